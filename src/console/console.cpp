@@ -1,0 +1,67 @@
+#include "console/console.h"
+
+#include <cstdlib>
+
+namespace console {
+namespace {
+Screen theScreen;
+Platform* current = nullptr;
+}  // namespace
+
+Screen& screen() { return theScreen; }
+
+Platform& platform() {
+  if (current == nullptr) std::abort();
+  return *current;
+}
+
+void attach(Platform& p) { current = &p; }
+void detach() { current = nullptr; }
+bool attached() { return current != nullptr; }
+
+void exitProgram(int status) { throw ProgramExit{status}; }
+
+}  // namespace console
+
+using console::platform;
+using console::screen;
+
+void clearScreen() { screen().clear(); }
+void gotoXY(int x, int y) { screen().gotoXY(x, y); }
+int cursorX() { return screen().cursorX(); }
+int cursorY() { return screen().cursorY(); }
+void setColor(int c) { screen().setColor(c); }
+void setBackground(int b) { screen().setBackground(b); }
+void setAttribute(uint8_t a) { screen().setAttribute(a); }
+uint8_t currentAttribute() { return screen().attribute(); }
+
+void putChar(uint8_t code) {
+  if (screen().put(code)) platform().bell();
+}
+
+void putText(std::string_view text) {
+  for (char c : text) putChar(static_cast<uint8_t>(c));
+}
+
+int getKey() {
+  platform().present(screen());
+  return platform().readCode();
+}
+
+bool keyWaiting() {
+  platform().present(screen());
+  return platform().keyWaiting();
+}
+
+void soundOn(unsigned hz) { platform().soundOn(hz); }
+void soundOff() { platform().soundOff(); }
+
+void delayMs(unsigned ms) {
+  platform().present(screen());
+  platform().delay(ms);
+}
+
+ClockReading clockNow() { return platform().clock(); }
+int64_t calendarSeconds() { return platform().calendarSeconds(); }
+void seedRandom(unsigned seed) { platform().seedRandom(seed); }
+int randomNumber() { return platform().random(); }

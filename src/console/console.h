@@ -1,0 +1,50 @@
+#pragma once
+// The text console every screen of the tutor is drawn on: one screen model
+// and the platform it is shown on. Drawing only changes the model; the
+// platform is shown the model at each wait (key read, key test, delay), so
+// the person always sees the screen as it stands while the program waits.
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/platform.h"
+#include "console/screen.h"
+
+namespace console {
+
+Screen& screen();
+
+// The platform in use; attach() makes one current (not owned), detach() ends it.
+Platform& platform();
+void attach(Platform& p);
+void detach();
+bool attached();
+
+// Unwinds to the program entry, which ends with this status.
+[[noreturn]] void exitProgram(int status);
+
+}  // namespace console
+
+// Screen operations, in the vocabulary of the screens.
+void clearScreen();
+void gotoXY(int x, int y);
+int cursorX();
+int cursorY();
+void setColor(int c);
+void setBackground(int b);
+void setAttribute(uint8_t a);
+uint8_t currentAttribute();
+void putChar(uint8_t code);
+void putText(std::string_view text);
+
+// The plain key read: one code, blocking, no echo (0 starts an extended key).
+int getKey();
+// Whether a key is waiting; consumes nothing.
+bool keyWaiting();
+void soundOn(unsigned hz);
+void soundOff();
+void delayMs(unsigned ms);
+ClockReading clockNow();
+int64_t calendarSeconds();
+void seedRandom(unsigned seed);
+int randomNumber();

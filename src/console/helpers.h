@@ -1,0 +1,35 @@
+#pragma once
+// The small drawing and input operations that every screen is built from.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Cursor to (x, y), then 80 - x blanks: columns x..79 blanked, column 80 kept.
+void clearLine(int16_t x, int16_t y);
+// Writes ch black on light grey (attribute 112), then restores the attribute.
+void markWrong(uint8_t ch);
+// Blanks w cells from (x, y), writes the text there; the cursor is put back.
+void showAt(int16_t x, int16_t y, std::string_view text, int16_t w);
+// Double-line frame with these corner cells; the cursor is put back.
+void drawBox(int16_t left, int16_t top, int16_t right, int16_t bottom);
+// n in decimal at the cursor, "-" when negative, no padding.
+void printNumber(int16_t n);
+// Unsigned 32-bit counts in decimal at the cursor (scores).
+void printUnsigned(uint32_t n);
+// Copies the source text into the destination; returns the destination.
+std::string& copyText(std::string& destination, std::string_view source);
+
+// Waits for an ordinary key; extended keys are swallowed. The code is stored
+// in key and returned.
+int16_t readKey(int16_t& key);
+// Waits for any ordinary key and discards it.
+int16_t readKey();
+// Line editor for printable ASCII, at most m characters: Enter accepts, Esc
+// gives the empty text.
+std::string& readLine(std::string& buffer, int16_t m);
+// Editor for up to 12 decimal digits; Enter or the 12th digit ends it. The
+// number is kept modulo 65536 as a signed 16-bit value.
+int16_t readNumber(int16_t& number);
+// Sounds the speaker at hz for ms milliseconds (blocking).
+void beep(uint16_t hz, uint16_t ms);

@@ -1,0 +1,52 @@
+#pragma once
+// The narrow interface between the tutor and the machine it runs on: the
+// terminal backend for a person, the scripted backend for tests.
+
+#include <cstdint>
+
+class Screen;
+
+// The system clock: whole seconds since the epoch and milliseconds within.
+struct ClockReading {
+  int32_t seconds = 0;
+  uint16_t millis = 0;
+};
+
+// Raised from a wait when the person interrupts the program (Ctrl-C, closing
+// the window, SIGTERM). It unwinds the program in order so that the shell can
+// save the record; the entry ends with status 128 + signal.
+struct Interrupted {
+  int signal;
+};
+
+// Raised by console::exitProgram: unwinds to the program entry, which
+// restores the terminal and ends with this status.
+struct ProgramExit {
+  int status;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Blocks for one key code 0..255; an extended key is 0 followed by its scan
+  // code on the next call. Nothing is echoed.
+  virtual int readCode() = 0;
+  // Whether a code is waiting; consumes nothing.
+  virtual bool keyWaiting() = 0;
+
+  virtual void soundOn(unsigned hz) = 0;
+  virtual void soundOff() = 0;
+  virtual void bell() = 0;
+  virtual void delay(unsigned ms) = 0;
+
+  virtual ClockReading clock() = 0;
+  virtual int64_t calendarSeconds() = 0;
+
+  virtual void seedRandom(unsigned seed) = 0;
+  // 0..32767, spread evenly.
+  virtual int random() = 0;
+
+  // Shows the screen model to the person. Called only at waits.
+  virtual void present(const Screen& screen) = 0;
+};

@@ -1,0 +1,86 @@
+#include "console/screen.h"
+
+#include <algorithm>
+
+#include "console/cp437.h"
+
+void Screen::clear() {
+  cells_.fill(Cell{' ', attr_});
+  x_ = 1;
+  y_ = 1;
+}
+
+void Screen::gotoXY(int x, int y) {
+  x_ = std::clamp(x, 1, kWidth);
+  y_ = std::clamp(y, 1, kHeight);
+}
+
+void Screen::setColor(int c) {
+  attr_ = static_cast<uint8_t>((attr_ & 0x70) | (c & 0x8F));
+}
+
+void Screen::setBackground(int b) {
+  attr_ = static_cast<uint8_t>((attr_ & 0x8F) | ((b & 0x07) << 4));
+}
+
+void Screen::scrollUp() {
+  std::copy(cells_.begin() + kWidth, cells_.end(), cells_.begin());
+  std::fill(cells_.end() - kWidth, cells_.end(), Cell{' ', attr_});
+}
+
+bool Screen::put(uint8_t code) {
+  switch (code) {
+    case 7:
+      return true;
+    case 8:
+      if (x_ > 1) --x_;
+      return false;
+    case 10:
+      if (y_ < kHeight) {
+        ++y_;
+      } else {
+        scrollUp();
+      }
+      return false;
+    case 13:
+      x_ = 1;
+      return false;
+    default:
+      break;
+  }
+  cells_[index(x_, y_)] = Cell{code, attr_};
+  if (++x_ > kWidth) {
+    x_ = 1;
+    if (++y_ > kHeight) {
+      y_ = kHeight;
+      scrollUp();
+    }
+  }
+  return false;
+}
+
+int Screen::write(std::string_view text) {
+  int bells = 0;
+  for (char c : text) bells += put(static_cast<uint8_t>(c)) ? 1 : 0;
+  return bells;
+}
+
+std::string Screen::rowText(int y) const {
+  std::string s;
+  for (int x = 1; x <= kWidth; ++x) {
+    uint8_t c = cell(x, y).ch;
+    s += cp437::glyphUtf8(c == 255 ? ' ' : c);
+  }
+  return s;
+}
+
+std::string Screen::text() const {
+  std::string out;
+  for (int y = 1; y <= kHeight; ++y) {
+    std::string row = rowText(y);
+    row.erase(row.find_last_not_of(' ') + 1);
+    out += row;
+    out += '\n';
+  }
+  return out;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The 80 x 25 text screen as a plain value: cells of (CP437 code, attribute),
+// the cursor and the current attribute. Every backend shows this one model;
+// it does no input or output of its own.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 7;
+  bool operator==(const Cell&) const = default;
+};
+
+class Screen {
+ public:
+  static constexpr int kWidth = 80;
+  static constexpr int kHeight = 25;
+
+  // Fills every cell with a blank in the current attribute; cursor to (1, 1).
+  void clear();
+  // Cursor position, 1-based. Positions outside the screen are brought onto it.
+  void gotoXY(int x, int y);
+  int cursorX() const { return x_; }
+  int cursorY() const { return y_; }
+
+  // Replaces foreground and blink (c: 0..15, plus 128 to blink); keeps the background.
+  void setColor(int c);
+  // Replaces the background (0..7); keeps foreground and blink.
+  void setBackground(int b);
+  // Replaces the whole attribute byte.
+  void setAttribute(uint8_t a) { attr_ = a; }
+  uint8_t attribute() const { return attr_; }
+
+  // Writes one code at the cursor by the screen rules: 7 rings the bell
+  // (returns true, writes nothing), 8 moves left (not past column 1), 10 moves
+  // down, 13 to column 1; every other code is written as its glyph, the cursor
+  // wrapping after column 80 and the screen scrolling after the last cell.
+  bool put(uint8_t code);
+  // Writes each code of a text; returns the number of bells rung.
+  int write(std::string_view text);
+
+  const Cell& cell(int x, int y) const { return cells_[index(x, y)]; }
+  Cell& cell(int x, int y) { return cells_[index(x, y)]; }
+
+  // Row y (1-based) as UTF-8 glyphs, 80 of them.
+  std::string rowText(int y) const;
+  // The whole screen, one line of UTF-8 glyphs per row, trailing blanks cut.
+  std::string text() const;
+
+  bool operator==(const Screen&) const = default;
+
+ private:
+  static int index(int x, int y) { return (y - 1) * kWidth + (x - 1); }
+  void scrollUp();
+
+  std::array<Cell, kWidth * kHeight> cells_{};
+  int x_ = 1;
+  int y_ = 1;
+  uint8_t attr_ = 7;
+};

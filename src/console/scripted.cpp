@@ -1,0 +1,124 @@
+#include "console/scripted.h"
+
+#include "console/console.h"
+
+ScriptedPlatform::ScriptedPlatform() = default;
+
+ScriptedPlatform& ScriptedPlatform::key(int code, uint32_t afterMs) {
+  script_.push_back({code & 0xFF, afterMs});
+  return *this;
+}
+
+ScriptedPlatform& ScriptedPlatform::extended(int scanCode, uint32_t afterMs) {
+  script_.push_back({0, afterMs});
+  script_.push_back({scanCode & 0xFF, 0});
+  return *this;
+}
+
+ScriptedPlatform& ScriptedPlatform::type(std::string_view text, uint32_t afterMs) {
+  for (char c : text) key(static_cast<uint8_t>(c), afterMs);
+  return *this;
+}
+
+ScriptedPlatform& ScriptedPlatform::interrupt(int signal, uint32_t afterMs) {
+  script_.push_back({-signal, afterMs});
+  return *this;
+}
+
+ScriptedPlatform& ScriptedPlatform::randoms(std::vector<int> values) {
+  randoms_.insert(randoms_.end(), values.begin(), values.end());
+  return *this;
+}
+
+std::vector<std::pair<unsigned, unsigned>> ScriptedPlatform::tones() const {
+  std::vector<std::pair<unsigned, unsigned>> out;
+  for (size_t i = 0; i < events_.size(); ++i) {
+    if (events_[i].kind != Event::Tone) continue;
+    unsigned length = 0;
+    for (size_t j = i + 1; j < events_.size(); ++j) {
+      if (events_[j].kind == Event::Silence) {
+        length = static_cast<unsigned>(events_[j].at - events_[i].at);
+        break;
+      }
+    }
+    out.emplace_back(events_[i].value, length);
+  }
+  return out;
+}
+
+std::vector<unsigned> ScriptedPlatform::delays() const {
+  std::vector<unsigned> out;
+  for (const auto& e : events_)
+    if (e.kind == Event::Delay) out.push_back(e.value);
+  return out;
+}
+
+void ScriptedPlatform::raiseDueInterrupt() {
+  if (!script_.empty() && script_.front().code < 0 && dueAt(script_.front()) <= now_) {
+    const int signal = -script_.front().code;
+    lastTaken_ = now_;
+    script_.pop_front();
+    throw Interrupted{signal};
+  }
+}
+
+int ScriptedPlatform::readCode() {
+  if (script_.empty()) throw ScriptEnd{};
+  const Entry e = script_.front();
+  if (dueAt(e) > now_) now_ = dueAt(e);
+  raiseDueInterrupt();
+  script_.pop_front();
+  lastTaken_ = now_;
+  return e.code;
+}
+
+bool ScriptedPlatform::keyWaiting() {
+  raiseDueInterrupt();
+  return !script_.empty() && dueAt(script_.front()) <= now_;
+}
+
+void ScriptedPlatform::soundOn(unsigned hz) { events_.push_back({Event::Tone, hz, now_}); }
+void ScriptedPlatform::soundOff() { events_.push_back({Event::Silence, 0, now_}); }
+void ScriptedPlatform::bell() { events_.push_back({Event::Bell, 0, now_}); }
+
+void ScriptedPlatform::delay(unsigned ms) {
+  events_.push_back({Event::Delay, ms, now_});
+  now_ += ms;
+  raiseDueInterrupt();
+}
+
+ClockReading ScriptedPlatform::clock() {
+  const int64_t t = epochMs_ + static_cast<int64_t>(now_);
+  return {static_cast<int32_t>(t / 1000), static_cast<uint16_t>(t % 1000)};
+}
+
+int64_t ScriptedPlatform::calendarSeconds() {
+  return (epochMs_ + static_cast<int64_t>(now_)) / 1000;
+}
+
+void ScriptedPlatform::seedRandom(unsigned seed) {
+  seed_ = seed;
+  lcg_ = seed;
+}
+
+int ScriptedPlatform::random() {
+  if (!randoms_.empty()) {
+    const int r = randoms_.front();
+    randoms_.pop_front();
+    return r;
+  }
+  lcg_ = lcg_ * 1103515245u + 12345u;
+  return static_cast<int>((lcg_ >> 16) & 0x7FFF);
+}
+
+void ScriptedPlatform::present(const Screen& screen) {
+  ++presents_;
+  lastPresented_ = screen;
+}
+
+ScriptedConsole::ScriptedConsole() {
+  console::screen() = Screen{};
+  console::attach(platform_);
+}
+
+ScriptedConsole::~ScriptedConsole() { console::detach(); }

@@ -1,0 +1,98 @@
+#pragma once
+// The scripted backend for tests: keys from a script, each with the
+// milliseconds that pass before it, a virtual clock that the script and the
+// delays advance, a log of tones, delays and bells, and scripted random
+// numbers. When the script runs out, the next key read raises ScriptEnd,
+// which unwinds the program so that a test can look at what it left.
+
+#include <cstdint>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+#include "console/platform.h"
+#include "console/screen.h"
+
+struct ScriptEnd {};
+
+class ScriptedPlatform : public Platform {
+ public:
+  struct Event {
+    enum Kind { Tone, Silence, Delay, Bell } kind;
+    unsigned value;  // Hz for Tone, ms for Delay
+    uint64_t at;     // virtual ms since the script began
+    bool operator==(const Event&) const = default;
+  };
+
+  ScriptedPlatform();
+
+  // An ordinary key (code 1..255) after afterMs milliseconds.
+  ScriptedPlatform& key(int code, uint32_t afterMs = 0);
+  // An extended key: 0, then its scan code.
+  ScriptedPlatform& extended(int scanCode, uint32_t afterMs = 0);
+  // Each character of a text as a key, each afterMs after the one before.
+  ScriptedPlatform& type(std::string_view text, uint32_t afterMs = 0);
+  // An interrupt by signal, raised from the first wait at or after its time.
+  ScriptedPlatform& interrupt(int signal, uint32_t afterMs = 0);
+  // Random numbers to give, in order; after them a fixed generator goes on.
+  ScriptedPlatform& randoms(std::vector<int> values);
+
+  // The epoch time at the script's start (default 1 700 000 000 s).
+  void setEpochMs(int64_t epochMs) { epochMs_ = epochMs; }
+  uint64_t nowMs() const { return now_; }
+  void advance(uint64_t ms) { now_ += ms; }
+
+  const std::vector<Event>& events() const { return events_; }
+  // The tones sounded, as (Hz, ms between on and off).
+  std::vector<std::pair<unsigned, unsigned>> tones() const;
+  std::vector<unsigned> delays() const;
+  size_t keysLeft() const { return script_.size(); }
+  size_t presents() const { return presents_; }
+  const Screen& lastPresented() const { return lastPresented_; }
+  unsigned seed() const { return seed_; }
+
+  int readCode() override;
+  bool keyWaiting() override;
+  void soundOn(unsigned hz) override;
+  void soundOff() override;
+  void bell() override;
+  void delay(unsigned ms) override;
+  ClockReading clock() override;
+  int64_t calendarSeconds() override;
+  void seedRandom(unsigned seed) override;
+  int random() override;
+  void present(const Screen& screen) override;
+
+ private:
+  struct Entry {
+    int code;         // key code, or -signal for an interrupt
+    uint32_t afterMs;  // after the entry before it was taken
+  };
+  uint64_t dueAt(const Entry& e) const { return lastTaken_ + e.afterMs; }
+  void raiseDueInterrupt();
+
+  std::deque<Entry> script_;
+  std::deque<int> randoms_;
+  std::vector<Event> events_;
+  uint64_t now_ = 0;
+  uint64_t lastTaken_ = 0;
+  int64_t epochMs_ = 1'700'000'000'000;
+  unsigned seed_ = 1;
+  uint32_t lcg_ = 1;
+  size_t presents_ = 0;
+  Screen lastPresented_;
+};
+
+// Attaches a scripted platform and gives the test a fresh screen; detaches
+// when the test ends.
+class ScriptedConsole {
+ public:
+  ScriptedConsole();
+  ~ScriptedConsole();
+  ScriptedConsole(const ScriptedConsole&) = delete;
+  ScriptedConsole& operator=(const ScriptedConsole&) = delete;
+  ScriptedPlatform& script() { return platform_; }
+
+ private:
+  ScriptedPlatform platform_;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// The terminal backend: shows the screen model in a real terminal through
+// ncursesw and reads the person's keys. The only code that includes curses.
+
+#include <memory>
+
+#include "console/platform.h"
+
+class TerminalPlatform : public Platform {
+ public:
+  // Takes over the terminal (curses, raw keys, signal handlers). Throws
+  // std::runtime_error when standard input or output is not a terminal.
+  TerminalPlatform();
+  // Restores the terminal as it was found.
+  ~TerminalPlatform() override;
+  TerminalPlatform(const TerminalPlatform&) = delete;
+  TerminalPlatform& operator=(const TerminalPlatform&) = delete;
+
+  // Gives the terminal back now (idempotent); also done by the destructor.
+  void restore();
+
+  int readCode() override;
+  bool keyWaiting() override;
+  void soundOn(unsigned hz) override;
+  void soundOff() override;
+  void bell() override;
+  void delay(unsigned ms) override;
+  ClockReading clock() override;
+  int64_t calendarSeconds() override;
+  void seedRandom(unsigned seed) override;
+  int random() override;
+  void present(const Screen& screen) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,52 @@
+#pragma once
+// The common core of the letter, sentence and course modes: typing one
+// sample line with the key and finger to use shown, and scoring it.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/stopwatch.h"
+#include "keyboard/keyboard.h"
+#include "keyboard/palms.h"
+
+class linePractice {
+ public:
+  // Results of typeLine.
+  static constexpr int16_t lineDone = 0;     // every position typed
+  static constexpr int16_t lineEscaped = 1;  // Esc before the end
+  static constexpr int16_t lineSkipped = 2;  // Enter before the end
+  static constexpr int16_t lineOverrun = 3;  // empty line, printable key
+
+  linePractice();
+
+  // In slot order.
+  virtual void run();
+  virtual void showTitle() = 0;
+  virtual int16_t nextSample() = 0;
+  virtual int16_t typeLine();
+
+  virtual ~linePractice() = default;
+
+  void showSample();
+  void showScore();
+  // Whole seconds practised in this mode since it was built; only grows.
+  uint32_t practiceSeconds() const { return modeSeconds; }
+
+ protected:
+  std::string sample;  // at most 78 characters
+  keyboard board{2, 10};
+  bipalm palms{2, 20, 79, 20};
+  stopwatch watch;
+  int16_t titleX = 2, titleY = 2;
+  int16_t sampleX = 2, sampleY = 8;
+  int16_t typeX = 2, typeY = 9;
+  int16_t scoreX = 7, scoreY = 21;
+  int16_t promptX = 8, promptY = 22;
+  double lastSeconds = 0.01;
+  uint32_t modeSeconds = 0;
+  std::array<int16_t, 100> marks{};
+  uint32_t errors = 0;
+  uint32_t keys = 0;
+  uint32_t words = 0;
+};

@@ -1,0 +1,79 @@
+#pragma once
+// The four practice modes of the main menu.
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "console/stopwatch.h"
+#include "practice/linepractice.h"
+#include "practice/samples.h"
+
+class letterPractice : public linePractice {
+ public:
+  letterPractice() = default;
+  void run() override;
+  void showTitle() override;
+  int16_t nextSample() override;
+
+ private:
+  std::string letters;  // at most 35 characters
+};
+
+class sentencePractice : public linePractice {
+ public:
+  explicit sentencePractice(std::istream& source) : store(source) {}
+  void run() override;
+  void showTitle() override;
+  int16_t nextSample() override;
+  int16_t loadSamples() { return store.loadSamples(); }
+  void setSource(std::istream& source) { store.setSource(source); }
+
+ private:
+  sampleStore store;
+};
+
+class coursePractice : public linePractice {
+ public:
+  coursePractice(std::istream& source, int16_t position) : store(source), courseLine(position) {}
+  void run() override;
+  void showTitle() override;
+  int16_t nextSample() override;
+  int16_t loadSamples() { return store.loadSamples(); }
+  void setSource(std::istream& source) { store.setSource(source); }
+  int16_t currentLine() const { return courseLine; }
+
+ private:
+  sampleStore store;
+  int16_t courseLine;
+};
+
+class textPractice {
+ public:
+  explicit textPractice(std::istream& source) : store(source) {}
+  void run();
+  int16_t loadSamples() { return store.loadSamples(); }
+  void setSource(std::istream& source) { store.setSource(source); }
+  uint32_t practiceSeconds() const { return modeSeconds; }
+
+ private:
+  void chooseBlock(int16_t n);
+  void nextPage();
+  void showPage();
+  void showScore();
+
+  int16_t pageX = 3, pageY = 2;
+  int16_t scoreX = 9, scoreY = 14;
+  int16_t typeX = 3, typeY = 15;
+  sampleStore store;
+  stopwatch watch;
+  double lastSeconds = 0.02;
+  uint32_t modeSeconds = 0;
+  std::vector<const std::string*> block;  // into the store's lines
+  std::vector<const std::string*> page;   // at most 10
+  uint32_t position = 0;
+  uint32_t errors = 0;
+  uint32_t keys = 0;
+  uint32_t words = 0;
+};

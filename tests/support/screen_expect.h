@@ -1,0 +1,29 @@
+#pragma once
+// Screen comparisons for tests: rows as UTF-8 text, a readable diff on
+// failure, and attributes at the cells that matter.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+namespace testing_support {
+
+// Row y of the console's screen as UTF-8, trailing blanks cut.
+std::string row(int y);
+// n glyphs of row y from column x, as UTF-8.
+std::string text(int x, int y, int n);
+inline uint8_t attr(int x, int y) { return console::screen().cell(x, y).attr; }
+inline uint8_t code(int x, int y) { return console::screen().cell(x, y).ch; }
+
+// The screen's rows first..first+expected.size()-1 equal the expected texts
+// (trailing blanks ignored); on failure both screens are printed.
+::testing::AssertionResult rowsAre(int first, const std::vector<std::string>& expected);
+
+// The whole screen, numbered rows, for failure messages.
+std::string dump();
+
+}  // namespace testing_support
