@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace console {
 namespace {
@@ -19,7 +20,7 @@ void attach(Platform& p) { current = &p; }
 void detach() { current = nullptr; }
 bool attached() { return current != nullptr; }
 
-void exitProgram(int status) { throw ProgramExit{status}; }
+void exitProgram(int status, std::string message) { throw ProgramExit{status, std::move(message)}; }
 
 }  // namespace console
 

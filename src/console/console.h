@@ -5,6 +5,7 @@
 // the person always sees the screen as it stands while the program waits.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/platform.h"
@@ -20,8 +21,9 @@ void attach(Platform& p);
 void detach();
 bool attached();
 
-// Unwinds to the program entry, which ends with this status.
-[[noreturn]] void exitProgram(int status);
+// Unwinds to the program entry, which ends with this status and writes the
+// message to standard error once the terminal is restored.
+[[noreturn]] void exitProgram(int status, std::string message = {});
 
 }  // namespace console
 

@@ -3,6 +3,7 @@
 // terminal backend for a person, the scripted backend for tests.
 
 #include <cstdint>
+#include <string>
 
 class Screen;
 
@@ -20,9 +21,11 @@ struct Interrupted {
 };
 
 // Raised by console::exitProgram: unwinds to the program entry, which
-// restores the terminal and ends with this status.
+// restores the terminal, writes the message (if any) to standard error so the
+// person sees why the program stopped, and ends with this status.
 struct ProgramExit {
   int status;
+  std::string message;
 };
 
 class Platform {
