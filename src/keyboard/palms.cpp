@@ -1,0 +1,84 @@
+#include "keyboard/palms.h"
+
+#include "console/console.h"
+#include "keyboard/keytable.h"
+
+namespace {
+constexpr uint8_t kBarGlyph = 178;  // dark shade
+constexpr int kBlink = 128;
+constexpr int16_t kRightThumb = 5;
+
+// Notes the cursor and puts it back when the drawing is done.
+class KeepCursor {
+ public:
+  KeepCursor() : x_(cursorX()), y_(cursorY()) {}
+  ~KeepCursor() { gotoXY(x_, y_); }
+  KeepCursor(const KeepCursor&) = delete;
+  KeepCursor& operator=(const KeepCursor&) = delete;
+
+ private:
+  int x_, y_;
+};
+}  // namespace
+
+finger::finger(int16_t x, int16_t bottom, int16_t height, int16_t barColor)
+    : x_(x), bottom_(bottom), height_(height), barColor_(barColor) {}
+
+void finger::draw() { paint(barColor_); }
+
+void finger::drawLit() { paint(barColor_ + kBlink); }
+
+// The bar grows from its bottom row upward; the cursor is left just right of
+// its top cell.
+void finger::paint(int colour) {
+  const uint8_t oldAttribute = currentAttribute();
+  setColor(colour);
+  for (int k = 1; k <= height_; ++k) {
+    gotoXY(x_, bottom_ - k + 1);
+    putChar(kBarGlyph);
+  }
+  setAttribute(oldAttribute);
+}
+
+bipalm::bipalm(int16_t leftX, int16_t leftBottom, int16_t rightX, int16_t rightBottom)
+    : leftX_(leftX), leftBottom_(leftBottom), rightX_(rightX), rightBottom_(rightBottom) {
+  // Left hand from the little finger (4) in at leftX to the thumb (0); right
+  // hand from the thumb (5) to the little finger (9) out at rightX.
+  for (int n = 0; n < 10; ++n) {
+    const bool left = n < 5;
+    const int16_t x = left ? static_cast<int16_t>(leftX_ + 2 * (4 - n))
+                           : static_cast<int16_t>(rightX_ - 2 * (9 - n));
+    const auto i = static_cast<size_t>(n);
+    fingers_[i] = std::make_unique<finger>(x, left ? leftBottom_ : rightBottom_, fingerHeight[i],
+                                           fingerColor[i]);
+  }
+}
+
+void bipalm::drawFingers() {
+  KeepCursor keep;
+  for (auto& bar : fingers_) bar->draw();
+}
+
+void bipalm::selectFinger(int16_t n) {
+  // Every caller passes 0..9; anything else would name no bar at all.
+  if (n < 0 || n > 9) return;
+  KeepCursor keep;
+  fingers_[static_cast<size_t>(selected_)]->draw();
+  selected_ = n;
+  fingers_[static_cast<size_t>(selected_)]->drawLit();
+}
+
+void bipalm::dropFinger() {
+  KeepCursor keep;
+  fingers_[static_cast<size_t>(selected_)]->draw();
+}
+
+void bipalm::showFinger(int16_t ch) {
+  KeepCursor keep;
+  if (ch > 32) {
+    const int e = findEntry(ch);
+    if (e >= 0) selectFinger(keyFinger[static_cast<size_t>(e / 2)]);
+  } else if (ch == 32) {
+    selectFinger(kRightThumb);
+  }
+}

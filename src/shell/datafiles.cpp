@@ -1,0 +1,48 @@
+#include "shell/datafiles.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+bool isPlainFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool runFromBuildTree() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return false;
+  const auto build = std::filesystem::weakly_canonical(MORVANE_BUILD_DIR, ec);
+  if (ec) return false;
+  const auto dir = exe.parent_path();
+  return dir == build || dir.parent_path() == build || dir.parent_path().parent_path() == build;
+}
+
+}  // namespace
+
+std::string findDataFile(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return name;
+  if (::access(name.c_str(), F_OK) == 0) return name;
+  std::vector<std::string> places;
+  if (runFromBuildTree()) places.emplace_back(MORVANE_SOURCE_DATA_DIR);
+  places.emplace_back(MORVANE_INSTALL_DATA_DIR);
+  for (const auto& dir : places) {
+    const std::string candidate = dir + "/" + name;
+    if (isPlainFile(candidate)) return candidate;
+  }
+  return name;
+}
+
+bool openInput(std::ifstream& stream, const std::string& path) {
+  if (stream.is_open()) stream.close();
+  stream.clear();
+  if (!isPlainFile(path)) return false;
+  stream.open(path, std::ios::in | std::ios::binary);
+  return stream.is_open();
+}

@@ -1,0 +1,254 @@
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "console/helpers.h"
+#include "practice/modes.h"
+#include "shell/datafiles.h"
+#include "shell/record.h"
+#include "shell/screens.h"
+#include "shell/tutor.h"
+
+namespace {
+
+constexpr int16_t kEsc = 27;
+constexpr int16_t kFileNameLimit = 58;
+
+// One item row of the main menu: the digit in yellow, a blank and the initial
+// in light magenta, the rest of the word in light grey.
+struct menuItem {
+  int16_t row;
+  char digit;
+  std::string_view initial;
+  std::string_view rest;
+};
+
+constexpr menuItem kItems[] = {
+    {12, '1', " C", "ourse"},       {13, '2', " L", "etter  Practice"},
+    {14, '3', " S", "entence Practice"}, {15, '4', " T", "ext  Practice"},
+    {16, '5', " F", "ile"},         {17, '6', " H", "elp"},
+    {18, '0', " E", "xit"},
+};
+
+void messageAt(int x, int y, std::string_view text) {
+  setColor(14);
+  gotoXY(x, y);
+  putText(text);
+}
+
+void drawMenu() {
+  clearScreen();
+  setColor(15);
+  drawBox(1, 1, 80, 24);
+  setColor(14);
+  drawBox(28, 9, 52, 20);
+  gotoXY(35, 10);
+  putText("Main Menu");
+  for (const auto& item : kItems) {
+    gotoXY(30, item.row);
+    setColor(14);
+    putChar(static_cast<uint8_t>(item.digit));
+    setColor(13);
+    putText(item.initial);
+    setColor(7);
+    putText(item.rest);
+  }
+}
+
+// Everything the menu owns for its run. The modes refer to the streams, so
+// the streams are declared first and outlive them.
+struct menuState {
+  std::ifstream sampleStream;
+  std::ifstream courseStream;
+  std::string currentSample;
+  bool sampleOpen = false;
+  int16_t coursePosition = 1;
+  std::unique_ptr<letterPractice> letter;
+  std::unique_ptr<sentencePractice> sentence;
+  std::unique_ptr<textPractice> text;
+  std::unique_ptr<coursePractice> course;
+  bool recordWritten = false;
+
+  void createSampleModes() {
+    sentence = std::make_unique<sentencePractice>(sampleStream);
+    text = std::make_unique<textPractice>(sampleStream);
+  }
+};
+
+// Runs one practice and credits the seconds that it added to the mode's
+// count; an interrupt in the middle credits what was practised so far.
+template <typename Mode>
+void practise(tutor& t, Mode& mode) {
+  const uint32_t before = mode.practiceSeconds();
+  try {
+    mode.run();
+  } catch (const Interrupted&) {
+    t.spentSeconds += mode.practiceSeconds() - before;
+    throw;
+  }
+  t.spentSeconds += mode.practiceSeconds() - before;
+}
+
+void writeRecord(tutor& t, menuState& m) {
+  t.totalSeconds += t.spentSeconds;
+  m.recordWritten = true;
+  if (!writeRecordFile(t.recordFile, m.course->currentLine(), t.totalSeconds)) {
+    putText("Error: can not write record file.");
+    readKey();
+  }
+}
+
+void fileCommand(menuState& m) {
+  clearScreen();
+  setColor(10);
+  gotoXY(10, 14);
+  putText("You can input a file name where the samples can come from.");
+  gotoXY(10, 15);
+  putText("File name: ");
+  gotoXY(10, 20);
+  putText("  For example: f:\\mylove\\tylo.txt;   f:\\toeng.txt");
+  gotoXY(10, 21);
+  putText("This will affect function 'Sentence' and 'Text'.");
+  setColor(15);
+  drawBox(9, 16, 70, 18);
+  gotoXY(10, 17);
+  std::string name;
+  readLine(name, kFileNameLimit);
+  if (name.empty()) return;
+
+  const bool opened = openInput(m.sampleStream, findDataFile(name));
+  if (m.sampleOpen) {
+    if (opened) {
+      m.currentSample = name;
+      m.sentence->setSource(m.sampleStream);
+      m.text->setSource(m.sampleStream);
+    } else {
+      messageAt(10, 20, "Sorry, can not open this file.");
+      readKey();
+      openInput(m.sampleStream, findDataFile(m.currentSample));
+    }
+  } else if (opened) {
+    m.currentSample = name;
+    m.sampleOpen = true;
+    m.createSampleModes();
+  } else {
+    messageAt(10, 18, "Sorry, can not open this file.");
+    gotoXY(10, 19);
+    putText("You have to declare a proper file to do sentence pratice.");
+    readKey();
+  }
+}
+
+// Carries out one menu choice; false when the choice leaves the menu.
+bool carryOut(tutor& t, menuState& m, int16_t choice) {
+  switch (choice) {
+    case '1': case 'C': case 'c':
+      m.course->loadSamples();
+      practise(t, *m.course);
+      return true;
+    case '2': case 'L': case 'l':
+      practise(t, *m.letter);
+      return true;
+    case '3': case 'S': case 's':
+      if (m.sampleOpen) {
+        m.sentence->loadSamples();
+        practise(t, *m.sentence);
+      } else {
+        messageAt(15, 20, "Sorry, can not find the sample file, please select file.");
+        readKey();
+      }
+      return true;
+    case '4': case 'T': case 't':
+      if (m.sampleOpen) {
+        m.text->loadSamples();
+        practise(t, *m.text);
+      } else {
+        messageAt(15, 20, "Sorry, can not find sample file, please select file.");
+        readKey();
+      }
+      return true;
+    case '5': case 'F': case 'f':
+      fileCommand(m);
+      return true;
+    case '6': case 'H': case 'h':
+      clearScreen();
+      showHelp();
+      readKey();
+      return true;
+    case '0': case 'E': case 'e': case kEsc:
+      writeRecord(t, m);
+      return false;
+    default:
+      messageAt(14, 20, "Please press number 1-6 or press initial letter in the menu.");
+      readKey();
+      return true;
+  }
+}
+
+void leave(tutor& t, menuState& m) {
+  m.text.reset();
+  m.sentence.reset();
+  m.course.reset();
+  clearScreen();
+  setColor(14);
+  gotoXY(15, 10);
+  t.showSpentTime();
+  readKey();
+  clearScreen();
+  setColor(15);
+  showClosing();
+  readKey();
+  clearScreen();
+}
+
+}  // namespace
+
+void tutor::menuLoop() {
+  menuState m;
+  m.currentSample = sampleFile;
+
+  clearScreen();
+  readRecord(recordFile, m.coursePosition, totalSeconds);
+  if (openInput(m.sampleStream, findDataFile(m.currentSample))) {
+    m.sampleOpen = true;
+  } else {
+    gotoXY(10, 10);
+    putText("Error: " + m.currentSample + " text can not open.");
+    readKey();
+  }
+  if (!openInput(m.courseStream, findDataFile(courseFile))) {
+    gotoXY(10, 10);
+    putText("Error: " + courseFile + " course can not open.");
+    readKey();
+    return;
+  }
+  clearScreen();
+  setColor(14);
+  gotoXY(10, 10);
+  showTotalTime();
+  readKey();
+  seedRandom(static_cast<unsigned>(calendarSeconds() & 0xFFFF));
+  m.letter = std::make_unique<letterPractice>();
+  if (m.sampleOpen) m.createSampleModes();
+  m.course = std::make_unique<coursePractice>(m.courseStream, m.coursePosition);
+
+  try {
+    int16_t choice = 0;
+    do {
+      drawMenu();
+      readKey(choice);
+      clearScreen();
+    } while (carryOut(*this, m, choice));
+  } catch (const Interrupted&) {
+    // Leaving by Ctrl-C or a closed window keeps every practised second
+    // and the course position, as Exit would, without the closing screens.
+    if (!m.recordWritten) {
+      totalSeconds += spentSeconds;
+      m.recordWritten = true;
+      writeRecordFile(recordFile, m.course->currentLine(), totalSeconds);
+    }
+    throw;
+  }
+  leave(*this, m);
+}

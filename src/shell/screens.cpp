@@ -1,0 +1,78 @@
+#include "shell/screens.h"
+
+#include "console/console.h"
+#include "console/helpers.h"
+#include "shell/tutor.h"
+#include "shell/record.h"
+
+const std::array<std::string_view, 23> helpRows = {
+    "                        HELP  (for QWERTY English keyboard)",
+    "",
+    "1. Use all your fingers to type. With your fingers curved and positioned",
+    "upright, place your fingers on the home keys \"A S D F J K L ;\"; Place your",
+    "thumbs slightly above the space bar.",
+    "2. Hit the keys with your tips gently; Use one of your thumbs to press the",
+    "space bar; Use your right little finger to press Enter, then return the",
+    "finger to the typing position.",
+    "3. To type a upper case character, press Shift with the little finger of",
+    "one hand, while it is fully pressed, strike the letter key using a finger of",
+    "the other hand, then release the Shift key.",
+    "4. Always make your fingers are on the home keys after striking keys out of",
+    "home.",
+    "5. Never look at the keyboard. Try your best not to look at the virtual",
+    "keyboard and palms, unless you forget the key location or which finger",
+    "should be used.",
+    "",
+    "* Any time you can press the Esc key to go back to the previous status.",
+    "* When you press the first character in practice, the stopwatch starts to",
+    "run.",
+    "* You may use the Backspace to delete.",
+    "",
+    "                      Press any key to continue",
+};
+
+const std::array<std::string_view, 17> closingRows = {
+    "                                   Morvane",
+    "                            Version 4.0",
+};
+
+void showHelp() {
+  setColor(15);
+  for (size_t i = 0; i < helpRows.size(); ++i) {
+    gotoXY(2, static_cast<int>(i) + 2);
+    putText(helpRows[i]);
+  }
+}
+
+void showClosing() {
+  setColor(15);
+  drawBox(1, 1, 80, 19);
+  setColor(14);
+  for (size_t i = 0; i < closingRows.size(); ++i) {
+    gotoXY(2, static_cast<int>(i) + 2);
+    putText(closingRows[i]);
+  }
+}
+
+namespace {
+void writeReport(uint32_t seconds) {
+  const hms t = splitSeconds(seconds);
+  printNumber(static_cast<int16_t>(t.hours & 0xFFFF));
+  putText(" Hr ");
+  printNumber(static_cast<int16_t>(t.minutes));
+  putText(" Min ");
+  printNumber(static_cast<int16_t>(t.seconds));
+  putText(" Sec");
+}
+}  // namespace
+
+void tutor::showTotalTime() {
+  putText("The total time you spent on practice was: ");
+  writeReport(totalSeconds);
+}
+
+void tutor::showSpentTime() {
+  putText("You spent ");
+  writeReport(spentSeconds);
+  putText(" typing this time.");
+}

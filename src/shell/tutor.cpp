@@ -1,0 +1,33 @@
+#include "shell/tutor.h"
+
+#include <utility>
+
+#include "console/console.h"
+#include "console/helpers.h"
+#include "shell/datafiles.h"
+#include "shell/demonstrate.h"
+
+tutor::tutor(std::string sample, std::string course, std::string templ, std::string record)
+    : sampleFile(std::move(sample)),
+      templateFile(std::move(templ)),
+      courseFile(std::move(course)),
+      recordFile(std::move(record)) {}
+
+void tutor::demonstrate() { ::demonstrate(findDataFile(templateFile), templateFile); }
+
+void tutor::startUp() {
+  clearScreen();
+  setColor(142);
+  gotoXY(25, 23);
+  putText("Press any key ...");
+  try {
+    demonstrate();
+  } catch (const vx::keypressed&) {
+    // The key that cut the demonstration short is still waiting: the read
+    // below takes it, so one key leads straight on to the menu.
+  }
+  readKey();
+  menuLoop();
+  setBackground(0);
+  clearScreen();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The application object: the file names settled at start-up, the stored
+// total practice time and the time practised in this run.
+
+#include <cstdint>
+#include <string>
+
+class tutor {
+ public:
+  tutor(std::string sample, std::string course, std::string templ, std::string record);
+
+  // The start screen, the keyboard demonstration, one key, then the menu.
+  void startUp();
+  // Loads the keyboard template and plays the alphabet on the keyboard.
+  void demonstrate();
+  // Everything between the start screen and the end of the program.
+  void menuLoop();
+  // "The total time you spent on practice was: ..." at the cursor.
+  void showTotalTime();
+  // "You spent ... typing this time." at the cursor.
+  void showSpentTime();
+
+  std::string sampleFile;
+  std::string templateFile;
+  std::string courseFile;
+  std::string recordFile;
+  uint32_t totalSeconds = 0;
+  uint32_t spentSeconds = 0;
+};

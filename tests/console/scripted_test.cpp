@@ -1,0 +1,173 @@
+#include "console/scripted.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "console/console.h"
+#include "support/screen_expect.h"
+
+namespace {
+
+TEST(ScriptedKeys, KeysArriveInOrderAfterTheirDelays) {
+  ScriptedConsole console;
+  ScriptedPlatform& script = console.script();
+  script.key('a', 100).extended(59, 20).type("xy", 5);
+
+  EXPECT_EQ(getKey(), 'a');
+  EXPECT_EQ(script.nowMs(), 100u);
+  EXPECT_EQ(getKey(), 0);
+  EXPECT_EQ(script.nowMs(), 120u);
+  EXPECT_EQ(getKey(), 59);  // the scan code follows at once
+  EXPECT_EQ(script.nowMs(), 120u);
+  EXPECT_EQ(getKey(), 'x');
+  EXPECT_EQ(getKey(), 'y');
+  EXPECT_EQ(script.nowMs(), 130u);
+  EXPECT_EQ(script.keysLeft(), 0u);
+  EXPECT_THROW(getKey(), ScriptEnd);
+}
+
+TEST(ScriptedKeys, DelaysCountTowardTheWaitForTheNextKey) {
+  ScriptedConsole console;
+  ScriptedPlatform& script = console.script();
+  script.key('a', 100).key('b', 100);
+  getKey();
+  delayMs(30);  // the key comes 100 ms after the last one, not after the delay
+  getKey();
+  EXPECT_EQ(script.nowMs(), 200u);
+
+  script.key('c', 50);
+  delayMs(80);  // already due: read at once
+  getKey();
+  EXPECT_EQ(script.nowMs(), 280u);
+}
+
+TEST(ScriptedKeys, KeyWaitingConsumesNothingAndHonoursTheKeysTime) {
+  ScriptedConsole console;
+  ScriptedPlatform& script = console.script();
+  EXPECT_FALSE(keyWaiting());
+  script.key('k', 100);
+  EXPECT_FALSE(keyWaiting());
+  delayMs(99);
+  EXPECT_FALSE(keyWaiting());
+  delayMs(1);
+  EXPECT_TRUE(keyWaiting());
+  EXPECT_TRUE(keyWaiting());
+  EXPECT_EQ(script.keysLeft(), 1u);
+  EXPECT_EQ(getKey(), 'k');
+}
+
+TEST(ScriptedInterrupt, RaisedFromTheFirstWaitAtOrAfterItsTime) {
+  {
+    ScriptedConsole console;
+    console.script().key('a').interrupt(15, 200).key('b');
+    EXPECT_EQ(getKey(), 'a');
+    try {
+      getKey();
+      FAIL() << "no interrupt";
+    } catch (const Interrupted& i) {
+      EXPECT_EQ(i.signal, 15);
+    }
+    EXPECT_EQ(console.script().nowMs(), 200u);
+    EXPECT_EQ(getKey(), 'b');  // the program may go on reading after it
+  }
+  {
+    ScriptedConsole console;
+    console.script().interrupt(2, 50);
+    delayMs(10);
+    EXPECT_THROW(delayMs(100), Interrupted);
+    EXPECT_EQ(console.script().nowMs(), 110u);
+  }
+  {
+    ScriptedConsole console;
+    console.script().interrupt(1, 50);
+    EXPECT_FALSE(keyWaiting());
+    console.script().advance(50);
+    EXPECT_THROW(keyWaiting(), Interrupted);
+    EXPECT_EQ(console.script().keysLeft(), 0u);
+  }
+}
+
+TEST(ScriptedRandom, GivesScriptedNumbersThenASeededSequenceInRange) {
+  ScriptedConsole console;
+  ScriptedPlatform& script = console.script();
+  script.randoms({5, 32767, 0});
+  EXPECT_EQ(randomNumber(), 5);
+  EXPECT_EQ(randomNumber(), 32767);
+  EXPECT_EQ(randomNumber(), 0);
+
+  seedRandom(1234);
+  EXPECT_EQ(script.seed(), 1234u);
+  std::vector<int> first;
+  for (int i = 0; i < 200; ++i) first.push_back(randomNumber());
+  for (int r : first) ASSERT_TRUE(r >= 0 && r <= 32767) << r;
+  EXPECT_NE(first[0], first[1]);
+  seedRandom(1234);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(randomNumber(), first[static_cast<size_t>(i)]) << i;
+}
+
+TEST(ScriptedClock, ReadsTheEpochPlusVirtualTime) {
+  ScriptedConsole console;
+  ScriptedPlatform& script = console.script();
+  script.setEpochMs(1'700'000'000'123);
+  ClockReading r = clockNow();
+  EXPECT_EQ(r.seconds, 1'700'000'000);
+  EXPECT_EQ(r.millis, 123);
+  script.advance(900);
+  r = clockNow();
+  EXPECT_EQ(r.seconds, 1'700'000'001);
+  EXPECT_EQ(r.millis, 23);
+  EXPECT_EQ(calendarSeconds(), 1'700'000'001);
+}
+
+TEST(ScriptedLog, RecordsTonesDelaysAndBellsWithTheirTimes) {
+  using Event = ScriptedPlatform::Event;
+  ScriptedConsole console;
+  ScriptedPlatform& script = console.script();
+  soundOn(440);
+  delayMs(20);
+  soundOff();
+  putChar(7);
+  delayMs(5);
+  soundOn(500);
+  soundOff();
+
+  const std::vector<Event> want = {
+      {Event::Tone, 440, 0}, {Event::Delay, 20, 0},  {Event::Silence, 0, 20}, {Event::Bell, 0, 20},
+      {Event::Delay, 5, 20}, {Event::Tone, 500, 25}, {Event::Silence, 0, 25}};
+  EXPECT_EQ(script.events(), want);
+  const std::vector<std::pair<unsigned, unsigned>> tones = {{440, 20}, {500, 0}};
+  EXPECT_EQ(script.tones(), tones);
+  EXPECT_EQ(script.delays(), (std::vector<unsigned>{20, 5}));
+}
+
+TEST(ScriptedPresent, TheScreenIsShownAtWaitsOnly) {
+  ScriptedConsole console;
+  ScriptedPlatform& script = console.script();
+  script.key('a').key('b');
+  putText("hi");
+  EXPECT_EQ(script.presents(), 0u);
+  getKey();
+  EXPECT_EQ(script.presents(), 1u);
+  EXPECT_EQ(script.lastPresented().rowText(1).substr(0, 3), "hi ");
+  putText("!");
+  keyWaiting();
+  delayMs(1);
+  EXPECT_EQ(script.presents(), 3u);
+  EXPECT_EQ(script.lastPresented(), console::screen());
+}
+
+TEST(ScriptedConsoleTest, GivesAFreshScreenAndDetachesAtTheEnd) {
+  {
+    ScriptedConsole console;
+    setAttribute(0x1E);
+    putText("left over");
+    EXPECT_TRUE(console::attached());
+  }
+  EXPECT_FALSE(console::attached());
+  ScriptedConsole console;
+  EXPECT_EQ(console::screen(), Screen{});
+  EXPECT_EQ(&console::platform(), &console.script());
+}
+
+}  // namespace

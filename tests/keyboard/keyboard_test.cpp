@@ -1,0 +1,186 @@
+#include "keyboard/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "console/console.h"
+#include "console/scripted.h"
+#include "keyboard/keytable.h"
+#include "support/screen_expect.h"
+
+namespace {
+
+using testing_support::attr;
+using testing_support::code;
+using testing_support::rowsAre;
+
+constexpr uint8_t kLit = 176;
+constexpr uint8_t kBlue = 0x10;  // blue background, black foreground
+
+// Row 1: a two-cell 1 ! and a two-cell 2 @; row 2: one-cell a A and b B;
+// row 3 empty; row 4: one-cell z Z. Every entry has its own colour.
+constexpr const char* kTemplate =
+    "0 2 3 1\n"
+    "2  49 33 14  50 64 13   9 10 11 12\n"
+    "2  97 65 4  98 66 1   13 14 2 3\n"
+    "0\n"
+    "1  122 90 4   5 6\n"
+    "2 3 4 5 6 7 8 9 10 12\n";
+
+class KeyboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetKeyTable();
+    std::istringstream in(kTemplate);
+    loadTemplate(in);
+    setBackground(1);
+  }
+  void TearDown() override { resetKeyTable(); }
+
+  // The cells shown lit, in row order.
+  static std::vector<std::pair<int, int>> litCells() {
+    std::vector<std::pair<int, int>> lit;
+    for (int y = 1; y <= 25; ++y)
+      for (int x = 1; x <= 80; ++x)
+        if (attr(x, y) == kLit) lit.emplace_back(x, y);
+    return lit;
+  }
+
+  ScriptedConsole console_;
+};
+
+TEST_F(KeyboardTest, LegendsStandAtTheirCellsInUpperCase) {
+  struct Origin {
+    int16_t x, y;
+    std::vector<std::string> rows;  // from origin row + 1 to origin row + 8
+  };
+  const std::vector<Origin> origins = {
+      {2, 10, {"", "      1!   2@", "", "        A    B", "", "", "", "       Z"}},
+      {3, 12, {"", "       1!   2@", "", "         A    B", "", "", "", "        Z"}},
+  };
+  for (const auto& o : origins) {
+    SCOPED_TRACE(testing::Message() << "origin " << o.x << "," << o.y);
+    clearScreen();
+    keyboard board(o.x, o.y);
+    board.drawKeys();
+    EXPECT_TRUE(rowsAre(o.y + 1, o.rows));
+    // Two-cell legends in each entry's colour; a one-cell key in its second's.
+    const int row1 = o.y + 2, row2 = o.y + 4;
+    EXPECT_EQ(attr(o.x + 5, row1), kBlue | 9);
+    EXPECT_EQ(attr(o.x + 6, row1), kBlue | 10);
+    EXPECT_EQ(attr(o.x + 7, row2), kBlue | 14);
+    EXPECT_EQ(board.litChar(), 0);
+  }
+}
+
+TEST_F(KeyboardTest, LightKeyShowsTheKeyInBlackOnCyanBlinking) {
+  keyboard board(2, 10);
+  board.drawKeys();
+  for (int16_t ch : {int16_t{'a'}, int16_t{'A'}}) {
+    SCOPED_TRACE(static_cast<char>(ch));
+    board.drawKeys();
+    board.lightKey(ch);
+    EXPECT_EQ(litCells(), (std::vector<std::pair<int, int>>{{9, 14}}));
+    EXPECT_EQ(code(9, 14), 'A');
+  }
+  // lightKey records nothing, so letter practice can light several keys.
+  board.lightKey('b');
+  board.lightKey('@');
+  EXPECT_EQ(litCells(), (std::vector<std::pair<int, int>>{{13, 12}, {9, 14}, {14, 14}}));
+  EXPECT_EQ(board.litChar(), 0);
+  board.dimKey('a');
+  EXPECT_EQ(attr(9, 14), kBlue | 13);  // dimmed through a: the first entry's colour
+  EXPECT_EQ(code(9, 14), 'A');
+}
+
+TEST_F(KeyboardTest, MoveLightKeepsOneTrackedKeyLit) {
+  struct Case {
+    const char* name;
+    std::vector<int16_t> moves;
+    std::vector<std::pair<int, int>> lit;
+    int16_t litChar;
+  };
+  const std::vector<Case> cases = {
+      {"first move only lights", {'a'}, {{9, 14}}, 'a'},
+      {"a then b", {'a', 'b'}, {{14, 14}}, 'b'},
+      {"no key for the character", {'a', '?'}, {{9, 14}}, 'a'},
+      {"control character", {'a', 7}, {{9, 14}}, 'a'},
+      {"space dims and keeps the old character", {'a', ' '}, {}, 'a'},
+      {"after space", {'a', ' ', 'b'}, {{14, 14}}, 'b'},
+      {"right cell of a two-cell key", {'!'}, {{8, 12}}, '!'},
+      {"left cell after the right", {'!', '1'}, {{7, 12}}, '1'},
+      {"same key twice", {'z', 'Z'}, {{8, 18}}, 'Z'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearScreen();
+    keyboard board(2, 10);
+    board.drawKeys();
+    for (int16_t ch : c.moves) board.moveLight(ch);
+    EXPECT_EQ(litCells(), c.lit);
+    EXPECT_EQ(board.litChar(), c.litChar);
+  }
+}
+
+TEST_F(KeyboardTest, DimmedKeysTakeTheirOwnColourAgain) {
+  keyboard board(2, 10);
+  board.drawKeys();
+  board.moveLight('!');
+  board.moveLight('1');
+  EXPECT_EQ(code(8, 12), '!');
+  EXPECT_EQ(attr(8, 12), kBlue | 10);
+  board.moveLight('b');
+  EXPECT_EQ(code(7, 12), '1');
+  EXPECT_EQ(attr(7, 12), kBlue | 9);
+}
+
+TEST_F(KeyboardTest, SpaceAndControlCodesChangeNothing) {
+  keyboard board(2, 10);
+  board.drawKeys();
+  board.moveLight('a');
+  const Screen before = console::screen();
+  for (int16_t ch : {int16_t{32}, int16_t{10}, int16_t{0}, int16_t{-97}}) {
+    board.lightKey(ch);
+    board.dimKey(ch);
+    if (ch != 32) board.moveLight(ch);
+  }
+  EXPECT_TRUE(console::screen() == before) << testing_support::dump();
+  EXPECT_EQ(board.litChar(), 'a');
+}
+
+TEST_F(KeyboardTest, DrawingPutsCursorAndColoursBack) {
+  keyboard board(2, 10);
+  const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+      {"drawKeys", [&] { board.drawKeys(); }},
+      {"lightKey", [&] { board.lightKey('b'); }},
+      {"dimKey", [&] { board.dimKey('b'); }},
+      {"moveLight", [&] { board.moveLight('1'); }},
+      {"moveLight of space", [&] { board.moveLight(' '); }},
+  };
+  setColor(14 + 128);
+  for (const auto& [name, operation] : operations) {
+    SCOPED_TRACE(name);
+    gotoXY(40, 3);
+    operation();
+    EXPECT_EQ(cursorX(), 40);
+    EXPECT_EQ(cursorY(), 3);
+    putChar('x');
+    EXPECT_EQ(attr(40, 3), 0x80 | kBlue | 14);
+  }
+}
+
+TEST_F(KeyboardTest, TwoKeyboardsLightTheirOwnCells) {
+  keyboard practice(2, 10);
+  keyboard demo(3, 12);
+  practice.moveLight('z');
+  demo.moveLight('z');
+  EXPECT_EQ(litCells(), (std::vector<std::pair<int, int>>{{8, 18}, {9, 20}}));
+  practice.moveLight(' ');
+  EXPECT_EQ(litCells(), (std::vector<std::pair<int, int>>{{9, 20}}));
+}
+
+}  // namespace
