@@ -3,6 +3,7 @@
 // sample line with the key and finger to use shown, and scoring it.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,9 @@ class linePractice {
   static constexpr int16_t lineEscaped = 1;  // Esc before the end
   static constexpr int16_t lineSkipped = 2;  // Enter before the end
   static constexpr int16_t lineOverrun = 3;  // empty line, printable key
+
+  // The most characters a sample line holds; typeLine types no more.
+  static constexpr size_t kSampleLimit = 78;
 
   linePractice();
 
@@ -49,4 +53,8 @@ class linePractice {
   uint32_t errors = 0;
   uint32_t keys = 0;
   uint32_t words = 0;
+
+ private:
+  // Stops the line's watch and credits its whole seconds to the mode.
+  void endTiming();
 };

@@ -1,0 +1,135 @@
+#include <string_view>
+
+#include "console/console.h"
+#include "console/helpers.h"
+#include "practice/modes.h"
+
+namespace {
+constexpr int16_t kEsc = 27;
+constexpr int16_t kSpace = 32;
+constexpr std::string_view kTitle = "Course";
+constexpr std::string_view kHint = "Press Esc to exit";
+constexpr std::string_view kEmpty = "Sorry, the sample file may be empty.";
+constexpr std::string_view kPosition = "The current line: ";
+constexpr std::string_view kAsk = "What do you like?";
+constexpr std::string_view kChoices1 =
+    "Please press 'C' to practise the current, 'L' to do the last one,";
+constexpr std::string_view kChoices2 = " 'J' to jump, Space to do the next, Esc to exit.";
+constexpr std::string_view kEndOfCourse = "This is end of the coruse.";
+constexpr std::string_view kWhichLine = "Which line would you practise?";
+
+void showPosition(int16_t line) {
+  clearLine(4, 5);
+  setColor(2);
+  gotoXY(4, 5);
+  putText(kPosition);
+  printNumber(line);
+}
+}  // namespace
+
+void coursePractice::showTitle() {
+  setColor(14);
+  gotoXY(titleX, titleY);
+  putText(kTitle);
+  setColor(9);
+  drawBox(1, 1, 80, 24);
+}
+
+int16_t coursePractice::nextSample() {
+  setColor(3);
+  gotoXY(4, 6);
+  putText(kAsk);
+  gotoXY(4, 7);
+  putText(kChoices1);
+  gotoXY(4, 8);
+  putText(kChoices2);
+  int16_t key = 0;
+  readKey(key);
+  clearLine(4, 6);
+  clearLine(4, 7);
+  clearLine(4, 8);
+  const int lastLine = store.lineCount();
+  switch (key) {
+    case kEsc:
+      return 0;
+    case kSpace:
+      if (courseLine + 1 <= lastLine) {
+        ++courseLine;
+      } else {
+        // The last line is practised again after the message.
+        gotoXY(4, 9);
+        setColor(14);
+        putText(kEndOfCourse);
+        readKey();
+      }
+      break;
+    case 'L':
+    case 'l':
+      if (courseLine - 1 > 0) --courseLine;
+      break;
+    case 'J':
+    case 'j': {
+      setColor(10);
+      gotoXY(4, 6);
+      putText(kWhichLine);
+      drawBox(4, 7, 23, 9);
+      setColor(15);
+      gotoXY(5, 8);
+      int16_t target = 0;
+      readNumber(target);
+      if (target < 1) {
+        target = 1;
+      } else if (target > lastLine) {
+        target = static_cast<int16_t>(lastLine);
+      }
+      courseLine = target;
+      for (int16_t row = 6; row <= 9; ++row) clearLine(4, row);
+      break;
+    }
+    default:
+      // C, and every key without a meaning, keeps the current line.
+      break;
+  }
+  copyText(sample, store.line(static_cast<size_t>(courseLine - 1)));
+  return 1;
+}
+
+void coursePractice::run() {
+  const int lastLine = store.lineCount();
+  if (lastLine == 0) {
+    clearScreen();
+    setColor(14);
+    gotoXY(4, 10);
+    putText(kEmpty);
+    getKey();
+    return;
+  }
+  // A position from a missing record, or from a record of a longer course,
+  // is brought onto the course before any line is chosen from it.
+  if (courseLine < 1) {
+    courseLine = 1;
+  } else if (courseLine > lastLine) {
+    courseLine = static_cast<int16_t>(lastLine);
+  }
+  clearScreen();
+  showTitle();
+  setColor(7);
+  showAt(static_cast<int16_t>(promptX + 10), promptY, kHint,
+         static_cast<int16_t>(79 - promptX - 10));
+  board.drawKeys();
+  palms.drawFingers();
+  showPosition(courseLine);
+  while (nextSample() != 0) {
+    showPosition(courseLine);
+    showSample();
+    const int16_t result = typeLine();
+    board.moveLight(kSpace);
+    palms.dropFinger();
+    if (result == lineDone) {
+      getKey();
+      showScore();
+    }
+    clearLine(sampleX, sampleY);
+    clearLine(typeX, typeY);
+  }
+}

@@ -1,0 +1,101 @@
+#include <string_view>
+
+#include "console/console.h"
+#include "console/helpers.h"
+#include "practice/modes.h"
+
+namespace {
+constexpr int16_t kEnter = 13;
+constexpr int16_t kEsc = 27;
+constexpr int16_t kBackspace = 8;
+constexpr int16_t kSpace = 32;
+constexpr std::string_view kRubOut = "\b \b";
+
+// The most characters a drill is built from; the last one ends the entry.
+constexpr size_t kMaxLetters = 35;
+
+constexpr std::string_view kTitle = "Letter Practice";
+constexpr std::string_view kExitHint = "Press ESC to exit";
+constexpr std::string_view kInstruction =
+    "Input the letters you want to practice, then press Enter";
+
+int16_t codeOf(char c) { return static_cast<int16_t>(static_cast<uint8_t>(c)); }
+}  // namespace
+
+void letterPractice::showTitle() {
+  setColor(14);
+  gotoXY(titleX, titleY);
+  putText(kTitle);
+  setColor(9);
+  drawBox(1, 1, 80, 24);
+}
+
+int16_t letterPractice::nextSample() {
+  letters.clear();
+  clearLine(sampleX, sampleY);
+  gotoXY(sampleX, sampleY);
+  setColor(10);
+  int16_t key = 0;
+  do {
+    readKey(key);
+    if (key >= kSpace) {
+      putChar(static_cast<uint8_t>(key));
+      board.lightKey(key);
+      palms.showFinger(key);
+      letters.push_back(static_cast<char>(key));
+    } else if (key == kBackspace) {
+      if (!letters.empty()) {
+        putText(kRubOut);
+        const char last = letters.back();
+        letters.pop_back();
+        // A character entered twice keeps its key lit until its last copy goes.
+        if (letters.find(last) == std::string::npos) board.dimKey(codeOf(last));
+        if (!letters.empty()) palms.showFinger(codeOf(letters.back()));
+      }
+      if (letters.empty()) palms.dropFinger();
+    }
+  } while (letters.size() < kMaxLetters && key != kEsc && key != kEnter);
+
+  clearLine(sampleX, sampleY);
+  for (char c : letters) board.dimKey(codeOf(c));
+  palms.dropFinger();
+  if (key == kEsc) return 0;
+
+  // Nearly a full row of the characters, each repetition followed by a space.
+  const std::string unit = letters + ' ';
+  const size_t repetitions = kSampleLimit / unit.size();
+  sample.clear();
+  for (size_t i = 0; i < repetitions; ++i) sample += unit;
+  sample.pop_back();
+  return 1;
+}
+
+void letterPractice::run() {
+  showTitle();
+  board.drawKeys();
+  palms.drawFingers();
+  setColor(15);
+  showAt(30, static_cast<int16_t>(promptY + 1), kExitHint, 22);
+  for (;;) {
+    setColor(13);
+    showAt(promptX, promptY, kInstruction, static_cast<int16_t>(79 - promptX));
+    const int16_t ready = nextSample();
+    clearLine(promptX, promptY);
+    if (ready == 0) return;
+    setColor(7);
+    showSample();
+    int16_t result = lineDone;
+    do {
+      result = typeLine();
+      board.moveLight(kSpace);
+      palms.dropFinger();
+      if (result == lineDone) {
+        getKey();
+        showScore();
+      } else {
+        clearLine(scoreX, scoreY);
+        clearLine(typeX, typeY);
+      }
+    } while (result != lineEscaped);
+  }
+}

@@ -1,0 +1,138 @@
+#include "practice/linepractice.h"
+
+#include <string_view>
+
+#include "console/console.h"
+#include "console/helpers.h"
+#include "console/platform.h"
+
+namespace {
+constexpr int16_t kEnter = 13;
+constexpr int16_t kEsc = 27;
+constexpr int16_t kBackspace = 8;
+constexpr int16_t kSpace = 32;
+constexpr std::string_view kRubOut = "\b \b";
+
+constexpr uint16_t kStartHz = 500;
+constexpr uint16_t kStartMs = 50;
+
+constexpr int kScoreColor = 13;
+constexpr int kBoastColor = 14;
+constexpr int kSampleColor = 10;
+constexpr int kRightColor = 15;
+constexpr uint32_t kBoastKeysPerMinute = 1000;
+constexpr std::string_view kBoast = " Could you really type so fast?";
+
+// The sample's character at p as its unsigned code; 0 past the end, so an
+// empty line lights nothing.
+int16_t codeAt(const std::string& sample, size_t p) {
+  return p < sample.size() ? static_cast<int16_t>(static_cast<uint8_t>(sample[p])) : 0;
+}
+
+// Only the space separates words; a tab belongs to the word around it.
+uint32_t countWords(const std::string& sample) {
+  uint32_t count = 0;
+  bool inWord = false;
+  for (char c : sample) {
+    const bool space = static_cast<uint8_t>(c) == kSpace;
+    if (!space && !inWord) ++count;
+    inWord = !space;
+  }
+  return count;
+}
+}  // namespace
+
+linePractice::linePractice() = default;
+
+void linePractice::run() {}
+
+void linePractice::showSample() {
+  clearLine(sampleX, sampleY);
+  gotoXY(sampleX, sampleY);
+  setColor(kSampleColor);
+  putText(sample);
+}
+
+void linePractice::endTiming() {
+  watch.stop();
+  lastSeconds = watch.elapsed() / 1000.0;
+  // Each timed line adds its whole seconds; the fraction is dropped.
+  modeSeconds = static_cast<uint32_t>(modeSeconds + lastSeconds);
+}
+
+int16_t linePractice::typeLine() {
+  if (sample.size() > kSampleLimit) sample.resize(kSampleLimit);
+  clearLine(typeX, typeY);
+  gotoXY(typeX, typeY);
+  const size_t n = sample.size();
+  words = countWords(sample);
+  watch.reset(0);
+  bool started = false;
+  size_t p = 0;
+  int16_t key = 0;
+  try {
+    do {
+      const int16_t expected = codeAt(sample, p);
+      palms.showFinger(expected);
+      board.moveLight(expected);
+      readKey(key);
+      if (key >= kSpace) {
+        // A character below 32 in the sample (a tab) matches no key, and
+        // an empty line matches nothing at all.
+        if (p < n && key == expected) {
+          setColor(kRightColor);
+          putChar(static_cast<uint8_t>(key));
+          marks[p] = 1;
+        } else {
+          markWrong(static_cast<uint8_t>(key));
+          marks[p] = 0;
+        }
+        if (!started) {
+          beep(kStartHz, kStartMs);
+          watch.start();
+          started = true;
+        }
+        ++p;
+      } else if (key == kBackspace && p > 0) {
+        putText(kRubOut);
+        --p;
+      }
+    } while (p < n && key != kEsc && key != kEnter);
+  } catch (const Interrupted&) {
+    // The person left the program mid-line: the seconds typed so far still count.
+    if (started) endTiming();
+    throw;
+  }
+  if (started) endTiming();
+  keys = static_cast<uint32_t>(n);
+  if (key != kEsc) {
+    errors = 0;
+    for (size_t i = 0; i < n; ++i)
+      if (marks[i] == 0) ++errors;
+  }
+  if (p == n) return lineDone;
+  if (key == kEsc) return lineEscaped;
+  if (key == kEnter) return lineSkipped;
+  return lineOverrun;
+}
+
+void linePractice::showScore() {
+  if (keys == 0) return;
+  clearLine(scoreX, scoreY);
+  const uint32_t keysPerMinute = static_cast<uint32_t>(keys * 60u / lastSeconds);
+  const uint32_t accuracy = (keys - errors) * 100u / keys;
+  const uint32_t wordsPerMinute = static_cast<uint32_t>(words * 60u / lastSeconds);
+  setColor(kScoreColor);
+  gotoXY(scoreX, scoreY);
+  putText("Keys/min: ");
+  printUnsigned(keysPerMinute);
+  putText("  Accuracy: ");
+  printUnsigned(accuracy);
+  putText("%");
+  putText("  WPM: ");
+  printUnsigned(wordsPerMinute);
+  if (keysPerMinute >= kBoastKeysPerMinute) {
+    setColor(kBoastColor);
+    putText(kBoast);
+  }
+}

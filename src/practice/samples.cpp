@@ -1,0 +1,150 @@
+#include "practice/samples.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "console/cp437.h"
+
+namespace {
+
+constexpr char kLineFeed = '\n';
+constexpr char kCarriageReturn = '\r';
+constexpr char kEndOfText = 26;
+
+// The first 1600 samples of any file lie within this many bytes: a sample
+// holds at most 78 characters of at most 4 UTF-8 bytes each and consumes at
+// most one line feed; a byte-order mark may come before them.
+constexpr size_t kReadLimit = sampleStore::kMaxLines * (sampleStore::kMaxLength * 4 + 1) + 3;
+
+struct rawText {
+  std::string bytes;
+  bool cut = false;  // reading stopped at kReadLimit, perhaps inside a character
+};
+
+// The file's text up to character 26, carriage returns dropped, read only as
+// far as the first 1600 samples can reach.
+rawText readText(std::istream& in) {
+  rawText raw;
+  size_t feeds = 0;
+  std::array<char, 4096> chunk{};
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const auto got = static_cast<size_t>(in.gcount());
+    for (size_t i = 0; i < got; ++i) {
+      const char c = chunk[i];
+      if (c == kEndOfText) return raw;
+      if (c == kCarriageReturn) continue;
+      raw.bytes.push_back(c);
+      // Each line feed ends at least one sample.
+      if (c == kLineFeed && ++feeds == sampleStore::kMaxLines) return raw;
+      if (raw.bytes.size() == kReadLimit) {
+        raw.cut = true;
+        return raw;
+      }
+    }
+  }
+  return raw;
+}
+
+// The code point of the UTF-8 sequence at text[i], and its length; nothing
+// when the bytes there are not well-formed UTF-8 (overlong forms, surrogates
+// and values past U+10FFFF included). incomplete tells that the sequence
+// runs past the end of the text.
+struct decoded {
+  char32_t codePoint = 0;
+  size_t length = 0;
+  bool incomplete = false;
+};
+
+std::optional<decoded> decodeAt(std::string_view text, size_t i) {
+  const auto lead = static_cast<uint8_t>(text[i]);
+  if (lead < 0x80) return decoded{lead, 1};
+  size_t length = 0;
+  char32_t cp = 0;
+  char32_t least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, cp = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, cp = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, cp = lead & 0x07, least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  for (size_t k = 1; k < length; ++k) {
+    if (i + k >= text.size()) return decoded{0, length, true};
+    const auto next = static_cast<uint8_t>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  return decoded{cp, length};
+}
+
+// The text in CP437 when it is UTF-8 with characters beyond ASCII (as a
+// modern editor saves it); nothing when it is to be taken byte for byte.
+// A text cut short by the read limit may end inside a character, which is
+// dropped: it lies beyond the last sample anyway.
+std::optional<std::string> fromUtf8(std::string_view text, bool cut) {
+  bool beyondAscii = false;
+  for (size_t i = 0; i < text.size();) {
+    const auto d = decodeAt(text, i);
+    if (!d || (d->incomplete && !cut)) return std::nullopt;
+    if (d->codePoint >= 0x80) beyondAscii = true;
+    i += d->length;
+  }
+  if (!beyondAscii) return std::nullopt;
+
+  constexpr char32_t kByteOrderMark = 0xFEFF;
+  std::string converted;
+  converted.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto d = decodeAt(text, i);
+    if (d->incomplete) break;
+    const bool atStart = i == 0;
+    i += d->length;
+    if (atStart && d->codePoint == kByteOrderMark) continue;
+    // A character CP437 cannot show becomes a question mark, which can be typed.
+    converted.push_back(static_cast<char>(cp437::fromUnicode(d->codePoint).value_or('?')));
+  }
+  return converted;
+}
+
+}  // namespace
+
+int16_t sampleStore::loadSamples() {
+  if (reload_ == 0) return 1;
+  lines_.clear();
+  // The stream is shared with another mode, which may have left it at its
+  // end or failed; each load reads the file from its start.
+  source_->clear();
+  source_->seekg(0);
+
+  const rawText raw = readText(*source_);
+  const std::optional<std::string> converted = fromUtf8(raw.bytes, raw.cut);
+  const std::string_view text = converted ? std::string_view(*converted) : raw.bytes;
+
+  // Pieces of at most 78 characters, each ending at a line feed (taken, not
+  // stored) or after its 78th character; a line of 78 is thus followed by an
+  // empty piece for its line feed. Text after the last line feed that is
+  // empty gives no piece.
+  size_t p = 0;
+  while (p < text.size() && lines_.size() < kMaxLines) {
+    std::string piece;
+    while (p < text.size() && piece.size() < kMaxLength) {
+      const char c = text[p++];
+      if (c == kLineFeed) break;
+      piece.push_back(c);
+    }
+    lines_.push_back(std::move(piece));
+  }
+  reload_ = 0;
+  return lines_.empty() ? 0 : 1;
+}
+
+void sampleStore::setSource(std::istream& source) {
+  source_ = &source;
+  reload_ = 1;
+}

@@ -1,0 +1,64 @@
+#include <algorithm>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/helpers.h"
+#include "practice/modes.h"
+
+namespace {
+constexpr int16_t kSpace = 32;
+constexpr std::string_view kTitle = "Sentence Practice";
+constexpr std::string_view kHint = "Press Esc to exit or Enter to go to the next sample";
+constexpr std::string_view kEmpty = "Sorry, the sample file may be empty.";
+constexpr uint32_t kRandomRange = 32768;
+}  // namespace
+
+void sentencePractice::showTitle() {
+  setColor(14);
+  gotoXY(titleX, titleY);
+  putText(kTitle);
+  setColor(9);
+  drawBox(1, 1, 80, 24);
+}
+
+int16_t sentencePractice::nextSample() {
+  const uint32_t r = static_cast<uint32_t>(randomNumber());
+  // Each line takes an equal share of the generator's range.
+  const uint32_t index = std::min<uint32_t>(r * store.lineCount() / kRandomRange,
+                                            static_cast<uint32_t>(store.lineCount() - 1));
+  copyText(sample, store.line(index));
+  return 1;
+}
+
+void sentencePractice::run() {
+  // An empty line cannot be left with Esc, so a file of empty lines alone
+  // would hold the person in the mode for good: it counts as empty.
+  bool anyText = false;
+  for (size_t i = 0; i < store.lineCount() && !anyText; ++i) anyText = !store.line(i).empty();
+  if (!anyText) {
+    clearScreen();
+    setColor(14);
+    gotoXY(4, 10);
+    putText(kEmpty);
+    getKey();
+    return;
+  }
+  clearScreen();
+  showTitle();
+  setColor(7);
+  showAt(promptX, promptY, kHint, static_cast<int16_t>(79 - promptX));
+  board.drawKeys();
+  palms.drawFingers();
+  int16_t result = lineDone;
+  do {
+    nextSample();
+    showSample();
+    result = typeLine();
+    board.moveLight(kSpace);
+    palms.dropFinger();
+    if (result == lineDone) {
+      getKey();
+      showScore();
+    }
+  } while (result != lineEscaped);
+}

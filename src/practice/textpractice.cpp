@@ -1,0 +1,243 @@
+#include <array>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/helpers.h"
+#include "practice/modes.h"
+
+namespace {
+constexpr int16_t kEnter = 13;
+constexpr int16_t kEsc = 27;
+constexpr int16_t kBackspace = 8;
+constexpr int16_t kSpace = 32;
+constexpr std::string_view kRubOut = "\b \b";
+
+constexpr uint16_t kStartHz = 500;
+constexpr uint16_t kStartMs = 50;
+
+constexpr size_t kPageLines = 10;
+constexpr int16_t kDefaultLines = 10;
+
+constexpr int kQuestionColor = 10;
+constexpr int kAnswerColor = 15;
+constexpr int kRulerColor = 13;
+constexpr int kNumberColor = 7;
+constexpr int kLineColor = 10;
+constexpr int kMoreColor = 9;
+constexpr int kMoreCountColor = 13;
+constexpr int kRightColor = 15;
+constexpr int kScoreColor = 13;
+constexpr int kBoastColor = 14;
+constexpr int kEmptyColor = 14;
+constexpr uint32_t kBoastKeysPerMinute = 1000;
+
+constexpr std::string_view kQuestion = "How many lines would you practise?";
+constexpr std::string_view kRuler =
+    "----+----+----+----+----+----+----+----+----+----+----+----+----+----+----+";
+constexpr std::string_view kMoreBefore = "-------- There are more ";
+constexpr std::string_view kMoreAfter = " lines to go on ---->>>";
+constexpr std::string_view kEmptyFile = "Sorry, the sample file may be empty.";
+constexpr std::string_view kLeftOut = "...";
+constexpr std::string_view kBoast = " Could you really type so fast?";
+
+// Only the space separates words; a tab belongs to the word around it.
+uint32_t countWords(const std::string& line) {
+  uint32_t count = 0;
+  bool inWord = false;
+  for (char c : line) {
+    const bool space = static_cast<uint8_t>(c) == kSpace;
+    if (!space && !inWord) ++count;
+    inWord = !space;
+  }
+  return count;
+}
+
+// The pauses wait for any key. An extended key is taken whole: its second
+// code would otherwise be read as a typed letter in the next line, or as a
+// command by the menu after the score.
+void waitForKey() {
+  if (getKey() == 0) getKey();
+}
+}  // namespace
+
+void textPractice::chooseBlock(int16_t n) {
+  const int32_t count = store.lineCount();
+  const int32_t r = randomNumber();
+  int32_t start = r * count / 32768;
+  // Starts near the end move back so that the block is whole; the block
+  // ending with the file's last line thus comes up more often.
+  if (start + n > count) start = count - n;
+  if (start < 0) start = 0;
+  block.clear();
+  for (int32_t j = 0; j < n && start < count; ++j, ++start)
+    block.push_back(&store.line(static_cast<size_t>(start)));
+}
+
+void textPractice::nextPage() {
+  page.clear();
+  while (page.size() < kPageLines && position < block.size()) page.push_back(block[position++]);
+}
+
+void textPractice::showPage() {
+  for (size_t k = 0; k < page.size(); ++k) {
+    const auto y = static_cast<int16_t>(pageY + k);
+    gotoXY(pageX - 2, y);
+    setColor(kNumberColor);
+    // One digit per line: the tenth line of a page is numbered 0.
+    printNumber(static_cast<int16_t>((k + 1) % 10));
+    setColor(kLineColor);
+    gotoXY(pageX, y);
+    putText(*page[k]);
+  }
+}
+
+void textPractice::showScore() {
+  if (keys == 0) return;
+  clearLine(scoreX, scoreY);
+  const auto keysPerMinute = static_cast<uint32_t>(keys * 60u / lastSeconds);
+  const auto wordsPerMinute = static_cast<uint32_t>(words * 60u / lastSeconds);
+  const uint32_t accuracy = (keys - errors) * 100u / keys;
+  gotoXY(scoreX, scoreY);
+  setColor(kScoreColor);
+  putText("Keys/min: ");
+  printUnsigned(keysPerMinute);
+  putText("  Accuracy: ");
+  printUnsigned(accuracy);
+  putText("%");
+  putText("  WPM: ");
+  printUnsigned(wordsPerMinute);
+  putText("  Words: ");
+  printUnsigned(words);
+  if (keysPerMinute >= kBoastKeysPerMinute) {
+    gotoXY(scoreX + 2, scoreY + 1);
+    setColor(kBoastColor);
+    putText(kBoast);
+  }
+}
+
+void textPractice::run() {
+  // Normally done by the menu just before; reading happens only after a new
+  // source was set, so the empty test below always sees the current file.
+  store.loadSamples();
+  if (store.lineCount() == 0) {
+    clearScreen();
+    setColor(kEmptyColor);
+    gotoXY(4, 10);
+    putText(kEmptyFile);
+    waitForKey();
+    return;
+  }
+
+  bool started = false;
+  keys = errors = words = 0;
+  watch.reset(0);
+  position = 0;
+
+  // The run's seconds count once, whether it ends normally or the person
+  // leaves the program in the middle of it.
+  const auto endTiming = [&] {
+    if (!started) return;
+    started = false;
+    watch.stop();
+    lastSeconds = watch.elapsed() / 1000.0;
+    modeSeconds = static_cast<uint32_t>(modeSeconds + lastSeconds);
+  };
+  const auto startTiming = [&] {
+    if (started) return;
+    beep(kStartHz, kStartMs);
+    watch.start();
+    started = true;
+  };
+
+  int16_t key = 0;
+  try {
+    setColor(kQuestionColor);
+    gotoXY(10, 12);
+    putText(kQuestion);
+    drawBox(10, 13, 23, 15);
+    setColor(kAnswerColor);
+    gotoXY(11, 14);
+    int16_t n = 0;
+    readNumber(n);
+    // No digits, 0 and numbers that wrapped below zero all mean the usual page.
+    if (n < 1) {
+      n = kDefaultLines;
+    } else if (n > static_cast<int32_t>(store.lineCount())) {
+      n = static_cast<int16_t>(store.lineCount());
+    }
+    chooseBlock(n);
+    auto remaining = static_cast<int32_t>(block.size());
+
+    do {
+      clearScreen();
+      gotoXY(3, 1);
+      setColor(kRulerColor);
+      putText(kRuler);
+      nextPage();
+      if (!page.empty()) {
+        showPage();
+        gotoXY(26, pageY + 11);
+        remaining -= static_cast<int32_t>(page.size());
+        if (remaining > 0) {
+          setColor(kMoreColor);
+          putText(kMoreBefore);
+          setColor(kMoreCountColor);
+          printNumber(static_cast<int16_t>(remaining));
+          setColor(kMoreColor);
+          putText(kMoreAfter);
+        }
+        setColor(kRulerColor);
+        gotoXY(3, pageY + 12);
+        putText(kRuler);
+        setColor(kNumberColor);
+
+        for (size_t k = 0; k < page.size() && key != kEsc; ++k) {
+          const std::string& line = *page[k];
+          const size_t len = line.size();
+          words += countWords(line);
+          // Room for the longest stored line, and for the one wrong key an
+          // empty line takes.
+          std::array<int16_t, sampleStore::kMaxLength + 2> marks{};
+          gotoXY(typeX, static_cast<int16_t>(typeY + k));
+          size_t i = 0;
+          do {
+            readKey(key);
+            if (key >= kSpace) {
+              if (i < len && key == static_cast<uint8_t>(line[i])) {
+                setColor(kRightColor);
+                putChar(static_cast<uint8_t>(key));
+                marks[i] = 1;
+              } else {
+                markWrong(static_cast<uint8_t>(key));
+                marks[i] = 0;
+              }
+              startTiming();
+              ++i;
+            } else if (key == kBackspace && i > 0) {
+              putText(kRubOut);
+              --i;
+            }
+          } while (i < len && key != kEnter && key != kEsc);
+
+          if (key == kEnter) startTiming();
+          keys += static_cast<uint32_t>(len);
+          if (key != kEsc) {
+            for (size_t p = 0; p < len; ++p)
+              if (marks[p] == 0) ++errors;
+          }
+          if (key != kEnter && key != kEsc) waitForKey();
+          if (key == kEnter && i < len) putText(kLeftOut);
+        }
+      }
+      clearScreen();
+    } while (!page.empty() && key != kEsc);
+  } catch (...) {
+    throw;
+  }
+
+  endTiming();
+  if (key != kEsc) {
+    showScore();
+    waitForKey();
+  }
+}

@@ -1,0 +1,267 @@
+#include "practice/linepractice.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "practice_fixture.h"
+
+namespace {
+
+using practice_testing::inside;
+using practice_testing::kWrongKey;
+using practice_testing::litFinger;
+using practice_testing::litKeys;
+using testing_support::attr;
+using testing_support::row;
+
+// The core alone: a mode with no title and no choice of lines, whose sample
+// and counters the tests set and read.
+class probe : public linePractice {
+ public:
+  void showTitle() override {}
+  int16_t nextSample() override { return 1; }
+  void setSample(std::string s) { sample = std::move(s); }
+  double seconds() const { return lastSeconds; }
+  uint32_t keyCount() const { return keys; }
+  uint32_t errorCount() const { return errors; }
+  uint32_t wordCount() const { return words; }
+};
+
+constexpr char kEnter = 13;
+constexpr char kEsc = 27;
+constexpr char kBackspace = 8;
+constexpr char kTab = 9;
+
+const std::vector<std::pair<unsigned, unsigned>> kStartBeep = {{500, 50}};
+
+class LinePracticeTest : public practice_testing::PracticeTest {
+ protected:
+  probe line;
+};
+
+TEST_F(LinePracticeTest, ScoresTheWorkedExample) {
+  const std::string sample = "pack my box with twelve dozen liquor jugs then homes";
+  ASSERT_EQ(sample.size(), 52u);
+  std::string typed = sample;
+  typed[0] = 'q';  // wrong first key still starts the watch
+  typed[10] = 'w';
+  line.setSample(sample);
+  typeTimed(typed, 13000);
+
+  EXPECT_EQ(line.typeLine(), linePractice::lineDone);
+  EXPECT_DOUBLE_EQ(line.seconds(), 13.0);
+  EXPECT_EQ(line.practiceSeconds(), 13u);
+  EXPECT_EQ(line.errorCount(), 2u);
+  EXPECT_EQ(line.wordCount(), 10u);
+  EXPECT_EQ(script().tones(), kStartBeep);
+  // The echo starts on the typing row; wrong keys show as typed, reversed.
+  EXPECT_EQ(row(9), " " + typed);
+  EXPECT_EQ(attr(2, 9), kWrongKey);
+  EXPECT_EQ(attr(3, 9), 15);
+  EXPECT_EQ(attr(12, 9), kWrongKey);
+
+  line.showScore();
+  EXPECT_EQ(row(21), "      Keys/min: 240  Accuracy: 96%  WPM: 46");
+  EXPECT_EQ(attr(7, 21), 13);
+  EXPECT_EQ(attr(43, 21), 13);
+}
+
+TEST_F(LinePracticeTest, EnterOrEscBeforeTheFirstKeyIsNotTimed) {
+  struct Case {
+    char key;
+    int16_t result;
+  };
+  for (const Case c :
+       {Case{kEnter, linePractice::lineSkipped}, Case{kEsc, linePractice::lineEscaped}}) {
+    SCOPED_TRACE(int(c.key));
+    freshConsole();
+    probe p;
+    p.setSample("abc");
+    script().key(c.key, 4000);
+    EXPECT_EQ(p.typeLine(), c.result);
+    EXPECT_TRUE(script().tones().empty());
+    EXPECT_DOUBLE_EQ(p.seconds(), 0.01);
+    EXPECT_EQ(p.practiceSeconds(), 0u);
+    EXPECT_EQ(p.keyCount(), 3u);
+  }
+}
+
+TEST_F(LinePracticeTest, EnterOrEscAfterTypingIsTimedAndOnlyEnterCountsErrors) {
+  // A completed line leaves its errors; Esc on the next keeps them, Enter recounts.
+  line.setSample("abcd");
+  script().type("xbcd");
+  ASSERT_EQ(line.typeLine(), linePractice::lineDone);
+  ASSERT_EQ(line.errorCount(), 1u);
+
+  script().key('a').key(kEsc, 2050);
+  EXPECT_EQ(line.typeLine(), linePractice::lineEscaped);
+  EXPECT_EQ(line.errorCount(), 1u);
+  EXPECT_DOUBLE_EQ(line.seconds(), 2.0);
+  EXPECT_EQ(line.practiceSeconds(), 2u);
+
+  // Positions never typed on this line keep the marks the last line left:
+  // the right a now, the wrong x at position 0 overwritten, b c d right before.
+  script().key('a').key(kEnter, 1050);
+  EXPECT_EQ(line.typeLine(), linePractice::lineSkipped);
+  EXPECT_EQ(line.errorCount(), 0u);
+  EXPECT_EQ(line.practiceSeconds(), 3u);
+  EXPECT_EQ(script().tones().size(), 3u);
+}
+
+TEST_F(LinePracticeTest, BackspaceLetsAPositionBeTypedAgain) {
+  line.setSample("abc");
+  // Backspace at the start does nothing; the wrong x is replaced by a.
+  script().key(kBackspace).type("x").key(kBackspace).type("abc");
+  EXPECT_EQ(line.typeLine(), linePractice::lineDone);
+  EXPECT_EQ(row(9), " abc");
+  EXPECT_EQ(attr(2, 9), 15);
+  EXPECT_EQ(line.errorCount(), 0u);
+  // The watch started on the x and is not started again.
+  EXPECT_EQ(script().tones(), kStartBeep);
+}
+
+TEST_F(LinePracticeTest, ALineEndsAfterAsManyPrintableKeysAsItHas) {
+  line.setSample("ab");
+  script().type("zzz");
+  EXPECT_EQ(line.typeLine(), linePractice::lineDone);
+  EXPECT_EQ(line.errorCount(), 2u);
+  EXPECT_EQ(script().keysLeft(), 1u);
+}
+
+TEST_F(LinePracticeTest, ExtendedKeysAndControlKeysAreIgnored) {
+  line.setSample("ab");
+  script().type("a").extended(72).key(kTab).key(1).type("b");
+  EXPECT_EQ(line.typeLine(), linePractice::lineDone);
+  EXPECT_EQ(row(9), " ab");
+  EXPECT_EQ(line.errorCount(), 0u);
+}
+
+TEST_F(LinePracticeTest, AnEmptySampleEndsOnTheFirstKey) {
+  // Any control key, Esc included, completes it with nothing to score.
+  script().key(kEsc);
+  line.setSample("");
+  EXPECT_EQ(line.typeLine(), linePractice::lineDone);
+  EXPECT_EQ(line.keyCount(), 0u);
+  EXPECT_TRUE(script().tones().empty());
+  line.showScore();
+  EXPECT_EQ(row(21), "");
+
+  // A printable key overruns it: timed, and echoed as wrong.
+  script().type("k");
+  EXPECT_EQ(line.typeLine(), linePractice::lineOverrun);
+  EXPECT_EQ(script().tones(), kStartBeep);
+  EXPECT_EQ(row(9), " k");
+  EXPECT_EQ(attr(2, 9), kWrongKey);
+}
+
+TEST_F(LinePracticeTest, ATabInTheSampleCannotBeMatched) {
+  line.setSample("a\tb");
+  // Tab is ignored at the tab; the printable x there counts as wrong.
+  script().type("a").key(kTab).type("xb");
+  EXPECT_EQ(line.typeLine(), linePractice::lineDone);
+  EXPECT_EQ(line.errorCount(), 1u);
+  EXPECT_EQ(attr(3, 9), kWrongKey);
+  EXPECT_EQ(line.wordCount(), 1u);
+}
+
+TEST_F(LinePracticeTest, TheBoastComesAtAThousandKeysPerMinute) {
+  struct Case {
+    uint32_t ms;
+    bool oneWrong;
+    std::string score;
+    bool boast;
+  };
+  const std::string sample =
+      std::string(26, 'j') + ' ' + std::string(25, 'j') + ' ' + std::string(25, 'j');
+  ASSERT_EQ(sample.size(), 78u);
+  for (const Case& c : {
+           Case{4000, false, "Keys/min: 1170  Accuracy: 100%  WPM: 45", true},
+           Case{5000, false, "Keys/min: 936  Accuracy: 100%  WPM: 36", false},
+           // 77 right of 78 truncates to 98.
+           Case{5000, true, "Keys/min: 936  Accuracy: 98%  WPM: 36", false},
+       }) {
+    SCOPED_TRACE(c.score);
+    freshConsole();
+    probe p;
+    p.setSample(sample);
+    std::string typed = sample;
+    if (c.oneWrong) typed[5] = 'k';
+    typeTimed(typed, c.ms);
+    ASSERT_EQ(p.typeLine(), linePractice::lineDone);
+    p.showScore();
+    const std::string boast = c.boast ? " Could you really type so fast?" : "";
+    EXPECT_EQ(row(21), "      " + c.score + boast);
+    if (c.boast) {
+      const int boastColumn = 7 + static_cast<int>(c.score.size());
+      EXPECT_EQ(attr(boastColumn, 21), 14);
+      EXPECT_EQ(attr(boastColumn - 1, 21), 13);
+    }
+  }
+}
+
+TEST_F(LinePracticeTest, WordsAreRunsBetweenSpaces) {
+  struct Case {
+    std::string sample;
+    uint32_t words;
+    std::string score;
+  };
+  for (const Case& c : {
+           Case{" a  b ", 2, "Keys/min: 360  Accuracy: 100%  WPM: 120"},
+           Case{"      ", 0, "Keys/min: 360  Accuracy: 100%  WPM: 0"},
+       }) {
+    SCOPED_TRACE(c.sample);
+    freshConsole();
+    probe p;
+    p.setSample(c.sample);
+    typeTimed(c.sample, 1000);
+    ASSERT_EQ(p.typeLine(), linePractice::lineDone);
+    EXPECT_EQ(p.wordCount(), c.words);
+    p.showScore();
+    EXPECT_EQ(row(21), "      " + c.score);
+  }
+}
+
+TEST_F(LinePracticeTest, EachLineAddsItsWholeSeconds) {
+  line.setSample("ab");
+  for (int i = 1; i <= 10; ++i) {
+    typeTimed("ab", 2900);
+    ASSERT_EQ(line.typeLine(), linePractice::lineDone);
+    EXPECT_DOUBLE_EQ(line.seconds(), 2.9);
+    EXPECT_EQ(line.practiceSeconds(), 2u * i);
+  }
+}
+
+TEST_F(LinePracticeTest, AnInterruptKeepsTheSecondsAlreadyTyped) {
+  line.setSample("abcdef");
+  script().type("ab").interrupt(2, 2950);
+  EXPECT_THROW(line.typeLine(), Interrupted);
+  EXPECT_EQ(line.practiceSeconds(), 2u);
+
+  // Interrupted before the first key, the line was never timed.
+  script().interrupt(15, 5000);
+  EXPECT_THROW(line.typeLine(), Interrupted);
+  EXPECT_EQ(line.practiceSeconds(), 2u);
+}
+
+TEST_F(LinePracticeTest, TheNextKeyAndFingerAreShownWhileTyping) {
+  line.setSample("s1!");
+  line.showSample();
+  EXPECT_EQ(row(8), " s1!");
+  EXPECT_EQ(attr(2, 8), 10);
+
+  EXPECT_THROW(line.typeLine(), ScriptEnd);
+  EXPECT_EQ(litKeys(), "S");
+  EXPECT_EQ(litFinger(), 3);
+
+  // The ! shares a key with 1 but lights its own half of the legend.
+  script().type("s1");
+  EXPECT_THROW(line.typeLine(), ScriptEnd);
+  EXPECT_EQ(litKeys(), "!");
+  EXPECT_EQ(litFinger(), 4);
+  EXPECT_EQ(inside(9), "s1");
+}
+
+}  // namespace
