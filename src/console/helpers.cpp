@@ -87,6 +87,10 @@ int16_t readKey() {
   return readKey(key);
 }
 
+void waitAnyKey() {
+  if (getKey() == 0) getKey();
+}
+
 std::string& readLine(std::string& buffer, int16_t m) {
   buffer.clear();
   int code = 0;

@@ -25,6 +25,10 @@ std::string& copyText(std::string& destination, std::string_view source);
 int16_t readKey(int16_t& key);
 // Waits for any ordinary key and discards it.
 int16_t readKey();
+// The plain wait for one key press, any key: an extended key is taken whole
+// (both its codes), so its second code never reaches the next read as a
+// character of its own.
+void waitAnyKey();
 // Line editor for printable ASCII, at most m characters: Enter accepts, Esc
 // gives the empty text.
 std::string& readLine(std::string& buffer, int16_t m);

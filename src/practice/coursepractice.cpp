@@ -101,7 +101,7 @@ void coursePractice::run() {
     setColor(14);
     gotoXY(4, 10);
     putText(kEmpty);
-    getKey();
+    waitAnyKey();
     return;
   }
   // A position from a missing record, or from a record of a longer course,
@@ -126,7 +126,7 @@ void coursePractice::run() {
     board.moveLight(kSpace);
     palms.dropFinger();
     if (result == lineDone) {
-      getKey();
+      waitAnyKey();
       showScore();
     }
     clearLine(sampleX, sampleY);

@@ -90,7 +90,7 @@ void letterPractice::run() {
       board.moveLight(kSpace);
       palms.dropFinger();
       if (result == lineDone) {
-        getKey();
+        waitAnyKey();
         showScore();
       } else {
         clearLine(scoreX, scoreY);

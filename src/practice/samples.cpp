@@ -128,8 +128,8 @@ int16_t sampleStore::loadSamples() {
 
   // Pieces of at most 78 characters, each ending at a line feed (taken, not
   // stored) or after its 78th character; a line of 78 is thus followed by an
-  // empty piece for its line feed. Text after the last line feed that is
-  // empty gives no piece.
+  // empty piece for its line feed. A line feed that ends the text adds no
+  // empty piece.
   size_t p = 0;
   while (p < text.size() && lines_.size() < kMaxLines) {
     std::string piece;

@@ -21,7 +21,9 @@ class sampleStore {
   void setSource(std::istream& source);
 
   uint16_t lineCount() const { return static_cast<uint16_t>(lines_.size()); }
-  // Line i, 0 <= i < lineCount(), in the console's character set.
+  // Line i, 0 <= i < lineCount(), at most 78 characters in the console's
+  // character set: a file saved as UTF-8 is converted to it as it is read,
+  // any other file is taken byte for byte.
   const std::string& line(size_t i) const { return lines_[i]; }
 
  private:

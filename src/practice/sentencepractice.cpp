@@ -40,7 +40,7 @@ void sentencePractice::run() {
     setColor(14);
     gotoXY(4, 10);
     putText(kEmpty);
-    getKey();
+    waitAnyKey();
     return;
   }
   clearScreen();
@@ -57,7 +57,7 @@ void sentencePractice::run() {
     board.moveLight(kSpace);
     palms.dropFinger();
     if (result == lineDone) {
-      getKey();
+      waitAnyKey();
       showScore();
     }
   } while (result != lineEscaped);

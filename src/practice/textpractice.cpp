@@ -52,12 +52,6 @@ uint32_t countWords(const std::string& line) {
   return count;
 }
 
-// The pauses wait for any key. An extended key is taken whole: its second
-// code would otherwise be read as a typed letter in the next line, or as a
-// command by the menu after the score.
-void waitForKey() {
-  if (getKey() == 0) getKey();
-}
 }  // namespace
 
 void textPractice::chooseBlock(int16_t n) {
@@ -124,7 +118,7 @@ void textPractice::run() {
     setColor(kEmptyColor);
     gotoXY(4, 10);
     putText(kEmptyFile);
-    waitForKey();
+    waitAnyKey();
     return;
   }
 
@@ -225,19 +219,20 @@ void textPractice::run() {
             for (size_t p = 0; p < len; ++p)
               if (marks[p] == 0) ++errors;
           }
-          if (key != kEnter && key != kEsc) waitForKey();
+          if (key != kEnter && key != kEsc) waitAnyKey();
           if (key == kEnter && i < len) putText(kLeftOut);
         }
       }
       clearScreen();
     } while (!page.empty() && key != kEsc);
   } catch (...) {
+    endTiming();
     throw;
   }
 
   endTiming();
   if (key != kEsc) {
     showScore();
-    waitForKey();
+    waitAnyKey();
   }
 }

@@ -216,6 +216,16 @@ TEST(ReadKey, WaitsPastExtendedKeysForAnOrdinaryOne) {
   EXPECT_EQ(key, 59);
 }
 
+TEST(WaitAnyKey, TakesAnExtendedKeyWhole) {
+  ScriptedConsole console;
+  // Left arrow (0, 75) at a pause must not leave 75 ('K') for the next read.
+  console.script().extended(75).key('a').key('b');
+  waitAnyKey();
+  EXPECT_EQ(readKey(), 'a');
+  waitAnyKey();
+  EXPECT_EQ(console.script().keysLeft(), 0u);
+}
+
 struct LineCase {
   const char* name;
   std::vector<int> keys;
