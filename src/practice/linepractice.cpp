@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/helpers.h"
 #include "console/platform.h"
+#include "practice/score.h"
 
 namespace {
 constexpr int16_t kEnter = 13;
@@ -20,8 +21,6 @@ constexpr int kScoreColor = 13;
 constexpr int kBoastColor = 14;
 constexpr int kSampleColor = 10;
 constexpr int kRightColor = 15;
-constexpr uint32_t kBoastKeysPerMinute = 1000;
-constexpr std::string_view kBoast = " Could you really type so fast?";
 
 // The sample's character at p as its unsigned code; 0 past the end, so an
 // empty line lights nothing.
@@ -29,17 +28,6 @@ int16_t codeAt(const std::string& sample, size_t p) {
   return p < sample.size() ? static_cast<int16_t>(static_cast<uint8_t>(sample[p])) : 0;
 }
 
-// Only the space separates words; a tab belongs to the word around it.
-uint32_t countWords(const std::string& sample) {
-  uint32_t count = 0;
-  bool inWord = false;
-  for (char c : sample) {
-    const bool space = static_cast<uint8_t>(c) == kSpace;
-    if (!space && !inWord) ++count;
-    inWord = !space;
-  }
-  return count;
-}
 }  // namespace
 
 linePractice::linePractice() = default;
@@ -119,20 +107,12 @@ int16_t linePractice::typeLine() {
 void linePractice::showScore() {
   if (keys == 0) return;
   clearLine(scoreX, scoreY);
-  const uint32_t keysPerMinute = static_cast<uint32_t>(keys * 60u / lastSeconds);
-  const uint32_t accuracy = (keys - errors) * 100u / keys;
-  const uint32_t wordsPerMinute = static_cast<uint32_t>(words * 60u / lastSeconds);
+  const typingScore score = scoreOf(keys, errors, words, lastSeconds);
   setColor(kScoreColor);
   gotoXY(scoreX, scoreY);
-  putText("Keys/min: ");
-  printUnsigned(keysPerMinute);
-  putText("  Accuracy: ");
-  printUnsigned(accuracy);
-  putText("%");
-  putText("  WPM: ");
-  printUnsigned(wordsPerMinute);
-  if (keysPerMinute >= kBoastKeysPerMinute) {
+  printScore(score);
+  if (score.tooFast()) {
     setColor(kBoastColor);
-    putText(kBoast);
+    putText(kTooFastRemark);
   }
 }

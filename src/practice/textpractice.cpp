@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/helpers.h"
 #include "practice/modes.h"
+#include "practice/score.h"
 
 namespace {
 constexpr int16_t kEnter = 13;
@@ -29,7 +30,6 @@ constexpr int kRightColor = 15;
 constexpr int kScoreColor = 13;
 constexpr int kBoastColor = 14;
 constexpr int kEmptyColor = 14;
-constexpr uint32_t kBoastKeysPerMinute = 1000;
 
 constexpr std::string_view kQuestion = "How many lines would you practise?";
 constexpr std::string_view kRuler =
@@ -38,19 +38,7 @@ constexpr std::string_view kMoreBefore = "-------- There are more ";
 constexpr std::string_view kMoreAfter = " lines to go on ---->>>";
 constexpr std::string_view kEmptyFile = "Sorry, the sample file may be empty.";
 constexpr std::string_view kLeftOut = "...";
-constexpr std::string_view kBoast = " Could you really type so fast?";
 
-// Only the space separates words; a tab belongs to the word around it.
-uint32_t countWords(const std::string& line) {
-  uint32_t count = 0;
-  bool inWord = false;
-  for (char c : line) {
-    const bool space = static_cast<uint8_t>(c) == kSpace;
-    if (!space && !inWord) ++count;
-    inWord = !space;
-  }
-  return count;
-}
 
 }  // namespace
 
@@ -88,24 +76,16 @@ void textPractice::showPage() {
 void textPractice::showScore() {
   if (keys == 0) return;
   clearLine(scoreX, scoreY);
-  const auto keysPerMinute = static_cast<uint32_t>(keys * 60u / lastSeconds);
-  const auto wordsPerMinute = static_cast<uint32_t>(words * 60u / lastSeconds);
-  const uint32_t accuracy = (keys - errors) * 100u / keys;
+  const typingScore score = scoreOf(keys, errors, words, lastSeconds);
   gotoXY(scoreX, scoreY);
   setColor(kScoreColor);
-  putText("Keys/min: ");
-  printUnsigned(keysPerMinute);
-  putText("  Accuracy: ");
-  printUnsigned(accuracy);
-  putText("%");
-  putText("  WPM: ");
-  printUnsigned(wordsPerMinute);
+  printScore(score);
   putText("  Words: ");
   printUnsigned(words);
-  if (keysPerMinute >= kBoastKeysPerMinute) {
+  if (score.tooFast()) {
     gotoXY(scoreX + 2, scoreY + 1);
     setColor(kBoastColor);
-    putText(kBoast);
+    putText(kTooFastRemark);
   }
 }
 
