@@ -10,7 +10,6 @@ namespace {
 uint8_t savedAttribute = 7;
 
 constexpr uint8_t kWrongAttribute = 112;
-constexpr std::string_view kRubOut = "\b \b";
 }  // namespace
 
 void clearLine(int16_t x, int16_t y) {

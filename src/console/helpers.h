@@ -5,6 +5,17 @@
 #include <string>
 #include <string_view>
 
+// Key codes the screens act on.
+namespace keyCode {
+inline constexpr int16_t backspace = 8;
+inline constexpr int16_t enter = 13;
+inline constexpr int16_t esc = 27;
+inline constexpr int16_t space = 32;
+}  // namespace keyCode
+
+// Back, blank, back: erases the last echoed character.
+inline constexpr std::string_view kRubOut = "\b \b";
+
 // Cursor to (x, y), then 80 - x blanks: columns x..79 blanked, column 80 kept.
 void clearLine(int16_t x, int16_t y);
 // Writes ch black on light grey (attribute 112), then restores the attribute.

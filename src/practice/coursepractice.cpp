@@ -5,11 +5,8 @@
 #include "practice/modes.h"
 
 namespace {
-constexpr int16_t kEsc = 27;
-constexpr int16_t kSpace = 32;
 constexpr std::string_view kTitle = "Course";
 constexpr std::string_view kHint = "Press Esc to exit";
-constexpr std::string_view kEmpty = "Sorry, the sample file may be empty.";
 constexpr std::string_view kPosition = "The current line: ";
 constexpr std::string_view kAsk = "What do you like?";
 constexpr std::string_view kChoices1 =
@@ -27,13 +24,7 @@ void showPosition(int16_t line) {
 }
 }  // namespace
 
-void coursePractice::showTitle() {
-  setColor(14);
-  gotoXY(titleX, titleY);
-  putText(kTitle);
-  setColor(9);
-  drawBox(1, 1, 80, 24);
-}
+void coursePractice::showTitle() { drawTitle(kTitle); }
 
 int16_t coursePractice::nextSample() {
   setColor(3);
@@ -50,9 +41,9 @@ int16_t coursePractice::nextSample() {
   clearLine(4, 8);
   const int lastLine = store.lineCount();
   switch (key) {
-    case kEsc:
+    case keyCode::esc:
       return 0;
-    case kSpace:
+    case keyCode::space:
       if (courseLine + 1 <= lastLine) {
         ++courseLine;
       } else {
@@ -97,11 +88,7 @@ int16_t coursePractice::nextSample() {
 void coursePractice::run() {
   const int lastLine = store.lineCount();
   if (lastLine == 0) {
-    clearScreen();
-    setColor(14);
-    gotoXY(4, 10);
-    putText(kEmpty);
-    waitAnyKey();
+    reportNoSamples();
     return;
   }
   // A position from a missing record, or from a record of a longer course,
@@ -123,7 +110,7 @@ void coursePractice::run() {
     showPosition(courseLine);
     showSample();
     const int16_t result = typeLine();
-    board.moveLight(kSpace);
+    board.moveLight(keyCode::space);
     palms.dropFinger();
     if (result == lineDone) {
       waitAnyKey();

@@ -5,11 +5,6 @@
 #include "practice/modes.h"
 
 namespace {
-constexpr int16_t kEnter = 13;
-constexpr int16_t kEsc = 27;
-constexpr int16_t kBackspace = 8;
-constexpr int16_t kSpace = 32;
-constexpr std::string_view kRubOut = "\b \b";
 
 // The most characters a drill is built from; the last one ends the entry.
 constexpr size_t kMaxLetters = 35;
@@ -22,13 +17,7 @@ constexpr std::string_view kInstruction =
 int16_t codeOf(char c) { return static_cast<int16_t>(static_cast<uint8_t>(c)); }
 }  // namespace
 
-void letterPractice::showTitle() {
-  setColor(14);
-  gotoXY(titleX, titleY);
-  putText(kTitle);
-  setColor(9);
-  drawBox(1, 1, 80, 24);
-}
+void letterPractice::showTitle() { drawTitle(kTitle); }
 
 int16_t letterPractice::nextSample() {
   letters.clear();
@@ -38,12 +27,12 @@ int16_t letterPractice::nextSample() {
   int16_t key = 0;
   do {
     readKey(key);
-    if (key >= kSpace) {
+    if (key >= keyCode::space) {
       putChar(static_cast<uint8_t>(key));
       board.lightKey(key);
       palms.showFinger(key);
       letters.push_back(static_cast<char>(key));
-    } else if (key == kBackspace) {
+    } else if (key == keyCode::backspace) {
       if (!letters.empty()) {
         putText(kRubOut);
         const char last = letters.back();
@@ -54,12 +43,12 @@ int16_t letterPractice::nextSample() {
       }
       if (letters.empty()) palms.dropFinger();
     }
-  } while (letters.size() < kMaxLetters && key != kEsc && key != kEnter);
+  } while (letters.size() < kMaxLetters && key != keyCode::esc && key != keyCode::enter);
 
   clearLine(sampleX, sampleY);
   for (char c : letters) board.dimKey(codeOf(c));
   palms.dropFinger();
-  if (key == kEsc) return 0;
+  if (key == keyCode::esc) return 0;
 
   // Nearly a full row of the characters, each repetition followed by a space.
   const std::string unit = letters + ' ';
@@ -87,7 +76,7 @@ void letterPractice::run() {
     int16_t result = lineDone;
     do {
       result = typeLine();
-      board.moveLight(kSpace);
+      board.moveLight(keyCode::space);
       palms.dropFinger();
       if (result == lineDone) {
         waitAnyKey();

@@ -8,11 +8,6 @@
 #include "practice/score.h"
 
 namespace {
-constexpr int16_t kEnter = 13;
-constexpr int16_t kEsc = 27;
-constexpr int16_t kBackspace = 8;
-constexpr int16_t kSpace = 32;
-constexpr std::string_view kRubOut = "\b \b";
 
 constexpr uint16_t kStartHz = 500;
 constexpr uint16_t kStartMs = 50;
@@ -33,6 +28,14 @@ int16_t codeAt(const std::string& sample, size_t p) {
 linePractice::linePractice() = default;
 
 void linePractice::run() {}
+
+void linePractice::drawTitle(std::string_view title) {
+  setColor(14);
+  gotoXY(titleX, titleY);
+  putText(title);
+  setColor(9);
+  drawBox(1, 1, 80, 24);
+}
 
 void linePractice::showSample() {
   clearLine(sampleX, sampleY);
@@ -64,7 +67,7 @@ int16_t linePractice::typeLine() {
       palms.showFinger(expected);
       board.moveLight(expected);
       readKey(key);
-      if (key >= kSpace) {
+      if (key >= keyCode::space) {
         // A character below 32 in the sample (a tab) matches no key, and
         // an empty line matches nothing at all.
         if (p < n && key == expected) {
@@ -81,11 +84,11 @@ int16_t linePractice::typeLine() {
           started = true;
         }
         ++p;
-      } else if (key == kBackspace && p > 0) {
+      } else if (key == keyCode::backspace && p > 0) {
         putText(kRubOut);
         --p;
       }
-    } while (p < n && key != kEsc && key != kEnter);
+    } while (p < n && key != keyCode::esc && key != keyCode::enter);
   } catch (const Interrupted&) {
     // The person left the program mid-line: the seconds typed so far still count.
     if (started) endTiming();
@@ -93,14 +96,14 @@ int16_t linePractice::typeLine() {
   }
   if (started) endTiming();
   keys = static_cast<uint32_t>(n);
-  if (key != kEsc) {
+  if (key != keyCode::esc) {
     errors = 0;
     for (size_t i = 0; i < n; ++i)
       if (marks[i] == 0) ++errors;
   }
   if (p == n) return lineDone;
-  if (key == kEsc) return lineEscaped;
-  if (key == kEnter) return lineSkipped;
+  if (key == keyCode::esc) return lineEscaped;
+  if (key == keyCode::enter) return lineSkipped;
   return lineOverrun;
 }
 

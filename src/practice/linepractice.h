@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/stopwatch.h"
 #include "keyboard/keyboard.h"
@@ -38,6 +39,9 @@ class linePractice {
   uint32_t practiceSeconds() const { return modeSeconds; }
 
  protected:
+  // The mode's title in yellow at the title place, inside a light blue frame.
+  void drawTitle(std::string_view title);
+
   std::string sample;  // at most 78 characters
   keyboard board{2, 10};
   bipalm palms{2, 20, 79, 20};

@@ -6,20 +6,12 @@
 #include "practice/modes.h"
 
 namespace {
-constexpr int16_t kSpace = 32;
 constexpr std::string_view kTitle = "Sentence Practice";
 constexpr std::string_view kHint = "Press Esc to exit or Enter to go to the next sample";
-constexpr std::string_view kEmpty = "Sorry, the sample file may be empty.";
 constexpr uint32_t kRandomRange = 32768;
 }  // namespace
 
-void sentencePractice::showTitle() {
-  setColor(14);
-  gotoXY(titleX, titleY);
-  putText(kTitle);
-  setColor(9);
-  drawBox(1, 1, 80, 24);
-}
+void sentencePractice::showTitle() { drawTitle(kTitle); }
 
 int16_t sentencePractice::nextSample() {
   const uint32_t r = static_cast<uint32_t>(randomNumber());
@@ -36,11 +28,7 @@ void sentencePractice::run() {
   bool anyText = false;
   for (size_t i = 0; i < store.lineCount() && !anyText; ++i) anyText = !store.line(i).empty();
   if (!anyText) {
-    clearScreen();
-    setColor(14);
-    gotoXY(4, 10);
-    putText(kEmpty);
-    waitAnyKey();
+    reportNoSamples();
     return;
   }
   clearScreen();
@@ -54,7 +42,7 @@ void sentencePractice::run() {
     nextSample();
     showSample();
     result = typeLine();
-    board.moveLight(kSpace);
+    board.moveLight(keyCode::space);
     palms.dropFinger();
     if (result == lineDone) {
       waitAnyKey();

@@ -7,11 +7,6 @@
 #include "practice/score.h"
 
 namespace {
-constexpr int16_t kEnter = 13;
-constexpr int16_t kEsc = 27;
-constexpr int16_t kBackspace = 8;
-constexpr int16_t kSpace = 32;
-constexpr std::string_view kRubOut = "\b \b";
 
 constexpr uint16_t kStartHz = 500;
 constexpr uint16_t kStartMs = 50;
@@ -29,14 +24,12 @@ constexpr int kMoreCountColor = 13;
 constexpr int kRightColor = 15;
 constexpr int kScoreColor = 13;
 constexpr int kBoastColor = 14;
-constexpr int kEmptyColor = 14;
 
 constexpr std::string_view kQuestion = "How many lines would you practise?";
 constexpr std::string_view kRuler =
     "----+----+----+----+----+----+----+----+----+----+----+----+----+----+----+";
 constexpr std::string_view kMoreBefore = "-------- There are more ";
 constexpr std::string_view kMoreAfter = " lines to go on ---->>>";
-constexpr std::string_view kEmptyFile = "Sorry, the sample file may be empty.";
 constexpr std::string_view kLeftOut = "...";
 
 
@@ -94,11 +87,7 @@ void textPractice::run() {
   // source was set, so the empty test below always sees the current file.
   store.loadSamples();
   if (store.lineCount() == 0) {
-    clearScreen();
-    setColor(kEmptyColor);
-    gotoXY(4, 10);
-    putText(kEmptyFile);
-    waitAnyKey();
+    reportNoSamples();
     return;
   }
 
@@ -165,7 +154,7 @@ void textPractice::run() {
         putText(kRuler);
         setColor(kNumberColor);
 
-        for (size_t k = 0; k < page.size() && key != kEsc; ++k) {
+        for (size_t k = 0; k < page.size() && key != keyCode::esc; ++k) {
           const std::string& line = *page[k];
           const size_t len = line.size();
           words += countWords(line);
@@ -176,7 +165,7 @@ void textPractice::run() {
           size_t i = 0;
           do {
             readKey(key);
-            if (key >= kSpace) {
+            if (key >= keyCode::space) {
               if (i < len && key == static_cast<uint8_t>(line[i])) {
                 setColor(kRightColor);
                 putChar(static_cast<uint8_t>(key));
@@ -187,31 +176,31 @@ void textPractice::run() {
               }
               startTiming();
               ++i;
-            } else if (key == kBackspace && i > 0) {
+            } else if (key == keyCode::backspace && i > 0) {
               putText(kRubOut);
               --i;
             }
-          } while (i < len && key != kEnter && key != kEsc);
+          } while (i < len && key != keyCode::enter && key != keyCode::esc);
 
-          if (key == kEnter) startTiming();
+          if (key == keyCode::enter) startTiming();
           keys += static_cast<uint32_t>(len);
-          if (key != kEsc) {
+          if (key != keyCode::esc) {
             for (size_t p = 0; p < len; ++p)
               if (marks[p] == 0) ++errors;
           }
-          if (key != kEnter && key != kEsc) waitAnyKey();
-          if (key == kEnter && i < len) putText(kLeftOut);
+          if (key != keyCode::enter && key != keyCode::esc) waitAnyKey();
+          if (key == keyCode::enter && i < len) putText(kLeftOut);
         }
       }
       clearScreen();
-    } while (!page.empty() && key != kEsc);
+    } while (!page.empty() && key != keyCode::esc);
   } catch (...) {
     endTiming();
     throw;
   }
 
   endTiming();
-  if (key != kEsc) {
+  if (key != keyCode::esc) {
     showScore();
     waitAnyKey();
   }

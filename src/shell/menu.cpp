@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int16_t kEsc = 27;
 constexpr int16_t kFileNameLimit = 58;
 
 // One item row of the main menu: the digit in yellow, a blank and the initial
@@ -176,7 +175,7 @@ bool carryOut(tutor& t, menuState& m, int16_t choice) {
       showHelp();
       readKey();
       return true;
-    case '0': case 'E': case 'e': case kEsc:
+    case '0': case 'E': case 'e': case keyCode::esc:
       writeRecord(t, m);
       return false;
     default:
