@@ -32,6 +32,8 @@ struct FileCase {
   const char* name;
   std::string text;
   std::vector<std::string> samples;
+  // Test names say which file it is; the bytes would only clutter them.
+  friend void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const std::string k77(77, 'x');
