@@ -32,9 +32,10 @@ test-asan: build-asan
 	@ctest --preset asan
 
 install: setup
-	@cmake -S . -B build -G Ninja -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
-	@cmake --build build -j $(JOBS)
-	@DESTDIR=$(DESTDIR) cmake --install build --prefix $(PREFIX)
+	@cmake -S . -B build-install -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF \
+		-DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build build-install -j $(JOBS)
+	@DESTDIR=$(DESTDIR) cmake --install build-install --prefix $(PREFIX)
 
 clean:
 	rm -rf build build-asan build-fuzz build-bench
