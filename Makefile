@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup build build-asan run test test-default test-asan install clean
+.PHONY: all setup build build-asan run test test-default test-asan fuzz test-fuzz memcheck install clean bench
 
 all: build
 
@@ -23,13 +23,47 @@ build-asan: setup
 run: build
 	@./build/morvane $(ARGS)
 
-test: test-default test-asan
+test: test-default test-asan test-fuzz
 
 test-default: build
 	@ctest --preset default
 
 test-asan: build-asan
 	@ctest --preset asan
+
+# Not part of test: types at the real program in a pseudo-terminal for about
+# two minutes and prints what each key costs (figures also in build-bench/bench.json).
+bench:
+	@MORVANE_SETUP_EXTRA=libbenchmark-dev scripts/setup.sh
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_WERROR=ON \
+		-DMORVANE_TESTS=OFF -DMORVANE_BENCH=ON >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@if [ -x build-bench/bench/bench_tests ]; then build-bench/bench/bench_tests --gtest_brief=1; fi
+	@build-bench/bench/morvane_bench --program build-bench/morvane --json build-bench/bench.json $(BENCH_ARGS)
+
+# Fuzzing: every target side by side for FUZZ_SECONDS (make fuzz) or
+# FUZZ_SMOKE_SECONDS (make test-fuzz, part of make test); fails on any find.
+FUZZ_SECONDS ?= 600
+FUZZ_SMOKE_SECONDS ?= 30
+FUZZ_BUILD = cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j $(JOBS)
+
+fuzz: setup
+	@$(FUZZ_BUILD)
+	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
+test-fuzz: setup
+	@$(FUZZ_BUILD)
+	@fuzz/run.sh build-fuzz $(FUZZ_SMOKE_SECONDS)
+
+# The unit tests of the default build under valgrind; any error or leak fails.
+memcheck: build
+	@MORVANE_SETUP_EXTRA=valgrind scripts/setup.sh
+	@for t in build/tests/*_tests; do \
+	  echo "memcheck $$t"; \
+	  valgrind -q --error-exitcode=1 --leak-check=full \
+	    $$t --gtest_brief=1 >build/$$(basename $$t).memcheck.log 2>&1 \
+	    || { tail -40 build/$$(basename $$t).memcheck.log; exit 1; }; \
+	done
 
 install: setup
 	@cmake -S . -B build-install -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF \

@@ -108,8 +108,11 @@ std::optional<std::string> fromUtf8(std::string_view text, bool cut) {
     const bool atStart = i == 0;
     i += d->length;
     if (atStart && d->codePoint == kByteOrderMark) continue;
-    // A character CP437 cannot show becomes a question mark, which can be typed.
-    converted.push_back(static_cast<char>(cp437::fromUnicode(d->codePoint).value_or('?')));
+    // A character CP437 cannot show becomes a question mark, which can be typed; so does the
+    // glyph of a code that the screen takes as a move (bell, backspace, line feed, return).
+    const uint8_t code = cp437::fromUnicode(d->codePoint).value_or('?');
+    const bool move = d->codePoint >= 0x80 && (code == 7 || code == 8 || code == 10 || code == 13);
+    converted.push_back(static_cast<char>(move ? '?' : code));
   }
   return converted;
 }

@@ -8,6 +8,7 @@
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"
 #include "keyboard/palms.h"
+#include "shell/datafiles.h"
 
 namespace {
 constexpr int16_t kBoardX = 3, kBoardY = 12;
@@ -29,8 +30,8 @@ void stopOnKey() {
 }  // namespace
 
 void demonstrate(const std::string& templatePath, const std::string& templateName) {
-  std::ifstream in(templatePath);
-  if (!in) {
+  std::ifstream in;
+  if (!openInput(in, templatePath)) {
     std::string message(kErrorStart);
     message += templateName;
     message += kErrorEnd;
