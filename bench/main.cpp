@@ -1,0 +1,163 @@
+// The tutor's benchmark: the real program in a pseudo-terminal, typed at key
+// by key, set against a program that only echoes; the screen cells each key
+// changes, from the tutor on the scripted backend; and micro-benchmarks of
+// the pieces on the path of a key. Prints a table and writes the same
+// figures as JSON.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "key_plan.h"
+#include "micro.h"
+#include "pty_runs.h"
+#include "report.h"
+#include "screen_changes.h"
+
+namespace {
+
+struct options {
+  std::string program;
+  std::string floor;
+  std::string keyTemplate = std::string(MORVANE_SOURCE_DIR) + "/data/uk.key";
+  std::string json;
+  std::string dump;
+  int idleSeconds = 10;
+  double microSeconds = 0.5;
+  bool micro = true;
+  bool strict = false;
+};
+
+std::string besideThisProgram(const std::string& name) {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? name : (self.parent_path() / name).string();
+}
+
+std::string defaultProgram() {
+  for (const std::string& p : {std::string(MORVANE_BINARY_DIR) + "/morvane",
+                               std::string("build-bench/morvane"), std::string("build/morvane")}) {
+    if (access(p.c_str(), X_OK) == 0) return p;
+  }
+  return "build/morvane";
+}
+
+const char* const kUsage =
+    "Usage: morvane_bench [--program PATH] [--floor PATH] [--template PATH] [--json PATH]\n"
+    "                     [--dump PATH] [--idle SECONDS] [--micro-time SECONDS] [--no-micro]\n"
+    "                     [--strict]\n"
+    "Types at the tutor in a pseudo-terminal and prints what each key costs.\n"
+    "  --dump    write every key's answer, escape sequences spelled out, to PATH\n"
+    "  --strict  end with status 1 when a target fails (status 2 when the run is doubtful)\n";
+
+options parse(int argc, char** argv) {
+  options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--program") {
+      o.program = value();
+    } else if (a == "--floor") {
+      o.floor = value();
+    } else if (a == "--template") {
+      o.keyTemplate = value();
+    } else if (a == "--json") {
+      o.json = value();
+    } else if (a == "--dump") {
+      o.dump = value();
+    } else if (a == "--idle") {
+      o.idleSeconds = std::max(1, std::atoi(value().c_str()));
+    } else if (a == "--micro-time") {
+      o.microSeconds = std::max(0.01, std::atof(value().c_str()));
+    } else if (a == "--no-micro") {
+      o.micro = false;
+    } else if (a == "--strict") {
+      o.strict = true;
+    } else if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      std::exit(0);
+    } else {
+      throw std::runtime_error("unknown argument " + a);
+    }
+  }
+  if (o.program.empty()) o.program = defaultProgram();
+  if (o.floor.empty()) o.floor = besideThisProgram("echo_floor");
+  // The tutor runs in the fixture's directory, so its path must not be relative.
+  o.program = std::filesystem::absolute(o.program).string();
+  o.floor = std::filesystem::absolute(o.floor).string();
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  options o;
+  try {
+    o = parse(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "morvane_bench: " << e.what() << "\n" << kUsage;
+    return 2;
+  }
+  for (const auto& p : {o.program, o.floor}) {
+    if (access(p.c_str(), X_OK) != 0) {
+      std::cerr << "morvane_bench: cannot run " << p << "\n";
+      return 2;
+    }
+  }
+
+  bench::Report report;
+  bench::Fixture fixture;
+  try {
+    fixture = bench::writeFixture(o.keyTemplate);
+    const auto plan = bench::buildPlan(o.idleSeconds);
+
+    std::cerr << "counting the changed cells on the scripted backend ...\n";
+    report.changes = bench::countScreenChanges(fixture, plan);
+    bench::resetRecord(fixture);
+
+    std::cerr << "typing at " << o.program << " ...\n";
+    report.tutor = bench::runTutorInPty(o.program, fixture, plan);
+    std::cerr << "typing at the echo floor ...\n";
+    report.floor = bench::runFloorInPty(o.floor, fixture, plan, std::min(o.idleSeconds, 2));
+    if (o.micro) {
+      std::cerr << "micro-benchmarks ...\n";
+      report.micro =
+          bench::runMicroBenchmarks(o.keyTemplate, fixture.dir + "/sample.txt", o.microSeconds);
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "morvane_bench: " << e.what() << "\n";
+    if (!fixture.dir.empty()) bench::removeFixture(fixture);
+    return 2;
+  }
+  bench::removeFixture(fixture);
+
+  bench::judge(report);
+  bench::printTable(std::cout, report);
+  if (!o.json.empty()) {
+    std::ofstream out(o.json, std::ios::trunc);
+    out << bench::toJson(report);
+    if (!out) {
+      std::cerr << "morvane_bench: cannot write " << o.json << "\n";
+      return 2;
+    }
+    std::cout << "figures written to " << o.json << "\n";
+  }
+  if (!o.dump.empty()) {
+    std::ofstream out(o.dump, std::ios::trunc);
+    out << bench::answersText(report);
+  }
+  if (!o.strict) return 0;
+  if (!report.problems.empty()) return 2;
+  for (const auto& t : report.targets) {
+    if (!t.pass) return 1;
+  }
+  return 0;
+}

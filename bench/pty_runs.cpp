@@ -1,0 +1,243 @@
+#include "pty_runs.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "pty_child.h"
+#include "terminal_output.h"
+
+namespace bench {
+namespace {
+
+constexpr int64_t kMs = 1'000'000;
+constexpr int64_t kSecond = 1'000'000'000;
+constexpr const char* kPrompt = "Press any key ...";
+
+double usSince(int64_t from, int64_t to) { return to < 0 ? -1 : (to - from) / 1000; }
+
+KeyFigures answerFigures(const PtyChild& child, size_t begin, size_t end, int64_t sentNs,
+                         const std::string& expect) {
+  const Answer a = answerOf(child.output(), child.chunks(), begin, end, kQuietNs);
+  KeyFigures k;
+  k.expectMet = expect.empty() || showsText(a.text, expect);
+  k.firstUs = static_cast<int64_t>(usSince(sentNs, a.firstNs));
+  k.burstEndUs = static_cast<int64_t>(usSince(sentNs, a.burstEndNs));
+  k.lastUs = static_cast<int64_t>(usSince(sentNs, a.lastNs));
+  k.burstBytes = a.burstBytes;
+  k.bytes = a.bytes;
+  k.erases = erasesDisplay(a.text);
+  k.answer = std::string(a.text);
+  return k;
+}
+
+IdleFigures measureIdle(PtyChild& child, int seconds) {
+  IdleFigures f;
+  const ChildCpu before = child.cpu();
+  const size_t bytesBefore = child.output().size();
+  const int64_t t0 = nowNs();
+  child.pumpUntil(t0 + seconds * kSecond);
+  const ChildCpu after = child.cpu();
+  const int64_t t1 = nowNs();
+  f.seconds = (t1 - t0) / 1e9;
+  if (before.runNs >= 0 && after.runNs >= 0)
+    f.cpuMsPerS = (after.runNs - before.runNs) / 1e6 / f.seconds;
+  if (before.ticks >= 0 && after.ticks >= 0) {
+    f.tickCpuMsPerS =
+        static_cast<double>(after.ticks - before.ticks) * 1000.0 / sysconf(_SC_CLK_TCK) / f.seconds;
+  }
+  f.bytesPerS = static_cast<double>(child.output().size() - bytesBefore) / f.seconds;
+  return f;
+}
+
+// Sends one key at the first free moment and takes its answer, which is to
+// show the expected text (if any). Output that comes while no key is
+// pending is a blink: its moment keeps the rhythm in step.
+KeyFigures sendKey(PtyChild& child, blinkRhythm& rhythm, uint8_t code, const std::string& expect) {
+  for (;;) {
+    const size_t before = child.chunks().size();
+    child.pumpUntil(rhythm.slot(nowNs()));
+    child.takeWaiting();
+    if (child.chunks().size() == before) break;
+    if (rhythm.known()) rhythm.phaseNs = child.chunks()[before].atNs % rhythm.periodNs;
+  }
+  const size_t begin = child.chunks().size();
+  const int64_t sent = child.send(code);
+  child.pumpUntil(sent + kKeyWindowNs);
+  child.pumpUntilQuiet(kQuietNs, sent + 2 * kSecond);
+  const int64_t closed = nowNs();
+  KeyFigures k = answerFigures(child, begin, child.chunks().size(), sent, expect);
+  k.code = code;
+  k.nearBlink = rhythm.crosses(sent, closed);
+  return k;
+}
+
+// A new screen may start its blinking afresh: the next blink after it sets
+// the rhythm's moment again.
+void catchUpWithBlink(PtyChild& child, blinkRhythm& rhythm) {
+  if (!rhythm.known()) return;
+  const size_t from = child.chunks().size();
+  child.pumpUntil(nowNs() + rhythm.periodNs + 30 * kMs);
+  if (child.chunks().size() > from) rhythm.phaseNs = child.chunks()[from].atNs % rhythm.periodNs;
+}
+
+// The end of the burst that holds the chunk at index i.
+int64_t burstEndFrom(const std::vector<Chunk>& chunks, size_t i, int64_t quietNs) {
+  while (i + 1 < chunks.size() && chunks[i + 1].atNs - chunks[i].atNs < quietNs) ++i;
+  return chunks[i].atNs;
+}
+
+// Waits until the output shows text; the index of the chunk that completed it.
+std::optional<size_t> waitForText(PtyChild& child, const std::string& text, int64_t deadline) {
+  while (nowNs() < deadline && !child.outputClosed()) {
+    const size_t before = child.chunks().size();
+    child.pumpUntil(std::min(deadline, nowNs() + kMs));
+    if (child.chunks().size() != before && showsText(child.output(), text)) {
+      // The chunk that completed it: the first from which the text is there.
+      for (size_t i = before; i < child.chunks().size(); ++i) {
+        if (showsText(std::string_view(child.output()).substr(0, child.chunks()[i].end), text))
+          return i;
+      }
+      return child.chunks().size() - 1;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int64_t blinkRhythm::offset(int64_t t) const {
+  return ((t - phaseNs) % periodNs + periodNs) % periodNs;
+}
+
+int64_t blinkRhythm::slot(int64_t t) const {
+  if (!known()) return t;
+  const int64_t room = kKeyWindowNs + 10 * kMs;
+  const int64_t off = offset(t);
+  if (off < kGuardNs) return t + kGuardNs - off;
+  if (off > periodNs - room) return t + (periodNs - off) + kGuardNs;
+  return t;
+}
+
+bool blinkRhythm::crosses(int64_t from, int64_t to) const {
+  if (!known()) return false;
+  return (from - phaseNs) / periodNs != (to - phaseNs) / periodNs;
+}
+
+blinkRhythm learnRhythm(const std::vector<int64_t>& starts) {
+  blinkRhythm r;
+  if (starts.size() < 3) return r;
+  // The mean over the whole span: a blink is late by a little now and then,
+  // never early, and a period wrong by a millisecond would drift.
+  const double mean =
+      static_cast<double>(starts.back() - starts.front()) / static_cast<double>(starts.size() - 1);
+  const int64_t period = static_cast<int64_t>(std::llround(mean / 1e6)) * kMs;
+  // Too quick a blink leaves no room for a key's window; then keys are sent
+  // regardless and any overlap is marked.
+  if (period < kKeyWindowNs + 10 * kMs + blinkRhythm::kGuardNs || period > 2 * kSecond) return r;
+  r.periodNs = period;
+  r.phaseNs = starts.back() % period;
+  return r;
+}
+
+RunFigures runTutorInPty(const std::string& program, const Fixture& fixture,
+                         const std::vector<Step>& plan) {
+  RunFigures run;
+  run.program = program;
+  PtyChild child({program, fixture.arguments(), fixture.dir});
+  const int64_t start = child.startedNs();
+
+  // Start-up: the first frame is there once the prompt has arrived and the
+  // output pauses (the demonstration then waits between its letters).
+  const auto promptChunk = waitForText(child, kPrompt, start + 5 * kSecond);
+  if (!promptChunk) {
+    run.problems.push_back("the start screen's prompt never arrived");
+    int status = 0;
+    run.exited = child.waitExit(kSecond, status);
+    run.exitStatus = status;
+    if (!child.output().empty())
+      run.problems.push_back("output: " + visibleText(child.output()).substr(0, 200));
+    return run;
+  }
+  child.pumpUntilQuiet(10 * kMs, nowNs() + kSecond);
+  const auto& chunks = child.chunks();
+  run.firstByteMs = (chunks.front().atNs - start) / 1e6;
+  run.firstBurstMs = (burstEndFrom(chunks, 0, 10 * kMs) - start) / 1e6;
+  run.promptMs = (chunks[*promptChunk].atNs - start) / 1e6;
+  run.firstFrameMs = (burstEndFrom(chunks, *promptChunk, 10 * kMs) - start) / 1e6;
+
+  // The demonstration runs for about three and a half seconds; after it the
+  // start screen is left alone and its blinking prompt shows the rhythm.
+  child.pumpUntil(start + 4'200 * kMs);
+  const size_t quietFrom = child.chunks().size();
+  child.pumpUntil(nowNs() + 1'300 * kMs);
+  blinkRhythm rhythm =
+      learnRhythm(burstStarts(child.chunks(), quietFrom, child.chunks().size(), kQuietNs));
+  run.blinkPeriodMs = rhythm.periodNs / 1e6;
+
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const Step& s = plan[i];
+    if (child.outputClosed()) {
+      run.problems.push_back("the tutor ended before step " + std::to_string(i));
+      break;
+    }
+    if (s.kind == Step::Idle) {
+      run.idle[s.idleName] = measureIdle(child, s.idleSeconds);
+      continue;
+    }
+    if (s.kind == Step::Memory) {
+      run.peakKb = child.peakResidentKb();
+      continue;
+    }
+    KeyFigures k = sendKey(child, rhythm, s.code, s.expect);
+    k.step = i;
+    k.mode = s.mode;
+    k.typing = s.typing;
+    if (!k.expectMet) {
+      run.problems.push_back("step " + std::to_string(i) + " (" + s.mode + "): \"" + s.expect +
+                             "\" did not show");
+    }
+    run.keys.push_back(k);
+    if (!s.typing) catchUpWithBlink(child, rhythm);
+  }
+  int status = 0;
+  run.exited = child.waitExit(5 * kSecond, status);
+  run.exitStatus = run.exited ? status : -1;
+  if (!run.exited) run.problems.push_back("the tutor did not end after the last key");
+  return run;
+}
+
+RunFigures runFloorInPty(const std::string& program, const Fixture& fixture,
+                         const std::vector<Step>& plan, int idleSeconds) {
+  RunFigures run;
+  run.program = program;
+  PtyChild child({program, {}, fixture.dir});
+  const int64_t start = child.startedNs();
+  const auto ready = waitForText(child, "ready", start + 5 * kSecond);
+  if (!ready) {
+    run.problems.push_back("the echo floor never said it was ready");
+    return run;
+  }
+  child.pumpUntilQuiet(10 * kMs, nowNs() + kSecond);
+  run.firstByteMs = (child.chunks().front().atNs - start) / 1e6;
+  run.firstBurstMs = (burstEndFrom(child.chunks(), 0, 10 * kMs) - start) / 1e6;
+  run.promptMs = (child.chunks()[*ready].atNs - start) / 1e6;
+  run.firstFrameMs = (burstEndFrom(child.chunks(), *ready, 10 * kMs) - start) / 1e6;
+  run.idle["menu"] = measureIdle(child, idleSeconds);
+
+  blinkRhythm none;
+  for (size_t i = 0; i < plan.size(); ++i) {
+    if (plan[i].kind != Step::Key || !plan[i].typing) continue;
+    KeyFigures k = sendKey(child, none, plan[i].code, {});
+    k.step = i;
+    k.mode = plan[i].mode;
+    k.typing = true;
+    run.keys.push_back(k);
+  }
+  run.peakKb = child.peakResidentKb();
+  return run;
+}
+
+}  // namespace bench
