@@ -188,6 +188,7 @@ struct TerminalPlatform::Impl {
   short pairFor(int fg, int bg);
   void look(const Cell& c, bool hidden, cchar_t& out);
   bool blinkHidden(int64_t now) const { return (now / kBlinkHalfMs) % 2 == 1; }
+  bool blinksVisibly(const Cell& c) const;
 
   SCREEN* term = nullptr;
   bool active = false;
@@ -391,6 +392,14 @@ void TerminalPlatform::Impl::look(const Cell& c, bool hidden, cchar_t& out) {
   setcchar(&out, text, attrs, pair, nullptr);
 }
 
+// A blank with the blink bit (a screen cleared while a blinking colour was in
+// force) looks the same in both halves, so it gives the blinker no work.
+bool TerminalPlatform::Impl::blinksVisibly(const Cell& c) const {
+  if ((c.attr & 0x80) == 0) return false;
+  const wchar_t ch = glyphs[c.ch].ch;
+  return ch != L' ' && ch != L'\u00A0';
+}
+
 void TerminalPlatform::Impl::setCursorVisible(bool visible) {
   if (cursorShown == static_cast<int>(visible)) return;
   cursorShown = visible ? 1 : 0;
@@ -414,7 +423,7 @@ void TerminalPlatform::Impl::draw(bool full) {
     bool changed = full;
     for (int x = 1; x <= Screen::kWidth && !changed; ++x) {
       const Cell& c = model.cell(x, y);
-      changed = c != shown.cell(x, y) || ((c.attr & 0x80) != 0 && hidden != shownHidden);
+      changed = c != shown.cell(x, y) || (hidden != shownHidden && blinksVisibly(c));
     }
     if (!changed) continue;
     for (int x = 1; x <= Screen::kWidth; ++x) look(model.cell(x, y), hidden, row[x - 1]);
@@ -635,7 +644,7 @@ void TerminalPlatform::present(const Screen& screen) {
   impl_->blinking = false;
   for (int y = 1; y <= Screen::kHeight && !impl_->blinking; ++y) {
     for (int x = 1; x <= Screen::kWidth; ++x) {
-      if ((screen.cell(x, y).attr & 0x80) != 0) {
+      if (impl_->blinksVisibly(screen.cell(x, y))) {
         impl_->blinking = true;
         break;
       }

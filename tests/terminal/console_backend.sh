@@ -217,7 +217,12 @@ tm new-session -d -s suspend -x 80 -y 25 \
   "env -u LC_ALL TERM=xterm-256color LANG=C.UTF-8 PS1='ready\$ ' bash --norc --noprofile -i" ||
   fail "cannot open a tmux session"
 wait_for 'ready$'
-tm send-keys -t suspend "stty -g > $work/suspend/before; $demo; stty -g > $work/suspend/after" Enter
+# One command a line: bash goes on with the rest of a list as soon as the
+# demo in it is stopped.
+tm send-keys -t suspend "stty -g > $work/suspend/before" Enter
+deadline=$((SECONDS + 5))
+until [[ -s $work/suspend/before ]] || ((SECONDS > deadline)); do sleep 0.02; done
+tm send-keys -t suspend "$demo" Enter
 wait_for "Keys:"
 tm send-keys -t suspend a C-z
 wait_for "Stopped"
@@ -227,9 +232,13 @@ wait_for "Keys: 97 "
 cmp -s "$work/suspend/before" "$work/suspend/stopped" ||
   fail "the terminal modes were not restored while the demo was stopped"
 tm send-keys -t suspend b q
+# The demo has ended once the shell's screen is back.
+deadline=$((SECONDS + 5))
+until [[ $(tm display-message -p -t suspend '#{alternate_on}') == 0 ]] || ((SECONDS > deadline)); do sleep 0.02; done
+[[ $(tm display-message -p -t suspend '#{alternate_on}') == 0 ]] || fail "the demo did not end after fg and q"
+tm send-keys -t suspend "stty -g > $work/suspend/after" Enter
 deadline=$((SECONDS + 5))
 until [[ -s $work/suspend/after ]] || ((SECONDS > deadline)); do sleep 0.02; done
-[[ -s $work/suspend/after ]] || fail "the demo did not end after fg and q"
 cmp -s "$work/suspend/before" "$work/suspend/after" ||
   fail "the terminal modes were not restored after the demo ended"
 
