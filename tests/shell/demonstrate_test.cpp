@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -52,7 +54,8 @@ class DemonstrateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetKeyTable();
-    path_ = ::testing::TempDir() + "demonstrate_test.key";
+    // CTest runs the tests of this program side by side: each process has a file of its own.
+    path_ = ::testing::TempDir() + "demonstrate_test_" + std::to_string(getpid()) + ".key";
     std::ofstream(path_) << alphabetTemplate();
     // The start sequence's prompt, in the blinking yellow it leaves in force.
     setColor(14 + 128);
