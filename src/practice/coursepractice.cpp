@@ -109,13 +109,7 @@ void coursePractice::run() {
   while (nextSample() != 0) {
     showPosition(courseLine);
     showSample();
-    const int16_t result = typeLine();
-    board.moveLight(keyCode::space);
-    palms.dropFinger();
-    if (result == lineDone) {
-      waitAnyKey();
-      showScore();
-    }
+    practiseLine();
     clearLine(sampleX, sampleY);
     clearLine(typeX, typeY);
   }

@@ -75,13 +75,8 @@ void letterPractice::run() {
     showSample();
     int16_t result = lineDone;
     do {
-      result = typeLine();
-      board.moveLight(keyCode::space);
-      palms.dropFinger();
-      if (result == lineDone) {
-        waitAnyKey();
-        showScore();
-      } else {
+      result = practiseLine();
+      if (result != lineDone) {
         clearLine(scoreX, scoreY);
         clearLine(typeX, typeY);
       }

@@ -37,6 +37,17 @@ void linePractice::drawTitle(std::string_view title) {
   drawBox(1, 1, 80, 24);
 }
 
+int16_t linePractice::practiseLine() {
+  const int16_t result = typeLine();
+  board.moveLight(keyCode::space);
+  palms.dropFinger();
+  if (result == lineDone) {
+    waitAnyKey();
+    showScore();
+  }
+  return result;
+}
+
 void linePractice::showSample() {
   clearLine(sampleX, sampleY);
   gotoXY(sampleX, sampleY);

@@ -41,6 +41,9 @@ class linePractice {
  protected:
   // The mode's title in yellow at the title place, inside a light blue frame.
   void drawTitle(std::string_view title);
+  // One line as every mode types it: typeLine, then no key or finger left
+  // lit, and after a completed line one more key and the score.
+  int16_t practiseLine();
 
   std::string sample;  // at most 78 characters
   keyboard board{2, 10};

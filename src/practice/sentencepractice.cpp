@@ -41,12 +41,6 @@ void sentencePractice::run() {
   do {
     nextSample();
     showSample();
-    result = typeLine();
-    board.moveLight(keyCode::space);
-    palms.dropFinger();
-    if (result == lineDone) {
-      waitAnyKey();
-      showScore();
-    }
+    result = practiseLine();
   } while (result != lineEscaped);
 }

@@ -32,7 +32,6 @@ constexpr std::string_view kMoreBefore = "-------- There are more ";
 constexpr std::string_view kMoreAfter = " lines to go on ---->>>";
 constexpr std::string_view kLeftOut = "...";
 
-
 }  // namespace
 
 void textPractice::chooseBlock(int16_t n) {
