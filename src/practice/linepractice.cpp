@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr uint16_t kStartHz = 500;
-constexpr uint16_t kStartMs = 50;
-
 constexpr int kScoreColor = 13;
 constexpr int kBoastColor = 14;
 constexpr int kSampleColor = 10;
@@ -90,8 +87,7 @@ int16_t linePractice::typeLine() {
           marks[p] = 0;
         }
         if (!started) {
-          beep(kStartHz, kStartMs);
-          watch.start();
+          startTiming(watch);
           started = true;
         }
         ++p;

@@ -19,6 +19,11 @@ typingScore scoreOf(uint32_t keys, uint32_t errors, uint32_t words, double secon
           static_cast<uint32_t>(words * 60u / seconds)};
 }
 
+void startTiming(stopwatch& watch) {
+  beep(500, 50);
+  watch.start();
+}
+
 void printScore(const typingScore& score) {
   putText("Keys/min: ");
   printUnsigned(score.keysPerMinute);

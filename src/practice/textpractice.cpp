@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr uint16_t kStartHz = 500;
-constexpr uint16_t kStartMs = 50;
-
 constexpr size_t kPageLines = 10;
 constexpr int16_t kDefaultLines = 10;
 
@@ -104,10 +101,9 @@ void textPractice::run() {
     lastSeconds = watch.elapsed() / 1000.0;
     modeSeconds = static_cast<uint32_t>(modeSeconds + lastSeconds);
   };
-  const auto startTiming = [&] {
+  const auto startOnce = [&] {
     if (started) return;
-    beep(kStartHz, kStartMs);
-    watch.start();
+    startTiming(watch);
     started = true;
   };
 
@@ -173,7 +169,7 @@ void textPractice::run() {
                 markWrong(static_cast<uint8_t>(key));
                 marks[i] = 0;
               }
-              startTiming();
+              startOnce();
               ++i;
             } else if (key == keyCode::backspace && i > 0) {
               putText(kRubOut);
@@ -181,7 +177,7 @@ void textPractice::run() {
             }
           } while (i < len && key != keyCode::enter && key != keyCode::esc);
 
-          if (key == keyCode::enter) startTiming();
+          if (key == keyCode::enter) startOnce();
           keys += static_cast<uint32_t>(len);
           if (key != keyCode::esc) {
             for (size_t p = 0; p < len; ++p)
