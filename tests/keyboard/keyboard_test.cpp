@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 #include <utility>
 #include <vector>
 
 #include "console/console.h"
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
+#include "support/key_table_loader.h"
 #include "support/screen_expect.h"
 
 namespace {
@@ -33,13 +33,7 @@ constexpr const char* kTemplate =
 
 class KeyboardTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetKeyTable();
-    std::istringstream in(kTemplate);
-    loadTemplate(in);
-    setBackground(1);
-  }
-  void TearDown() override { resetKeyTable(); }
+  void SetUp() override { setBackground(1); }
 
   // The cells shown lit, in row order.
   static std::vector<std::pair<int, int>> litCells() {
@@ -50,6 +44,7 @@ class KeyboardTest : public ::testing::Test {
     return lit;
   }
 
+  loadedTemplate template_{kTemplate};
   ScriptedConsole console_;
 };
 

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 #include <vector>
 
 #include "console/console.h"
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
+#include "support/key_table_loader.h"
 #include "support/screen_expect.h"
 
 namespace {
@@ -35,13 +35,7 @@ constexpr std::array<int, 10> kColumn{10, 8, 6, 4, 2, 71, 73, 75, 77, 79};
 
 class PalmsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetKeyTable();
-    std::istringstream in(kTemplate);
-    loadTemplate(in);
-    setBackground(1);
-  }
-  void TearDown() override { resetKeyTable(); }
+  void SetUp() override { setBackground(1); }
 
   // Finger numbers whose bottom cell on row 20 blinks.
   static std::vector<int> blinkingBars() {
@@ -58,6 +52,7 @@ class PalmsTest : public ::testing::Test {
     return shown;
   }
 
+  loadedTemplate template_{kTemplate};
   ScriptedConsole console_;
 };
 

@@ -15,6 +15,7 @@
 #include "console/cp437.h"
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
+#include "support/key_table_loader.h"
 #include "support/screen_expect.h"
 
 namespace practice_testing {
@@ -50,13 +51,6 @@ inline constexpr uint8_t kWrongKey = 112;
 
 class PracticeTest : public ::testing::Test {
  protected:
-  PracticeTest() {
-    resetKeyTable();
-    std::istringstream in{std::string(kTemplate)};
-    loadTemplate(in);
-  }
-  ~PracticeTest() override { resetKeyTable(); }
-
   ScriptedPlatform& script() { return console_->script(); }
   // A new screen and script, for the next case of a table.
   void freshConsole() {
@@ -73,6 +67,7 @@ class PracticeTest : public ::testing::Test {
     script().type(text.substr(2));
   }
 
+  loadedTemplate template_{kTemplate};
   std::optional<ScriptedConsole> console_{std::in_place};
 };
 
