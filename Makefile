@@ -72,4 +72,4 @@ install: setup
 	@DESTDIR=$(DESTDIR) cmake --install build-install --prefix $(PREFIX)
 
 clean:
-	rm -rf build build-asan build-fuzz build-bench
+	rm -rf build build-asan build-fuzz build-bench build-install build-deb

@@ -1,11 +1,26 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the build and the tests need and this
-# machine lacks. Quiet when everything is there.
+# machine lacks. Quiet when everything is there. What is needed is found by
+# its command or its files, so a machine without dpkg whose tools are in
+# place passes; dpkg is asked only about an extra package named by
+# MORVANE_SETUP_EXTRA that has no file of its own to look for.
 set -eu
 
 want=()
 need_cmd() { command -v "$1" >/dev/null 2>&1 || want+=("$2"); }
-need_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || want+=("$1"); }
+# need_file PACKAGE PATTERN...: the package is there when any pattern matches a file.
+need_file() {
+  local pkg=$1 pattern
+  shift
+  for pattern in "$@"; do
+    compgen -G "$pattern" >/dev/null && return 0
+  done
+  want+=("$pkg")
+}
+need_pkg() {
+  command -v dpkg-query >/dev/null 2>&1 || return 0
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || want+=("$1")
+}
 
 need_cmd g++ g++
 need_cmd cmake cmake
@@ -13,9 +28,11 @@ need_cmd ninja ninja-build
 need_cmd make make
 need_cmd tmux tmux
 need_cmd clang++ clang
-need_pkg libncurses-dev
-need_pkg libgtest-dev
-need_pkg libclang-rt-14-dev
+need_file libncurses-dev '/usr/include/ncursesw/curses.h' '/usr/include/curses.h'
+need_file libgtest-dev '/usr/include/gtest/gtest.h'
+need_file libsqlite3-dev '/usr/include/sqlite3.h'
+need_file libclang-rt-14-dev '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' \
+  '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a'
 if [ "${MORVANE_SETUP_EXTRA:-}" != "" ]; then
   for p in $MORVANE_SETUP_EXTRA; do need_pkg "$p"; done
 fi
@@ -23,6 +40,10 @@ fi
 [ ${#want[@]} -eq 0 ] && exit 0
 
 echo "Installing the packages the build needs: ${want[*]}"
+if ! command -v apt-get >/dev/null 2>&1; then
+  echo "Please install these packages with your system's package manager: ${want[*]}" >&2
+  exit 1
+fi
 if [ "$(id -u)" -eq 0 ]; then
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${want[@]}"
 elif command -v sudo >/dev/null 2>&1; then

@@ -41,6 +41,9 @@ class Platform {
   virtual void soundOn(unsigned hz) = 0;
   virtual void soundOff() = 0;
   virtual void bell() = 0;
+  // Whether soundOn makes a tone the person hears (a PC speaker); where it
+  // does not, a sign that matters is given with bell() instead.
+  virtual bool canSound() = 0;
   virtual void delay(unsigned ms) = 0;
 
   virtual ClockReading clock() = 0;

@@ -50,12 +50,15 @@ class ScriptedPlatform : public Platform {
   size_t presents() const { return presents_; }
   const Screen& lastPresented() const { return lastPresented_; }
   unsigned seed() const { return seed_; }
+  // Whether the tones count as heard (default: yes, like a PC speaker).
+  void setCanSound(bool can) { canSound_ = can; }
 
   int readCode() override;
   bool keyWaiting() override;
   void soundOn(unsigned hz) override;
   void soundOff() override;
   void bell() override;
+  bool canSound() override { return canSound_; }
   void delay(unsigned ms) override;
   ClockReading clock() override;
   int64_t calendarSeconds() override;
@@ -80,6 +83,7 @@ class ScriptedPlatform : public Platform {
   unsigned seed_ = 1;
   uint32_t lcg_ = 1;
   size_t presents_ = 0;
+  bool canSound_ = true;
   Screen lastPresented_;
 };
 

@@ -961,7 +961,10 @@ void TerminalPlatform::Impl::waitOnce(int64_t deadline) {
   if (blinking && !tooSmall && blinkHidden(now) != shownHidden) draw(false);
 }
 
-TerminalPlatform::TerminalPlatform() : impl_(std::make_unique<Impl>()) {}
+TerminalPlatform::TerminalPlatform(TerminalOptions options) : impl_(std::make_unique<Impl>()) {
+  // Steady blinking is built into the renderer.
+  (void)options;
+}
 
 TerminalPlatform::~TerminalPlatform() = default;
 
@@ -999,6 +1002,8 @@ void TerminalPlatform::soundOff() {
   if (impl_->speaker) ioctl(STDOUT_FILENO, KIOCSOUND, 0);
 #endif
 }
+
+bool TerminalPlatform::canSound() { return impl_->speaker; }
 
 void TerminalPlatform::bell() {
   if (impl_->active) beep();

@@ -6,11 +6,17 @@
 
 #include "console/platform.h"
 
+// How the person wants the terminal to behave.
+struct TerminalOptions {
+  // Blinking cells shown steady (and bright), with no blink cycle at all.
+  bool steadyBlink = false;
+};
+
 class TerminalPlatform : public Platform {
  public:
   // Takes over the terminal (curses, raw keys, signal handlers). Throws
   // std::runtime_error when standard input or output is not a terminal.
-  TerminalPlatform();
+  explicit TerminalPlatform(TerminalOptions options = {});
   // Restores the terminal as it was found.
   ~TerminalPlatform() override;
   TerminalPlatform(const TerminalPlatform&) = delete;
@@ -24,6 +30,7 @@ class TerminalPlatform : public Platform {
   void soundOn(unsigned hz) override;
   void soundOff() override;
   void bell() override;
+  bool canSound() override;
   void delay(unsigned ms) override;
   ClockReading clock() override;
   int64_t calendarSeconds() override;

@@ -1,41 +1,61 @@
 // Morvane, a touch-typing tutor for the text terminal.
 
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 
 #include "console/console.h"
+#include "console/printable.h"
 #include "console/terminal.h"
 #include "shell/program.h"
 
-int main(int argc, char** argv) {
-  const commandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  if (cl.action == commandLine::Help) {
-    std::cout << usageText();
-    return 0;
-  }
-  if (cl.action == commandLine::Version) {
-    std::cout << versionText();
-    return 0;
-  }
+namespace {
 
+// Runs one of the programs that take over the terminal, then writes its
+// message once the terminal is restored, so the person can read it.
+template <typename Run>
+int onTerminal(const commandLine& cl, Run run) {
   programResult result;
   try {
-    auto terminal = std::make_unique<TerminalPlatform>();
+    TerminalOptions options;
+    options.steadyBlink = cl.steadyBlink;
+    auto terminal = std::make_unique<TerminalPlatform>(options);
     console::attach(*terminal);
     try {
-      result = runTutor(cl.positional);
+      result = run();
     } catch (...) {
       console::detach();
       throw;
     }
     console::detach();
   } catch (const std::exception& e) {
-    std::cerr << "morvane: " << e.what() << "\n";
+    std::cerr << "morvane: " << printable(e.what()) << "\n";
     return 1;
   }
-  // The terminal is restored by now, so the person can read why it stopped.
   if (!result.message.empty()) std::cerr << result.message << "\n";
   return result.status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const commandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (cl.action) {
+    case commandLine::Help:
+      return writeStandardOutput(usageText());
+    case commandLine::Version:
+      return writeStandardOutput(versionText());
+    case commandLine::Error:
+      std::cerr << cl.error << "\n";
+      return 2;
+    case commandLine::Export:
+    case commandLine::MakeCourse:
+    case commandLine::Stats:
+    case commandLine::Drill:
+      std::cerr << "morvane: this option is not built yet\n";
+      return 1;
+    case commandLine::Tutor:
+      break;
+  }
+  return onTerminal(cl, [&] { return runTutor(cl.positional); });
 }

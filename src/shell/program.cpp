@@ -1,8 +1,16 @@
 #include "shell/program.h"
 
+#include <getopt.h>
+
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
 
 #include "console/console.h"
+#include "console/printable.h"
 #include "shell/tutor.h"
 
 namespace {
@@ -18,37 +26,119 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+enum LongOnly { optQuiet = 256, optNoBlink, optStats, optExport, optDrill, optMakeCourse, optTargetWpm };
+
+constexpr option kOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"quiet", no_argument, nullptr, optQuiet},
+    {"no-blink", no_argument, nullptr, optNoBlink},
+    {"stats", no_argument, nullptr, optStats},
+    {"export", required_argument, nullptr, optExport},
+    {"drill", no_argument, nullptr, optDrill},
+    {"make-course", no_argument, nullptr, optMakeCourse},
+    {"target-wpm", required_argument, nullptr, optTargetWpm},
+    {nullptr, 0, nullptr, 0},
+};
+
+commandLine failure(std::string message) {
+  commandLine cl;
+  cl.action = commandLine::Error;
+  cl.error = std::move(message) + "\nTry 'morvane --help' for more information.";
+  return cl;
+}
+
 }  // namespace
 
 commandLine parseCommandLine(const std::vector<std::string>& args) {
+  // getopt_long works on argv: a copy that it may permute, program name first.
+  std::vector<std::string> words;
+  words.reserve(args.size() + 1);
+  words.emplace_back("morvane");
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
   commandLine cl;
-  bool options = true;
-  for (const auto& arg : args) {
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && (arg == "--help" || arg == "-h")) {
-      cl.action = commandLine::Help;
-      return cl;
-    } else if (options && (arg == "--version" || arg == "-V")) {
-      cl.action = commandLine::Version;
-      return cl;
-    } else {
-      cl.positional.push_back(arg);
+  bool helped = false, versioned = false;
+  int modes = 0;
+  opterr = 0;
+  optind = 0;  // 0 also resets getopt's own state, for a second parse
+  for (;;) {
+    int index = 0;
+    const int c = getopt_long(static_cast<int>(words.size()), argv.data(), "hV", kOptions, &index);
+    if (c == -1) break;
+    switch (c) {
+      case 'h': helped = true; break;
+      case 'V': versioned = true; break;
+      case optQuiet: cl.quiet = true; break;
+      case optNoBlink: cl.steadyBlink = true; break;
+      case optStats: cl.action = commandLine::Stats; ++modes; break;
+      case optDrill: cl.action = commandLine::Drill; ++modes; break;
+      case optMakeCourse: cl.action = commandLine::MakeCourse; ++modes; break;
+      case optExport:
+        cl.action = commandLine::Export;
+        ++modes;
+        cl.exportFormat = optarg;
+        if (cl.exportFormat != "csv" && cl.exportFormat != "json")
+          return failure("morvane: --export takes csv or json, not '" + printable(cl.exportFormat) + "'");
+        break;
+      case optTargetWpm: {
+        errno = 0;
+        char* end = nullptr;
+        const long n = std::strtol(optarg, &end, 10);
+        if (errno != 0 || end == optarg || *end != '\0' || n < 1 || n > 300)
+          return failure("morvane: --target-wpm takes a whole number from 1 to 300, not '" +
+                         printable(optarg) + "'");
+        cl.targetWpm = static_cast<unsigned>(n);
+        break;
+      }
+      case ':':
+        return failure("morvane: option '" + printable(words[static_cast<size_t>(optind) - 1]) +
+                       "' needs a value");
+      default: {
+        // optind has moved past the word that held the unknown option.
+        const size_t at = static_cast<size_t>(optind) - (optind > 1 ? 1 : 0);
+        const std::string word = at < words.size() ? words[at] : std::string();
+        if (optopt != 0 && optopt < 256 && word.rfind("--", 0) != 0)
+          return failure(std::string("morvane: unknown option '-") + printable(std::string(1, static_cast<char>(optopt))) + "'");
+        return failure("morvane: unknown option '" + printable(word) + "'");
+      }
     }
   }
+  // getopt_long has moved the positional arguments, in their order, behind
+  // the options; those after "--" are positional whatever they look like.
+  for (size_t i = static_cast<size_t>(optind); i < words.size(); ++i) cl.positional.push_back(words[i]);
+  if (helped) {
+    cl.action = commandLine::Help;
+    return cl;
+  }
+  if (versioned) {
+    cl.action = commandLine::Version;
+    return cl;
+  }
+  if (modes > 1) return failure("morvane: choose one of --stats, --export, --drill and --make-course");
+  if (cl.action == commandLine::MakeCourse && cl.positional.empty())
+    return failure("morvane: --make-course needs a keyboard template");
   return cl;
 }
 
 std::string usageText() {
   return
-      "Usage: morvane [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
+      "Usage: morvane [OPTION]... [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
+      "       morvane --stats [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
+      "       morvane --drill [--target-wpm N] [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
+      "       morvane --export csv|json [RECORD]\n"
+      "       morvane --make-course TEMPLATE [SAMPLE]\n"
       "A touch-typing tutor for the text terminal.\n"
       "\n"
       "Arguments, by position (each replaces its default):\n"
       "  SAMPLE    sample text for sentence and text practice (vx.txt)\n"
       "  COURSE    course file, practised line by line (vxcourse.txt)\n"
       "  TEMPLATE  keyboard template: uk.key, us.key, de.key, fr.key, dvorak.key (uk.key)\n"
-      "  RECORD    record of the course position and total practice time (vx.rec)\n"
+      "  RECORD    record of the course position and total practice time (vx.rec);\n"
+      "            the statistics are kept beside it (vx.db)\n"
       "  COLOUR    \"color\" for a blue background, any other word for black (color)\n"
       "\n"
       "Main menu keys: 1 or C Course, 2 or L Letter Practice, 3 or S Sentence Practice,\n"
@@ -56,18 +146,40 @@ std::string usageText() {
       "Esc always goes back; Backspace deletes while typing.\n"
       "\n"
       "Options:\n"
-      "  -h, --help     show this help and exit\n"
-      "  -V, --version  show the version and exit\n"
-      "  --             end of options (for a file name starting with '-')\n";
+      "  --stats            show the statistics screen: weak keys and progress\n"
+      "  --drill            practise lines made for your weakest keys\n"
+      "  --target-wpm N     the drill's target speed in words per minute (35)\n"
+      "  --export FORMAT    write the line history to standard output (csv or json)\n"
+      "  --make-course      write a course for TEMPLATE to standard output\n"
+      "  --quiet            no beep or bell when the timing of a line starts\n"
+      "  --no-blink         show blinking things steadily\n"
+      "  -h, --help         show this help and exit\n"
+      "  -V, --version      show the version and exit\n"
+      "  --                 end of options (for a file name starting with '-')\n";
 }
 
 std::string versionText() { return std::string("morvane ") + MORVANE_VERSION + "\n"; }
 
-programResult runTutor(const std::vector<std::string>& positional) {
+tutorFiles filesOf(const std::vector<std::string>& positional) {
   std::string values[5];
   for (size_t i = 0; i < 5; ++i) values[i] = i < positional.size() ? positional[i] : kDefaults[i];
-  setBackground(equalIgnoringCase(values[4], "color") ? 1 : 0);
-  tutor t(values[0], values[1], values[2], values[3]);
+  return {values[0], values[1], values[2], values[3], values[4]};
+}
+
+int writeStandardOutput(const std::string& text) {
+  std::cout << text;
+  std::cout.flush();
+  if (std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  const int error = errno;
+  std::cerr << "morvane: can not write to standard output"
+            << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+  return 1;
+}
+
+programResult runTutor(const std::vector<std::string>& positional) {
+  const tutorFiles f = filesOf(positional);
+  setBackground(equalIgnoringCase(f.colour, "color") ? 1 : 0);
+  tutor t(f.sample, f.course, f.templ, f.record);
   try {
     t.startUp();
   } catch (const ProgramExit& e) {

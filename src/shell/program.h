@@ -11,16 +11,43 @@ struct programResult {
   std::string message;
 };
 
-// What the command line asks for before the tutor starts.
+// What the command line asks for.
 struct commandLine {
-  enum Action { Tutor, Help, Version } action = Tutor;
-  // The positional arguments: sample, course, template, record, colour.
+  enum Action {
+    Tutor,       // the tutor on its menu (no option)
+    Help,        // --help
+    Version,     // --version
+    Stats,       // --stats: the statistics screen
+    Export,      // --export FORMAT: the line history on standard output
+    Drill,       // --drill: straight into the adaptive drill
+    MakeCourse,  // --make-course TEMPLATE [SAMPLE]: a course on standard output
+    Error        // a bad option; `error` says what
+  } action = Tutor;
+  // The positional arguments: for the tutor, the statistics and the drill
+  // sample, course, template, record, colour; for --export the record; for
+  // --make-course the template and the sample.
   std::vector<std::string> positional;
+  bool quiet = false;       // --quiet: no start-of-timing beep or bell
+  bool steadyBlink = false; // --no-blink: blinking cells shown steady
+  unsigned targetWpm = 35;  // --target-wpm N, for the drill
+  std::string exportFormat; // "csv" or "json"
+  std::string error;        // for Error: the message, without the program name
 };
 
 commandLine parseCommandLine(const std::vector<std::string>& args);
 std::string usageText();
 std::string versionText();
+
+// The values the positional arguments give, defaults filled in.
+struct tutorFiles {
+  std::string sample, course, templ, record, colour;
+};
+tutorFiles filesOf(const std::vector<std::string>& positional);
+
+// Writes a plain output (help, version, an export) to standard output and
+// flushes it. A failed write (a full disk, a closed pipe) gives a message on
+// standard error and status 1; otherwise 0.
+int writeStandardOutput(const std::string& text);
 
 // Runs the tutor on the attached console with the positional arguments.
 // Returns 0 at a normal end, 1 when the keyboard template cannot be opened,

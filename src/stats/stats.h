@@ -1,0 +1,51 @@
+#pragma once
+// What practice hands on about each line a person has typed, and the one
+// narrow call it hands it on by. The store behind the call (SQLite, beside
+// the record file) is set by the shell; with none set, lines go nowhere.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace stats {
+
+// One key struck while typing a line.
+struct KeyStrike {
+  uint8_t expected = 0;  // the sample's character at that place (0 past its end)
+  uint8_t typed = 0;     // the key struck
+  uint32_t ms = 0;       // milliseconds since the key before it in the line (0 for the first)
+};
+
+// How a line ended.
+enum class LineEnd { done, escaped, skipped };
+
+// One practised line with the figures of its score row.
+struct LineRecord {
+  int64_t whenUtc = 0;  // calendar seconds since the epoch, at the line's end
+  std::string mode;     // "letter", "sentence", "course", "text" or "drill"
+  int courseLine = 0;   // the course line practised; 0 outside the course
+  uint32_t keys = 0;
+  uint32_t errors = 0;
+  double seconds = 0;
+  uint32_t keysPerMinute = 0;
+  uint32_t accuracy = 0;  // per cent
+  uint32_t wordsPerMinute = 0;
+  uint32_t words = 0;
+  LineEnd end = LineEnd::done;
+  std::vector<KeyStrike> strikes;
+};
+
+// Where finished lines go.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  // Called once a line ends, never while it is typed. Must not throw.
+  virtual void recordLine(const LineRecord& line) noexcept = 0;
+};
+
+// The sink in use (not owned); nullptr ends it.
+void setSink(LineSink* sink);
+// Hands the line to the sink in use, if any.
+void recordLine(const LineRecord& line) noexcept;
+
+}  // namespace stats
