@@ -33,6 +33,9 @@ class linePractice {
 
   virtual ~linePractice() = default;
 
+  // The mode's name in the statistics: "letter", "sentence", "course", "drill".
+  virtual std::string_view statsMode() const { return {}; }
+
   void showSample();
   void showScore();
   // Whole seconds practised in this mode since it was built; only grows.

@@ -3,6 +3,7 @@
 // narrow call it hands it on by. The store behind the call (SQLite, beside
 // the record file) is set by the shell; with none set, lines go nowhere.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +42,16 @@ class LineSink {
   virtual ~LineSink() = default;
   // Called once a line ends, never while it is typed. Must not throw.
   virtual void recordLine(const LineRecord& line) noexcept = 0;
+};
+
+// Where the strikes a person made are read back from (the store, or a
+// fixture in tests).
+class StrikeReader {
+ public:
+  virtual ~StrikeReader() = default;
+  // The person's most recent strikes over all lines, oldest first, at most
+  // `limit` of them.
+  virtual std::vector<KeyStrike> recentStrikes(size_t limit) const = 0;
 };
 
 // The sink in use (not owned); nullptr ends it.
