@@ -67,7 +67,7 @@ commandLine parseCommandLine(const std::vector<std::string>& args) {
   optind = 0;  // 0 also resets getopt's own state, for a second parse
   for (;;) {
     int index = 0;
-    const int c = getopt_long(static_cast<int>(words.size()), argv.data(), "hV", kOptions, &index);
+    const int c = getopt_long(static_cast<int>(words.size()), argv.data(), ":hV", kOptions, &index);
     if (c == -1) break;
     switch (c) {
       case 'h': helped = true; break;
@@ -95,21 +95,19 @@ commandLine parseCommandLine(const std::vector<std::string>& args) {
         break;
       }
       case ':':
-        return failure("morvane: option '" + printable(words[static_cast<size_t>(optind) - 1]) +
+        return failure("morvane: option '" + printable(argv[static_cast<size_t>(optind) - 1]) +
                        "' needs a value");
-      default: {
-        // optind has moved past the word that held the unknown option.
-        const size_t at = static_cast<size_t>(optind) - (optind > 1 ? 1 : 0);
-        const std::string word = at < words.size() ? words[at] : std::string();
-        if (optopt != 0 && optopt < 256 && word.rfind("--", 0) != 0)
-          return failure(std::string("morvane: unknown option '-") + printable(std::string(1, static_cast<char>(optopt))) + "'");
-        return failure("morvane: unknown option '" + printable(word) + "'");
-      }
+      default:
+        // An unknown short option is in optopt; a long one is the word
+        // getopt_long has just passed.
+        if (optopt != 0)
+          return failure("morvane: unknown option '-" + printable(std::string(1, static_cast<char>(optopt))) + "'");
+        return failure("morvane: unknown option '" + printable(argv[static_cast<size_t>(optind) - 1]) + "'");
     }
   }
   // getopt_long has moved the positional arguments, in their order, behind
   // the options; those after "--" are positional whatever they look like.
-  for (size_t i = static_cast<size_t>(optind); i < words.size(); ++i) cl.positional.push_back(words[i]);
+  for (size_t i = static_cast<size_t>(optind); i < words.size(); ++i) cl.positional.emplace_back(argv[i]);
   if (helped) {
     cl.action = commandLine::Help;
     return cl;
