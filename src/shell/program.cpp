@@ -185,7 +185,9 @@ programResult runTutor(const std::vector<std::string>& positional) {
   } catch (const ProgramExit& e) {
     return {e.status, e.message};
   } catch (const Interrupted& e) {
-    return {128 + e.signal, {}};
+    return {128 + e.signal, t.recordMessage};
   }
-  return {};
+  // A record that could not be written at Exit was shown on the screen; the
+  // reason follows on standard error. The end is still a normal one.
+  return {0, t.recordMessage};
 }
