@@ -26,9 +26,11 @@ constexpr size_t kTemporaryLetters = 6;
 constexpr int kMostLinks = 40;
 // A record is one short line; what lies beyond this is not part of it.
 constexpr size_t kMostRead = 64 * 1024;
-// Replaced or created by another tutor between the look and the lock: look
-// again, this many times at most.
+// Names tried for a temporary file before giving up.
 constexpr int kMostAttempts = 20;
+// Replaced by another tutor between the look and the lock: look again, for
+// as long as the lock is waited for, and this many times more after that.
+constexpr int kMostLooksAfterWait = 100;
 // Not an errno: the record's name is a directory's, a pipe's or a device's.
 constexpr int kNotPlainFile = -1;
 
@@ -162,7 +164,12 @@ struct lockedRecord {
 // not write and leaves nothing beside the record; it also holds for every
 // name of a hard-linked record.
 int openLocked(const std::string& path, unsigned lockWaitMs, lockedRecord& out) {
-  for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + std::chrono::milliseconds(lockWaitMs);
+  for (int late = 0; late < kMostLooksAfterWait;) {
+    const auto now = steady_clock::now();
+    if (now >= deadline) ++late;
+    const auto left = now >= deadline ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
     std::string target;
     if (const int e = followLinks(path, target)) return e;
     struct stat seen {};
@@ -188,9 +195,9 @@ int openLocked(const std::string& path, unsigned lockWaitMs, lockedRecord& out) 
     if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : kNotPlainFile;
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);  // plain blocking writes from here
-    lockWithin(fd.get(), lockWaitMs);
-    struct stat now {};
-    if (::lstat(target.c_str(), &now) != 0 || !sameFile(now, st)) continue;
+    lockWithin(fd.get(), static_cast<unsigned>(left));
+    struct stat current {};
+    if (::lstat(target.c_str(), &current) != 0 || !sameFile(current, st)) continue;
     if (::fstat(fd.get(), &st) != 0) return errno;
     out.fd = std::move(fd);
     out.target = target;
