@@ -1,8 +1,8 @@
 #include "console/scripted.h"
 
-#include "console/console.h"
-
 #include <utility>
+
+#include "console/console.h"
 
 ScriptedPlatform::ScriptedPlatform() = default;
 
@@ -87,7 +87,8 @@ void ScriptedPlatform::takeDueSilent() {
 
 void ScriptedPlatform::raiseDueInterrupt() {
   takeDueSilent();
-  if (!script_.empty() && script_.front().kind == Entry::Interrupt && dueAt(script_.front()) <= now_) {
+  if (!script_.empty() && script_.front().kind == Entry::Interrupt &&
+      dueAt(script_.front()) <= now_) {
     const int signal = script_.front().code;
     lastTaken_ = now_;
     script_.pop_front();

@@ -5,8 +5,8 @@
 
 #include "console/colors.h"
 #include "console/console.h"
-#include "console/printable.h"
 #include "console/helpers.h"
+#include "console/printable.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"
 #include "keyboard/palms.h"
@@ -38,7 +38,8 @@ void demonstrate(const std::string& templatePath, const std::string& templateNam
     putText(std::string(kErrorStart) + templateName + std::string(kErrorEnd));
     // The same words on standard error, where a name's control characters
     // would act on the person's terminal: they are shown as escapes.
-    console::exitProgram(1, std::string(kErrorStart) + printable(templateName) + std::string(kErrorEnd));
+    console::exitProgram(
+        1, std::string(kErrorStart) + printable(templateName) + std::string(kErrorEnd));
   }
   loadTemplate(in);
 

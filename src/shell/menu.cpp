@@ -97,7 +97,8 @@ void practise(tutor& t, Mode& mode) {
 // lost are kept for standard error, once the terminal is given back.
 bool saveRun(tutor& t, menuState& m) {
   m.recordWritten = true;
-  const recordSave saved = saveRecord(t.recordFile, m.course->currentLine(), t.totalSeconds, t.spentSeconds);
+  const recordSave saved =
+      saveRecord(t.recordFile, m.course->currentLine(), t.totalSeconds, t.spentSeconds);
   t.totalSeconds = saved.totalSeconds;
   if (!saved.written) {
     t.recordMessage = "morvane: can not write record file '" + printable(t.recordFile) +

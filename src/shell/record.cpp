@@ -169,7 +169,10 @@ int openLocked(const std::string& path, unsigned lockWaitMs, lockedRecord& out) 
   for (int late = 0; late < kMostLooksAfterWait;) {
     const auto now = steady_clock::now();
     if (now >= deadline) ++late;
-    const auto left = now >= deadline ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    const auto left =
+        now >= deadline
+            ? 0
+            : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
     std::string target;
     if (const int e = followLinks(path, target)) return e;
     struct stat seen {};
@@ -194,7 +197,8 @@ int openLocked(const std::string& path, unsigned lockWaitMs, lockedRecord& out) 
     if (::fstat(fd.get(), &st) != 0) return errno;
     if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : kNotPlainFile;
     const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);  // plain blocking writes from here
+    if (flags >= 0)
+      ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);  // plain blocking writes from here
     lockWithin(fd.get(), static_cast<unsigned>(left));
     struct stat current {};
     if (::lstat(target.c_str(), &current) != 0 || !sameFile(current, st)) continue;
@@ -223,7 +227,8 @@ std::string readAll(int fd) {
 int writeAllAt(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
-    const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    const ssize_t n =
+        ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return EIO;
@@ -234,13 +239,15 @@ int writeAllAt(int fd, const std::string& text) {
 
 // Six letters or digits for a temporary name, from the kernel's random source.
 std::string temporaryName() {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char bytes[kTemporaryLetters] = {};
   if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
     // No random source: the process and the moment make a name; a name
     // already taken is tried again by the caller.
     auto mix = static_cast<unsigned long long>(::getpid()) * 0x9E3779B97F4A7C15ull ^
-               static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+               static_cast<unsigned long long>(
+                   std::chrono::steady_clock::now().time_since_epoch().count());
     for (auto& b : bytes) {
       b = static_cast<unsigned char>(mix & 0xFF);
       mix = mix * 6364136223846793005ull + 1442695040888963407ull;
@@ -266,12 +273,15 @@ void removeLeftovers(int dirFd) {
   }
   ::closedir(dir);
   for (const auto& name : names) {
-    descriptor fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    descriptor fd(
+        ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.open()) continue;
-    struct stat st {}, now {};
+    struct stat st {
+    }, now{};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
-    if (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, st)) continue;
+    if (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, st))
+      continue;
     ::unlinkat(dirFd, name.c_str(), 0);
   }
 }
@@ -322,7 +332,8 @@ int completeTemporary(int dirFd, const struct stat& record, const std::string& l
 #endif
   for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
     name = temporaryName();
-    fd = descriptor(::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    fd = descriptor(
+        ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.open()) {
       if (errno == EEXIST) continue;
       return errno;
@@ -330,9 +341,11 @@ int completeTemporary(int dirFd, const struct stat& record, const std::string& l
     // Between its making and this lock another save may have taken the
     // file for a leftover and removed it: then another is made.
     ::flock(fd.get(), LOCK_EX);
-    struct stat st {}, now {};
+    struct stat st {
+    }, now{};
     if (::fstat(fd.get(), &st) != 0) return errno;
-    if (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(st, now)) continue;
+    if (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(st, now))
+      continue;
     if (const int e = fillNewFile(fd.get(), record, line)) {
       ::unlinkat(dirFd, name.c_str(), 0);
       return e;
@@ -398,7 +411,8 @@ recordSave saveRecord(const std::string& path, int16_t coursePosition, uint32_t 
   std::istringstream content(readAll(record.fd.get()));
   parseRecord(content, position, stored);
   result.totalSeconds = stored + spentSeconds;
-  const std::string line = std::to_string(coursePosition) + " " + std::to_string(result.totalSeconds) + "\n";
+  const std::string line =
+      std::to_string(coursePosition) + " " + std::to_string(result.totalSeconds) + "\n";
 
   const std::string directory = directoryOf(record.target);
   descriptor dirFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -424,7 +438,8 @@ recordSave saveRecord(const std::string& path, int16_t coursePosition, uint32_t 
 }
 
 bool isRecordTemporary(std::string_view name) {
-  if (name.size() != kTemporaryPrefix.size() + kTemporaryLetters || name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix)
+  if (name.size() != kTemporaryPrefix.size() + kTemporaryLetters ||
+      name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix)
     return false;
   for (char c : name.substr(kTemporaryPrefix.size())) {
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

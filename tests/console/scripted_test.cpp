@@ -129,7 +129,11 @@ TEST(ScriptedClock, CalendarStepsMoveTheCalendarOnly) {
   ScriptedConsole console;
   ScriptedPlatform& script = console.script();
   script.setEpochMs(1'700'000'000'000);
-  script.key('a', 1000).stepCalendar(-2000, 500).key('b', 500).stepCalendar(3'600'000, 100).key('c', 100);
+  script.key('a', 1000)
+      .stepCalendar(-2000, 500)
+      .key('b', 500)
+      .stepCalendar(3'600'000, 100)
+      .key('c', 100);
 
   EXPECT_EQ(getKey(), 'a');
   EXPECT_EQ(calendarSeconds(), 1'700'000'001);

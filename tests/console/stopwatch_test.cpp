@@ -136,7 +136,9 @@ TEST_F(StopwatchTest, CalendarStepsWhileRunningAreNotMeasured) {
     const char* name;
     int64_t stepMs;
     int64_t calendarMoves;  // in whole seconds over the 1.5 s
-  } cases[] = {{"2 s back", -2000, -1}, {"one hour forward", 3'600'000, 3601}, {"a day back", -86'400'000, -86399}};
+  } cases[] = {{"2 s back", -2000, -1},
+               {"one hour forward", 3'600'000, 3601},
+               {"a day back", -86'400'000, -86399}};
   for (const auto& c : cases) {
     ScriptedConsole console;
     stopwatch watch;

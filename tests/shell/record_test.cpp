@@ -3,6 +3,8 @@
 // directory the person may not write, two tutors on one record, a save that
 // fails or is killed half-way, and names with control characters in them.
 
+#include "shell/record.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -22,7 +24,6 @@
 #include <regex>
 #include <thread>
 
-#include "shell/record.h"
 #include "tutor_fixture.h"
 
 using testing_support::row;
@@ -87,7 +88,8 @@ class RecordTest : public TutorTest {
   void SetUp() override {
     TutorTest::SetUp();
     // A tutor run by another person (nobody) must reach the directory.
-    std::filesystem::permissions(dir, std::filesystem::perms::all & ~std::filesystem::perms::others_write &
+    std::filesystem::permissions(dir, std::filesystem::perms::all &
+                                          ~std::filesystem::perms::others_write &
                                           ~std::filesystem::perms::group_write);
   }
   // The record's content after a save of this run.
@@ -125,8 +127,8 @@ TEST_F(RecordTest, SymbolicLinksAreFollowedToTheFileTheyName) {
   std::filesystem::create_directories(dir / "data" / "deep");
   write("data/deep/real.rec", "4 100\n");
   std::filesystem::create_symlink("data/deep/real.rec", dir / "one.rec");
-  std::filesystem::create_symlink(dir / "data" / "hop.rec", dir / "chain.rec");    // absolute
-  std::filesystem::create_symlink("deep/real.rec", dir / "data" / "hop.rec");      // relative to data/
+  std::filesystem::create_symlink(dir / "data" / "hop.rec", dir / "chain.rec");  // absolute
+  std::filesystem::create_symlink("deep/real.rec", dir / "data" / "hop.rec");  // relative to data/
   std::filesystem::create_symlink("data/fresh.rec", dir / "dangling.rec");
   std::filesystem::create_symlink("loop-b.rec", dir / "loop-a.rec");
   std::filesystem::create_symlink("loop-a.rec", dir / "loop-b.rec");
@@ -235,7 +237,8 @@ TEST_F(RecordTest, RecordInADirectoryThePersonCanNotWrite) {
   const struct stat theirsBefore = statOf(dir / "ro" / "theirs.rec");
 
   const int status = inChild([&] {
-    if (root && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) return 10;
+    if (root && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+      return 10;
     if (::access(path("ro").c_str(), W_OK) == 0) return 11;  // the directory must not be writable
     if (!saveRecord(path("ro/vx.rec"), 4, 100, 25).written) return 12;
     if (!saveRecord(path("ro/theirs.rec"), 9, 50, 1).written) return 13;
@@ -306,7 +309,11 @@ TEST_F(RecordTest, TwoWholeTutorsOnOneRecord) {
   keys().key(' ').key(27).key(27);
   const std::string spent = "You spent 0 Hr 0 Min 20 Sec typing this time.";
   std::string shown;
-  keys().key(27).action([&] { shown = text(15, 10, static_cast<int>(spent.size())); }).key(' ').key(' ');
+  keys()
+      .key(27)
+      .action([&] { shown = text(15, 10, static_cast<int>(spent.size())); })
+      .key(' ')
+      .key(' ');
   run(files());
   EXPECT_FALSE(ended);
   EXPECT_EQ(read("vx.rec"), "1 130\n");
@@ -428,11 +435,13 @@ TEST_F(RecordTest, KilledSavesLeaveAWholeRecordAndNoLeftover) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
       const std::string content = read("vx.rec");
-      ASSERT_TRUE(std::regex_match(content, std::regex("1 [0-9]+\n"))) << "trial " << trial << ": '" << content << "'";
+      ASSERT_TRUE(std::regex_match(content, std::regex("1 [0-9]+\n")))
+          << "trial " << trial << ": '" << content << "'";
       leftAfterKill += static_cast<int>(leftoversIn(dir).size());
     }
-    std::cout << "[   NOTE   ] " << (unnamed ? "unnamed" : "named") << " temporary: " << leftAfterKill << " of "
-              << kTrials << " kills left a temporary file until the next save\n";
+    std::cout << "[   NOTE   ] " << (unnamed ? "unnamed" : "named")
+              << " temporary: " << leftAfterKill << " of " << kTrials
+              << " kills left a temporary file until the next save\n";
     EXPECT_TRUE(save("vx.rec", 1, 0, 0, options).written);
     EXPECT_TRUE(leftoversIn(dir).empty()) << (unnamed ? "unnamed" : "named");
   }
@@ -538,7 +547,9 @@ TEST_F(RecordTest, NamesWithControlCharactersAreShownHarmlessly) {
   args[2] = path(hostile + ".key");
   const auto result = run(args);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.message, "Error: " + path("") + "\\033]0;owned\\a\\033[2J.key can not open keyboard template --Quit now");
+  EXPECT_EQ(result.message,
+            "Error: " + path("") +
+                "\\033]0;owned\\a\\033[2J.key can not open keyboard template --Quit now");
   EXPECT_EQ(result.message.find('\033'), std::string::npos);
 
   ScriptedConsole fresh;
@@ -547,7 +558,8 @@ TEST_F(RecordTest, NamesWithControlCharactersAreShownHarmlessly) {
   args[3] = path("no-such-dir/" + hostile + ".rec");
   const auto interrupted = run(args);
   EXPECT_EQ(interrupted.status, 128 + SIGHUP);
-  EXPECT_NE(interrupted.message.find("no-such-dir/\\033]0;owned\\a\\033[2J.rec'"), std::string::npos)
+  EXPECT_NE(interrupted.message.find("no-such-dir/\\033]0;owned\\a\\033[2J.rec'"),
+            std::string::npos)
       << interrupted.message;
   EXPECT_EQ(interrupted.message.find('\033'), std::string::npos);
   EXPECT_EQ(interrupted.message.find('\a'), std::string::npos);
