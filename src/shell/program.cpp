@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/printable.h"
 #include "shell/tutor.h"
@@ -178,7 +179,7 @@ int writeStandardOutput(const std::string& text) {
 
 programResult runTutor(const std::vector<std::string>& positional) {
   const tutorFiles f = filesOf(positional);
-  setBackground(equalIgnoringCase(f.colour, "color") ? 1 : 0);
+  setBackground(equalIgnoringCase(f.colour, "color") ? color::blue : color::black);
   tutor t(f.sample, f.course, f.templ, f.record);
   try {
     t.startUp();

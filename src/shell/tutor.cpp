@@ -29,6 +29,6 @@ void tutor::startUp() {
   }
   readKey();
   menuLoop();
-  setBackground(0);
+  setBackground(color::black);
   clearScreen();
 }
