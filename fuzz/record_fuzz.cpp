@@ -1,7 +1,8 @@
 // Any bytes as a record file: reading it either leaves the course position
 // and the total as they were or gives what a strict reading of its first two
-// numbers gives; writing a record and reading it back gives the same two
-// values and leaves nothing else in the directory.
+// numbers gives; saving a run over it and reading it back gives the run's
+// position and the stored total plus the run's seconds, and leaves nothing
+// else in the directory.
 
 #include <dirent.h>
 #include <unistd.h>
@@ -130,11 +131,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(position == wantPosition && total == wantTotal,
              "read %d %u, a strict reading gives %d %u", position, total, wantPosition, wantTotal);
 
-  // Written over what is there, then read back.
+  // A run saved over what is there: the total stored (or the one known
+  // before, when it holds none) plus the run's seconds; then read back.
   const int16_t newPosition = static_cast<int16_t>(position ^ static_cast<int16_t>(size));
-  const uint32_t newTotal = total * 2654435761u + static_cast<uint32_t>(size);
-  FUZZ_CHECK(writeRecordFile(recordPath, newPosition, newTotal), "writing %d %u failed",
-             newPosition, newTotal);
+  const uint32_t spent = static_cast<uint32_t>(size) * 2654435761u;
+  const uint32_t newTotal = total + spent;
+  const recordSave saved = saveRecord(recordPath, newPosition, total, spent);
+  FUZZ_CHECK(saved.written, "saving %d %u failed: %s", newPosition, newTotal,
+             saved.reason.c_str());
+  FUZZ_CHECK(saved.totalSeconds == newTotal, "saved a total of %u, not %u", saved.totalSeconds,
+             newTotal);
   const std::string written = readFile();
   const std::string wantLine = std::to_string(newPosition) + " " + std::to_string(newTotal) + "\n";
   FUZZ_CHECK(written == wantLine, "the record holds \"%s\"", written.c_str());

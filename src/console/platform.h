@@ -7,7 +7,9 @@
 
 class Screen;
 
-// The system clock: whole seconds since the epoch and milliseconds within.
+// A reading of the monotonic clock: whole seconds since some fixed moment
+// (the machine's start, say) and milliseconds within the second. It only
+// ever moves forward, whatever happens to the calendar time.
 struct ClockReading {
   int32_t seconds = 0;
   uint16_t millis = 0;
@@ -46,7 +48,14 @@ class Platform {
   virtual bool canSound() = 0;
   virtual void delay(unsigned ms) = 0;
 
+  // The clock for durations: monotonic, never stepped when the system time
+  // is set (by hand, NTP or a change of time zone), so a line typed across a
+  // correction of the date is timed as long as it really took. Every
+  // practice second comes from here, through the stopwatch.
   virtual ClockReading clock() = 0;
+  // The calendar: seconds since the epoch, which may jump back or forward
+  // at any moment. Used only to seed the random generator and for dates,
+  // never to measure a duration.
   virtual int64_t calendarSeconds() = 0;
 
   virtual void seedRandom(unsigned seed) = 0;

@@ -1,17 +1,19 @@
 #include "console/scripted.h"
 
+#include <utility>
+
 #include "console/console.h"
 
 ScriptedPlatform::ScriptedPlatform() = default;
 
 ScriptedPlatform& ScriptedPlatform::key(int code, uint32_t afterMs) {
-  script_.push_back({code & 0xFF, afterMs});
+  script_.push_back({Entry::Key, code & 0xFF, afterMs});
   return *this;
 }
 
 ScriptedPlatform& ScriptedPlatform::extended(int scanCode, uint32_t afterMs) {
-  script_.push_back({0, afterMs});
-  script_.push_back({scanCode & 0xFF, 0});
+  script_.push_back({Entry::Key, 0, afterMs});
+  script_.push_back({Entry::Key, scanCode & 0xFF, 0});
   return *this;
 }
 
@@ -21,8 +23,23 @@ ScriptedPlatform& ScriptedPlatform::type(std::string_view text, uint32_t afterMs
 }
 
 ScriptedPlatform& ScriptedPlatform::interrupt(int signal, uint32_t afterMs) {
-  script_.push_back({-signal, afterMs});
+  script_.push_back({Entry::Interrupt, signal, afterMs});
   return *this;
+}
+
+ScriptedPlatform& ScriptedPlatform::stepCalendar(int64_t ms, uint32_t afterMs) {
+  script_.push_back({Entry::Step, 0, afterMs, ms});
+  return *this;
+}
+
+ScriptedPlatform& ScriptedPlatform::action(std::function<void()> what, uint32_t afterMs) {
+  script_.push_back({Entry::Action, 0, afterMs, 0, std::move(what)});
+  return *this;
+}
+
+void ScriptedPlatform::advance(uint64_t ms) {
+  now_ += ms;
+  takeDueSilent();
 }
 
 ScriptedPlatform& ScriptedPlatform::randoms(std::vector<int> values) {
@@ -53,9 +70,26 @@ std::vector<unsigned> ScriptedPlatform::delays() const {
   return out;
 }
 
+void ScriptedPlatform::takeDueSilent() {
+  while (!script_.empty() && silent(script_.front()) && dueAt(script_.front()) <= now_) {
+    Entry e = std::move(script_.front());
+    script_.pop_front();
+    // The world's events keep the script's own timing: what follows them is
+    // due after their time, not after the moment the program noticed them.
+    lastTaken_ = dueAt(e);
+    if (e.kind == Entry::Step) {
+      calendarStepMs_ += e.stepMs;
+    } else {
+      e.what();
+    }
+  }
+}
+
 void ScriptedPlatform::raiseDueInterrupt() {
-  if (!script_.empty() && script_.front().code < 0 && dueAt(script_.front()) <= now_) {
-    const int signal = -script_.front().code;
+  takeDueSilent();
+  if (!script_.empty() && script_.front().kind == Entry::Interrupt &&
+      dueAt(script_.front()) <= now_) {
+    const int signal = script_.front().code;
     lastTaken_ = now_;
     script_.pop_front();
     throw Interrupted{signal};
@@ -63,10 +97,15 @@ void ScriptedPlatform::raiseDueInterrupt() {
 }
 
 int ScriptedPlatform::readCode() {
-  if (script_.empty()) throw ScriptEnd{};
-  const Entry e = script_.front();
-  if (dueAt(e) > now_) now_ = dueAt(e);
+  // A blocking read lets time run on to the next entry, whatever it is.
+  for (;;) {
+    if (script_.empty()) throw ScriptEnd{};
+    if (dueAt(script_.front()) > now_) now_ = dueAt(script_.front());
+    if (!silent(script_.front())) break;
+    takeDueSilent();
+  }
   raiseDueInterrupt();
+  const Entry e = std::move(script_.front());
   script_.pop_front();
   lastTaken_ = now_;
   return e.code;
@@ -88,12 +127,14 @@ void ScriptedPlatform::delay(unsigned ms) {
 }
 
 ClockReading ScriptedPlatform::clock() {
-  const int64_t t = epochMs_ + static_cast<int64_t>(now_);
+  const int64_t t = clockMs_ + static_cast<int64_t>(now_);
   return {static_cast<int32_t>(t / 1000), static_cast<uint16_t>(t % 1000)};
 }
 
 int64_t ScriptedPlatform::calendarSeconds() {
-  return (epochMs_ + static_cast<int64_t>(now_)) / 1000;
+  const int64_t t = epochMs_ + calendarStepMs_ + static_cast<int64_t>(now_);
+  // Whole seconds, rounded down also for a calendar stepped before 1970.
+  return t >= 0 ? t / 1000 : -((-t + 999) / 1000);
 }
 
 void ScriptedPlatform::seedRandom(unsigned seed) {

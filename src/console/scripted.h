@@ -1,12 +1,15 @@
 #pragma once
 // The scripted backend for tests: keys from a script, each with the
 // milliseconds that pass before it, a virtual clock that the script and the
-// delays advance, a log of tones, delays and bells, and scripted random
-// numbers. When the script runs out, the next key read raises ScriptEnd,
+// delays advance (a monotonic clock and a calendar that the script may step
+// apart), things the world does at a point of the script (a file removed,
+// another tutor saving), a log of tones, delays and bells, and scripted
+// random numbers. When the script runs out, the next key read raises ScriptEnd,
 // which unwinds the program so that a test can look at what it left.
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -34,18 +37,29 @@ class ScriptedPlatform : public Platform {
   ScriptedPlatform& type(std::string_view text, uint32_t afterMs = 0);
   // An interrupt by signal, raised from the first wait at or after its time.
   ScriptedPlatform& interrupt(int signal, uint32_t afterMs = 0);
+  // The system time is set afterMs after the entry before: calendarSeconds()
+  // jumps by ms (back when negative), clock() goes on as it was.
+  ScriptedPlatform& stepCalendar(int64_t ms, uint32_t afterMs = 0);
+  // Something that happens outside the program afterMs after the entry
+  // before, while the program waits (at a key read, a key test or a delay).
+  ScriptedPlatform& action(std::function<void()> what, uint32_t afterMs = 0);
   // Random numbers to give, in order; after them a fixed generator goes on.
   ScriptedPlatform& randoms(std::vector<int> values);
 
-  // The epoch time at the script's start (default 1 700 000 000 s).
+  // The calendar time at the script's start (default 1 700 000 000 s).
   void setEpochMs(int64_t epochMs) { epochMs_ = epochMs; }
+  // The monotonic clock's reading at the script's start, in ms (default one
+  // day, as on a machine started yesterday).
+  void setClockMs(int64_t clockMs) { clockMs_ = clockMs; }
   uint64_t nowMs() const { return now_; }
-  void advance(uint64_t ms) { now_ += ms; }
+  // Lets time pass without a wait; steps and actions that fall due happen.
+  void advance(uint64_t ms);
 
   const std::vector<Event>& events() const { return events_; }
   // The tones sounded, as (Hz, ms between on and off).
   std::vector<std::pair<unsigned, unsigned>> tones() const;
   std::vector<unsigned> delays() const;
+  // Entries of the script not yet reached: keys, interrupts, steps, actions.
   size_t keysLeft() const { return script_.size(); }
   size_t presents() const { return presents_; }
   const Screen& lastPresented() const { return lastPresented_; }
@@ -68,10 +82,16 @@ class ScriptedPlatform : public Platform {
 
  private:
   struct Entry {
-    int code;         // key code, or -signal for an interrupt
+    enum Kind { Key, Interrupt, Step, Action } kind;
+    int code;          // the key code, or the signal of an interrupt
     uint32_t afterMs;  // after the entry before it was taken
+    int64_t stepMs = 0;
+    std::function<void()> what = {};
   };
   uint64_t dueAt(const Entry& e) const { return lastTaken_ + e.afterMs; }
+  static bool silent(const Entry& e) { return e.kind == Entry::Step || e.kind == Entry::Action; }
+  // Carries out the steps and actions at the front of the script that are due.
+  void takeDueSilent();
   void raiseDueInterrupt();
 
   std::deque<Entry> script_;
@@ -80,6 +100,8 @@ class ScriptedPlatform : public Platform {
   uint64_t now_ = 0;
   uint64_t lastTaken_ = 0;
   int64_t epochMs_ = 1'700'000'000'000;
+  int64_t clockMs_ = 86'400'000;
+  int64_t calendarStepMs_ = 0;
   unsigned seed_ = 1;
   uint32_t lcg_ = 1;
   size_t presents_ = 0;

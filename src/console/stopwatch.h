@@ -1,7 +1,9 @@
 #pragma once
-// Millisecond stopwatch on the system clock, in 32-bit arithmetic: clock
-// values and their differences are taken modulo 2^32, so any interval below
-// about 49.7 days is measured exactly. It never reports less than 25 ms.
+// Millisecond stopwatch on the platform's monotonic clock, in 32-bit
+// arithmetic: clock values and their differences are taken modulo 2^32, so
+// any interval below about 49.7 days is measured exactly. It never reports
+// less than 25 ms. It never reads the calendar: a correction of the system
+// time while a line is typed changes nothing in the line's seconds.
 
 #include <cstdint>
 

@@ -3,8 +3,10 @@
 #include <fstream>
 #include <string_view>
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "console/printable.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"
 #include "keyboard/palms.h"
@@ -14,8 +16,8 @@ namespace {
 constexpr int16_t kBoardX = 3, kBoardY = 12;
 constexpr int16_t kLeftX = 2, kRightX = 79, kPalmBottom = 23;
 constexpr int kAlphabetX = 2, kAlphabetY = 10, kTypedY = 11;
-constexpr int kAlphabetColor = 10;  // light green
-constexpr int kTypedColor = 15;     // white
+constexpr int kAlphabetColor = color::lightGreen;
+constexpr int kTypedColor = color::white;
 constexpr uint16_t kBeepHz = 400, kBeepMs = 20;
 // The wait after a letter is this minus its code: 123 ms after a, 98 after z.
 constexpr unsigned kWaitBase = 220;
@@ -32,12 +34,12 @@ void stopOnKey() {
 void demonstrate(const std::string& templatePath, const std::string& templateName) {
   std::ifstream in;
   if (!openInput(in, templatePath)) {
-    std::string message(kErrorStart);
-    message += templateName;
-    message += kErrorEnd;
     gotoXY(kErrorX, kErrorY);
-    putText(message);
-    console::exitProgram(1, message);
+    putText(std::string(kErrorStart) + templateName + std::string(kErrorEnd));
+    // The same words on standard error, where a name's control characters
+    // would act on the person's terminal: they are shown as escapes.
+    console::exitProgram(
+        1, std::string(kErrorStart) + printable(templateName) + std::string(kErrorEnd));
   }
   loadTemplate(in);
 

@@ -2,8 +2,10 @@
 #include <memory>
 #include <string>
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "console/printable.h"
 #include "practice/modes.h"
 #include "shell/datafiles.h"
 #include "shell/record.h"
@@ -31,26 +33,26 @@ constexpr menuItem kItems[] = {
 };
 
 void messageAt(int x, int y, std::string_view text) {
-  setColor(14);
+  setColor(color::yellow);
   gotoXY(x, y);
   putText(text);
 }
 
 void drawMenu() {
   clearScreen();
-  setColor(15);
+  setColor(color::white);
   drawBox(1, 1, 80, 24);
-  setColor(14);
+  setColor(color::yellow);
   drawBox(28, 9, 52, 20);
   gotoXY(35, 10);
   putText("Main Menu");
   for (const auto& item : kItems) {
     gotoXY(30, item.row);
-    setColor(14);
+    setColor(color::yellow);
     putChar(static_cast<uint8_t>(item.digit));
-    setColor(13);
+    setColor(color::lightMagenta);
     putText(item.initial);
-    setColor(7);
+    setColor(color::lightGrey);
     putText(item.rest);
   }
 }
@@ -89,10 +91,25 @@ void practise(tutor& t, Mode& mode) {
   t.spentSeconds += mode.practiceSeconds() - before;
 }
 
-void writeRecord(tutor& t, menuState& m) {
-  t.totalSeconds += t.spentSeconds;
+// Saves this run: the total stored in the record now (another tutor may
+// have saved since this one started) plus this run's seconds, and this
+// run's course line. When it can not be written, the reason and the seconds
+// lost are kept for standard error, once the terminal is given back.
+bool saveRun(tutor& t, menuState& m) {
   m.recordWritten = true;
-  if (!writeRecordFile(t.recordFile, m.course->currentLine(), t.totalSeconds)) {
+  const recordSave saved =
+      saveRecord(t.recordFile, m.course->currentLine(), t.totalSeconds, t.spentSeconds);
+  t.totalSeconds = saved.totalSeconds;
+  if (!saved.written) {
+    t.recordMessage = "morvane: can not write record file '" + printable(t.recordFile) +
+                      "': " + saved.reason + "; " + std::to_string(t.spentSeconds) +
+                      (t.spentSeconds == 1 ? " second" : " seconds") + " of this run not saved";
+  }
+  return saved.written;
+}
+
+void writeRecord(tutor& t, menuState& m) {
+  if (!saveRun(t, m)) {
     putText("Error: can not write record file.");
     readKey();
   }
@@ -100,7 +117,7 @@ void writeRecord(tutor& t, menuState& m) {
 
 void fileCommand(menuState& m) {
   clearScreen();
-  setColor(10);
+  setColor(color::lightGreen);
   gotoXY(10, 14);
   putText("You can input a file name where the samples can come from.");
   gotoXY(10, 15);
@@ -109,7 +126,7 @@ void fileCommand(menuState& m) {
   putText("  For example: f:\\mylove\\tylo.txt;   f:\\toeng.txt");
   gotoXY(10, 21);
   putText("This will affect function 'Sentence' and 'Text'.");
-  setColor(15);
+  setColor(color::white);
   drawBox(9, 16, 70, 18);
   gotoXY(10, 17);
   std::string name;
@@ -190,12 +207,12 @@ void leave(tutor& t, menuState& m) {
   m.sentence.reset();
   m.course.reset();
   clearScreen();
-  setColor(14);
+  setColor(color::yellow);
   gotoXY(15, 10);
   t.showSpentTime();
   readKey();
   clearScreen();
-  setColor(15);
+  setColor(color::white);
   showClosing();
   readKey();
   clearScreen();
@@ -223,7 +240,7 @@ void tutor::menuLoop() {
     return;
   }
   clearScreen();
-  setColor(14);
+  setColor(color::yellow);
   gotoXY(10, 10);
   showTotalTime();
   readKey();
@@ -242,11 +259,8 @@ void tutor::menuLoop() {
   } catch (const Interrupted&) {
     // Leaving by Ctrl-C or a closed window keeps every practised second
     // and the course position, as Exit would, without the closing screens.
-    if (!m.recordWritten) {
-      totalSeconds += spentSeconds;
-      m.recordWritten = true;
-      writeRecordFile(recordFile, m.course->currentLine(), totalSeconds);
-    }
+    // The record is saved before anything more is drawn or shown.
+    if (!m.recordWritten) saveRun(*this, m);
     throw;
   }
   leave(*this, m);

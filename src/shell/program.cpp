@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/printable.h"
 #include "shell/tutor.h"
@@ -176,14 +177,16 @@ int writeStandardOutput(const std::string& text) {
 
 programResult runTutor(const std::vector<std::string>& positional) {
   const tutorFiles f = filesOf(positional);
-  setBackground(equalIgnoringCase(f.colour, "color") ? 1 : 0);
+  setBackground(equalIgnoringCase(f.colour, "color") ? color::blue : color::black);
   tutor t(f.sample, f.course, f.templ, f.record);
   try {
     t.startUp();
   } catch (const ProgramExit& e) {
     return {e.status, e.message};
   } catch (const Interrupted& e) {
-    return {128 + e.signal, {}};
+    return {128 + e.signal, t.recordMessage};
   }
-  return {};
+  // A record that could not be written at Exit was shown on the screen; the
+  // reason follows on standard error. The end is still a normal one.
+  return {0, t.recordMessage};
 }

@@ -1,5 +1,6 @@
 #include "shell/screens.h"
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
 #include "shell/tutor.h"
@@ -37,7 +38,7 @@ const std::array<std::string_view, 17> closingRows = {
 };
 
 void showHelp() {
-  setColor(15);
+  setColor(color::white);
   for (size_t i = 0; i < helpRows.size(); ++i) {
     gotoXY(2, static_cast<int>(i) + 2);
     putText(helpRows[i]);
@@ -45,9 +46,9 @@ void showHelp() {
 }
 
 void showClosing() {
-  setColor(15);
+  setColor(color::white);
   drawBox(1, 1, 80, 19);
-  setColor(14);
+  setColor(color::yellow);
   for (size_t i = 0; i < closingRows.size(); ++i) {
     gotoXY(2, static_cast<int>(i) + 2);
     putText(closingRows[i]);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
 #include "shell/datafiles.h"
@@ -17,7 +18,7 @@ void tutor::demonstrate() { ::demonstrate(findDataFile(templateFile), templateFi
 
 void tutor::startUp() {
   clearScreen();
-  setColor(142);
+  setColor(color::yellow + color::blink);
   gotoXY(25, 23);
   putText("Press any key ...");
   try {
@@ -28,6 +29,6 @@ void tutor::startUp() {
   }
   readKey();
   menuLoop();
-  setBackground(0);
+  setBackground(color::black);
   clearScreen();
 }

@@ -26,4 +26,7 @@ class tutor {
   std::string recordFile;
   uint32_t totalSeconds = 0;
   uint32_t spentSeconds = 0;
+  // Why the record could not be written and how many seconds were lost,
+  // for standard error once the terminal is given back; empty when saved.
+  std::string recordMessage;
 };

@@ -106,18 +106,72 @@ TEST(ScriptedRandom, GivesScriptedNumbersThenASeededSequenceInRange) {
   for (int i = 0; i < 200; ++i) ASSERT_EQ(randomNumber(), first[static_cast<size_t>(i)]) << i;
 }
 
-TEST(ScriptedClock, ReadsTheEpochPlusVirtualTime) {
+TEST(ScriptedClock, MonotonicClockAndCalendarBothRunWithVirtualTime) {
   ScriptedConsole console;
   ScriptedPlatform& script = console.script();
   script.setEpochMs(1'700'000'000'123);
+  script.setClockMs(5'000'456);
   ClockReading r = clockNow();
-  EXPECT_EQ(r.seconds, 1'700'000'000);
-  EXPECT_EQ(r.millis, 123);
+  EXPECT_EQ(r.seconds, 5'000);
+  EXPECT_EQ(r.millis, 456);
+  EXPECT_EQ(calendarSeconds(), 1'700'000'000);
   script.advance(900);
   r = clockNow();
-  EXPECT_EQ(r.seconds, 1'700'000'001);
-  EXPECT_EQ(r.millis, 23);
+  EXPECT_EQ(r.seconds, 5'001);
+  EXPECT_EQ(r.millis, 356);
   EXPECT_EQ(calendarSeconds(), 1'700'000'001);
+}
+
+// The system time set back and forward between keys: the calendar jumps at
+// the step's time, the monotonic clock does not, and the keys after a step
+// keep their own timing.
+TEST(ScriptedClock, CalendarStepsMoveTheCalendarOnly) {
+  ScriptedConsole console;
+  ScriptedPlatform& script = console.script();
+  script.setEpochMs(1'700'000'000'000);
+  script.key('a', 1000)
+      .stepCalendar(-2000, 500)
+      .key('b', 500)
+      .stepCalendar(3'600'000, 100)
+      .key('c', 100);
+
+  EXPECT_EQ(getKey(), 'a');
+  EXPECT_EQ(calendarSeconds(), 1'700'000'001);
+  EXPECT_EQ(getKey(), 'b');
+  EXPECT_EQ(script.nowMs(), 2000u);
+  EXPECT_EQ(calendarSeconds(), 1'700'000'000);  // 2 s on, 2 s set back
+  EXPECT_EQ(clockNow().seconds, 86'400 + 2);
+  delayMs(300);  // the step falls due inside the delay
+  EXPECT_EQ(calendarSeconds(), 1'700'003'600);
+  EXPECT_EQ(getKey(), 'c');
+  EXPECT_EQ(script.nowMs(), 2300u);  // 100 ms after the step, at 2200
+  EXPECT_EQ(clockNow().seconds, 86'400 + 2);
+  EXPECT_EQ(clockNow().millis, 300);
+  EXPECT_EQ(calendarSeconds(), 1'700'003'600);  // 2.3 s on, 2 s back, an hour forward
+
+  // A step before 1970 still reads as whole seconds, rounded down.
+  script.setEpochMs(0);
+  script.stepCalendar(-3'600'800);
+  script.advance(0);
+  EXPECT_EQ(calendarSeconds(), -1);
+}
+
+TEST(ScriptedAction, HappensAtItsTimeWhileTheProgramWaits) {
+  ScriptedConsole console;
+  ScriptedPlatform& script = console.script();
+  std::vector<uint64_t> times;
+  script.key('a', 10).action([&] { times.push_back(script.nowMs()); }, 40).key('b', 50);
+  script.action([&] { times.push_back(script.nowMs()); }, 20);
+  EXPECT_EQ(getKey(), 'a');
+  EXPECT_TRUE(times.empty());
+  EXPECT_FALSE(keyWaiting());
+  delayMs(45);  // the action is due at 50 and happens in the delay's wait
+  EXPECT_EQ(times, (std::vector<uint64_t>{55}));
+  EXPECT_EQ(getKey(), 'b');
+  EXPECT_EQ(script.nowMs(), 100u);  // 50 after the action's time
+  // A read with only an action left lets it happen, then the script ends.
+  EXPECT_THROW(getKey(), ScriptEnd);
+  EXPECT_EQ(times, (std::vector<uint64_t>{55, 120}));
 }
 
 TEST(ScriptedLog, RecordsTonesDelaysAndBellsWithTheirTimes) {

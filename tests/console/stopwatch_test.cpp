@@ -106,9 +106,9 @@ uint32_t clockValue() {
 }
 
 TEST_F(StopwatchTest, IntervalAcrossThe32BitWrapIsExact) {
-  // 400 * 2^32 - 300 ms: a date in 2024 whose clock value is 300 ms short of
-  // wrapping.
-  console_.script().setEpochMs(400LL * 4294967296LL - 300);
+  // 400 * 2^32 - 300 ms: a clock reading whose 32-bit value is 300 ms short
+  // of wrapping.
+  console_.script().setClockMs(400LL * 4294967296LL - 300);
   watch_.start();
   const uint32_t before = clockValue();
   pass(1000);
@@ -121,11 +121,35 @@ TEST_F(StopwatchTest, IntervalAcrossThe32BitWrapIsExact) {
 
 TEST_F(StopwatchTest, IntervalOfFortyNineDaysIsExact) {
   const uint32_t days49 = 49u * 86400u * 1000u;
-  console_.script().setEpochMs(400LL * 4294967296LL - 300);
+  console_.script().setClockMs(400LL * 4294967296LL - 300);
   watch_.start();
   pass(days49);
   watch_.stop();
   EXPECT_EQ(watch_.elapsed(), days49);
+}
+
+// Setting the system time while a line is typed: the watch reads the
+// monotonic clock, so neither a step back (which would wrap the 32-bit
+// difference to about 49.7 days) nor a step forward changes the interval.
+TEST_F(StopwatchTest, CalendarStepsWhileRunningAreNotMeasured) {
+  struct Case {
+    const char* name;
+    int64_t stepMs;
+    int64_t calendarMoves;  // in whole seconds over the 1.5 s
+  } cases[] = {{"2 s back", -2000, -1},
+               {"one hour forward", 3'600'000, 3601},
+               {"a day back", -86'400'000, -86399}};
+  for (const auto& c : cases) {
+    ScriptedConsole console;
+    stopwatch watch;
+    console.script().stepCalendar(c.stepMs, 700);
+    watch.start();
+    const int64_t calendarBefore = calendarSeconds();
+    console.script().advance(1500);
+    EXPECT_EQ(calendarSeconds() - calendarBefore, c.calendarMoves) << c.name;
+    watch.stop();
+    EXPECT_EQ(watch.elapsed(), 1500u) << c.name;
+  }
 }
 
 }  // namespace
