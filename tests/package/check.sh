@@ -1,0 +1,264 @@
+#!/usr/bin/env bash
+# The Debian package as a person gets it: its control fields and its files
+# (names, owners, modes, the compressed manual page and changelog, the
+# desktop entry), lintian, and then the program unpacked from it with
+# `dpkg -x` into a fresh root, run from there: --version, --help, and a short
+# tour in a real terminal on the data that came in the package, from a
+# directory that holds no data files, with the record written there.
+#
+# The unpacked program looks for its data in /usr/share/morvane, where it
+# was built to look. It runs in a mount namespace of its own (unshare) in
+# which the unpacked root's /usr/share/morvane is mounted at that place: the
+# program is the one in the package, unchanged and with no setting of any
+# kind, and the machine's own /usr/share is not touched (the mounts vanish
+# with the namespace). A run on an empty data directory shows that the data
+# come from there and from nowhere else.
+#
+#   tests/package/check.sh morvane_<version>_<arch>.deb
+set -u
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+deb=${1:?usage: check.sh morvane_<version>_<arch>.deb}
+[[ -f $deb ]] || fail "no package $deb"
+deb=$(realpath "$deb")
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+for tool in dpkg-deb dpkg-parsechangelog lintian desktop-file-validate readelf unshare tmux; do
+  command -v "$tool" > /dev/null || fail "$tool is needed for this test"
+done
+
+# The one place the version is written: the project's version in CMake.
+version=$(sed -n 's/^project(morvane VERSION \([0-9][0-9.]*\) .*/\1/p' "$top/CMakeLists.txt")
+[[ -n $version ]] || fail "no project version in CMakeLists.txt"
+arch=$(dpkg --print-architecture)
+[[ $(basename "$deb") == "morvane_${version}_${arch}.deb" ]] ||
+  fail "the package is $(basename "$deb"), not morvane_${version}_${arch}.deb"
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/morvane-package.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+root=$tmp/root
+
+# --- control fields ---------------------------------------------------------
+field() { dpkg-deb -f "$deb" "$1"; }
+expect_field() {
+  local got
+  got=$(field "$1")
+  [[ $got =~ $2 ]] || fail "the field $1 is \"$got\", not matching \"$2\""
+}
+expect_field Package '^morvane$'
+expect_field Version "^${version//./\\.}$"
+expect_field Architecture "^$arch$"
+expect_field Section '^(education|games)$'
+expect_field Priority '^optional$'
+expect_field Maintainer '^[^<>]+ <[^<>@ ]+@[^<> ]+>$'
+expect_field Installed-Size '^[0-9]+$'
+description=$(field Description)
+summary=$(head -1 <<< "$description")
+[[ -n $summary && ${#summary} -le 80 && $summary != *. ]] ||
+  fail "the one-line description is \"$summary\""
+(($(wc -l <<< "$description") >= 3)) || fail "there is no long description: \"$description\""
+
+depends=$(field Depends)
+# The package names in Depends, without their versions.
+depends_names=$(tr ',|' '\n\n' <<< "$depends" | sed 's/^ *//; s/[ (].*//')
+depends_on() { grep -qxF -- "$1" <<< "$depends_names"; }
+for package in libc6 libncursesw6; do
+  depends_on "$package" || fail "Depends (\"$depends\") lacks $package"
+done
+
+# --- files: names, owners and modes -----------------------------------------
+expected=(
+  ./usr/bin/morvane
+  ./usr/share/applications/morvane.desktop
+  ./usr/share/doc/morvane/changelog.gz
+  ./usr/share/doc/morvane/copyright
+  ./usr/share/icons/hicolor/scalable/apps/morvane.svg
+  ./usr/share/lintian/overrides/morvane
+  ./usr/share/man/man1/morvane.1.gz
+)
+for file in "$top"/data/*; do expected+=("./usr/share/morvane/$(basename "$file")"); done
+dpkg-deb -c "$deb" > "$tmp/contents" || fail "dpkg-deb cannot list the package"
+got_files=$(awk '$1 !~ /^d/ { print $6 }' "$tmp/contents" | sort)
+want_files=$(printf '%s\n' "${expected[@]}" | sort)
+[[ $got_files == "$want_files" ]] ||
+  fail "the package's files differ from the expected ones:
+$(diff <(echo "$want_files") <(echo "$got_files"))"
+while read -r mode owner _ _ _ path _; do
+  case $path in
+    */) want=drwxr-xr-x ;;
+    ./usr/bin/morvane) want=-rwxr-xr-x ;;
+    *) want=-rw-r--r-- ;;
+  esac
+  [[ $mode == "$want" ]] || fail "$path has mode $mode, not $want"
+  [[ $owner == root/root ]] || fail "$path belongs to $owner, not root/root"
+done < "$tmp/contents"
+
+# --- unpacked into a fresh root ---------------------------------------------
+dpkg -x "$deb" "$root" || fail "dpkg -x cannot unpack the package"
+for file in "$top"/data/*; do
+  cmp -s "$file" "$root/usr/share/morvane/$(basename "$file")" ||
+    fail "the packaged $(basename "$file") differs from data/$(basename "$file")"
+done
+
+# gzip -9n: the maximum compression (XFL 2), no name (FLG bit 3) and no
+# time stamp (MTIME 0) in the header, as Debian asks.
+expect_gzip() {
+  local header
+  header=$(od -An -tx1 -N10 "$1" | tr -d ' \n')
+  [[ ${header:0:6} == 1f8b08 ]] || fail "$1 is not gzip data"
+  (((0x${header:6:2} & 0x08) == 0)) || fail "$1 holds a file name (gzip without -n)"
+  [[ ${header:8:8} == 00000000 ]] || fail "$1 holds a time stamp (gzip without -n)"
+  [[ ${header:16:2} == 02 ]] || fail "$1 is not compressed with -9"
+  cmp -s <(gzip -dc "$1") "$2" || fail "$1 is not $2 compressed"
+}
+expect_gzip "$root/usr/share/man/man1/morvane.1.gz" "$top/doc/morvane.1"
+expect_gzip "$root/usr/share/doc/morvane/changelog.gz" "$top/packaging/changelog"
+grep -q "^\.TH MORVANE 1 .*\"morvane $version\"" "$top/doc/morvane.1" ||
+  fail "the manual page's header is not for morvane $version"
+if command -v groff > /dev/null; then
+  warnings=$(gzip -dc "$root/usr/share/man/man1/morvane.1.gz" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1)
+  [[ -z $warnings ]] || fail "the manual page gives warnings: $warnings"
+fi
+gzip -dc "$root/usr/share/doc/morvane/changelog.gz" > "$tmp/changelog"
+newest=$(dpkg-parsechangelog -l "$tmp/changelog" -S Version 2>&1) ||
+  fail "the changelog is not in Debian's format: $newest"
+[[ $newest == "$version" ]] || fail "the changelog's newest entry is $newest, not $version"
+cmp -s "$root/usr/share/doc/morvane/copyright" "$top/packaging/copyright" ||
+  fail "the copyright file is not packaging/copyright"
+head -1 "$root/usr/share/doc/morvane/copyright" |
+  grep -qxF "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
+  fail "the copyright file is not in the machine-readable format"
+
+desktop=$root/usr/share/applications/morvane.desktop
+report=$(desktop-file-validate "$desktop" 2>&1) && [[ -z $report ]] ||
+  fail "desktop-file-validate on morvane.desktop: $report"
+for entry in Type=Application Exec=morvane Icon=morvane Terminal=true; do
+  grep -qxF "$entry" "$desktop" || fail "the desktop entry lacks $entry"
+done
+grep -qE '^Categories=(.*;)?Education;' "$desktop" || fail "the desktop entry is not in the Education category"
+grep -q '<svg[ >]' "$root/usr/share/icons/hicolor/scalable/apps/morvane.svg" || fail "the icon is not an SVG image"
+
+program=$root/usr/bin/morvane
+readelf -S "$program" > "$tmp/sections" 2>&1 || fail "the program is not an ELF file"
+grep -qE '\] \.(symtab|debug_info|comment) ' "$tmp/sections" && fail "the program is not stripped"
+# Every library the program needs comes with a package named in Depends.
+readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' > "$tmp/needed"
+[[ -s $tmp/needed ]] || fail "the program needs no shared library?"
+while read -r soname; do
+  owners=$(dpkg -S "*/$soname" 2> /dev/null | sed 's/[:,].*//' | sort -u | tr "\n" " ")
+  [[ -n $owners ]] || fail "no package on this machine holds $soname"
+  covered=0
+  for package in $owners; do depends_on "$package" && covered=1; done
+  ((covered)) || fail "the program needs $soname (in $owners), which Depends (\"$depends\") lacks"
+done < "$tmp/needed"
+
+# --- lintian: errors fail, warnings are shown -------------------------------
+lintian --fail-on error --display-info "$deb" > "$tmp/lintian" 2>&1
+lintian_status=$?
+grep -v 'running with root privileges' "$tmp/lintian" | sed 's/^/lintian: /'
+((lintian_status == 0)) || fail "lintian reports errors on the package"
+grep -q '^E: ' "$tmp/lintian" && fail "lintian reports errors on the package"
+
+# --- the unpacked program ---------------------------------------------------
+[[ $("$program" --version) == "morvane $version" ]] ||
+  fail "the program's --version says \"$("$program" --version)\", not \"morvane $version\""
+help=$("$program" --help) || fail "--help ends with a failure"
+[[ $help == "Usage: morvane "* ]] || fail "--help does not begin with the usage: \"${help:0:60}\""
+
+# in_namespace NAME DATA: a command NAME that runs the unpacked program as
+# morvane, with DATA at /usr/share/morvane. The overlay gives the machine's
+# /usr/share a morvane directory to mount on, and is seen by nothing else.
+unshare_flags=(--mount)
+(($(id -u) == 0)) || unshare_flags+=(--map-root-user)
+in_namespace() {
+  local share=$tmp/share
+  mkdir -p "$share/morvane" "$tmp/bin"
+  cat > "$tmp/bin/$1" << EOF
+#!/usr/bin/env bash
+exec unshare ${unshare_flags[*]} bash -c '
+  set -e
+  [[ -d /usr/share/morvane ]] || mount -t overlay morvane-test -o lowerdir=$share:/usr/share /usr/share
+  mount --bind "$2" /usr/share/morvane
+  PATH="$root/usr/bin:\$PATH"
+  exec morvane "\$@"' morvane "\$@"
+EOF
+  chmod +x "$tmp/bin/$1"
+}
+in_namespace morvane-packaged "$root/usr/share/morvane"
+mkdir -p "$tmp/empty"
+in_namespace morvane-no-data "$tmp/empty"
+[[ $("$tmp/bin/morvane-packaged" --version 2>&1) == "morvane $version" ]] ||
+  fail "cannot run the unpacked program with its data in place: $("$tmp/bin/morvane-packaged" --version 2>&1)"
+
+source "$top/tests/terminal/lib.sh" "$tmp/bin/morvane-packaged" "$tmp" "$top"
+trap 'cleanup; rm -rf "$tmp"' EXIT
+data=$root/usr/share/morvane
+
+# The tour: demonstration, menu, one sentence, Exit, the closing screen.
+launch tour 80 25 xterm-256color C.UTF-8
+to_menu
+keys 3
+wait_text 2 2 "Sentence Practice"
+wait_text 8 22 "Press Esc to exit or Enter to go to the next sample"
+poll 10 eval '[[ -n $(text 2 8 78 | sed "s/ *$//") ]]' || fail "no sample on row 8"
+sample=$(text 2 8 78 | sed 's/ *$//')
+grep -qxF -- "$sample" "$data/vx.txt" || fail "the sample \"$sample\" is not a line of the packaged vx.txt"
+half=$((${#sample} / 2))
+type_text "${sample:0:half}"
+wait_text 2 9 "${sample:0:half}"
+# The line's time passes a second, so that the record counts it.
+sleep 1.2
+type_text "${sample:half}"
+wait_text 2 9 "$sample"
+keys x
+poll 10 eval '[[ $(text 7 21 40) == "Keys/min: "*"  Accuracy: 100%"* ]]' ||
+  fail "no score for the sentence: \"$(text 7 21 60)\""
+keys Escape
+wait_text 35 10 "Main Menu"
+keys 0
+wait_for "typing this time."
+[[ $(row 10) =~ "You spent "([0-9]+)" Hr "([0-9]+)" Min "([0-9]+)" Sec typing this time." ]] ||
+  fail "the time report is \"$(row 10)\""
+spent=$((BASH_REMATCH[1] * 3600 + BASH_REMATCH[2] * 60 + BASH_REMATCH[3]))
+((spent >= 1)) || fail "the practice was not counted: $spent seconds"
+keys x
+wait_text 37 2 "Morvane"
+# The closing screen names the major and minor version of the same program.
+wait_text 30 3 "Version ${version%.*}"
+keys x
+expect_ended 0
+[[ -s $work/tour/stderr ]] && fail "the tutor wrote on standard error: $(cat "$work/tour/stderr")"
+record="$(home tour)/vx.rec"
+[[ -f $record ]] || fail "no record vx.rec in the directory the tutor ran in"
+[[ $(cat "$record") == "1 $spent" ]] || fail "the record holds \"$(cat "$record")\", not \"1 $spent\""
+others=$(cd "$(home tour)" && ls -A | grep -vxE 'vx\.rec|vx\.db(-wal|-shm|-journal)?')
+[[ -z $others ]] || fail "the tutor left other files where it ran: $others"
+
+# A sample text of the person's own in the current directory comes first.
+own=$(home own)
+echo "My own line to practise on." > "$own/vx.txt"
+launch own 80 25 xterm-256color C.UTF-8
+to_menu
+keys 3
+wait_text 2 8 "My own line to practise on."
+keys Escape
+wait_text 35 10 "Main Menu"
+keys Escape
+wait_for "typing this time."
+keys x
+wait_text 37 2 "Morvane"
+keys x
+expect_ended 0
+
+# With nothing at /usr/share/morvane, the template is not found: the data
+# above came from there.
+exe=$tmp/bin/morvane-no-data
+launch no-data 80 25 xterm-256color C.UTF-8
+expect_ended 1
+[[ $(cat "$work/no-data/stderr") == "Error: uk.key can not open keyboard template --Quit now" ]] ||
+  fail "without the data directory, standard error holds \"$(cat "$work/no-data/stderr")\""
+
+echo "PASS: the package morvane_${version}_${arch}.deb: fields, files, lintian, and the unpacked program on its data"
