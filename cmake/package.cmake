@@ -36,6 +36,10 @@ if(MORVANE_DEB)
     message(FATAL_ERROR "doc/morvane.1 is not for morvane ${PROJECT_VERSION}: ${manual_head}")
   endif()
 
+  # Whatever the umask of the person who builds it.
+  set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
   set(doc_dir "${CMAKE_INSTALL_DATADIR}/doc/morvane")
   install(FILES "${MORVANE_PACKAGING_DIR}/copyright" DESTINATION "${doc_dir}")
   # A package whose version has no Debian revision is a native one: its
