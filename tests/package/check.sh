@@ -14,7 +14,11 @@
 # with the namespace). A run on an empty data directory shows that the data
 # come from there and from nowhere else.
 #
-#   tests/package/check.sh morvane_<version>_<arch>.deb
+#   tests/package/check.sh [--chroot] morvane_<version>_<arch>.deb
+#
+# Where no mount namespace can be made (a container without the privilege),
+# or with --chroot, the program runs by chroot in the unpacked root instead,
+# as root, with the libraries it needs copied in.
 set -u
 
 fail() {
@@ -22,7 +26,12 @@ fail() {
   exit 1
 }
 
-deb=${1:?usage: check.sh morvane_<version>_<arch>.deb}
+force_chroot=0
+if [[ ${1:-} == --chroot ]]; then
+  force_chroot=1
+  shift
+fi
+deb=${1:?usage: check.sh [--chroot] morvane_<version>_<arch>.deb}
 [[ -f $deb ]] || fail "no package $deb"
 deb=$(realpath "$deb")
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -168,14 +177,18 @@ grep -q '^E: ' "$tmp/lintian" && fail "lintian reports errors on the package"
 help=$("$program" --help) || fail "--help ends with a failure"
 [[ $help == "Usage: morvane "* ]] || fail "--help does not begin with the usage: \"${help:0:60}\""
 
-# in_namespace NAME DATA: a command NAME that runs the unpacked program as
-# morvane, with DATA at /usr/share/morvane. The overlay gives the machine's
-# /usr/share a morvane directory to mount on, and is seen by nothing else.
+# The program runs as a person runs it, as `morvane`, with nothing set for
+# it; the commands below put the unpacked root's data where it looks.
+#
+# in_namespace NAME DATA: a command NAME that runs the unpacked program with
+# DATA at /usr/share/morvane, in a mount namespace of its own. The overlay
+# gives the machine's /usr/share a morvane directory to mount on; it and the
+# mount are seen by nothing else and go with the namespace.
 unshare_flags=(--mount)
 (($(id -u) == 0)) || unshare_flags+=(--map-root-user)
 in_namespace() {
   local share=$tmp/share
-  mkdir -p "$share/morvane" "$tmp/bin"
+  mkdir -p "$share/morvane"
   cat > "$tmp/bin/$1" << EOF
 #!/usr/bin/env bash
 exec unshare ${unshare_flags[*]} bash -c '
@@ -187,11 +200,55 @@ exec unshare ${unshare_flags[*]} bash -c '
 EOF
   chmod +x "$tmp/bin/$1"
 }
+
+# in_chroot NAME ROOT: a command NAME that runs the program in ROOT, changed
+# into with chroot, in the directory of ROOT that stands where it was started
+# from. This is the way where no mount namespace may be made (a container
+# without the privilege) but root may chroot: furnish_root gives the unpacked
+# root the libraries that the program and a shell need, the terminal's
+# description and the locale, copied from this machine.
+furnish_root() {
+  local file entry
+  for file in "$1/usr/bin/morvane" /bin/bash; do
+    for entry in $(ldd "$file" | grep -oE '/[^ ]+'); do
+      cp -L --parents "$entry" "$1" || return 1
+    done
+  done
+  cp -L --parents /bin/bash "$1" || return 1
+  for entry in {/etc,/lib,/usr/share}/terminfo/x/xterm-256color; do
+    [[ -e $entry ]] && { cp -L --parents "$entry" "$1" || return 1; }
+  done
+  [[ -d /usr/lib/locale/C.utf8 ]] && { cp -rL --parents /usr/lib/locale/C.utf8 "$1" || return 1; }
+  mkdir -p "$1/tmp" && chmod 1777 "$1/tmp"
+}
+in_chroot() {
+  cat > "$tmp/bin/$1" << EOF
+#!/usr/bin/env bash
+exec chroot "$2" /bin/bash -c 'if [[ -d "\$1" ]]; then cd "\$1"; fi; shift; PATH=/usr/bin exec morvane "\$@"' \\
+  morvane "\${PWD#"$root"}" "\$@"
+EOF
+  chmod +x "$tmp/bin/$1"
+}
+
+mkdir -p "$tmp/bin" "$tmp/empty"
 in_namespace morvane-packaged "$root/usr/share/morvane"
-mkdir -p "$tmp/empty"
 in_namespace morvane-no-data "$tmp/empty"
-[[ $("$tmp/bin/morvane-packaged" --version 2>&1) == "morvane $version" ]] ||
-  fail "cannot run the unpacked program with its data in place: $("$tmp/bin/morvane-packaged" --version 2>&1)"
+way="a mount namespace"
+if ((force_chroot)) || ! namespace_said=$("$tmp/bin/morvane-packaged" --version 2>&1); then
+  (($(id -u) == 0)) ||
+    fail "cannot run the unpacked program on its data: no mount namespace (${namespace_said:-}), and chroot needs root"
+  furnish_root "$root" || fail "cannot furnish the unpacked root for chroot"
+  cp -al "$root" "$tmp/root-no-data" && rm -rf "$tmp/root-no-data/usr/share/morvane" ||
+    fail "cannot make a root without data"
+  in_chroot morvane-packaged "$root"
+  in_chroot morvane-no-data "$tmp/root-no-data"
+  way="chroot"
+  # The tutor's working directories (tests/terminal/lib.sh) within the root.
+  export TMPDIR=$root/tmp
+fi
+said=$("$tmp/bin/morvane-packaged" --version 2>&1)
+[[ $said == "morvane $version" ]] || fail "cannot run the unpacked program through $way: $said"
+echo "the unpacked program runs on its data through $way"
 
 source "$top/tests/terminal/lib.sh" "$tmp/bin/morvane-packaged" "$tmp" "$top"
 trap 'cleanup; rm -rf "$tmp"' EXIT
