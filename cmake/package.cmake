@@ -89,8 +89,8 @@ per minute.
 
 It offers a course that remembers where you are from one run to the next, a
 drill of the letters you choose, sentence practice on random lines of a sample
-text, and text practice page by page. Keyboard layouts for UK, US, German,
-French and Dvorak keyboards are included.")
+text, and text practice page by page, with keyboard layouts for several
+national and alternative keyboards.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MORVANE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
