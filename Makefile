@@ -74,7 +74,9 @@ install: setup
 
 # The Debian package, morvane_<version>_<arch>.deb here at the top: a Release
 # build for /usr in build-deb/ with Debian's hardening flags, made by CPack
-# (cmake/package.cmake); the Depends field comes from dpkg-shlibdeps.
+# (cmake/package.cmake); the Depends field comes from dpkg-shlibdeps. Its
+# files bear the time of the newest changelog entry, so that two builds of
+# one source in one place give the same package.
 DEB_TOOLS = dpkg-dev file
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
@@ -86,7 +88,8 @@ deb:
 		-DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" >/dev/null
 	@cmake --build build-deb -j $(JOBS)
-	@cd build-deb && cpack -G DEB >/dev/null
+	@export SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)}; \
+		cd build-deb && cpack -G DEB >/dev/null
 	@mv build-deb/morvane_*.deb .
 	@ls morvane_*.deb
 
