@@ -72,7 +72,7 @@ summary=$(head -1 <<< "$description")
 
 depends=$(field Depends)
 # The package names in Depends, without their versions.
-depends_names=$(tr ',|' '\n\n' <<< "$depends" | sed 's/^ *//; s/[ (].*//')
+depends_names=$(tr ',|' '\n' <<< "$depends" | sed 's/^ *//; s/[ (].*//')
 depends_on() { grep -qxF -- "$1" <<< "$depends_names"; }
 for package in libc6 libncursesw6; do
   depends_on "$package" || fail "Depends (\"$depends\") lacks $package"
@@ -142,8 +142,9 @@ head -1 "$root/usr/share/doc/morvane/copyright" |
   fail "the copyright file is not in the machine-readable format"
 
 desktop=$root/usr/share/applications/morvane.desktop
-report=$(desktop-file-validate "$desktop" 2>&1) && [[ -z $report ]] ||
+if ! report=$(desktop-file-validate "$desktop" 2>&1) || [[ -n $report ]]; then
   fail "desktop-file-validate on morvane.desktop: $report"
+fi
 for entry in Type=Application Exec=morvane Icon=morvane Terminal=true; do
   grep -qxF "$entry" "$desktop" || fail "the desktop entry lacks $entry"
 done
@@ -238,8 +239,8 @@ if ((force_chroot)) || ! namespace_said=$("$tmp/bin/morvane-packaged" --version 
   (($(id -u) == 0)) ||
     fail "cannot run the unpacked program on its data: no mount namespace (${namespace_said:-}), and chroot needs root"
   furnish_root "$root" || fail "cannot furnish the unpacked root for chroot"
-  cp -al "$root" "$tmp/root-no-data" && rm -rf "$tmp/root-no-data/usr/share/morvane" ||
-    fail "cannot make a root without data"
+  cp -al "$root" "$tmp/root-no-data" || fail "cannot make a root without data"
+  rm -rf "$tmp/root-no-data/usr/share/morvane"
   in_chroot morvane-packaged "$root"
   in_chroot morvane-no-data "$tmp/root-no-data"
   way="chroot"

@@ -1,6 +1,7 @@
 # The installed program in a real terminal, for the package's tests: after
 # tests/terminal/lib.sh, with `exe` the program as installed, `data` its
 # installed data directory and `version` the project's version.
+# shellcheck disable=SC2154 # data, version and work are set by the caller and lib.sh
 
 # tour: the demonstration, the menu, one sentence typed, Exit and the closing
 # screen, from a directory without data files; the record is written there.
@@ -11,7 +12,7 @@ tour() {
   wait_text 2 2 "Sentence Practice"
   wait_text 8 22 "Press Esc to exit or Enter to go to the next sample"
   poll 10 eval '[[ -n $(text 2 8 78 | sed "s/ *$//") ]]' || fail "no sample on row 8"
-  local sample half spent record others
+  local sample half spent record others file
   sample=$(text 2 8 78 | sed 's/ *$//')
   grep -qxF -- "$sample" "$data/vx.txt" || fail "the sample \"$sample\" is not a line of the installed vx.txt"
   half=$((${#sample} / 2))
@@ -42,8 +43,13 @@ tour() {
   record="$(home tour)/vx.rec"
   [[ -f $record ]] || fail "no record vx.rec in the directory the tutor ran in"
   [[ $(cat "$record") == "1 $spent" ]] || fail "the record holds \"$(cat "$record")\", not \"1 $spent\""
-  others=$(cd "$(home tour)" && ls -A | grep -vxE 'vx\.rec|vx\.db(-wal|-shm|-journal)?')
-  [[ -z $others ]] || fail "the tutor left other files where it ran: $others"
+  # The record and the statistics beside it, and nothing else.
+  others=""
+  for file in "$(home tour)"/* "$(home tour)"/.[!.]*; do
+    [[ -e $file ]] || continue
+    [[ $(basename "$file") =~ ^vx\.(rec|db(-wal|-shm|-journal)?)$ ]] || others+=" $(basename "$file")"
+  done
+  [[ -z $others ]] || fail "the tutor left other files where it ran:$others"
 }
 
 # own_files_first: a sample text of the person's own in the current
