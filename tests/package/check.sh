@@ -78,6 +78,11 @@ for package in libc6 libncursesw6; do
   depends_on "$package" || fail "Depends (\"$depends\") lacks $package"
 done
 
+# apt would install it here, its dependencies met (a simulation: nothing
+# is installed).
+simulated=$(apt-get -s install "$deb" 2>&1) || fail "apt-get cannot install the package: $simulated"
+grep -q "^Inst morvane ($version " <<< "$simulated" || fail "apt-get would not install morvane $version: $simulated"
+
 # --- files: names, owners and modes -----------------------------------------
 expected=(
   ./usr/bin/morvane
