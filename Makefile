@@ -5,7 +5,8 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup build build-asan run test test-default test-asan fuzz test-fuzz memcheck install clean bench
+.PHONY: all setup build build-asan run test test-default test-asan fuzz test-fuzz memcheck install clean bench \
+	deb test-package
 
 all: build
 
@@ -71,5 +72,33 @@ install: setup
 	@cmake --build build-install -j $(JOBS)
 	@DESTDIR=$(DESTDIR) cmake --install build-install --prefix $(PREFIX)
 
+# The Debian package, morvane_<version>_<arch>.deb here at the top: a Release
+# build for /usr in build-deb/ with Debian's hardening flags, made by CPack
+# (cmake/package.cmake); the Depends field comes from dpkg-shlibdeps. Its
+# files bear the time of the newest changelog entry, so that two builds of
+# one source in one place give the same package.
+DEB_TOOLS = dpkg-dev file
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+
+deb:
+	@MORVANE_SETUP_EXTRA="$(DEB_TOOLS)" scripts/setup.sh
+	@rm -f morvane_*.deb build-deb/morvane_*.deb
+	@cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF -DMORVANE_DEB=ON \
+		-DCMAKE_INSTALL_PREFIX=/usr \
+		-DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" >/dev/null
+	@cmake --build build-deb -j $(JOBS)
+	@export SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)}; \
+		cd build-deb && cpack -G DEB >/dev/null
+	@mv build-deb/morvane_*.deb .
+	@ls morvane_*.deb
+
+# Checks the package: its files and fields, lintian, and the program
+# unpacked from it run on its own data (tests/package/check.sh).
+test-package: deb
+	@MORVANE_SETUP_EXTRA="$(DEB_TOOLS) lintian desktop-file-utils" scripts/setup.sh
+	@tests/package/check.sh morvane_*.deb
+
 clean:
 	rm -rf build build-asan build-fuzz build-bench build-install build-deb
+	rm -f morvane_*.deb
