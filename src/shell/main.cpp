@@ -42,6 +42,7 @@ int onTerminal(const commandLine& cl, Run run) {
 
 int main(int argc, char** argv) {
   const commandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  console::setQuiet(cl.quiet);
   switch (cl.action) {
     case commandLine::Help:
       return writeStandardOutput(usageText());
