@@ -201,7 +201,7 @@ void drawChart(const std::vector<stats::DayFigures>& days) {
 }
 
 void drawWeakest(const std::vector<Key>& keys) {
-  write(2, kWeakTop, color::lightCyan, "Weakest  Strikes Errors   ms  Struck in its place");
+  write(2, kWeakTop, color::lightCyan, "Weakest Strikes Errors   ms Struck in its place");
   std::vector<const Key*> ranked;
   for (const Key& k : keys)
     if (k.figures.strikes >= kMinStrikes) ranked.push_back(&k);
@@ -221,9 +221,9 @@ void drawWeakest(const std::vector<Key>& keys) {
     const int step = stepOf(k.figures.errors, k.figures.strikes);
     write(2, y, colourOf(step), k.legend);
     writeRight(16, y, color::white, std::to_string(k.figures.strikes));
-    writeRight(22, y, color::white,
+    writeRight(23, y, color::white,
                std::to_string(uint64_t{k.figures.errors} * 100 / k.figures.strikes) + "%");
-    writeRight(27, y, color::white, k.figures.meanMs > 0 ? std::to_string(k.figures.meanMs) : "-");
+    writeRight(28, y, color::white, k.figures.meanMs > 0 ? std::to_string(k.figures.meanMs) : "-");
     // The key struck most often in its place; a letter's two cases are one key.
     std::map<std::string, uint32_t> byKey;
     for (const auto& [typed, n] : k.figures.wrong) byKey[nameOf(typed)] += n;
@@ -234,12 +234,12 @@ void drawWeakest(const std::vector<Key>& keys) {
         most = name;
         count = n;
       }
-    if (count == 0) {
-      write(29, y, color::lightGrey, "none");
-    } else {
-      write(29, y, color::lightGrey,
-            most + " for " + k.legend + ": " + std::to_string(count) + (count == 1 ? " time" : " times"));
-    }
+    // Cut before the totals beside it.
+    constexpr size_t kStruckWidth = kTotalsLeft - 31;
+    const std::string struck =
+        count == 0 ? std::string("none")
+                   : most + " for " + k.legend + ": " + std::to_string(count) + (count == 1 ? " time" : " times");
+    write(30, y, color::lightGrey, struck.substr(0, kStruckWidth));
   }
 }
 
