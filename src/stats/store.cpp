@@ -391,24 +391,31 @@ KeyFigures Store::keyFigures(const std::vector<uint8_t>& characters, size_t wind
 std::vector<DayFigures> Store::days(size_t count) const {
   std::vector<DayFigures> out;
   if (count == 0 || !open()) return out;
+  // Newest first along the time index, so only the days shown are read,
+  // however long the history.
   Statement s = prepare(
-      "SELECT when_utc / 86400 - (when_utc < 0 AND when_utc % 86400 != 0) AS day, count(*),"
-      " sum(CASE WHEN ended = 'done' THEN keys ELSE 0 END),"
-      " sum(CASE WHEN ended = 'done' THEN errors ELSE 0 END),"
-      " sum(CASE WHEN ended = 'done' THEN seconds ELSE 0 END)"
-      " FROM lines GROUP BY day ORDER BY day DESC LIMIT ?");
+      "SELECT when_utc, ended = 'done', keys, errors, seconds FROM lines ORDER BY when_utc DESC");
   if (!s) return out;
-  sqlite3_bind_int64(s.get(), 1, static_cast<int64_t>(count));
-  while (sqlite3_step(s.get()) == SQLITE_ROW) {
-    DayFigures d;
-    d.day = sqlite3_column_int64(s.get(), 0);
-    d.lines = static_cast<uint32_t>(sqlite3_column_int64(s.get(), 1));
-    d.keys = static_cast<uint64_t>(sqlite3_column_int64(s.get(), 2));
-    d.errors = static_cast<uint64_t>(sqlite3_column_int64(s.get(), 3));
-    d.seconds = sqlite3_column_double(s.get(), 4);
+  int rc = 0;
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    const int64_t day = dayOf(sqlite3_column_int64(s.get(), 0));
+    if (out.empty() || out.back().day != day) {
+      if (out.size() == count) break;
+      out.push_back(DayFigures{});
+      out.back().day = day;
+    }
+    DayFigures& d = out.back();
+    ++d.lines;
+    if (sqlite3_column_int(s.get(), 1) != 0) {
+      d.keys += static_cast<uint64_t>(sqlite3_column_int64(s.get(), 2));
+      d.errors += static_cast<uint64_t>(sqlite3_column_int64(s.get(), 3));
+      d.seconds += sqlite3_column_double(s.get(), 4);
+    }
+  }
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) failWithDatabase("can not read the statistics database");
+  for (DayFigures& d : out) {
     d.keysPerMinute = kpmOf(d.keys, d.seconds);
     d.accuracy = accuracyOf(d.keys, d.errors);
-    out.push_back(d);
   }
   std::reverse(out.begin(), out.end());
   return out;
@@ -440,7 +447,16 @@ Totals Store::totals(int64_t nowUtc) const {
   Totals t;
   if (!open()) return t;
   const int64_t week = weekStart(nowUtc);
-  t.all = period(INT64_MIN, INT64_MAX);
+  // All of it: only the count of lines, keys and seconds, which one quick
+  // pass over the lines gives.
+  {
+    Statement s = prepare("SELECT count(*), total(strikes), total(seconds) FROM lines");
+    if (s && sqlite3_step(s.get()) == SQLITE_ROW) {
+      t.all.lines = static_cast<uint64_t>(sqlite3_column_int64(s.get(), 0));
+      t.all.strikes = static_cast<uint64_t>(sqlite3_column_double(s.get(), 1));
+      t.all.seconds = sqlite3_column_double(s.get(), 2);
+    }
+  }
   t.thisWeek = period(week, INT64_MAX);
   t.weekBefore = period(week - 7 * kDaySeconds, week);
   return t;

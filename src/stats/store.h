@@ -66,7 +66,7 @@ struct PeriodFigures {
 };
 
 struct Totals {
-  PeriodFigures all;
+  PeriodFigures all;         // lines, strikes and seconds only
   PeriodFigures thisWeek;    // since Monday 00:00 UTC
   PeriodFigures weekBefore;  // the seven days before that
 };
