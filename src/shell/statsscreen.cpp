@@ -324,7 +324,7 @@ programResult showStatistics(const tutorFiles& f) {
   readRecord(f.record, position, totalSeconds);
 
   stats::Store store(stats::databasePathFor(f.record), stats::Store::Access::read);
-  if (store.exists() && !store.opened())
+  if (!store.opened() && store.failed())
     return {1, "morvane: can not read the statistics: " + store.failure()};
   std::vector<Key> keys = keysOfTemplate();
   if (store.lineCount() == 0) {

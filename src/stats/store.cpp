@@ -207,17 +207,9 @@ bool Store::prepareSchema() const {
     fail("the statistics database was made by a newer version of morvane");
     return false;
   }
-  if (access_ == Access::read) {
-    if (version == 0) {
-      // An empty database (made, not yet written): reads find nothing.
-      Statement t = prepare("SELECT count(*) FROM sqlite_master WHERE name='lines'");
-      if (!t || sqlite3_step(t.get()) != SQLITE_ROW || sqlite3_column_int(t.get(), 0) == 0) {
-        if (failure_.empty()) fail("the statistics database holds no statistics");
-        return false;
-      }
-    }
-    return true;
-  }
+  // A database with no schema yet (an empty file, or one made by a tutor
+  // that never wrote a line) holds no statistics: nothing to read.
+  if (access_ == Access::read) return version != 0;
   // WAL: two tutors on one record write side by side, and a reader never
   // stops a writer.
   if (!exec("PRAGMA journal_mode=WAL")) return false;
@@ -236,6 +228,16 @@ bool Store::prepareSchema() const {
       return false;
     }
     now = sqlite3_column_int(s.get(), 0);
+  }
+  if (now == 0) {
+    // A database of some other program in this place is left alone.
+    Statement t = prepare("SELECT count(*) FROM sqlite_master");
+    if (!t || sqlite3_step(t.get()) != SQLITE_ROW || sqlite3_column_int(t.get(), 0) != 0) {
+      t.reset();
+      sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+      fail("the file holds a database that is not morvane's statistics");
+      return false;
+    }
   }
   if (now == 0) {
     if (sqlite3_exec(db_.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||

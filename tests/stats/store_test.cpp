@@ -207,6 +207,13 @@ TEST_F(StoreTest, FailuresAreKeptNotThrown) {
          sqlite3_close(raw);
        },
        "newer version"},
+      {"foreign", [](const std::string& db) {
+         sqlite3* raw = nullptr;
+         sqlite3_open(db.c_str(), &raw);
+         sqlite3_exec(raw, "CREATE TABLE notes(text)", nullptr, nullptr, nullptr);
+         sqlite3_close(raw);
+       },
+       "not morvane's statistics"},
   };
   for (const auto& c : cases) {
     const std::string db = path(std::string(c.name) + ".db");
@@ -254,7 +261,7 @@ TEST_F(StoreTest, UnwritableDirectory) {
   EXPECT_FALSE(std::filesystem::exists(path("vx.db")));
 }
 
-TEST_F(StoreTest, ReadingAMissingDatabaseIsNoStatisticsNotAFailure) {
+TEST_F(StoreTest, ReadingAMissingOrEmptyDatabaseIsNoStatisticsNotAFailure) {
   Store reader(path("none.db"), Store::Access::read);
   EXPECT_FALSE(reader.exists());
   EXPECT_FALSE(reader.opened());
@@ -262,6 +269,17 @@ TEST_F(StoreTest, ReadingAMissingDatabaseIsNoStatisticsNotAFailure) {
   EXPECT_EQ(reader.lineCount(), 0u);
   EXPECT_TRUE(reader.recentStrikes(10).empty());
   EXPECT_FALSE(std::filesystem::exists(path("none.db")));
+
+  std::ofstream(path("empty.db")).flush();  // an empty file is an empty database
+  Store empty(path("empty.db"), Store::Access::read);
+  EXPECT_TRUE(empty.exists());
+  EXPECT_EQ(empty.lineCount(), 0u);
+  EXPECT_FALSE(empty.failed()) << empty.failure();
+  // A tutor makes its schema in it with the first line.
+  Store writer(path("empty.db"));
+  writer.recordLine(lineOf("ab", "ab", 100, kMonday));
+  EXPECT_FALSE(writer.failed()) << writer.failure();
+  EXPECT_EQ(Store(path("empty.db"), Store::Access::read).lineCount(), 1u);
 }
 
 TEST_F(StoreTest, KeyFiguresOverTheLatestStrikesOfTheKeysCharacters) {
