@@ -190,6 +190,12 @@ bool Store::open() const {
   return true;
 }
 
+bool Store::openToRead() const {
+  // Reading never makes a database, also in a tutor's store.
+  if (!db_ && !exists()) return false;
+  return open();
+}
+
 bool Store::prepareSchema() const {
   // The first read tells a file that is not a database at all.
   int version = 0;
@@ -325,7 +331,7 @@ bool Store::writeLine(const LineRecord& line) {
 
 std::vector<KeyStrike> Store::recentStrikes(size_t limit) const {
   std::vector<KeyStrike> out;
-  if (limit == 0 || !open()) return out;
+  if (limit == 0 || !openToRead()) return out;
   Statement s = prepare("SELECT expected, typed, ms FROM strikes ORDER BY line_id DESC, seq DESC LIMIT ?");
   if (!s) return out;
   sqlite3_bind_int64(s.get(), 1, static_cast<int64_t>(std::min<size_t>(limit, INT64_MAX)));
@@ -342,7 +348,7 @@ std::vector<KeyStrike> Store::recentStrikes(size_t limit) const {
 
 KeyFigures Store::keyFigures(const std::vector<uint8_t>& characters, size_t window) const {
   KeyFigures f;
-  if (window == 0 || characters.empty() || !open()) return f;
+  if (window == 0 || characters.empty() || !openToRead()) return f;
   struct Strike {
     int64_t line, seq;
     uint8_t expected, typed;
@@ -392,7 +398,7 @@ KeyFigures Store::keyFigures(const std::vector<uint8_t>& characters, size_t wind
 
 std::vector<DayFigures> Store::days(size_t count) const {
   std::vector<DayFigures> out;
-  if (count == 0 || !open()) return out;
+  if (count == 0 || !openToRead()) return out;
   // Newest first along the time index, so only the days shown are read,
   // however long the history.
   Statement s = prepare(
@@ -447,7 +453,7 @@ PeriodFigures Store::period(int64_t from, int64_t to) const {
 
 Totals Store::totals(int64_t nowUtc) const {
   Totals t;
-  if (!open()) return t;
+  if (!openToRead()) return t;
   const int64_t week = weekStart(nowUtc);
   // All of it: only the count of lines, keys and seconds, which one quick
   // pass over the lines gives.
@@ -465,14 +471,14 @@ Totals Store::totals(int64_t nowUtc) const {
 }
 
 uint64_t Store::lineCount() const {
-  if (!open()) return 0;
+  if (!openToRead()) return 0;
   Statement s = prepare("SELECT count(*) FROM lines");
   if (!s || sqlite3_step(s.get()) != SQLITE_ROW) return 0;
   return static_cast<uint64_t>(sqlite3_column_int64(s.get(), 0));
 }
 
 bool Store::forEachLine(const std::function<bool(const StoredLine&)>& each) const {
-  if (!open()) return !failed();
+  if (!openToRead()) return !failed();
   Statement l = prepare(
       "SELECT id, when_utc, mode, course_line, keys, errors, seconds, keys_per_minute, accuracy,"
       " wpm, words, ended FROM lines ORDER BY id");

@@ -127,6 +127,7 @@ class Store : public LineSink, public StrikeReader {
   using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
 
   bool open() const;
+  bool openToRead() const;
   bool prepareSchema() const;
   bool writeLine(const LineRecord& line);
   Statement prepare(const char* sql) const;

@@ -156,7 +156,8 @@ TEST_F(StoreTest, LinesAndKeysComeBackWithTheirFigures) {
 TEST_F(StoreTest, SchemaCarriesItsVersionAndUsesWal) {
   const std::string db = path("vx.db");
   Store store(db);
-  EXPECT_FALSE(std::filesystem::exists(db));  // made with the first line, not before
+  EXPECT_TRUE(store.recentStrikes(10).empty());
+  EXPECT_FALSE(std::filesystem::exists(db));  // made with the first line, not by reading
   store.recordLine(lineOf("ab", "ab", 100, kMonday));
   EXPECT_EQ(pragma(db, "user_version"), "1");
   EXPECT_EQ(pragma(db, "journal_mode"), "wal");
@@ -250,6 +251,15 @@ TEST_F(StoreTest, LockedDatabaseGivesUpAfterTheWaitAndSaysSo) {
   }
   sqlite3_close(other);
   EXPECT_EQ(all(db).size(), 1u);
+}
+
+TEST_F(StoreTest, ADirectoryThatCannotBeReached) {
+  std::ofstream(path("plain")) << "a file where a directory should be";
+  Store store(path("plain/vx.db"));
+  EXPECT_NO_THROW(store.recordLine(lineOf("ab", "ab", 100, kMonday)));
+  EXPECT_TRUE(store.failed());
+  EXPECT_NE(store.warning().find("unable to open"), std::string::npos) << store.warning();
+  EXPECT_EQ(read("plain"), "a file where a directory should be");
 }
 
 TEST_F(StoreTest, UnwritableDirectory) {
