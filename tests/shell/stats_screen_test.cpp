@@ -3,6 +3,8 @@
 
 #include "shell/statsscreen.h"
 
+#include <csignal>
+
 #include "stats/store.h"
 #include "tutor_fixture.h"
 
@@ -210,6 +212,13 @@ TEST_F(StatsScreenTest, AnyKeyLeavesOntoAClearedBlackScreen) {
   EXPECT_EQ(row(1), "");
   EXPECT_EQ(attr(1, 1) >> 4, 0);
   EXPECT_EQ(keys().keysLeft(), 0u);
+}
+
+TEST_F(StatsScreenTest, AnInterruptEndsItWithTheSignalsStatus) {
+  keys().interrupt(SIGTERM, 100);
+  const auto result = show(files());
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(result.status, 128 + SIGTERM);
 }
 
 TEST_F(StatsScreenTest, ATemplateThatCannotBeOpenedEndsAsInTheTutor) {
