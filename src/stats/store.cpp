@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <string>
 
 #include "console/printable.h"
 
@@ -247,7 +248,8 @@ bool Store::prepareSchema() const {
   }
   if (now == 0) {
     if (sqlite3_exec(db_.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db_.get(), "PRAGMA user_version=1", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db_.get(), ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(), nullptr,
+                     nullptr, nullptr) != SQLITE_OK) {
       failWithDatabase("can not make the statistics database");
       sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
       return false;
