@@ -223,6 +223,8 @@ bool Store::prepareSchema() const {
   // A commit is safe against a crash of the program; only a power failure
   // can take the last lines back.
   if (!exec("PRAGMA synchronous=NORMAL")) return false;
+  // A line touches a few pages: a small cache keeps the tutor's memory small.
+  if (!exec("PRAGMA cache_size=-256")) return false;
   if (version == kSchemaVersion) return true;
   if (!exec("BEGIN IMMEDIATE")) return false;
   // Another tutor may have made the schema while this one waited.
