@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -260,6 +262,37 @@ TEST_F(StoreTest, ADirectoryThatCannotBeReached) {
   EXPECT_TRUE(store.failed());
   EXPECT_NE(store.warning().find("unable to open"), std::string::npos) << store.warning();
   EXPECT_EQ(read("plain"), "a file where a directory should be");
+}
+
+// A full disk, as a file size limit gives it: the lines before it stay, the
+// database stays whole, and the failure is kept, not thrown.
+TEST_F(StoreTest, AFullDiskKeepsTheLinesBeforeIt) {
+  const std::string db = path("vx.db");
+  Store(db).recordLine(lineOf("first", "first", 100, kMonday));
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = std::filesystem::file_size(db) + 96 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int written = 0;
+  std::string warning;
+  {
+    Store store(db);
+    for (int i = 0; i < 400 && !store.failed(); ++i) {
+      EXPECT_NO_THROW(store.recordLine(lineOf(std::string(78, 'x'), std::string(78, 'x'), 100, kMonday + i)));
+      if (!store.failed()) ++written;
+    }
+    warning = store.warning();
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_FALSE(warning.empty()) << "the limit was never reached";
+  EXPECT_GT(written, 0);
+  EXPECT_TRUE(warning.find("full") != std::string::npos || warning.find("I/O") != std::string::npos) << warning;
+  const auto lines = all(db);
+  EXPECT_EQ(lines.size(), static_cast<size_t>(1 + written));
+  EXPECT_EQ(pragma(db, "integrity_check"), "ok");
 }
 
 TEST_F(StoreTest, UnwritableDirectory) {
