@@ -7,7 +7,9 @@
 #include "console/console.h"
 #include "console/printable.h"
 #include "console/terminal.h"
+#include "shell/export.h"
 #include "shell/program.h"
+#include "shell/statsscreen.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ int onTerminal(const commandLine& cl, Run run) {
 
 int main(int argc, char** argv) {
   const commandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  console::setQuiet(cl.quiet);
   switch (cl.action) {
     case commandLine::Help:
       return writeStandardOutput(usageText());
@@ -49,8 +52,10 @@ int main(int argc, char** argv) {
       std::cerr << cl.error << "\n";
       return 2;
     case commandLine::Export:
-    case commandLine::MakeCourse:
+      return runExport(cl.exportFormat, cl.positional);
     case commandLine::Stats:
+      return onTerminal(cl, [&] { return runStatsScreen(cl.positional); });
+    case commandLine::MakeCourse:
     case commandLine::Drill:
       std::cerr << "morvane: this option is not built yet\n";
       return 1;

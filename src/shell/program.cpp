@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/printable.h"
 #include "shell/tutor.h"
+#include "stats/store.h"
 
 namespace {
 
@@ -175,7 +176,9 @@ int writeStandardOutput(const std::string& text) {
   return 1;
 }
 
-programResult runTutor(const std::vector<std::string>& positional) {
+namespace {
+
+programResult runTheTutor(const std::vector<std::string>& positional) {
   const tutorFiles f = filesOf(positional);
   setBackground(equalIgnoringCase(f.colour, "color") ? color::blue : color::black);
   tutor t(f.sample, f.course, f.templ, f.record);
@@ -189,4 +192,21 @@ programResult runTutor(const std::vector<std::string>& positional) {
   // A record that could not be written at Exit was shown on the screen; the
   // reason follows on standard error. The end is still a normal one.
   return {0, t.recordMessage};
+}
+
+}  // namespace
+
+// Every line practised in this run goes to the statistics beside the record.
+// A store that failed changes nothing on the screens; its one line joins the
+// program's message, which the entry writes once the terminal is restored.
+programResult runTutor(const std::vector<std::string>& positional) {
+  stats::Store statistics(stats::databasePathFor(filesOf(positional).record));
+  programResult result;
+  {
+    stats::SinkScope lines(statistics);
+    result = runTheTutor(positional);
+  }
+  const std::string warning = statistics.warning();
+  if (!warning.empty()) result.message += (result.message.empty() ? "" : "\n") + warning;
+  return result;
 }
