@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "console/printable.h"
 
@@ -108,6 +109,10 @@ int64_t weekStart(int64_t utcSeconds) {
   const int64_t sinceMonday = ((day + 3) % 7 + 7) % 7;
   return (day - sinceMonday) * kDaySeconds;
 }
+
+namespace {
+constexpr int kWalRetryMs = 5;
+}  // namespace
 
 void Store::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 void Store::Finalizer::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -219,7 +224,18 @@ bool Store::prepareSchema() const {
   if (access_ == Access::read) return version != 0;
   // WAL: two tutors on one record write side by side, and a reader never
   // stops a writer.
-  if (!exec("PRAGMA journal_mode=WAL")) return false;
+  // Turning a new database to WAL takes it whole, and SQLite answers "busy"
+  // at once, without its busy handler, while a second tutor opening the
+  // same new file holds it: try again for as long as the busy timeout.
+  for (int waited = 0;; waited += kWalRetryMs) {
+    const int rc = sqlite3_exec(db_.get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) break;
+    if ((rc & 0xFF) != SQLITE_BUSY || waited >= busyTimeoutMs_) {
+      failWithDatabase("can not use the statistics database");
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWalRetryMs));
+  }
   // A commit is safe against a crash of the program; only a power failure
   // can take the last lines back.
   if (!exec("PRAGMA synchronous=NORMAL")) return false;

@@ -476,8 +476,11 @@ TEST_F(RecordTest, FailedSaveOnASignalIsReportedOnStandardError) {
     const auto result = run(args);
     EXPECT_FALSE(ended) << c.record;
     EXPECT_EQ(result.status, 128 + SIGTERM);
-    EXPECT_EQ(result.message, "morvane: can not write record file '" + c.record + "': " + c.reason +
-                                  "; 7 seconds of this run not saved")
+    // The record's line comes first; a statistics store that failed in the
+    // same place adds its own line after it.
+    const std::string firstLine = result.message.substr(0, result.message.find('\n'));
+    EXPECT_EQ(firstLine, "morvane: can not write record file '" + c.record + "': " + c.reason +
+                             "; 7 seconds of this run not saved")
         << c.record;
     std::filesystem::create_directory(dir / "gone");
   }
