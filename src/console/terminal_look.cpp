@@ -177,8 +177,10 @@ Looks::Looks(bool utf8, std::string_view acsc, Colours colours, bool steadyBlink
   for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
     const auto letter = static_cast<unsigned char>(acsc[i]);
     const auto shown = static_cast<unsigned char>(acsc[i + 1]);
-    // A pair naming a control character would move the cursor, not draw.
-    if (letter < 128 && shown >= 32 && shown != 127) terminalChar[letter] = shown;
+    // Only printable ASCII: a control character would move the cursor, not
+    // draw, and a byte past ASCII (the PC code page of TERM=ansi) is no
+    // character of a locale that is not UTF-8 and shows as garbage there.
+    if (letter < 128 && shown >= 32 && shown < 127) terminalChar[letter] = shown;
   }
   for (int code = 0; code < 256; ++code) {
     Glyph& g = glyphs_[size_t(code)];
