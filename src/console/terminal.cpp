@@ -273,7 +273,9 @@ void TerminalPlatform::Impl::enterScreen() {
 void TerminalPlatform::Impl::leaveScreen() {
   bytes.clear();
   frame_writer::plain(caps, view, bytes);
-  bytes += caps.rmcup;
+  // Without a screen of its own to leave, the tutor's screen is cleared, so
+  // that the shell does not write into it.
+  bytes += !caps.rmcup.empty() ? caps.rmcup : caps.clear;
   send(bytes, true);
   view.forget();
 }
