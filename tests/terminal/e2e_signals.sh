@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Ways out of the tutor other than Exit, in a real terminal: Ctrl-Z and fg in
-# the middle of a page; SIGTERM, Ctrl-C, SIGHUP and a closed window in the
+# the middle of a page; a paste that runs past Exit, which the shell must
+# not get; SIGTERM, Ctrl-C, SIGHUP, a closed window and every other signal
+# that would end the program (SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, ...) in the
 # middle of a course line, each saving the record (seconds and course
 # position) and ending with 128 + the signal; a keyboard template or a
 # course file that cannot be opened. The terminal is left as it was found
@@ -57,6 +59,23 @@ shell_does 'echo $? > status; stty -g > after' after
 [[ $(cat "$dir/status") == 0 ]] || fail "the tutor ended with status $(cat "$dir/status") after fg"
 cmp -s "$dir/before" "$dir/after" || fail "the terminal modes were not restored after the tutor ended"
 
+# --- a paste that runs past Exit is not handed to the shell -----------------
+tm send-keys -t suspend "$(printf '%q' "$exe")" Enter
+to_menu
+keys 0
+wait_for "typing this time."
+keys x
+wait_text 37 2 "Morvane"
+# The key that ends the last screen, then command lines, more than the
+# tutor reads at once.
+filler=""
+for n in {1..40}; do filler+=$(printf 'touch %q/PASTED-%s\r' "$dir" "$n"); done
+tm set-buffer -b paste -- "x${filler}" \; paste-buffer -d -b paste -t suspend
+poll 10 shell_screen || fail "the tutor did not end on the pasted Exit"
+sleep 0.5
+shell_does 'echo alive > alive' alive
+compgen -G "$dir/PASTED-*" > /dev/null && fail "the shell ran a pasted line: $(ls "$dir" | grep PASTED | head -3)"
+
 # --- signals in the middle of a course line: the record is saved -----------
 # interrupt NAME HOW STATUS: the tutor stands at course line 5 of a record
 # holding 100 seconds, moves on to line 6, types for a while and is stopped.
@@ -101,6 +120,10 @@ interrupt term TERM 143
 interrupt ctrl-c key 130
 interrupt hangup HUP 129
 interrupt closed close 129
+# Every other signal that would end the program, sent from outside.
+for signal in QUIT USR1 USR2 ALRM PIPE XCPU XFSZ VTALRM PROF; do
+  interrupt "sig-${signal,,}" "$signal" $((128 + $(kill -l "$signal")))
+done
 
 # --- a keyboard template that cannot be opened -----------------------------
 launch template 80 25 xterm-256color C.UTF-8 vx.txt vxcourse.txt nosuch.key
