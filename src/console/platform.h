@@ -7,7 +7,9 @@
 
 class Screen;
 
-// The system clock: whole seconds since the epoch and milliseconds within.
+// A reading of the practice clock: whole seconds and milliseconds within,
+// from a fixed but unspecified start. Only differences between readings
+// mean anything.
 struct ClockReading {
   int32_t seconds = 0;
   uint16_t millis = 0;
@@ -46,6 +48,9 @@ class Platform {
   virtual bool canSound() = 0;
   virtual void delay(unsigned ms) = 0;
 
+  // The practice clock: steady (a change of the system time does not move
+  // it) and stopped while the program is (Ctrl-Z). Dates come from
+  // calendarSeconds().
   virtual ClockReading clock() = 0;
   virtual int64_t calendarSeconds() = 0;
 
