@@ -46,7 +46,9 @@ void forget(term* t) {
 }  // namespace
 
 TermCaps TermCaps::load(const std::string& name) {
-  const std::string shown = "\"" + printable(name) + "\"";
+  std::string shown = "\"";
+  shown += printable(name);
+  shown += '"';
   if (name.empty()) {
     throw UnusableTerminal("the terminal type is not set (TERM is empty); the tutor needs a "
                            "terminal that can move its cursor, such as xterm, linux or vt100");
@@ -121,7 +123,7 @@ TermCaps TermCaps::load(const std::string& name) {
 }
 
 const std::string& TermCaps::cup(int x, int y) const {
-  std::string& s = cupMemo_[y * 4096 + x];
+  std::string& s = cupMemo_[(int64_t{y} << 20) + x];
   if (s.empty()) {
     set_curterm(description_.get());
     s = padded(tiparm(rawCup_.c_str(), y, x));

@@ -6,6 +6,7 @@
 // padding and never reach the screen. Nothing here writes to the terminal,
 // so a description is read for any terminal type, with or without one.
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,6 @@ class TermCaps {
   std::shared_ptr<term> description_;
   std::vector<std::string> raw_;  // the parametrised strings, unexpanded
   std::string rawCup_;
-  mutable std::unordered_map<int, std::string> cupMemo_;
+  mutable std::unordered_map<int64_t, std::string> cupMemo_;
   mutable std::vector<std::vector<std::string>> moveMemo_;
 };

@@ -206,12 +206,6 @@ Looks::Looks(bool utf8, std::string_view acsc, Colours colours, bool steadyBlink
   }
 }
 
-bool Looks::blinks(const Cell& c) const {
-  if ((c.attr & 0x80) == 0 || steady_) return false;
-  const char32_t ch = glyphs_[c.ch].ch;
-  return ch != U' ' && ch != U'\u00A0';
-}
-
 Look Looks::of(const Cell& c, bool hidden) const {
   int fg = c.attr & 15;
   const int bg = (c.attr >> 4) & 7;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-struct Cell;
+#include "console/screen.h"
 
 namespace terminal_look {
 
@@ -91,7 +91,12 @@ class Looks {
   // Whether the cell changes between the halves of the blink. A blank with
   // the blink bit (a screen cleared while a blinking colour was in force)
   // looks the same in both, so it gives the blinker no work.
-  bool blinks(const Cell& c) const;
+  // (Asked of every cell at every frame, so kept inline.)
+  bool blinks(const Cell& c) const {
+    if ((c.attr & 0x80) == 0 || steady_) return false;
+    const char32_t ch = glyphs_[c.ch].ch;
+    return ch != U' ' && ch != U'\u00A0';
+  }
 
   bool utf8() const { return utf8_; }
   Colours colours() const { return colours_; }
