@@ -32,21 +32,27 @@ type_text 1
 keys Enter
 wait_text 1 2 1
 line=$(text 3 2 78)
+typing_from=$(now_ms)
 type_text "${line:0:5}"
 wait_text 3 15 "${line:0:5}"
 page=$(appearance)
+stopped_from=$(now_ms)
 keys C-z
 wait_for "Stopped"
 shell_does "stty -g > stopped" stopped
+# Time stopped is not practice.
+sleep 3
 cmp -s "$dir/before" "$dir/stopped" || fail "the terminal modes were not given back while the tutor was stopped"
 [[ $(pane_flags suspend) == "$pristine_flags" ]] || fail "the pane's modes were not given back while the tutor was stopped"
 tm send-keys -t suspend "fg" Enter
 same_page() { [[ $(appearance) == "$page" ]]; }
 poll 10 same_page || fail "the page did not come back whole after fg"
+stopped_ms=$(($(now_ms) - stopped_from))
 type_text "${line:5:3}"
 wait_text 3 15 "${line:0:8}"
 keys Enter
 wait_for "Keys/min:"
+typing_ms=$(($(now_ms) - typing_from - stopped_ms))
 keys x
 wait_text 35 10 "Main Menu"
 keys Escape
@@ -57,6 +63,9 @@ shell_screen() { [[ $(tm display-message -p -t suspend '#{alternate_on}') == 0 ]
 poll 10 shell_screen || fail "the tutor did not end after fg"
 shell_does 'echo $? > status; stty -g > after' after
 [[ $(cat "$dir/status") == 0 ]] || fail "the tutor ended with status $(cat "$dir/status") after fg"
+[[ $(cat "$dir/vx.rec") =~ ^[0-9]+\ ([0-9]+)$ ]] || fail "the record holds \"$(cat "$dir/vx.rec")\""
+((BASH_REMATCH[1] * 1000 <= typing_ms + 1000)) ||
+  fail "the record counts ${BASH_REMATCH[1]} s for $typing_ms ms of typing (and $stopped_ms ms stopped)"
 cmp -s "$dir/before" "$dir/after" || fail "the terminal modes were not restored after the tutor ended"
 
 # --- a paste that runs past Exit is not handed to the shell -----------------
