@@ -124,7 +124,8 @@ class Writer {
       if (!s.empty() && (pick == nullptr || s.size() < pick->size())) pick = &s;
     };
     consider(caps_.move(TermCaps::kHpa, x));
-    consider(x > from ? caps_.move(TermCaps::kCuf, x - from) : caps_.move(TermCaps::kCub, from - x));
+    consider(x > from ? caps_.move(TermCaps::kCuf, x - from)
+                      : caps_.move(TermCaps::kCub, from - x));
     if (x == 0) consider(caps_.cr);
     if (x < from && from - x <= 4 && !caps_.cub1.empty()) {
       backs_.clear();
@@ -155,8 +156,10 @@ class Writer {
     }
     if (want.bold && !pen.bold) appendSgr(out_, since, caps_.bold);
     if (want.reverse && !pen.reverse) appendSgr(out_, since, caps_.reverse);
-    if (want.fg >= 0 && want.fg != pen.fg) appendSgr(out_, since, caps_.foreground[size_t(want.fg)]);
-    if (want.bg >= 0 && want.bg != pen.bg) appendSgr(out_, since, caps_.background[size_t(want.bg)]);
+    if (want.fg >= 0 && want.fg != pen.fg)
+      appendSgr(out_, since, caps_.foreground[size_t(want.fg)]);
+    if (want.bg >= 0 && want.bg != pen.bg)
+      appendSgr(out_, since, caps_.background[size_t(want.bg)]);
     pen.bold = want.bold;
     pen.reverse = want.reverse;
     pen.fg = want.fg;
@@ -180,8 +183,8 @@ class Writer {
   // Whether the cell's look is the pen's, so that it can be written again
   // in passing.
   bool inPen(const Look& g) const {
-    return g.ch != 0 && g.bold == v_.pen.bold && g.reverse == v_.pen.reverse &&
-           g.fg == v_.pen.fg && g.bg == v_.pen.bg && g.alt == (v_.altCharset == 1);
+    return g.ch != 0 && g.bold == v_.pen.bold && g.reverse == v_.pen.reverse && g.fg == v_.pen.fg &&
+           g.bg == v_.pen.bg && g.alt == (v_.altCharset == 1);
   }
 
   const TermCaps& caps_;
@@ -201,8 +204,12 @@ void frame(const TermCaps& caps, const terminal_look::Looks& looks, TerminalView
     out += caps.enacs;
     w.clearAll();
     // What the clear leaves: blanks with no attributes and the terminal's
-    // own colours, which only a screen without colours can use.
-    view.cells.assign(size_t{Screen::kWidth} * Screen::kHeight, Look{U' ', false, false, false, -1, -1});
+    // own colours (it clears with plain attributes, so whether it has
+    // background colour erase does not matter). Only a screen without
+    // colours can use them; every other cell is painted in its own
+    // background, so a black screen is black everywhere on any terminal.
+    view.cells.assign(size_t{Screen::kWidth} * Screen::kHeight,
+                      Look{U' ', false, false, false, -1, -1});
   }
   const bool utf8 = looks.utf8();
   // Without the right margin's grace, writing the bottom right cell scrolls.
@@ -212,8 +219,7 @@ void frame(const TermCaps& caps, const terminal_look::Looks& looks, TerminalView
     for (int x = 1; x <= Screen::kWidth; ++x) {
       // Most cells are as they were, and look so unless they blink.
       const Cell& c = screen.cell(x, y);
-      if (!whole && c == view.screen.cell(x, y) &&
-          (hidden == view.hidden || !looks.blinks(c))) {
+      if (!whole && c == view.screen.cell(x, y) && (hidden == view.hidden || !looks.blinks(c))) {
         continue;
       }
       const Look want = looks.of(c, hidden);
@@ -234,8 +240,7 @@ void frame(const TermCaps& caps, const terminal_look::Looks& looks, TerminalView
           view.penY = -1;
           continue;
         }
-        const std::string& insert =
-            !caps.ich1.empty() ? caps.ich1 : caps.move(TermCaps::kIch, 1);
+        const std::string& insert = !caps.ich1.empty() ? caps.ich1 : caps.move(TermCaps::kIch, 1);
         if (!insert.empty() && x > 1) {
           // Written one cell to the left and pushed into the corner by an
           // inserted blank, then the cell on its left written again.

@@ -18,7 +18,7 @@ volatile sig_atomic_t gWakeFd = -1;
 bool gOwned = false;
 
 constexpr std::array<int, 15> kSignals = {
-    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,  SIGALRM, SIGPIPE,
+    SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,  SIGUSR2, SIGALRM, SIGPIPE,
     SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGWINCH, SIGTSTP, SIGCONT,
 };
 std::array<struct sigaction, kSignals.size()> gPrevious{};

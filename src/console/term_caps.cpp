@@ -50,8 +50,9 @@ TermCaps TermCaps::load(const std::string& name) {
   shown += printable(name);
   shown += '"';
   if (name.empty()) {
-    throw UnusableTerminal("the terminal type is not set (TERM is empty); the tutor needs a "
-                           "terminal that can move its cursor, such as xterm, linux or vt100");
+    throw UnusableTerminal(
+        "the terminal type is not set (TERM is empty); the tutor needs a "
+        "terminal that can move its cursor, such as xterm, linux or vt100");
   }
   int error = 0;
   if (setupterm(name.c_str(), STDOUT_FILENO, &error) != 0 || cur_term == nullptr) {
@@ -70,7 +71,6 @@ TermCaps TermCaps::load(const std::string& name) {
   }
   caps.autoMargin = tigetflag("am") > 0;
   caps.eatNewline = tigetflag("xenl") > 0;
-  caps.backColourErase = tigetflag("bce") > 0;
   caps.colours = std::max(tigetnum("colors"), 0);
 
   caps.sgr0 = string("sgr0");

@@ -30,10 +30,9 @@ class TermCaps {
   std::string name;
 
   // Flags and numbers.
-  bool autoMargin = false;         // am: writing the last column moves on
-  bool eatNewline = false;         // xenl: ... only at the next character
-  bool backColourErase = false;    // bce: erases paint the current background
-  int colours = 0;                 // colors: 0 where there are none
+  bool autoMargin = false;  // am: writing the last column moves on
+  bool eatNewline = false;  // xenl: ... only at the next character
+  int colours = 0;          // colors: 0 where there are none
 
   // Plain strings, empty where the terminal lacks them.
   std::string sgr0, bold, reverse;

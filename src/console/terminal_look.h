@@ -68,7 +68,7 @@ enum class Colours : uint8_t { None, Eight, Sixteen };
 // looks just like the same cell without the blink, so moving a lit finger
 // while it shows costs nothing.
 struct Look {
-  char32_t ch = 0;  // 0: not known. Under line drawing, the terminal's byte.
+  char32_t ch = 0;   // 0: not known. Under line drawing, the terminal's byte.
   bool alt = false;  // from the terminal's line-drawing set
   bool bold = false;
   bool reverse = false;

@@ -82,7 +82,9 @@ class PtyStdio {
       all.append(buffer.data(), size_t(n));
     }
   }
-  void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+  }
   std::string modes() {
     termios t{};
     tcgetattr(slave_, &t);

@@ -12,8 +12,8 @@
 #include <array>
 #include <cctype>
 #include <clocale>
-#include <ostream>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -176,7 +176,8 @@ class TinyTerminal {
         if (mode == 7 && (final == 'h' || final == 'l')) wrap_ = final == 'h';
         if (mode == 25 && (final == 'h' || final == 'l')) cursorVisible = final == 'h';
       }
-      if (final != 'h' && final != 'l' && final != 'c') ADD_FAILURE() << "unexpected private sequence " << final;
+      if (final != 'h' && final != 'l' && final != 'c')
+        ADD_FAILURE() << "unexpected private sequence " << final;
       return i + 1;
     }
     if (final != 'm') pendingWrap_ = false;
@@ -216,7 +217,8 @@ class TinyTerminal {
       case '@': {
         const int count = arg(0, 1);
         for (int col = cols_ - 1; col >= x; --col) {
-          at(col, y) = col - count >= x ? at(col - count, y) : Shown{U' ', false, false, false, -1, -1};
+          at(col, y) =
+              col - count >= x ? at(col - count, y) : Shown{U' ', false, false, false, -1, -1};
         }
         break;
       }
@@ -310,9 +312,15 @@ struct Kind {
 };
 // The terminal types the tutor is used on, and the colours each gives.
 const Kind kKinds[] = {
-    {"xterm-256color", Colours::Sixteen}, {"xterm", Colours::Eight}, {"screen", Colours::Eight},
-    {"tmux-256color", Colours::Sixteen},  {"linux", Colours::Eight}, {"rxvt", Colours::Eight},
-    {"ansi", Colours::Eight},             {"vt100", Colours::None},  {"vt102", Colours::None},
+    {"xterm-256color", Colours::Sixteen},
+    {"xterm", Colours::Eight},
+    {"screen", Colours::Eight},
+    {"tmux-256color", Colours::Sixteen},
+    {"linux", Colours::Eight},
+    {"rxvt", Colours::Eight},
+    {"ansi", Colours::Eight},
+    {"vt100", Colours::None},
+    {"vt102", Colours::None},
     {"vt220", Colours::None},
 };
 
@@ -321,7 +329,9 @@ struct Param {
   bool utf8;
 };
 
-void PrintTo(const Param& p, std::ostream* os) { *os << p.kind.term << (p.utf8 ? " UTF-8" : " LANG=C"); }
+void PrintTo(const Param& p, std::ostream* os) {
+  *os << p.kind.term << (p.utf8 ? " UTF-8" : " LANG=C");
+}
 
 Colours coloursOf(const TermCaps& caps) {
   if (caps.colours >= 16) return Colours::Sixteen;
@@ -409,7 +419,8 @@ TEST_P(FrameWriter, TheNoticeFitsAndTheScreenComesBack) {
   view.setSize(28, 10);
   TinyTerminal small(28, 10, caps_.autoMargin, caps_.eatNewline);
   std::string bytes;
-  frame_writer::notice(caps_, view, "Please make the terminal at least 80 x 25\nKeys typed now are ignored.", bytes);
+  frame_writer::notice(
+      caps_, view, "Please make the terminal at least 80 x 25\nKeys typed now are ignored.", bytes);
   small.feed(bytes);
   std::vector<std::string> lines;
   int leastAt = -1;
@@ -419,7 +430,8 @@ TEST_P(FrameWriter, TheNoticeFitsAndTheScreenComesBack) {
     ASSERT_EQ(row.find('?'), std::string::npos) << "the notice leaves cells uncleared: " << row;
     if (row.find("least") != std::string::npos) leastAt = int(row.find("least"));
     const size_t first = row.find_first_not_of(' ');
-    if (first != std::string::npos) lines.push_back(row.substr(first, row.find_last_not_of(' ') + 1 - first));
+    if (first != std::string::npos)
+      lines.push_back(row.substr(first, row.find_last_not_of(' ') + 1 - first));
   }
   const std::vector<std::string> want = {"Please make the terminal at", "least 80 x 25",
                                          "Keys typed now are ignored."};
@@ -455,7 +467,8 @@ std::vector<Param> allParams() {
 
 std::string paramName(const ::testing::TestParamInfo<Param>& p) {
   std::string name;
-  for (const char c : std::string_view(p.param.kind.term)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  for (const char c : std::string_view(p.param.kind.term))
+    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return name + (p.param.utf8 ? "_Utf8" : "_Ascii");
 }
 

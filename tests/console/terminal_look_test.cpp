@@ -134,7 +134,8 @@ TEST(TerminalLook, SteadyBlinkingCellsAreBrightAndNeverHidden) {
 // ASCII; the PC code page bytes of TERM=ansi are no characters outside
 // UTF-8, and a listed control character would move the cursor.
 TEST(TerminalLook, LineDrawingOnlyFromPrintableCharactersTheTerminalLists) {
-  const Looks vt100(false, "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", Colours::None, false);
+  const Looks vt100(false, "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", Colours::None,
+                    false);
   EXPECT_EQ(vt100.of(Cell{196, 7}, false), (Look{U'q', true, false, false, -1, -1}));
   EXPECT_EQ(vt100.of(Cell{178, 7}, false).ch, U'a');
   EXPECT_TRUE(vt100.usesLineDrawing());
