@@ -187,10 +187,10 @@ TerminalPlatform::Impl::Impl(TerminalOptions options) {
     signals = std::make_unique<SignalOwner>();
     undo.emplace_back([this] { signals.reset(); });
 
-    struct stat in {
-    }, to{};
-    separateOutput =
-        fstat(STDIN_FILENO, &in) == 0 && fstat(out, &to) == 0 && in.st_rdev != to.st_rdev;
+    struct stat input = {};
+    struct stat output = {};
+    separateOutput = fstat(STDIN_FILENO, &input) == 0 && fstat(out, &output) == 0 &&
+                     input.st_rdev != output.st_rdev;
     if (tcgetattr(STDIN_FILENO, &savedInput) != 0 || tcgetattr(out, &savedOutput) != 0) {
       throw std::runtime_error("cannot read the terminal's settings");
     }
