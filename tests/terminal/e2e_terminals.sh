@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The tutor on terminal types other than a modern xterm, in a real terminal:
 # the same tour (the start, the menu, a line in each practice mode, help,
-# Exit) on vt100, on vt220 and ansi under LANG=C, must show the same screens
+# Exit) on vt100, on vt220, vt100, vt102 and ansi under LANG=C, must show the same screens
 # as xterm-256color, glyph for glyph (where ansi has no line drawing, its
 # ASCII stand-ins are allowed in place of the lines), and padding marks
 # ($<5>) never reach the screen. Without colours (vt100, NO_COLOR) the lit
@@ -131,7 +131,7 @@ same_screens() {
   done
 }
 
-# --- the tour: vt100 (UTF-8), vt220 and ansi under LANG=C --------------------
+# --- the tour: vt100 (UTF-8), vt220, vt100, vt102 and ansi under LANG=C ------
 tour ref-utf8 xterm-256color C.UTF-8
 tour vt100 vt100 C.UTF-8
 same_screens vt100 ref-utf8
@@ -139,6 +139,10 @@ tour ref-ascii xterm-256color C
 [[ -s $work/ref-ascii/menu.lines ]] || fail "xterm-256color under LANG=C draws no lines from its line-drawing set"
 tour vt220 vt220 C
 same_screens vt220 ref-ascii
+tour vt100-ascii vt100 C
+same_screens vt100-ascii ref-ascii
+tour vt102-ascii vt102 C
+same_screens vt102-ascii ref-ascii
 tour ansi ansi C
 same_screens ansi ref-ascii stand-ins
 LC_ALL=C grep -q '[^ -~]' "$work/ansi"/*.text && fail "ansi under LANG=C shows characters that are not ASCII"
