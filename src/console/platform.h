@@ -7,9 +7,10 @@
 
 class Screen;
 
-// A reading of the monotonic clock: whole seconds since some fixed moment
-// (the machine's start, say) and milliseconds within the second. It only
-// ever moves forward, whatever happens to the calendar time.
+// A reading of the practice clock: whole seconds and milliseconds within,
+// from a fixed but unspecified start. It only ever moves forward, whatever
+// happens to the calendar time; only differences between readings mean
+// anything.
 struct ClockReading {
   int32_t seconds = 0;
   uint16_t millis = 0;
@@ -49,9 +50,9 @@ class Platform {
   virtual void delay(unsigned ms) = 0;
 
   // The clock for durations: monotonic, never stepped when the system time
-  // is set (by hand, NTP or a change of time zone), so a line typed across a
-  // correction of the date is timed as long as it really took. Every
-  // practice second comes from here, through the stopwatch.
+  // is set (by hand, NTP or a change of time zone), and stopped while the
+  // program is (Ctrl-Z), so a line is timed as long as it was really typed.
+  // Every practice second comes from here, through the stopwatch.
   virtual ClockReading clock() = 0;
   // The calendar: seconds since the epoch, which may jump back or forward
   // at any moment. Used only to seed the random generator and for dates,

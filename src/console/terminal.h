@@ -1,6 +1,7 @@
 #pragma once
-// The terminal backend: shows the screen model in a real terminal through
-// ncursesw and reads the person's keys. The only code that includes curses.
+// The terminal backend: shows the screen model in a real terminal, drawn as
+// its terminfo description says (term_caps.h, frame_writer.h), and reads the
+// person's keys (keydecoder.h).
 
 #include <memory>
 
@@ -14,8 +15,10 @@ struct TerminalOptions {
 
 class TerminalPlatform : public Platform {
  public:
-  // Takes over the terminal (curses, raw keys, signal handlers). Throws
-  // std::runtime_error when standard input or output is not a terminal.
+  // Takes over the terminal (raw keys, the alternate screen, signal
+  // handlers). Throws std::runtime_error, the terminal untouched, when
+  // standard input or output is not a terminal, and UnusableTerminal when
+  // the terminal type is unknown or cannot address the cursor.
   explicit TerminalPlatform(TerminalOptions options = {});
   // Restores the terminal as it was found.
   ~TerminalPlatform() override;

@@ -1,7 +1,10 @@
 #include "console/terminal_look.h"
 
-#include <array>
-#include <string_view>
+#include <cwchar>
+#include <string>
+
+#include "console/cp437.h"
+#include "console/screen.h"
 
 namespace terminal_look {
 namespace {
@@ -107,6 +110,132 @@ Special specialOf(uint8_t code) {
 int terminalColour(int pcColour) {
   static constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
   return kAnsi[pcColour & 7] + (pcColour & 8);
+}
+
+char acsLetter(Special s) {
+  switch (s) {
+    case Special::VLine:
+      return 'x';
+    case Special::HLine:
+      return 'q';
+    case Special::ULCorner:
+      return 'l';
+    case Special::URCorner:
+      return 'k';
+    case Special::LLCorner:
+      return 'm';
+    case Special::LRCorner:
+      return 'j';
+    case Special::LTee:
+      return 't';
+    case Special::RTee:
+      return 'u';
+    case Special::TTee:
+      return 'w';
+    case Special::BTee:
+      return 'v';
+    case Special::Plus:
+      return 'n';
+    case Special::Board:
+      return 'a';
+    case Special::Block:
+      return '0';
+    case Special::Bullet:
+      return '~';
+    case Special::Degree:
+      return 'f';
+    case Special::PlusMinus:
+      return 'g';
+    case Special::LessEqual:
+      return 'y';
+    case Special::GreaterEqual:
+      return 'z';
+    case Special::Pi:
+      return '{';
+    case Special::Sterling:
+      return '}';
+    case Special::Diamond:
+      return '`';
+    case Special::UpArrow:
+      return '-';
+    case Special::DownArrow:
+      return '.';
+    case Special::LeftArrow:
+      return ',';
+    case Special::RightArrow:
+      return '+';
+    case Special::None:
+      break;
+  }
+  return 0;
+}
+
+Looks::Looks(bool utf8, std::string_view acsc, Colours colours, bool steadyBlink)
+    : utf8_(utf8), colours_(colours), steady_(steadyBlink) {
+  // The terminal's character for each VT100 letter it lists.
+  std::array<char32_t, 128> terminalChar{};
+  for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    const auto letter = static_cast<unsigned char>(acsc[i]);
+    const auto shown = static_cast<unsigned char>(acsc[i + 1]);
+    // Only printable ASCII: a control character would move the cursor, not
+    // draw, and a byte past ASCII (the PC code page of TERM=ansi) is no
+    // character of a locale that is not UTF-8 and shows as garbage there.
+    if (letter < 128 && shown >= 32 && shown < 127) terminalChar[letter] = shown;
+  }
+  for (int code = 0; code < 256; ++code) {
+    Glyph& g = glyphs_[size_t(code)];
+    const auto c = static_cast<uint8_t>(code);
+    if (utf8) {
+      const char32_t u = code == 0 ? U' ' : cp437::toUnicode(c);
+      // A glyph the locale would show wide (some do so with box lines)
+      // would shift the rest of the row.
+      if (wcwidth(static_cast<wchar_t>(u)) == 1) {
+        g = {u, false};
+        continue;
+      }
+    }
+    const StandIn s = standIn(c);
+    g = {static_cast<char32_t>(s.ascii), false};
+    // Only characters the terminal lists are drawn from its set; for the
+    // others the stand-in's own letter is best.
+    const char letter = acsLetter(s.special);
+    if (letter != 0 && terminalChar[size_t(letter)] != 0) {
+      g = {terminalChar[size_t(letter)], true};
+      lineDrawing_ = true;
+    }
+  }
+}
+
+Look Looks::of(const Cell& c, bool hidden) const {
+  int fg = c.attr & 15;
+  const int bg = (c.attr >> 4) & 7;
+  Glyph g = glyphs_[c.ch];
+  if ((c.attr & 0x80) != 0) {
+    if (steady_) {
+      fg |= 8;  // steady, and bright so that it still stands out
+    } else if (hidden && blinks(c)) {
+      g = {U' ', false};
+    }
+  }
+  Look l{g.ch, g.alt, false, false, -1, -1};
+  switch (colours_) {
+    case Colours::Sixteen:
+      l.fg = static_cast<int8_t>(terminalColour(fg));
+      l.bg = static_cast<int8_t>(terminalColour(bg));
+      break;
+    case Colours::Eight:
+      l.fg = static_cast<int8_t>(terminalColour(fg & 7));
+      l.bg = static_cast<int8_t>(terminalColour(bg));
+      l.bold = (fg & 8) != 0;
+      break;
+    case Colours::None:
+      // Light letters bold, and light backgrounds (the lit key, a wrong
+      // key) in reverse video; black and blue are the screen's own.
+      l.bold = (fg & 8) != 0;
+      l.reverse = bg >= 2;
+      break;
+  }
+  return l;
 }
 
 StandIn standIn(uint8_t code) {

@@ -1,76 +1,66 @@
-// The terminal backend's changes between frames, read back by a small model
-// of a terminal: whatever the backend leaves out or reorders to save bytes,
-// the terminal must end up showing every frame exactly, in either half of
-// the blink.
+// The frame writer's bytes, read back by a small model of a terminal that
+// knows the right margin (am, xenl), the line-drawing set (ESC ( 0, SO/SI
+// after ESC ) 0), the colours and attributes: for every terminal type the
+// tutor is used on, under UTF-8 and LANG=C, whatever the writer leaves out or
+// reorders to save bytes, the terminal must end up showing every frame
+// exactly, the cursor where the screen has it, in either half of the blink.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <stdlib.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <clocale>
 #include <cstdint>
-#include <memory>
+#include <ostream>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.h"
+#include "console/frame_writer.h"
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "console/term_caps.h"
 #include "console/terminal_look.h"
 
 namespace {
 
+using terminal_look::Colours;
+using terminal_look::Look;
+
+// What one cell of the model shows.
 struct Shown {
-  char32_t ch = U' ';
-  int fg = -1;
-  int bg = -1;
+  char32_t ch = U'?';  // never written
+  bool alt = false;
   bool bold = false;
   bool reverse = false;
+  int fg = -1;
+  int bg = -1;
   bool operator==(const Shown&) const = default;
 };
 
 std::string describe(const Shown& s) {
-  std::string d = "code ";
-  d += std::to_string(static_cast<uint32_t>(s.ch));
-  d += " fg ";
-  d += std::to_string(s.fg);
-  d += " bg ";
-  d += std::to_string(s.bg);
+  std::string d = "code " + std::to_string(static_cast<uint32_t>(s.ch));
+  d += " fg " + std::to_string(s.fg) + " bg " + std::to_string(s.bg);
+  if (s.alt) d += " line-drawing";
   if (s.bold) d += " bold";
   if (s.reverse) d += " reverse";
   return d;
 }
 
-// The VT100 line-drawing letters that the frames below use, as they show.
-char32_t lineDrawing(char c) {
-  switch (c) {
-    case 'x':
-      return U'\u2502';
-    case 'q':
-      return U'\u2500';
-    case 'a':
-      return U'\u2592';
-    case '}':
-      return U'\u00A3';
-    default:
-      return static_cast<char32_t>(c);
-  }
-}
-
-// Just the sequences a frame's changes may use: cursor moves, attributes,
-// the line-drawing set; anything else fails the test.
+// Only the sequences a frame may use; anything else fails the test, padding
+// marks that reached the screen among them.
 class TinyTerminal {
  public:
-  TinyTerminal(int cols, int rows) : cols_(cols), rows_(rows), cells_(size_t(cols) * rows) {}
+  TinyTerminal(int cols, int rows, bool autoMargin, bool eatNewline)
+      : cols_(cols), rows_(rows), am_(autoMargin), xenl_(eatNewline), cells_(size_t(cols) * rows) {}
 
   Shown& at(int col, int row) { return cells_[size_t(row) * cols_ + col]; }
   int x = 0;
   int y = 0;
+  bool cursorVisible = true;
+  int scrolled = 0;
 
   void feed(std::string_view bytes) {
     size_t i = 0;
@@ -78,44 +68,84 @@ class TinyTerminal {
       const auto b = static_cast<unsigned char>(bytes[i]);
       if (b == 0x1b) {
         i = escape(bytes, i + 1);
-      } else if (b == '\b') {
-        x = x > 0 ? x - 1 : 0;
-        ++i;
+        continue;
+      }
+      ++i;
+      if (b == '\b') {
+        x = std::max(std::min(x, cols_ - 1) - 1, 0);
+        pendingWrap_ = false;
       } else if (b == '\r') {
         x = 0;
-        ++i;
+        pendingWrap_ = false;
       } else if (b == '\n') {
-        y = std::min(y + 1, rows_ - 1);
-        ++i;
+        lineFeed();
+      } else if (b == 0x0e) {
+        shifted_ = true;
+      } else if (b == 0x0f) {
+        shifted_ = false;
       } else if (b < 0x20 || b == 0x7f) {
         ADD_FAILURE() << "unexpected control byte " << int{b};
-        ++i;
       } else {
         char32_t u = b;
-        int more = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : b >= 0xc0 ? 1 : 0;
+        int more = !utf8 ? 0 : b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : b >= 0xc0 ? 1 : 0;
         if (more > 0) u = b & (0x3f >> more);
-        for (++i; more > 0 && i < bytes.size(); --more, ++i) {
+        for (; more > 0 && i < bytes.size(); --more, ++i) {
           u = (u << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3f);
         }
-        print(lineDrawingOn_ && u < 0x80 ? lineDrawing(static_cast<char>(u)) : u);
+        print(u);
+      }
+    }
+  }
+  bool utf8 = true;
+
+ private:
+  bool lineDrawing() const { return shifted_ ? g1Drawing_ : g0Drawing_; }
+
+  void lineFeed() {
+    if (y == rows_ - 1) {
+      scroll();
+    } else {
+      ++y;
+    }
+    pendingWrap_ = false;
+  }
+
+  void scroll() {
+    ++scrolled;
+    std::rotate(cells_.begin(), cells_.begin() + cols_, cells_.end());
+    std::fill(cells_.end() - cols_, cells_.end(), Shown{U' ', false, false, false, -1, -1});
+  }
+
+  void print(char32_t u) {
+    if (pendingWrap_) {
+      x = 0;
+      lineFeed();
+    }
+    at(x, y) = {u, lineDrawing(), pen_.bold, pen_.reverse, pen_.fg, pen_.bg};
+    if (x < cols_ - 1) {
+      ++x;
+    } else if (am_ && wrap_) {
+      if (xenl_) {
+        pendingWrap_ = true;
+      } else {
+        x = 0;
+        lineFeed();
       }
     }
   }
 
- private:
-  void print(char32_t u) {
-    if (x >= cols_) {  // the wrap waiting at the right margin
-      x = 0;
-      y = std::min(y + 1, rows_ - 1);
+  void erase(int fromX, int fromY, int toX, int toY) {  // inclusive, row-major
+    for (int row = fromY; row <= toY; ++row) {
+      for (int col = row == fromY ? fromX : 0; col <= (row == toY ? toX : cols_ - 1); ++col) {
+        at(col, row) = {U' ', false, false, false, -1, -1};
+      }
     }
-    at(x, y) = {u, pen_.fg, pen_.bg, pen_.bold, pen_.reverse};
-    ++x;
   }
 
   size_t escape(std::string_view b, size_t i) {
     if (i >= b.size()) return i;
-    if (b[i] == '(' && i + 1 < b.size()) {
-      lineDrawingOn_ = b[i + 1] == '0';
+    if ((b[i] == '(' || b[i] == ')') && i + 1 < b.size()) {
+      (b[i] == '(' ? g0Drawing_ : g1Drawing_) = b[i + 1] == '0';
       return i + 2;
     }
     if (b[i] != '[') {
@@ -142,19 +172,25 @@ class TinyTerminal {
       return k < p.size() && p[k] > 0 ? p[k] : otherwise;
     };
     if (priv) {
-      if (final != 'h' && final != 'l') ADD_FAILURE() << "unexpected private sequence " << final;
+      for (int mode : p) {
+        if (mode == 7 && (final == 'h' || final == 'l')) wrap_ = final == 'h';
+        if (mode == 25 && (final == 'h' || final == 'l')) cursorVisible = final == 'h';
+      }
+      if (final != 'h' && final != 'l' && final != 'c')
+        ADD_FAILURE() << "unexpected private sequence " << final;
       return i + 1;
     }
+    if (final != 'm') pendingWrap_ = false;
     switch (final) {
       case 'H':
-        y = arg(0, 1) - 1;
-        x = arg(1, 1) - 1;
+        y = std::min(arg(0, 1), rows_) - 1;
+        x = std::min(arg(1, 1), cols_) - 1;
         break;
       case 'G':
-        x = arg(0, 1) - 1;
+        x = std::min(arg(0, 1), cols_) - 1;
         break;
       case 'd':
-        y = arg(0, 1) - 1;
+        y = std::min(arg(0, 1), rows_) - 1;
         break;
       case 'C':
         x = std::min(x + arg(0, 1), cols_ - 1);
@@ -168,6 +204,27 @@ class TinyTerminal {
       case 'B':
         y = std::min(y + arg(0, 1), rows_ - 1);
         break;
+      case 'J':
+        if (p[0] == 2) {
+          erase(0, 0, cols_ - 1, rows_ - 1);
+        } else {
+          erase(x, y, cols_ - 1, rows_ - 1);
+        }
+        break;
+      case 'K':
+        erase(x, y, cols_ - 1, y);
+        break;
+      case '@': {
+        const int count = arg(0, 1);
+        for (int col = cols_ - 1; col >= x; --col) {
+          at(col, y) =
+              col - count >= x ? at(col - count, y) : Shown{U' ', false, false, false, -1, -1};
+        }
+        break;
+      }
+      case 'h':
+      case 'l':
+        break;  // modes of screen's own (cnorm's 34h)
       case 'm':
         sgr(p);
         break;
@@ -178,14 +235,16 @@ class TinyTerminal {
   }
 
   void sgr(const std::vector<int>& p) {
-    for (size_t k = 0; k < p.size(); ++k) {
-      const int v = p[k] < 0 ? 0 : p[k];
+    for (int raw : p) {
+      const int v = raw < 0 ? 0 : raw;
       if (v == 0) {
         pen_ = {};
       } else if (v == 1) {
         pen_.bold = true;
       } else if (v == 7) {
         pen_.reverse = true;
+      } else if (v == 10) {
+        // ansi's primary font: the normal character set.
       } else if (v >= 30 && v <= 37) {
         pen_.fg = v - 30;
       } else if (v >= 90 && v <= 97) {
@@ -206,128 +265,108 @@ class TinyTerminal {
 
   int cols_;
   int rows_;
+  bool am_;
+  bool xenl_;
   std::vector<Shown> cells_;
   Shown pen_;
-  bool lineDrawingOn_ = false;
+  bool pendingWrap_ = false;
+  bool wrap_ = true;
+  bool g0Drawing_ = false;
+  bool g1Drawing_ = false;
+  bool shifted_ = false;
 };
 
-// Standard input and output on an 80 x 25 pseudo-terminal while it lives;
-// take() returns what has been written to it since the last call.
-class PtyStdio {
- public:
-  PtyStdio() {
-    winsize ws{};
-    ws.ws_col = Screen::kWidth;
-    ws.ws_row = Screen::kHeight;
-    int slave = -1;
-    if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    savedIn_ = dup(STDIN_FILENO);
-    savedOut_ = dup(STDOUT_FILENO);
-    dup2(slave, STDIN_FILENO);
-    dup2(slave, STDOUT_FILENO);
-    close(slave);
-  }
-  ~PtyStdio() {
-    dup2(savedIn_, STDIN_FILENO);
-    dup2(savedOut_, STDOUT_FILENO);
-    close(savedIn_);
-    close(savedOut_);
-    close(master_);
-  }
-  PtyStdio(const PtyStdio&) = delete;
-  PtyStdio& operator=(const PtyStdio&) = delete;
+Shown shownFor(const Look& l) { return {l.ch, l.alt, l.bold, l.reverse, l.fg, l.bg}; }
 
-  std::string take() {
-    std::string all;
-    std::array<char, 65536> buffer{};
-    for (;;) {
-      const ssize_t n = read(master_, buffer.data(), buffer.size());
-      if (n <= 0) return all;
-      all.append(buffer.data(), size_t(n));
-    }
-  }
-
- private:
-  int master_ = -1;
-  int savedIn_ = -1;
-  int savedOut_ = -1;
-};
-
-// The codes the frames are made of, with how each shows under UTF-8 and
-// under LANG=C (line drawing where xterm has it, ASCII otherwise).
-constexpr std::array<uint8_t, 9> kCodes = {' ', 'a', 'Z', 0xB2, 0xCD, 0xDB, 0x9C, 0x82, 0xFF};
-constexpr std::array<char32_t, 9> kAscii = {U' ', U'a',      U'Z', U'\u2592', U'\u2500',
-                                            U'#', U'\u00A3', U'e', U' '};
-
-Shown expected(const Cell& c, bool utf8, bool hidden) {
-  size_t k = 0;
-  while (kCodes[k] != c.ch) ++k;
-  Shown s;
-  s.ch = utf8 ? cp437::toUnicode(c.ch) : kAscii[k];
-  const bool blank = s.ch == U' ' || s.ch == U'\u00A0';
-  if ((c.attr & 0x80) != 0 && hidden && !blank) s.ch = U' ';
-  s.fg = terminal_look::terminalColour(c.attr & 15);
-  s.bg = terminal_look::terminalColour((c.attr >> 4) & 7);
-  return s;
-}
-
-// Whether the terminal shows the screen, all of its blinking cells in the
-// same half; the first cell that differs goes to `why`.
-bool showsScreen(TinyTerminal& t, const Screen& s, bool utf8, bool hidden, std::string& why) {
+// Whether the model shows the screen as the looks say, the cursor at its
+// place; the first difference goes to `why`.
+bool showsScreen(TinyTerminal& t, const TerminalView& v, const terminal_look::Looks& looks,
+                 const Screen& s, bool hidden, std::string& why) {
   for (int y = 1; y <= Screen::kHeight; ++y) {
     for (int x = 1; x <= Screen::kWidth; ++x) {
-      const Shown want = expected(s.cell(x, y), utf8, hidden);
-      const Shown& has = t.at(x - 1, y - 1);
+      const Shown want = shownFor(looks.of(s.cell(x, y), hidden));
+      const Shown& has = t.at(v.originX + x - 1, v.originY + y - 1);
       if (!(has == want)) {
-        why = "cell " + std::to_string(x);
-        why += ", " + std::to_string(y);
-        why += " shows " + describe(has);
-        why += ", not " + describe(want);
+        why = "cell " + std::to_string(x) + ", " + std::to_string(y) + " shows " + describe(has) +
+              ", not " + describe(want);
         return false;
       }
     }
   }
-  if (t.x != s.cursorX() - 1 || t.y != s.cursorY() - 1) {
-    why = "the cursor is at " + std::to_string(t.x + 1);
-    why += ", " + std::to_string(t.y + 1);
+  if (t.x != v.originX + s.cursorX() - 1 || t.y != v.originY + s.cursorY() - 1) {
+    why = "the cursor is at " + std::to_string(t.x + 1) + ", " + std::to_string(t.y + 1);
     return false;
   }
   return true;
 }
 
-class BackendFrames : public ::testing::TestWithParam<const char*> {};
+// The codes the frames are made of: blanks (a space and the no-break
+// space), letters, shades, lines, the block, the pound, an accented letter
+// and an arrow, so that line drawing, ASCII stand-ins and UTF-8 all show.
+constexpr std::array<uint8_t, 12> kCodes = {' ',  'a',  'Z',  0xB2, 0xB3, 0xC4,
+                                            0xCD, 0xDB, 0x9C, 0x82, 0xFF, 0x10};
 
-TEST_P(BackendFrames, EveryFrameShowsExactlyThroughBothHalvesOfTheBlink) {
-  const bool utf8 = std::string_view(GetParam()) == "C.UTF-8";
-  setenv("TERM", "xterm-256color", 1);
-  setenv("LANG", GetParam(), 1);
-  unsetenv("LC_ALL");
-  std::mt19937 rng(7);
-  const auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  const auto randomCell = [&] {
-    uint8_t attr = static_cast<uint8_t>(pick(16) | (pick(8) << 4));
-    if (pick(4) == 0) attr |= 0x80;
-    return Cell{kCodes[size_t(pick(int(kCodes.size())))], attr};
-  };
+struct Kind {
+  const char* term;
+  Colours colours;  // what the tutor makes of its colours
+};
+// The terminal types the tutor is used on, and the colours each gives.
+const Kind kKinds[] = {
+    {"xterm-256color", Colours::Sixteen},
+    {"xterm", Colours::Eight},
+    {"screen", Colours::Eight},
+    {"tmux-256color", Colours::Sixteen},
+    {"linux", Colours::Eight},
+    {"rxvt", Colours::Eight},
+    {"ansi", Colours::Eight},
+    {"vt100", Colours::None},
+    {"vt102", Colours::None},
+    {"vt220", Colours::None},
+};
 
-  Screen screen;
-  PtyStdio pty;
-  TinyTerminal shown(Screen::kWidth, Screen::kHeight);
-  {
-    auto terminal = std::make_unique<TerminalPlatform>();
-    // Curses draws the blank screen that the backend starts with; the
-    // model of the terminal starts from there.
-    pty.take();
-    for (int y = 1; y <= Screen::kHeight; ++y) {
-      for (int x = 1; x <= Screen::kWidth; ++x) {
-        shown.at(x - 1, y - 1) = expected(screen.cell(x, y), utf8, false);
-      }
-    }
-    // Frames of a few dozen changes at most: the pseudo-terminal holds
-    // each one until it is read.
-    for (int frame = 1; frame <= 200; ++frame) {
-      // A few cells, a run along a row, the corners that wait to wrap.
+struct Param {
+  Kind kind;
+  bool utf8;
+};
+
+void PrintTo(const Param& p, std::ostream* os) {
+  *os << p.kind.term << (p.utf8 ? " UTF-8" : " LANG=C");
+}
+
+Colours coloursOf(const TermCaps& caps) {
+  if (caps.colours >= 16) return Colours::Sixteen;
+  if (caps.colours >= 8 && !caps.foreground[7].empty()) return Colours::Eight;
+  return Colours::None;
+}
+
+class FrameWriter : public ::testing::TestWithParam<Param> {
+ protected:
+  void SetUp() override {
+    std::setlocale(LC_ALL, GetParam().utf8 ? "C.UTF-8" : "C");
+    caps_ = TermCaps::load(GetParam().kind.term);
+  }
+  void TearDown() override { std::setlocale(LC_ALL, "C"); }
+
+  // Random frames on a terminal of the given size through the writer into
+  // the model; every one must show exactly.
+  void runFrames(int cols, int rows, bool steady, int frames) {
+    const terminal_look::Looks looks(GetParam().utf8, caps_.acsc, coloursOf(caps_), steady);
+    TinyTerminal shown(cols, rows, caps_.autoMargin, caps_.eatNewline);
+    shown.utf8 = GetParam().utf8;
+    TerminalView view;
+    view.setSize(cols, rows);
+    std::mt19937 rng(7);
+    const auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const auto randomCell = [&] {
+      uint8_t attr = static_cast<uint8_t>(pick(16) | (pick(8) << 4));
+      if (pick(4) == 0) attr |= 0x80;
+      return Cell{kCodes[size_t(pick(int(kCodes.size())))], attr};
+    };
+    Screen screen;
+    std::string bytes;
+    bool hidden = false;
+    for (int frame = 1; frame <= frames; ++frame) {
+      // A few cells, a run along a row, the right margin, the corner.
       for (int n = pick(30); n > 0; --n) screen.cell(1 + pick(80), 1 + pick(25)) = randomCell();
       if (frame % 5 == 0) {
         const int y = 1 + pick(25);
@@ -336,26 +375,135 @@ TEST_P(BackendFrames, EveryFrameShowsExactlyThroughBothHalvesOfTheBlink) {
       }
       if (frame % 7 == 0) screen.cell(80, 1 + pick(25)) = randomCell();
       if (frame % 11 == 0) screen.cell(80, 25) = randomCell();
+      if (frame % 13 == 0) screen.cell(79, 25) = randomCell();
       screen.gotoXY(1 + pick(80), 1 + pick(25));
-      terminal->present(screen);
-      // Now and then the blink turns over between frames.
-      if (frame % 20 == 0) terminal->delay(260);
-      shown.feed(pty.take());
-      std::string visible, hidden;
-      if (!showsScreen(shown, screen, utf8, false, visible) &&
-          !showsScreen(shown, screen, utf8, true, hidden)) {
-        FAIL() << "frame " << frame << ": " << visible << " (or, hidden: " << hidden << ")";
+      // Now and then the blink turns over, and now and then the terminal
+      // is forgotten (a resume after Ctrl-Z) and written whole.
+      if (frame % 20 == 0) hidden = !hidden;
+      if (frame % 37 == 0) view.forget();
+      bytes.clear();
+      frame_writer::frame(caps_, looks, view, screen, hidden, bytes);
+      ASSERT_EQ(bytes.find("$<"), std::string::npos) << "frame " << frame << " holds padding marks";
+      shown.feed(bytes);
+      std::string why;
+      if (!showsScreen(shown, view, looks, screen, hidden, why)) {
+        FAIL() << "frame " << frame << ": " << why;
+      }
+      ASSERT_EQ(shown.scrolled, 0) << "frame " << frame << " scrolled the terminal";
+      if (!caps_.cnorm.empty()) {
+        ASSERT_TRUE(shown.cursorVisible) << "frame " << frame;
       }
     }
-    terminal->restore();
   }
-  pty.take();
+
+  TermCaps caps_;
+};
+
+TEST_P(FrameWriter, EveryFrameShowsExactlyOnAScreenOfItsSize) { runFrames(80, 25, false, 300); }
+
+TEST_P(FrameWriter, EveryFrameShowsExactlyCentredInALargerTerminal) {
+  runFrames(83, 28, false, 120);
 }
 
-std::string localeName(const ::testing::TestParamInfo<const char*>& p) {
-  return std::string_view(p.param) == "C" ? "Ascii" : "Utf8";
+TEST_P(FrameWriter, SteadyBlinkingShowsExactly) { runFrames(80, 25, true, 60); }
+
+TEST_P(FrameWriter, TheColoursAreTheTerminalsOwn) {
+  EXPECT_EQ(coloursOf(caps_), GetParam().kind.colours);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, BackendFrames, ::testing::Values("C.UTF-8", "C"), localeName);
+// Too small a terminal: the notice in lines that fit, the cursor hidden; the
+// screen whole again once there is room.
+TEST_P(FrameWriter, TheNoticeFitsAndTheScreenComesBack) {
+  const terminal_look::Looks looks(GetParam().utf8, caps_.acsc, coloursOf(caps_), false);
+  TerminalView view;
+  view.setSize(28, 10);
+  TinyTerminal small(28, 10, caps_.autoMargin, caps_.eatNewline);
+  std::string bytes;
+  frame_writer::notice(
+      caps_, view, "Please make the terminal at least 80 x 25\nKeys typed now are ignored.", bytes);
+  small.feed(bytes);
+  std::vector<std::string> lines;
+  int leastAt = -1;
+  for (int y = 0; y < 10; ++y) {
+    std::string row;
+    for (int x = 0; x < 28; ++x) row += static_cast<char>(small.at(x, y).ch);
+    ASSERT_EQ(row.find('?'), std::string::npos) << "the notice leaves cells uncleared: " << row;
+    if (row.find("least") != std::string::npos) leastAt = int(row.find("least"));
+    const size_t first = row.find_first_not_of(' ');
+    if (first != std::string::npos)
+      lines.push_back(row.substr(first, row.find_last_not_of(' ') + 1 - first));
+  }
+  const std::vector<std::string> want = {"Please make the terminal at", "least 80 x 25",
+                                         "Keys typed now are ignored."};
+  EXPECT_EQ(lines, want);
+  EXPECT_EQ(leastAt, 7) << "the notice's lines are not centred";
+  if (!caps_.civis.empty()) {
+    EXPECT_FALSE(small.cursorVisible);
+  }
+  EXPECT_EQ(small.scrolled, 0);
+
+  Screen screen;
+  screen.setAttribute(0x1F);
+  screen.clear();
+  screen.write("Main Menu");
+  view.setSize(80, 25);
+  TinyTerminal big(80, 25, caps_.autoMargin, caps_.eatNewline);
+  big.utf8 = GetParam().utf8;
+  bytes.clear();
+  frame_writer::frame(caps_, looks, view, screen, false, bytes);
+  big.feed(bytes);
+  std::string why;
+  EXPECT_TRUE(showsScreen(big, view, looks, screen, false, why)) << why;
+}
+
+std::vector<Param> allParams() {
+  std::vector<Param> all;
+  for (const Kind& k : kKinds) {
+    all.push_back({k, true});
+    all.push_back({k, false});
+  }
+  return all;
+}
+
+std::string paramName(const ::testing::TestParamInfo<Param>& p) {
+  std::string name;
+  for (const char c : std::string_view(p.param.kind.term))
+    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name + (p.param.utf8 ? "_Utf8" : "_Ascii");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FrameWriter, ::testing::ValuesIn(allParams()), paramName);
+
+// A terminal that the tutor cannot draw on is refused by name, before
+// anything is written.
+TEST(TerminalTypes, WithoutCursorAddressingOrDescriptionTheTypeIsRefusedByName) {
+  for (const char* name : {"dumb", "no-such-terminal-type", "x\x1b]0;title\a"}) {
+    SCOPED_TRACE(name);
+    try {
+      (void)TermCaps::load(name);
+      ADD_FAILURE() << "the type was accepted";
+    } catch (const UnusableTerminal& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.find('\x1b'), std::string::npos) << what;
+      EXPECT_NE(what.find("cursor"), std::string::npos) << what;
+    }
+  }
+  try {
+    (void)TermCaps::load("dumb");
+  } catch (const UnusableTerminal& e) {
+    EXPECT_NE(std::string(e.what()).find("\"dumb\""), std::string::npos) << e.what();
+  }
+}
+
+// Padding marks are the terminal's, not text: vt100 asks for them in nearly
+// every string.
+TEST(TerminalTypes, PaddingNeverReachesTheStrings) {
+  const TermCaps vt100 = TermCaps::load("vt100");
+  for (const std::string* s : {&vt100.sgr0, &vt100.bold, &vt100.reverse, &vt100.clear}) {
+    EXPECT_EQ(s->find("$<"), std::string::npos) << *s;
+    EXPECT_FALSE(s->empty());
+  }
+  EXPECT_EQ(vt100.cup(4, 2), "\x1b[3;5H");
+}
 
 }  // namespace

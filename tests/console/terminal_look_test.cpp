@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
+#include "console/screen.h"
+
 namespace {
 
 using terminal_look::Special;
@@ -70,6 +74,86 @@ TEST(TerminalLook, FramesAndShadesUseTheLineDrawingSet) {
     EXPECT_EQ(standIn(c.code).special, c.special);
     EXPECT_EQ(standIn(c.code).ascii, c.ascii);
   }
+}
+
+using terminal_look::Colours;
+using terminal_look::Look;
+using terminal_look::Looks;
+
+// The cells that must stand out on every terminal: the lit key (black on
+// cyan), a wrong key (black on light grey), the lit finger bar (blinking),
+// a light word; and the screen's own blue and black.
+constexpr Cell kLitKey{'F', 0x30};
+constexpr Cell kWrongKey{'x', 0x70};
+constexpr Cell kLitBar{178, 0x80 | 0x1E};
+constexpr Cell kLightWord{'M', 0x1E};
+constexpr Cell kOnBlue{'a', 0x17};
+constexpr Cell kOnBlack{'a', 0x07};
+
+TEST(TerminalLook, WithoutColoursReverseVideoBoldAndTheBlinkStandIn) {
+  const Looks looks(false, "", Colours::None, false);
+  const auto plain = [](const Look& l) { return !l.bold && !l.reverse && l.fg < 0 && l.bg < 0; };
+  EXPECT_TRUE(looks.of(kLitKey, false).reverse);
+  EXPECT_TRUE(looks.of(kWrongKey, false).reverse);
+  EXPECT_TRUE(looks.of(kLightWord, false).bold);
+  EXPECT_TRUE(plain(looks.of(kOnBlue, false)));
+  EXPECT_TRUE(plain(looks.of(kOnBlack, false)));
+  EXPECT_TRUE(looks.blinks(kLitBar));
+  EXPECT_EQ(looks.of(kLitBar, false).ch, U'#');
+  EXPECT_EQ(looks.of(kLitBar, true).ch, U' ');
+}
+
+TEST(TerminalLook, EightColoursShowBrightThroughBold) {
+  const Looks looks(false, "", Colours::Eight, false);
+  const Look word = looks.of(kLightWord, false);
+  EXPECT_TRUE(word.bold);
+  EXPECT_EQ(word.fg, 3);  // yellow 14: the terminal's dark yellow, bold
+  EXPECT_EQ(word.bg, 4);
+  const Look sixteen = Looks(false, "", Colours::Sixteen, false).of(kLightWord, false);
+  EXPECT_FALSE(sixteen.bold);
+  EXPECT_EQ(sixteen.fg, 11);
+}
+
+// --no-blink: the lit bar steady and bright, so nothing needs a blink cycle.
+TEST(TerminalLook, SteadyBlinkingCellsAreBrightAndNeverHidden) {
+  for (const Colours colours : {Colours::Sixteen, Colours::None}) {
+    const Looks looks(false, "", colours, true);
+    EXPECT_FALSE(looks.blinks(kLitBar));
+    EXPECT_EQ(looks.of(kLitBar, true), looks.of(kLitBar, false));
+    EXPECT_EQ(looks.of(kLitBar, true).ch, U'#');
+    const Cell brown{'P', 0x80 | 0x16};
+    if (colours == Colours::Sixteen) {
+      EXPECT_EQ(looks.of(brown, true).fg, 11) << "brown blinking shows as bright yellow";
+    } else {
+      EXPECT_TRUE(looks.of(brown, true).bold);
+    }
+  }
+}
+
+// The terminal's line-drawing set is used for what it lists in printable
+// ASCII; the PC code page bytes of TERM=ansi are no characters outside
+// UTF-8, and a listed control character would move the cursor.
+TEST(TerminalLook, LineDrawingOnlyFromPrintableCharactersTheTerminalLists) {
+  const Looks vt100(false, "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", Colours::None,
+                    false);
+  EXPECT_EQ(vt100.of(Cell{196, 7}, false), (Look{U'q', true, false, false, -1, -1}));
+  EXPECT_EQ(vt100.of(Cell{178, 7}, false).ch, U'a');
+  EXPECT_TRUE(vt100.usesLineDrawing());
+  const Looks ansi(false, "q\304x\263a\261k\277+\020", Colours::Eight, false);
+  EXPECT_EQ(ansi.of(Cell{196, 7}, false).ch, U'-');
+  EXPECT_FALSE(ansi.of(Cell{196, 7}, false).alt);
+  EXPECT_EQ(ansi.of(Cell{16, 7}, false).ch, U'>');
+  EXPECT_FALSE(ansi.usesLineDrawing());
+}
+
+TEST(TerminalLook, UnderUtf8TheGlyphsAreUnicode) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  const Looks looks(true, "qqxx", Colours::Sixteen, false);
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(looks.of(Cell{196, 7}, false).ch, U'\u2500');
+  EXPECT_FALSE(looks.of(Cell{196, 7}, false).alt);
+  EXPECT_EQ(looks.of(Cell{156, 7}, false).ch, U'\u00A3');
+  EXPECT_EQ(looks.of(Cell{0, 7}, false).ch, U' ');
 }
 
 }  // namespace

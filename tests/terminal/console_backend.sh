@@ -2,8 +2,8 @@
 # The terminal backend in a real terminal: runs the console demo in tmux
 # sessions of a private tmux server and checks what the person sees (frame
 # glyphs, colours, blinking, centring, the size notice), what the program
-# reads (function keys, UTF-8, a quick lone Esc, keys typed while the notice
-# shows), and that the terminal is given back on every way out (q, Ctrl-C,
+# reads (function keys, UTF-8, a quick lone Esc; keys typed while the notice
+# shows are ignored), and that the terminal is given back on every way out (q, Ctrl-C,
 # SIGTERM, Ctrl-Z and fg).
 #
 # Usage: bash console_backend.sh <morvane exe> <build dir> <source dir>
@@ -158,12 +158,17 @@ wait_for "Keys:"
 tm resize-window -t "$current" -x 70 -y 20
 wait_for "Please make the terminal at least 80 x 25"
 screen | grep -q "═" && fail "the screen is still drawn in a terminal too small for it"
-# A key typed while the notice shows is kept for the program.
+# A key typed while the notice shows is ignored, as the notice says; the
+# next one, with the screen back, is read.
+wait_for "Keys typed now are ignored."
 tm send-keys -t "$current" x
 sleep 0.1
 tm resize-window -t "$current" -x 80 -y 25
-wait_for "Keys: 120 "
+wait_for "Keys:"
 [[ $(row 1) == "$frame_top" ]] || fail "the screen did not come back after the resize: $(row 1)"
+screen | grep -q "Keys: 120" && fail "a key typed while the notice showed was acted on"
+tm send-keys -t "$current" y
+wait_for "Keys: 121 "
 tm send-keys -t "$current" C-c
 expect_ended 130
 

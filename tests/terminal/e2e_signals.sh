@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Ways out of the tutor other than Exit, in a real terminal: Ctrl-Z and fg in
-# the middle of a page; SIGTERM, Ctrl-C, SIGHUP and a closed window in the
+# the middle of a page; a paste that runs past Exit, which the shell must
+# not get; SIGTERM, Ctrl-C, SIGHUP, a closed window and every other signal
+# that would end the program (SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, ...) in the
 # middle of a course line, each saving the record (seconds and course
 # position) and ending with 128 + the signal; a keyboard template or a
 # course file that cannot be opened. The terminal is left as it was found
@@ -30,21 +32,27 @@ type_text 1
 keys Enter
 wait_text 1 2 1
 line=$(text 3 2 78)
+typing_from=$(now_ms)
 type_text "${line:0:5}"
 wait_text 3 15 "${line:0:5}"
 page=$(appearance)
+stopped_from=$(now_ms)
 keys C-z
 wait_for "Stopped"
 shell_does "stty -g > stopped" stopped
+# Time stopped is not practice.
+sleep 3
 cmp -s "$dir/before" "$dir/stopped" || fail "the terminal modes were not given back while the tutor was stopped"
 [[ $(pane_flags suspend) == "$pristine_flags" ]] || fail "the pane's modes were not given back while the tutor was stopped"
 tm send-keys -t suspend "fg" Enter
 same_page() { [[ $(appearance) == "$page" ]]; }
 poll 10 same_page || fail "the page did not come back whole after fg"
+stopped_ms=$(($(now_ms) - stopped_from))
 type_text "${line:5:3}"
 wait_text 3 15 "${line:0:8}"
 keys Enter
 wait_for "Keys/min:"
+typing_ms=$(($(now_ms) - typing_from - stopped_ms))
 keys x
 wait_text 35 10 "Main Menu"
 keys Escape
@@ -55,7 +63,27 @@ shell_screen() { [[ $(tm display-message -p -t suspend '#{alternate_on}') == 0 ]
 poll 10 shell_screen || fail "the tutor did not end after fg"
 shell_does 'echo $? > status; stty -g > after' after
 [[ $(cat "$dir/status") == 0 ]] || fail "the tutor ended with status $(cat "$dir/status") after fg"
+[[ $(cat "$dir/vx.rec") =~ ^[0-9]+\ ([0-9]+)$ ]] || fail "the record holds \"$(cat "$dir/vx.rec")\""
+((BASH_REMATCH[1] * 1000 <= typing_ms + 1000)) ||
+  fail "the record counts ${BASH_REMATCH[1]} s for $typing_ms ms of typing (and $stopped_ms ms stopped)"
 cmp -s "$dir/before" "$dir/after" || fail "the terminal modes were not restored after the tutor ended"
+
+# --- a paste that runs past Exit is not handed to the shell -----------------
+tm send-keys -t suspend "$(printf '%q' "$exe")" Enter
+to_menu
+keys 0
+wait_for "typing this time."
+keys x
+wait_text 37 2 "Morvane"
+# The key that ends the last screen, then command lines, more than the
+# tutor reads at once.
+filler=""
+for n in {1..40}; do filler+=$(printf 'touch %q/PASTED-%s\r' "$dir" "$n"); done
+tm set-buffer -b paste -- "x${filler}" \; paste-buffer -d -b paste -t suspend
+poll 10 shell_screen || fail "the tutor did not end on the pasted Exit"
+sleep 0.5
+shell_does 'echo alive > alive' alive
+compgen -G "$dir/PASTED-*" > /dev/null && fail "the shell ran a pasted line: $(ls "$dir" | grep PASTED | head -3)"
 
 # --- signals in the middle of a course line: the record is saved -----------
 # interrupt NAME HOW STATUS: the tutor stands at course line 5 of a record
@@ -101,6 +129,10 @@ interrupt term TERM 143
 interrupt ctrl-c key 130
 interrupt hangup HUP 129
 interrupt closed close 129
+# Every other signal that would end the program, sent from outside.
+for signal in QUIT USR1 USR2 ALRM PIPE XCPU XFSZ VTALRM PROF; do
+  interrupt "sig-${signal,,}" "$signal" $((128 + $(kill -l "$signal")))
+done
 
 # --- a keyboard template that cannot be opened -----------------------------
 launch template 80 25 xterm-256color C.UTF-8 vx.txt vxcourse.txt nosuch.key

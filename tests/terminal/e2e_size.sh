@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The size of the terminal: too small, the tutor says what it needs and waits
-# (keys typed meanwhile are kept); enlarged, its screen comes back as it was;
-# larger, the screen stands centred; resized while a line is typed, no key
-# is lost.
+# (keys typed meanwhile, unseen, are ignored, as the notice says); enlarged,
+# its screen comes back as it was; larger, the screen stands centred;
+# resized while a line is typed, no key is lost.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$@"
 
 notice="Please make the terminal at least 80 x 25"
@@ -37,13 +37,21 @@ wait_text 35 10 "Main Menu"
 as_before() { [[ $(appearance) == "$before" ]]; }
 poll 10 as_before || fail "the menu did not come back as it was after the terminal was enlarged"
 
-# A key typed while the notice shows waits for the screen.
+# Keys typed while the notice shows are ignored: "exx" there would leave
+# the program once the screen is back.
 resize 80 24
 wait_for "$notice"
+wait_for "Keys typed now are ignored."
+type_text exx
 keys 6
 sleep 0.3
 shows "$notice" || fail "the notice went away while the terminal was still too small"
 resize 80 25
+wait_text 35 10 "Main Menu"
+sleep 0.5
+shows "Main Menu" || fail "keys typed while the notice showed were acted on"
+ended && fail "keys typed while the notice showed ended the program"
+keys 6
 wait_text 26 2 "HELP  (for QWERTY English keyboard)"
 keys x
 wait_text 35 10 "Main Menu"
@@ -66,7 +74,8 @@ wait_text 2 8 "$sample"
 type_text "the "
 wait_text 2 9 "the "
 typed="the "
-for size in "100 30" "70 20" "90 28" "80 24" "120 40" "80 25"; do
+# (Never too small here: keys typed under the notice are ignored.)
+for size in "100 30" "90 28" "120 40" "81 26" "80 25"; do
   set -- $size
   # The resize and the next two keys go to the tutor together.
   tm resize-window -t "$current" -x "$1" -y "$2" \; send-keys -t "$current" -l -- "${sample:${#typed}:2}"
@@ -81,8 +90,8 @@ keys x
 wait_text 7 21 "Keys/min: "
 [[ $(text 7 21 60) == *"Accuracy: 100%"* ]] || fail "the line typed across resizes scored $(text 7 21 60)"
 
-# Keys typed while the notice shows wait for the screen: a line typed there
-# over more than a second is timed only from the moment it can be seen.
+# A line half typed when the terminal is made too small: what is typed
+# under the notice is ignored, and typing goes on where it stood.
 keys Escape
 wait_text 35 10 "Main Menu"
 printf 'ab cd\n' > "$(home small)/one.txt"
@@ -93,16 +102,19 @@ keys Enter
 wait_text 35 10 "Main Menu"
 keys 3
 wait_text 2 8 "ab cd "
+type_text a
+wait_text 2 9 "a"
 resize 79 25
 wait_for "$notice"
-type_text a
-sleep 1.2
 type_text "b cd"
+sleep 0.3
 resize 80 25
+wait_text 2 8 "ab cd"
+[[ $(text 2 9 5) == "a    " ]] || fail "keys typed under the notice reached the line: $(text 2 9 5)"
+type_text "b cd"
 wait_text 2 9 "ab cd"
 keys x
 wait_text 7 21 "Keys/min: "
-[[ $(text 7 21 60) =~ ^Keys/min:\ ([0-9]+) ]] && ((BASH_REMATCH[1] >= 1000)) ||
-  fail "a line typed while the notice showed was timed as it was typed: $(text 7 21 60)"
+[[ $(text 7 21 60) == *"Accuracy: 100%"* ]] || fail "the line typed around the notice scored $(text 7 21 60)"
 
 echo "PASS: terminal sizes"

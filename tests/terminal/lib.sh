@@ -79,17 +79,22 @@ home() {
   printf '%s' "$work/$1/home"
 }
 
-# launch [-C OTHER] [-w] NAME COLUMNS ROWS TERM LANG [ARGUMENT...]: the tutor
-# in a session of its own, run from a shell that notes the terminal modes
-# before and after it, its exit status and its standard error. -C runs it in
-# another session's home, to find the files that an earlier run left; -w
-# holds it back until go, so that keys can be typed ahead of its start.
+# launch [-C OTHER] [-w] [-e NAME=VALUE] NAME COLUMNS ROWS TERM LANG
+# [ARGUMENT...]: the tutor in a session of its own, run from a shell that
+# notes the terminal modes before and after it, its exit status and its
+# standard error. -C runs it in another session's home, to find the files
+# that an earlier run left; -w holds it back until go, so that keys can be
+# typed ahead of its start; -e sets a variable in its environment.
 launch() {
-  local dir_of="" hold=0
+  local dir_of="" hold=0 settings=()
   while [[ $1 == -* ]]; do
     case $1 in
       -C)
         dir_of=$2
+        shift
+        ;;
+      -e)
+        settings+=("$2")
         shift
         ;;
       -w) hold=1 ;;
@@ -105,6 +110,7 @@ launch() {
     printf 'cd %q || exit 1\n' "$run_in"
     echo 'unset LC_ALL LC_CTYPE LC_MESSAGES'
     printf 'export TERM=%q LANG=%q\n' "$term" "$lang"
+    ((${#settings[@]} > 0)) && printf 'export %q\n' "${settings[@]}"
     printf 'stty -g > %q\n' "$dir/before"
     if ((hold)); then
       # Keys typed meanwhile wait, unechoed, for the tutor.
