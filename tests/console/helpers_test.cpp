@@ -330,4 +330,61 @@ TEST(Beep, SoundsForTheDurationThenSilences) {
   }
 }
 
+// --quiet for the length of a test; the setting is the whole program's.
+class QuietConsole {
+ public:
+  explicit QuietConsole(bool quiet) { console::setQuiet(quiet); }
+  ~QuietConsole() { console::setQuiet(false); }
+  QuietConsole(const QuietConsole&) = delete;
+  QuietConsole& operator=(const QuietConsole&) = delete;
+};
+
+TEST(Beep, WhereNoToneSoundsOrWithQuietOnlyTheWaitRemains) {
+  using Event = ScriptedPlatform::Event;
+  struct Case {
+    const char* name;
+    bool canSound, quiet;
+    std::vector<Event> events;
+  };
+  // The demonstration's ticks: never a bell, and the pace is kept.
+  const std::vector<Case> cases = {
+      {"no speaker", false, false,
+       {{Event::Tone, 400, 0}, {Event::Delay, 20, 0}, {Event::Silence, 0, 20}}},
+      {"quiet", true, true, {{Event::Delay, 20, 0}}},
+      {"quiet, no speaker", false, true, {{Event::Delay, 20, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedConsole console;
+    const QuietConsole quiet(c.quiet);
+    console.script().setCanSound(c.canSound);
+    beep(400, 20);
+    EXPECT_EQ(console.script().events(), c.events);
+  }
+}
+
+TEST(SignalTimingStart, BeepsRingsTheBellOnceOrKeepsQuiet) {
+  using Event = ScriptedPlatform::Event;
+  struct Case {
+    const char* name;
+    bool canSound, quiet;
+    std::vector<Event> events;
+  };
+  const std::vector<Case> cases = {
+      {"speaker", true, false,
+       {{Event::Tone, 500, 0}, {Event::Delay, 50, 0}, {Event::Silence, 0, 50}}},
+      {"terminal window", false, false, {{Event::Bell, 0, 0}}},
+      {"quiet", true, true, {}},
+      {"quiet terminal window", false, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedConsole console;
+    const QuietConsole quiet(c.quiet);
+    console.script().setCanSound(c.canSound);
+    signalTimingStart();
+    EXPECT_EQ(console.script().events(), c.events);
+  }
+}
+
 }  // namespace

@@ -37,6 +37,8 @@ TEST_F(CoursePracticeTest, NavigationChoosesTheLineToPractise) {
            Case{2, "L", 1, "one"},
            Case{1, "l", 1, "one"},
            Case{1, " ", 2, "two"},
+           // The second-to-last line still has a next one.
+           Case{2, " ", 3, "three"},
            Case{1, "J2" + enter, 2, "two"},
            Case{3, "j" + enter, 1, "one"},
            Case{1, "J0" + enter, 1, "one"},

@@ -202,6 +202,52 @@ TEST_F(LinePracticeTest, TheBoastComesAtAThousandKeysPerMinute) {
   }
 }
 
+TEST_F(LinePracticeTest, TheBoastBoundaryIsAThousandItself) {
+  struct Case {
+    uint32_t ms;
+    std::string row;
+  };
+  const std::string sample(50, 'j');
+  for (const Case& c : {
+           Case{3000, "Keys/min: 1000  Accuracy: 100%  WPM: 20 Could you really type so fast?"},
+           Case{3003, "Keys/min: 999  Accuracy: 100%  WPM: 19"},
+       }) {
+    SCOPED_TRACE(c.ms);
+    freshConsole();
+    probe p;
+    p.setSample(sample);
+    typeTimed(sample, c.ms);
+    ASSERT_EQ(p.typeLine(), linePractice::lineDone);
+    p.showScore();
+    EXPECT_EQ(row(21), "      " + c.row);
+  }
+}
+
+TEST_F(LinePracticeTest, TheStartOfTimingRingsTheBellWhereNoToneSounds) {
+  struct Case {
+    const char* name;
+    bool canSound, quiet;
+    size_t tones, bells;
+  };
+  for (const Case& c : {Case{"speaker", true, false, 1, 0}, Case{"terminal window", false, false, 0, 1},
+                        Case{"quiet", true, true, 0, 0}, Case{"quiet window", false, true, 0, 0}}) {
+    SCOPED_TRACE(c.name);
+    freshConsole();
+    console::setQuiet(c.quiet);
+    script().setCanSound(c.canSound);
+    probe p;
+    p.setSample("abc");
+    script().type("abc");
+    const int16_t result = p.typeLine();
+    console::setQuiet(false);
+    ASSERT_EQ(result, linePractice::lineDone);
+    size_t bells = 0;
+    for (const auto& e : script().events()) bells += e.kind == ScriptedPlatform::Event::Bell;
+    EXPECT_EQ(script().tones().size(), c.tones);
+    EXPECT_EQ(bells, c.bells);
+  }
+}
+
 TEST_F(LinePracticeTest, WordsAreRunsBetweenSpaces) {
   struct Case {
     std::string sample;

@@ -92,6 +92,29 @@ const std::vector<FileCase> kFiles = {
     {"InvalidUtf8KeptAsBytes", "caf\xC3\xA9\nna\xEFve\n", {"caf\xC3\xA9", "na\xEFve"}},
     {"OverlongUtf8KeptAsBytes", "\xC0\xAF\n", {"\xC0\xAF"}},
     {"TruncatedUtf8AtEndKeptAsBytes", "ok \xC3", {"ok \xC3"}},
+    // Stored lines are zero-terminated: a NUL ends the sample it stands in.
+    {"NulEndsTheSample", std::string("ab\0cd\nef\n", 9), {"ab", "ef"}},
+    {"NulFirstGivesAnEmptySample", std::string("\0ab\n", 4), {""}},
+    {"NulEndsOnlyItsOwnPiece", std::string("ab\0", 3) + std::string(100, 'c') + "\n",
+     {"ab", std::string(25, 'c')}},
+    {"NulInUtf8", std::string("caf\xC3\xA9\0s\n", 8), {"caf\x82"}},
+    // Typographic punctuation is typed as the keyboard has it.
+    {"Utf8QuotesAndPrimes",
+     "\xE2\x80\x98it\xE2\x80\x99s\xE2\x80\x9A \xE2\x80\x9Cso\xE2\x80\x9D\xE2\x80\x9E "
+     "5\xE2\x80\xB2 6\xE2\x80\xB3\n",
+     {"'it's' \"so\"\" 5' 6\""}},
+    {"Utf8DashesAndMinus", "a\xE2\x80\x93" "b\xE2\x80\x94" "c\xE2\x80\x92" "d\xE2\x88\x92" "e\n",
+     {"a-b-c-d-e"}},
+    {"Utf8EllipsisIsThreeStops", "wait\xE2\x80\xA6\n", {"wait..."}},
+    {"Utf8NoBreakNarrowAndThinSpaces", "a\xC2\xA0" "b\xE2\x80\xAF" "c\xE2\x80\x89" "d\n",
+     {"a b c d"}},
+    // The rest of the conversion stands: é beside a curly quote.
+    {"Utf8PunctuationBesideLetters", "caf\xC3\xA9\xE2\x80\x99s\n", {"caf\x82's"}},
+    // 76 characters and an ellipsis make 79: cut at 78 like any long line.
+    {"Utf8EllipsisPastTheLimit", std::string(76, 'x') + "\xE2\x80\xA6" "z\n",
+     {std::string(76, 'x') + "..", ".z"}},
+    {"Utf8EllipsisToExactly78", std::string(75, 'x') + "\xE2\x80\xA6\nz\n",
+     {std::string(75, 'x') + "...", "", "z"}},
 };
 
 class SampleFiles : public ::testing::TestWithParam<FileCase> {};

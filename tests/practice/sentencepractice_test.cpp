@@ -91,6 +91,20 @@ TEST_F(SentencePracticeTest, ALineIsPractisedScoredAndTheNextShown) {
   EXPECT_FALSE(inside(12).empty());  // the keyboard
 }
 
+TEST_F(SentencePracticeTest, ANulEndsTheLineSoItCanBeTypedWhole) {
+  std::istringstream file(std::string("ab\0cd\n", 6));
+  sentencePractice mode(file);
+  mode.loadSamples();
+  script().randoms({0, 0});
+  typeTimed("ab", 1000);
+  script().key('x');  // shows the score
+  script().key(kEsc);
+  mode.run();
+  EXPECT_EQ(script().keysLeft(), 0u);
+  EXPECT_EQ(inside(8), "ab");
+  EXPECT_EQ(inside(21), "     Keys/min: 120  Accuracy: 100%  WPM: 60");
+}
+
 TEST_F(SentencePracticeTest, EnterOnTheFirstKeyDrawsAnotherLine) {
   std::istringstream file("abc\nxyz\n");
   sentencePractice mode(file);
