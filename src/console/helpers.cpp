@@ -3,13 +3,16 @@
 #include <array>
 #include <charconv>
 
+#include "console/colors.h"
 #include "console/console.h"
+#include "console/screen.h"
 
 namespace {
 // The attribute markWrong found in force.
-uint8_t savedAttribute = 7;
+uint8_t savedAttribute = kPlainAttribute;
 
-constexpr uint8_t kWrongAttribute = 112;
+// Black on light grey: reverse video on the usual light grey text.
+constexpr uint8_t kWrongAttribute = attributeOf(color::black, color::lightGrey);
 constexpr uint16_t kTimingBeepHz = 500;
 constexpr uint16_t kTimingBeepMs = 50;
 }  // namespace

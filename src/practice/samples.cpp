@@ -5,9 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "console/console.h"
 #include "console/cp437.h"
-#include "console/helpers.h"
 
 namespace {
 
@@ -161,12 +159,4 @@ int16_t sampleStore::loadSamples() {
 void sampleStore::setSource(std::istream& source) {
   source_ = &source;
   reload_ = 1;
-}
-
-void reportNoSamples() {
-  clearScreen();
-  setColor(14);
-  gotoXY(4, 10);
-  putText("Sorry, the sample file may be empty.");
-  waitAnyKey();
 }

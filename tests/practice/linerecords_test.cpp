@@ -38,6 +38,7 @@ class KeptLines : public stats::LineSink {
   std::vector<LineRecord> lines;
 };
 
+
 // A key struck, comparable and printable for the checks.
 struct Strike {
   int expected, typed;
@@ -74,6 +75,13 @@ struct Figures {
 Figures figuresOf(const LineRecord& r) {
   return {r.mode,          r.courseLine, r.keys,           r.errors, r.seconds,
           r.keysPerMinute, r.accuracy,   r.wordsPerMinute, r.words,  r.end};
+}
+
+// The figures of every line kept, in order.
+std::vector<Figures> figuresOf(const KeptLines& kept) {
+  std::vector<Figures> out;
+  for (const LineRecord& r : kept.lines) out.push_back(figuresOf(r));
+  return out;
 }
 
 // The core alone, on a sample the test sets.
@@ -124,14 +132,13 @@ TEST_F(LineRecordsTest, CourseLinesNameTheirLineAndHowTheyEnded) {
   script().key(kEsc);
   mode.run();
 
-  ASSERT_EQ(kept.lines.size(), 3u);
   // Positions never typed count as not typed right, whatever an earlier line left.
-  EXPECT_EQ(figuresOf(kept.lines[0]),
-            (Figures{"course", 2, 3, 2, 2.0, 90, 33, 30, 1, LineEnd::escaped}));
-  EXPECT_EQ(figuresOf(kept.lines[1]),
-            (Figures{"course", 3, 5, 3, 1.0, 300, 40, 60, 1, LineEnd::skipped}));
-  EXPECT_EQ(figuresOf(kept.lines[2]),
-            (Figures{"course", 3, 5, 0, 0.35, 857, 100, 171, 1, LineEnd::done}));
+  EXPECT_EQ(figuresOf(kept), (std::vector<Figures>{
+                                 {"course", 2, 3, 2, 2.0, 90, 33, 30, 1, LineEnd::escaped},
+                                 {"course", 3, 5, 3, 1.0, 300, 40, 60, 1, LineEnd::skipped},
+                                 {"course", 3, 5, 0, 0.35, 857, 100, 171, 1, LineEnd::done},
+                             }));
+  ASSERT_EQ(kept.lines.size(), 3u);
   EXPECT_EQ(strikesOf(kept.lines[1]), (std::vector<Strike>{{'t', 't', 0}, {'h', 'h', 50}}));
 }
 
@@ -224,15 +231,14 @@ TEST_F(TextLineRecords, EachLineOfThePageIsALineOfItsOwn) {
   script().key('e', 1000).key(kEsc, 2000);        // left
   mode.run();
 
-  ASSERT_EQ(kept.lines.size(), 3u);
   // Each line is timed from its first key to the key that ends it; the
   // first line's from after the start-of-timing beep.
-  EXPECT_EQ(figuresOf(kept.lines[0]),
-            (Figures{"text", 0, 2, 0, 0.95, 126, 100, 63, 1, LineEnd::done}));
-  EXPECT_EQ(figuresOf(kept.lines[1]),
-            (Figures{"text", 0, 2, 1, 1.0, 120, 50, 60, 1, LineEnd::skipped}));
-  EXPECT_EQ(figuresOf(kept.lines[2]),
-            (Figures{"text", 0, 2, 1, 2.0, 60, 50, 30, 1, LineEnd::escaped}));
+  EXPECT_EQ(figuresOf(kept), (std::vector<Figures>{
+                                 {"text", 0, 2, 0, 0.95, 126, 100, 63, 1, LineEnd::done},
+                                 {"text", 0, 2, 1, 1.0, 120, 50, 60, 1, LineEnd::skipped},
+                                 {"text", 0, 2, 1, 2.0, 60, 50, 30, 1, LineEnd::escaped},
+                             }));
+  ASSERT_EQ(kept.lines.size(), 3u);
   EXPECT_EQ(strikesOf(kept.lines[0]), (std::vector<Strike>{{'a', 'a', 0}, {'b', 'b', 1000}}));
   // The run's own timing is as before: from the first key's beep to the Esc.
   EXPECT_EQ(mode.practiceSeconds(), 5u);
