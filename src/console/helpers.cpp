@@ -142,7 +142,8 @@ int16_t readNumber(int16_t& number) {
   } while (count < 12 && key != 13);
   // Twelve digits do not fit 32 bits; the value modulo 65536 is what counts.
   uint64_t value = 0;
-  for (int i = 0; i < count; ++i) value = value * 10 + static_cast<uint64_t>(digits[static_cast<size_t>(i)] - '0');
+  for (int i = 0; i < count; ++i)
+    value = value * 10 + static_cast<uint64_t>(digits[static_cast<size_t>(i)] - '0');
   number = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
   return number;
 }

@@ -60,7 +60,8 @@ TEST(ClearLine, BlanksColumnsXTo79AndLeavesColumn80) {
 
     for (int x = 1; x <= 80; ++x) {
       const bool blanked = x >= c.x && x <= 79;
-      EXPECT_EQ(console::screen().cell(x, c.y), blanked ? (Cell{' ', kYellowOnBlue}) : (Cell{'x', kGreyOnBlack}))
+      EXPECT_EQ(console::screen().cell(x, c.y),
+                blanked ? (Cell{' ', kYellowOnBlue}) : (Cell{'x', kGreyOnBlack}))
           << "column " << x;
     }
     // Nothing wrapped onto the next row or scrolled the one above away.
@@ -359,11 +360,17 @@ TEST(Sound, TicksAndTheTimingSignalFollowTheSpeakerAndQuiet) {
   };
   const std::vector<Case> cases = {
       // A tick never rings the bell, and its wait keeps the demonstration's pace.
-      {"tick, no speaker", tick, false, false,
+      {"tick, no speaker",
+       tick,
+       false,
+       false,
        {{Event::Tone, 400, 0}, {Event::Delay, 20, 0}, {Event::Silence, 0, 20}}},
       {"tick, quiet", tick, true, true, {{Event::Delay, 20, 0}}},
       {"tick, quiet, no speaker", tick, false, true, {{Event::Delay, 20, 0}}},
-      {"signal, speaker", signalTimingStart, true, false,
+      {"signal, speaker",
+       signalTimingStart,
+       true,
+       false,
        {{Event::Tone, 500, 0}, {Event::Delay, 50, 0}, {Event::Silence, 0, 50}}},
       {"signal, terminal window", signalTimingStart, false, false, {{Event::Bell, 0, 0}}},
       {"signal, quiet", signalTimingStart, true, true, {}},

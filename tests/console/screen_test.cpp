@@ -149,7 +149,7 @@ TEST(ScreenColour, SetColorKeepsTheBackgroundAndSetAttributeReplacesAll) {
 
 TEST(ScreenColour, AttributeOfComposesTheByteFromNamedColours) {
   EXPECT_EQ(attributeOf(color::yellow, color::blue), 0x1E);
-  EXPECT_EQ(attributeOf(color::black, color::lightGrey), 112);  // a wrong key
+  EXPECT_EQ(attributeOf(color::black, color::lightGrey), 112);            // a wrong key
   EXPECT_EQ(attributeOf(color::black + color::blink, color::cyan), 176);  // a lit key
   EXPECT_EQ(attributeOf(color::white + color::blink, color::lightGrey), 0xFF);
 }

@@ -91,7 +91,8 @@ TEST_F(KeyboardTest, LightKeyShowsTheKeyInBlackOnCyanBlinking) {
   EXPECT_EQ(litCells(), (std::vector<std::pair<int, int>>{{13, 12}, {9, 14}, {14, 14}}));
   EXPECT_EQ(board.litChar(), 0);
   board.dimKey('a');
-  EXPECT_EQ(attr(9, 14), onBlue(color::lightMagenta));  // dimmed through a: the first entry's colour
+  // Dimmed through a: the first entry's colour.
+  EXPECT_EQ(attr(9, 14), onBlue(color::lightMagenta));
   EXPECT_EQ(code(9, 14), 'A');
 }
 

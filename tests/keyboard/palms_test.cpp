@@ -44,7 +44,8 @@ class PalmsTest : public ::testing::Test {
   static std::vector<int> blinkingBars() {
     std::vector<int> lit;
     for (int n = 0; n < 10; ++n)
-      if (code(kColumn[n], 20) == kBar && (attr(kColumn[n], 20) & color::blink) != 0) lit.push_back(n);
+      if (code(kColumn[n], 20) == kBar && (attr(kColumn[n], 20) & color::blink) != 0)
+        lit.push_back(n);
     return lit;
   }
   // Finger numbers whose bottom cell on row 20 shows a bar.

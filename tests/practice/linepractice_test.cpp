@@ -230,8 +230,9 @@ TEST_F(LinePracticeTest, TheStartOfTimingRingsTheBellWhereNoToneSounds) {
     bool canSound, quiet;
     size_t tones, bells;
   };
-  for (const Case& c : {Case{"speaker", true, false, 1, 0}, Case{"terminal window", false, false, 0, 1},
-                        Case{"quiet", true, true, 0, 0}, Case{"quiet window", false, true, 0, 0}}) {
+  for (const Case& c :
+       {Case{"speaker", true, false, 1, 0}, Case{"terminal window", false, false, 0, 1},
+        Case{"quiet", true, true, 0, 0}, Case{"quiet window", false, true, 0, 0}}) {
     SCOPED_TRACE(c.name);
     freshConsole();
     console::setQuiet(c.quiet);

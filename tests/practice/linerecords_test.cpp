@@ -38,7 +38,6 @@ class KeptLines : public stats::LineSink {
   std::vector<LineRecord> lines;
 };
 
-
 // A key struck, comparable and printable for the checks.
 struct Strike {
   int expected, typed;
@@ -115,9 +114,9 @@ TEST_F(LineRecordsTest, ASentenceLineCarriesItsScoreAndItsStrikes) {
   EXPECT_EQ(practice_testing::inside(21), "     Keys/min: 150  Accuracy: 80%  WPM: 60");
   // The second key came 2050 ms after the first: the beep's 50 ms and then
   // the 2000 the watch counted.
-  EXPECT_EQ(strikesOf(line), (std::vector<Strike>{
-                              {'a', 'x', 0}, {'b', 'b', 2050}, {' ', ' ', 0}, {'c', 'c', 0},
-                              {'d', 'd', 0}}));
+  EXPECT_EQ(strikesOf(line),
+            (std::vector<Strike>{
+                {'a', 'x', 0}, {'b', 'b', 2050}, {' ', ' ', 0}, {'c', 'c', 0}, {'d', 'd', 0}}));
   EXPECT_EQ(line.whenUtc, kEpoch + 2);
 }
 
@@ -196,9 +195,22 @@ TEST_F(LineRecordsTest, ARubbedOutKeyStaysAStrikeAndTimesTheNext) {
   ASSERT_EQ(p.typeLine(), linePractice::lineDone);
   ASSERT_EQ(kept.lines.size(), 1u);
   EXPECT_EQ(kept.lines[0].errors, 0u);
-  EXPECT_EQ(strikesOf(kept.lines[0]), (std::vector<Strike>{
-                                       {'a', 'x', 0}, {'a', 'a', 200}, {'b', 'b', 100},
-                                       {'c', 'c', 100}}));
+  EXPECT_EQ(
+      strikesOf(kept.lines[0]),
+      (std::vector<Strike>{{'a', 'x', 0}, {'a', 'a', 200}, {'b', 'b', 100}, {'c', 'c', 100}}));
+}
+
+TEST_F(LineRecordsTest, ALineHandsOverAtMostItsLimitOfStrikes) {
+  Probe p;
+  p.setSample("ab");
+  // Rubbing out and typing again without end: the figures stay whole.
+  for (int i = 0; i < 1100; ++i) script().type("x").key(kBackspace);
+  script().type("ab");
+  ASSERT_EQ(p.typeLine(), linePractice::lineDone);
+  ASSERT_EQ(kept.lines.size(), 1u);
+  EXPECT_EQ(kept.lines[0].strikes.size(), TypingStep::kMaxStrikes);
+  EXPECT_EQ(kept.lines[0].errors, 0u);
+  EXPECT_EQ(kept.lines[0].keys, 2u);
 }
 
 TEST_F(LineRecordsTest, AnInterruptMidLineHandsOverWhatWasTyped) {
@@ -227,8 +239,8 @@ TEST_F(TextLineRecords, EachLineOfThePageIsALineOfItsOwn) {
   mode.loadSamples();
   script().randoms({0}).type("3\r");
   script().key('a').key('b', 1000).key(' ', 500);  // done, then the pause key
-  script().key('c', 500).key(kEnter, 1000);       // broken off
-  script().key('e', 1000).key(kEsc, 2000);        // left
+  script().key('c', 500).key(kEnter, 1000);        // broken off
+  script().key('e', 1000).key(kEsc, 2000);         // left
   mode.run();
 
   // Each line is timed from its first key to the key that ends it; the

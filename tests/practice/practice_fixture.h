@@ -86,7 +86,8 @@ inline std::string litKeys() {
 // The finger whose bar blinks, -1 when none does.
 inline int litFinger() {
   for (int f = 0; f < 10; ++f)
-    if (testing_support::attr(kBarColumn[static_cast<size_t>(f)], kBarBottom) & color::blink) return f;
+    if (testing_support::attr(kBarColumn[static_cast<size_t>(f)], kBarBottom) & color::blink)
+      return f;
   return -1;
 }
 
