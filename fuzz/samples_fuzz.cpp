@@ -1,7 +1,8 @@
 // Any bytes as a sample text or course file: the store must hold the lines a
 // plain reading of the file gives (line feeds end lines, carriage returns are
 // dropped, character 26 ends the text, lines are cut into pieces of 78, at
-// most 1600 pieces, a UTF-8 file converted character by character), and the
+// most 1600 pieces, a NUL ends its piece, a UTF-8 file converted character by
+// character with typographic punctuation as the keyboard types it), and the
 // sentence, course and text modes must run on whatever it holds.
 
 #include <cstdint>
@@ -92,6 +93,8 @@ std::vector<std::string> expectedSamples(std::string_view file) {
       if (i == 0 && cp == 0xFEFF) continue;  // byte-order mark
       if (cp == '\n') {
         lines.emplace_back();
+      } else if (const auto typed = cp437::typedForm(cp); !typed.empty()) {
+        lines.back() += typed;  // curly quotes, dashes, the ellipsis, odd spaces
       } else {
         lines.back().push_back(fromUnicode(cp));
       }
@@ -114,8 +117,11 @@ std::vector<std::string> expectedSamples(std::string_view file) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     const bool endedByFeed = i + 1 < lines.size() || lastEnded;
-    for (size_t at = 0; at < line.size(); at += kMaxLength)
-      samples.push_back(line.substr(at, kMaxLength));
+    // Each piece is zero-terminated text: a NUL ends it.
+    for (size_t at = 0; at < line.size(); at += kMaxLength) {
+      const std::string piece = line.substr(at, kMaxLength);
+      samples.push_back(piece.substr(0, piece.find('\0')));
+    }
     // An empty line is an empty sample; the line feed after a line of a
     // multiple of 78 is read as one more.
     if (line.empty() || (line.size() % kMaxLength == 0 && endedByFeed)) samples.emplace_back();

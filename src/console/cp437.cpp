@@ -61,6 +61,34 @@ std::optional<uint8_t> fromUnicode(char32_t codePoint) {
   return std::nullopt;
 }
 
+std::string_view typedForm(char32_t codePoint) {
+  switch (codePoint) {
+    case 0x2018:  // left single quotation mark
+    case 0x2019:  // right single quotation mark, the apostrophe of most texts
+    case 0x201A:  // single low-9 quotation mark
+    case 0x2032:  // prime
+      return "'";
+    case 0x201C:  // left double quotation mark
+    case 0x201D:  // right double quotation mark
+    case 0x201E:  // double low-9 quotation mark
+    case 0x2033:  // double prime
+      return "\"";
+    case 0x2012:  // figure dash
+    case 0x2013:  // en dash
+    case 0x2014:  // em dash
+    case 0x2212:  // minus sign
+      return "-";
+    case 0x2026:  // horizontal ellipsis
+      return "...";
+    case 0x00A0:  // no-break space
+    case 0x2009:  // thin space
+    case 0x202F:  // narrow no-break space
+      return " ";
+    default:
+      return {};
+  }
+}
+
 void appendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));

@@ -15,6 +15,13 @@ char32_t toUnicode(uint8_t code);
 // ASCII maps to itself (control codes included).
 std::optional<uint8_t> fromUnicode(char32_t codePoint);
 
+// What a keyboard types for the typographic punctuation of modern texts,
+// which CP437 lacks or shows as a character no key gives: the curly and low
+// quotes and primes as ' and ", the dashes and the minus sign as -, the
+// ellipsis as ..., the no-break, narrow no-break and thin spaces as a space.
+// Empty for every other code point.
+std::string_view typedForm(char32_t codePoint);
+
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, char32_t codePoint);
 

@@ -3,13 +3,16 @@
 #include <array>
 #include <charconv>
 
+#include "console/colors.h"
 #include "console/console.h"
+#include "console/screen.h"
 
 namespace {
 // The attribute markWrong found in force.
-uint8_t savedAttribute = 7;
+uint8_t savedAttribute = kPlainAttribute;
 
-constexpr uint8_t kWrongAttribute = 112;
+// Black on light grey: reverse video on the usual light grey text.
+constexpr uint8_t kWrongAttribute = attributeOf(color::black, color::lightGrey);
 constexpr uint16_t kTimingBeepHz = 500;
 constexpr uint16_t kTimingBeepMs = 50;
 }  // namespace
@@ -139,7 +142,8 @@ int16_t readNumber(int16_t& number) {
   } while (count < 12 && key != 13);
   // Twelve digits do not fit 32 bits; the value modulo 65536 is what counts.
   uint64_t value = 0;
-  for (int i = 0; i < count; ++i) value = value * 10 + static_cast<uint64_t>(digits[static_cast<size_t>(i)] - '0');
+  for (int i = 0; i < count; ++i)
+    value = value * 10 + static_cast<uint64_t>(digits[static_cast<size_t>(i)] - '0');
   number = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
   return number;
 }

@@ -8,9 +8,20 @@
 #include <string>
 #include <string_view>
 
+#include "console/colors.h"
+
+// The attribute byte of a foreground colour (0..15, plus color::blink) on a
+// background (0..7): blink * 128 + background * 16 + foreground.
+constexpr uint8_t attributeOf(int foreground, int background) {
+  return static_cast<uint8_t>((foreground & 0x8F) | ((background & 0x07) << 4));
+}
+
+// Light grey on black: the console's attribute before anything is set.
+inline constexpr uint8_t kPlainAttribute = attributeOf(color::lightGrey, color::black);
+
 struct Cell {
   uint8_t ch = ' ';
-  uint8_t attr = 7;
+  uint8_t attr = kPlainAttribute;
   bool operator==(const Cell&) const = default;
 };
 
@@ -59,5 +70,5 @@ class Screen {
   std::array<Cell, kWidth * kHeight> cells_{};
   int x_ = 1;
   int y_ = 1;
-  uint8_t attr_ = 7;
+  uint8_t attr_ = kPlainAttribute;
 };

@@ -1,9 +1,13 @@
 #include "keyboard/keyboard.h"
 
+#include "console/colors.h"
 #include "console/console.h"
+#include "console/helpers.h"
 
 namespace {
-constexpr uint8_t kLitAttribute = 176;  // black on cyan, blinking
+// Black on cyan, blinking: the whole attribute, so the lit key stands out on
+// any background.
+constexpr uint8_t kLitAttribute = attributeOf(color::black + color::blink, color::cyan);
 
 // Legends show capitals; every code outside a..z stands as it is.
 uint8_t legend(int16_t ch) {
@@ -11,21 +15,6 @@ uint8_t legend(int16_t ch) {
   return static_cast<uint8_t>(upper);
 }
 
-// Notes the cursor and attribute and puts both back when the drawing is done.
-class KeepCursorAndAttribute {
- public:
-  KeepCursorAndAttribute() : x_(cursorX()), y_(cursorY()), attribute_(currentAttribute()) {}
-  ~KeepCursorAndAttribute() {
-    setAttribute(attribute_);
-    gotoXY(x_, y_);
-  }
-  KeepCursorAndAttribute(const KeepCursorAndAttribute&) = delete;
-  KeepCursorAndAttribute& operator=(const KeepCursorAndAttribute&) = delete;
-
- private:
-  int x_, y_;
-  uint8_t attribute_;
-};
 }  // namespace
 
 keyboard::keyboard(int16_t originX, int16_t originY) : originX_(originX), originY_(originY) {
@@ -39,7 +28,7 @@ keyboard::keyboard(int16_t originX, int16_t originY) : originX_(originX), origin
 }
 
 void keyboard::drawKeys() {
-  KeepCursorAndAttribute keep;
+  const CursorGuard keep(CursorGuard::cursorAndAttribute);
   for (int e = 0; e < entryCount && e < kMaxEntries; ++e) {
     const auto i = static_cast<size_t>(e);
     gotoXY(cells_[i].x, cells_[i].y);
@@ -52,7 +41,7 @@ void keyboard::lightKey(int16_t ch) {
   if (ch <= 32) return;
   const int e = findEntry(ch);
   if (e < 0) return;
-  KeepCursorAndAttribute keep;
+  const CursorGuard keep(CursorGuard::cursorAndAttribute);
   const auto i = static_cast<size_t>(e);
   setAttribute(kLitAttribute);
   gotoXY(cells_[i].x, cells_[i].y);
@@ -63,7 +52,7 @@ void keyboard::dimKey(int16_t ch) {
   if (ch <= 32) return;
   const int e = findEntry(ch);
   if (e < 0) return;
-  KeepCursorAndAttribute keep;
+  const CursorGuard keep(CursorGuard::cursorAndAttribute);
   const auto i = static_cast<size_t>(e);
   setColor(keyColor[i]);
   gotoXY(cells_[i].x, cells_[i].y);

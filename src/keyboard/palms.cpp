@@ -1,24 +1,13 @@
 #include "keyboard/palms.h"
 
+#include "console/colors.h"
 #include "console/console.h"
+#include "console/helpers.h"
 #include "keyboard/keytable.h"
 
 namespace {
 constexpr uint8_t kBarGlyph = 178;  // dark shade
-constexpr int kBlink = 128;
 constexpr int16_t kRightThumb = 5;
-
-// Notes the cursor and puts it back when the drawing is done.
-class KeepCursor {
- public:
-  KeepCursor() : x_(cursorX()), y_(cursorY()) {}
-  ~KeepCursor() { gotoXY(x_, y_); }
-  KeepCursor(const KeepCursor&) = delete;
-  KeepCursor& operator=(const KeepCursor&) = delete;
-
- private:
-  int x_, y_;
-};
 }  // namespace
 
 finger::finger(int16_t x, int16_t bottom, int16_t height, int16_t barColor)
@@ -26,18 +15,17 @@ finger::finger(int16_t x, int16_t bottom, int16_t height, int16_t barColor)
 
 void finger::draw() { paint(barColor_); }
 
-void finger::drawLit() { paint(barColor_ + kBlink); }
+void finger::drawLit() { paint(barColor_ + color::blink); }
 
 // The bar grows from its bottom row upward; the cursor is left just right of
 // its top cell.
 void finger::paint(int colour) {
-  const uint8_t oldAttribute = currentAttribute();
+  const CursorGuard keep(CursorGuard::attribute);
   setColor(colour);
   for (int k = 1; k <= height_; ++k) {
     gotoXY(x_, bottom_ - k + 1);
     putChar(kBarGlyph);
   }
-  setAttribute(oldAttribute);
 }
 
 bipalm::bipalm(int16_t leftX, int16_t leftBottom, int16_t rightX, int16_t rightBottom)
@@ -55,26 +43,26 @@ bipalm::bipalm(int16_t leftX, int16_t leftBottom, int16_t rightX, int16_t rightB
 }
 
 void bipalm::drawFingers() {
-  KeepCursor keep;
+  const CursorGuard keep;
   for (auto& bar : fingers_) bar->draw();
 }
 
 void bipalm::selectFinger(int16_t n) {
   // Every caller passes 0..9; anything else would name no bar at all.
   if (n < 0 || n > 9) return;
-  KeepCursor keep;
+  const CursorGuard keep;
   fingers_[static_cast<size_t>(selected_)]->draw();
   selected_ = n;
   fingers_[static_cast<size_t>(selected_)]->drawLit();
 }
 
 void bipalm::dropFinger() {
-  KeepCursor keep;
+  const CursorGuard keep;
   fingers_[static_cast<size_t>(selected_)]->draw();
 }
 
 void bipalm::showFinger(int16_t ch) {
-  KeepCursor keep;
+  const CursorGuard keep;
   if (ch > 32) {
     const int e = findEntry(ch);
     if (e >= 0) selectFinger(keyFinger[static_cast<size_t>(e / 2)]);

@@ -1,5 +1,6 @@
 #include <string_view>
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
 #include "practice/modes.h"
@@ -17,7 +18,7 @@ constexpr std::string_view kWhichLine = "Which line would you practise?";
 
 void showPosition(int16_t line) {
   clearLine(4, 5);
-  setColor(2);
+  setColor(color::green);
   gotoXY(4, 5);
   putText(kPosition);
   printNumber(line);
@@ -27,7 +28,7 @@ void showPosition(int16_t line) {
 void coursePractice::showTitle() { drawTitle(kTitle); }
 
 int16_t coursePractice::nextSample() {
-  setColor(3);
+  setColor(color::cyan);
   gotoXY(4, 6);
   putText(kAsk);
   gotoXY(4, 7);
@@ -49,7 +50,7 @@ int16_t coursePractice::nextSample() {
       } else {
         // The last line is practised again after the message.
         gotoXY(4, 9);
-        setColor(14);
+        setColor(color::yellow);
         putText(kEndOfCourse);
         readKey();
       }
@@ -60,14 +61,7 @@ int16_t coursePractice::nextSample() {
       break;
     case 'J':
     case 'j': {
-      setColor(10);
-      gotoXY(4, 6);
-      putText(kWhichLine);
-      drawBox(4, 7, 23, 9);
-      setColor(15);
-      gotoXY(5, 8);
-      int16_t target = 0;
-      readNumber(target);
+      int16_t target = askNumber(4, 6, kWhichLine);
       if (target < 1) {
         target = 1;
       } else if (target > lastLine) {
@@ -100,7 +94,7 @@ void coursePractice::run() {
   }
   clearScreen();
   showTitle();
-  setColor(7);
+  setColor(color::lightGrey);
   showAt(static_cast<int16_t>(promptX + 10), promptY, kHint,
          static_cast<int16_t>(79 - promptX - 10));
   board.drawKeys();

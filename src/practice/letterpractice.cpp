@@ -1,5 +1,6 @@
 #include <string_view>
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
 #include "practice/modes.h"
@@ -23,7 +24,7 @@ int16_t letterPractice::nextSample() {
   letters.clear();
   clearLine(sampleX, sampleY);
   gotoXY(sampleX, sampleY);
-  setColor(10);
+  setColor(color::lightGreen);
   int16_t key = 0;
   do {
     readKey(key);
@@ -63,15 +64,15 @@ void letterPractice::run() {
   showTitle();
   board.drawKeys();
   palms.drawFingers();
-  setColor(15);
+  setColor(color::white);
   showAt(30, static_cast<int16_t>(promptY + 1), kExitHint, 22);
   for (;;) {
-    setColor(13);
+    setColor(color::lightMagenta);
     showAt(promptX, promptY, kInstruction, static_cast<int16_t>(79 - promptX));
     const int16_t ready = nextSample();
     clearLine(promptX, promptY);
     if (ready == 0) return;
-    setColor(7);
+    setColor(color::lightGrey);
     showSample();
     int16_t result = lineDone;
     do {

@@ -44,7 +44,8 @@ int16_t linePractice::typeLine() {
   const size_t n = sample.size();
   words = countWords(sample);
   PracticeTiming timing(watch, lastSeconds, modeSeconds);
-  const TypingStep::Typed typed = step.typeLine(sample, timing, true, {statsMode(), statsCourseLine()});
+  const TypingStep::Typed typed =
+      step.typeLine(sample, timing, true, {statsMode(), statsCourseLine()});
   keys = static_cast<uint32_t>(n);
   // A position keeps its mark until it is typed again, also from line to line.
   for (size_t i = 0; i < n; ++i)
@@ -60,6 +61,4 @@ int16_t linePractice::typeLine() {
   return lineOverrun;
 }
 
-void linePractice::showScore() {
-  showScoreRow({scoreX, scoreY}, keys, errors, words, lastSeconds);
-}
+void linePractice::showScore() { showScoreRow({scoreX, scoreY}, keys, errors, words, lastSeconds); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/stopwatch.h"
+#include "practice/asking.h"
 #include "practice/linepractice.h"
 #include "practice/samples.h"
 #include "practice/typing.h"

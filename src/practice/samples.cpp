@@ -5,9 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "console/console.h"
 #include "console/cp437.h"
-#include "console/helpers.h"
 
 namespace {
 
@@ -20,15 +18,15 @@ constexpr char kEndOfText = 26;
 // most one line feed; a byte-order mark may come before them.
 constexpr size_t kReadLimit = sampleStore::kMaxLines * (sampleStore::kMaxLength * 4 + 1) + 3;
 
-struct rawText {
+struct RawText {
   std::string bytes;
   bool cut = false;  // reading stopped at kReadLimit, perhaps inside a character
 };
 
 // The file's text up to character 26, carriage returns dropped, read only as
 // far as the first 1600 samples can reach.
-rawText readText(std::istream& in) {
-  rawText raw;
+RawText readText(std::istream& in) {
+  RawText raw;
   size_t feeds = 0;
   std::array<char, 4096> chunk{};
   while (in) {
@@ -54,15 +52,15 @@ rawText readText(std::istream& in) {
 // when the bytes there are not well-formed UTF-8 (overlong forms, surrogates
 // and values past U+10FFFF included). incomplete tells that the sequence
 // runs past the end of the text.
-struct decoded {
+struct Decoded {
   char32_t codePoint = 0;
   size_t length = 0;
   bool incomplete = false;
 };
 
-std::optional<decoded> decodeAt(std::string_view text, size_t i) {
+std::optional<Decoded> decodeAt(std::string_view text, size_t i) {
   const auto lead = static_cast<uint8_t>(text[i]);
-  if (lead < 0x80) return decoded{lead, 1};
+  if (lead < 0x80) return Decoded{lead, 1};
   size_t length = 0;
   char32_t cp = 0;
   char32_t least = 0;
@@ -76,13 +74,13 @@ std::optional<decoded> decodeAt(std::string_view text, size_t i) {
     return std::nullopt;
   }
   for (size_t k = 1; k < length; ++k) {
-    if (i + k >= text.size()) return decoded{0, length, true};
+    if (i + k >= text.size()) return Decoded{0, length, true};
     const auto next = static_cast<uint8_t>(text[i + k]);
     if ((next & 0xC0) != 0x80) return std::nullopt;
     cp = (cp << 6) | (next & 0x3F);
   }
   if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  return decoded{cp, length};
+  return Decoded{cp, length};
 }
 
 // The text in CP437 when it is UTF-8 with characters beyond ASCII (as a
@@ -108,6 +106,11 @@ std::optional<std::string> fromUtf8(std::string_view text, bool cut) {
     const bool atStart = i == 0;
     i += d->length;
     if (atStart && d->codePoint == kByteOrderMark) continue;
+    // Curly quotes, dashes and the like become what the keyboard types.
+    if (const std::string_view typed = cp437::typedForm(d->codePoint); !typed.empty()) {
+      converted += typed;
+      continue;
+    }
     // A character CP437 cannot show becomes a question mark, which can be typed; so does the
     // glyph of a code that the screen takes as a move (bell, backspace, line feed, return).
     const uint8_t code = cp437::fromUnicode(d->codePoint).value_or('?');
@@ -127,14 +130,15 @@ int16_t sampleStore::loadSamples() {
   source_->clear();
   source_->seekg(0);
 
-  const rawText raw = readText(*source_);
+  const RawText raw = readText(*source_);
   const std::optional<std::string> converted = fromUtf8(raw.bytes, raw.cut);
   const std::string_view text = converted ? std::string_view(*converted) : raw.bytes;
 
   // Pieces of at most 78 characters, each ending at a line feed (taken, not
   // stored) or after its 78th character; a line of 78 is thus followed by an
   // empty piece for its line feed. A line feed that ends the text adds no
-  // empty piece.
+  // empty piece. The pieces are cut after the conversion, so a line that an
+  // expanded ellipsis makes longer than 78 is cut like any other.
   size_t p = 0;
   while (p < text.size() && lines_.size() < kMaxLines) {
     std::string piece;
@@ -143,6 +147,9 @@ int16_t sampleStore::loadSamples() {
       if (c == kLineFeed) break;
       piece.push_back(c);
     }
+    // A stored line is zero-terminated text: a NUL ends it, and whatever
+    // follows in the same piece is not part of the sample.
+    if (const size_t nul = piece.find('\0'); nul != std::string::npos) piece.resize(nul);
     lines_.push_back(std::move(piece));
   }
   reload_ = 0;
@@ -152,12 +159,4 @@ int16_t sampleStore::loadSamples() {
 void sampleStore::setSource(std::istream& source) {
   source_ = &source;
   reload_ = 1;
-}
-
-void reportNoSamples() {
-  clearScreen();
-  setColor(14);
-  gotoXY(4, 10);
-  putText("Sorry, the sample file may be empty.");
-  waitAnyKey();
 }

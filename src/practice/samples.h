@@ -31,7 +31,3 @@ class sampleStore {
   std::istream* source_;
   int16_t reload_ = 1;
 };
-
-// What a mode shows when it has no samples to give: the message on a cleared
-// screen, until a key is pressed.
-void reportNoSamples();

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
 #include "practice/modes.h"
@@ -33,7 +34,7 @@ void sentencePractice::run() {
   }
   clearScreen();
   showTitle();
-  setColor(7);
+  setColor(color::lightGrey);
   showAt(promptX, promptY, kHint, static_cast<int16_t>(79 - promptX));
   board.drawKeys();
   palms.drawFingers();

@@ -11,14 +11,6 @@ namespace {
 constexpr size_t kPageLines = 10;
 constexpr int16_t kDefaultLines = 10;
 
-constexpr int kQuestionColor = color::lightGreen;
-constexpr int kAnswerColor = color::white;
-constexpr int kRulerColor = color::lightMagenta;
-constexpr int kNumberColor = color::lightGrey;
-constexpr int kLineColor = color::lightGreen;
-constexpr int kMoreColor = color::lightBlue;
-constexpr int kMoreCountColor = color::lightMagenta;
-
 constexpr std::string_view kStatsMode = "text";
 
 constexpr std::string_view kQuestion = "How many lines would you practise?";
@@ -52,10 +44,10 @@ void textPractice::showPage() {
   for (size_t k = 0; k < page.size(); ++k) {
     const auto y = static_cast<int16_t>(pageY + k);
     gotoXY(pageX - 2, y);
-    setColor(kNumberColor);
+    setColor(color::lightGrey);
     // One digit per line: the tenth line of a page is numbered 0.
     printNumber(static_cast<int16_t>((k + 1) % 10));
-    setColor(kLineColor);
+    setColor(color::lightGreen);
     gotoXY(pageX, y);
     putText(*page[k]);
   }
@@ -81,14 +73,7 @@ void textPractice::run() {
   PracticeTiming timing(watch, lastSeconds, modeSeconds);
 
   int16_t key = 0;
-  setColor(kQuestionColor);
-  gotoXY(10, 12);
-  putText(kQuestion);
-  drawBox(10, 13, 23, 15);
-  setColor(kAnswerColor);
-  gotoXY(11, 14);
-  int16_t n = 0;
-  readNumber(n);
+  int16_t n = askNumber(10, 12, kQuestion);
   // No digits, 0 and numbers that wrapped below zero all mean the usual page.
   if (n < 1) {
     n = kDefaultLines;
@@ -101,7 +86,7 @@ void textPractice::run() {
   do {
     clearScreen();
     gotoXY(3, 1);
-    setColor(kRulerColor);
+    setColor(color::lightMagenta);
     putText(kRuler);
     nextPage();
     if (!page.empty()) {
@@ -109,17 +94,17 @@ void textPractice::run() {
       gotoXY(26, pageY + 11);
       remaining -= static_cast<int32_t>(page.size());
       if (remaining > 0) {
-        setColor(kMoreColor);
+        setColor(color::lightBlue);
         putText(kMoreBefore);
-        setColor(kMoreCountColor);
+        setColor(color::lightMagenta);
         printNumber(static_cast<int16_t>(remaining));
-        setColor(kMoreColor);
+        setColor(color::lightBlue);
         putText(kMoreAfter);
       }
-      setColor(kRulerColor);
+      setColor(color::lightMagenta);
       gotoXY(3, pageY + 12);
       putText(kRuler);
-      setColor(kNumberColor);
+      setColor(color::lightGrey);
 
       for (size_t k = 0; k < page.size() && key != keycode::esc; ++k) {
         const std::string& line = *page[k];

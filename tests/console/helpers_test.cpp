@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/scripted.h"
 #include "support/screen_expect.h"
@@ -15,6 +17,11 @@ using testing_support::row;
 using testing_support::rowsAre;
 
 namespace {
+
+constexpr uint8_t kGreyOnBlack = attributeOf(color::lightGrey, color::black);
+constexpr uint8_t kYellowOnBlue = attributeOf(color::yellow, color::blue);
+constexpr uint8_t kCyanOnBlue = attributeOf(color::lightCyan, color::blue);
+constexpr uint8_t kWhiteOnBlue = attributeOf(color::white, color::blue);
 
 // Fills row y with 'x' in attribute a, so that untouched cells show.
 void fillRow(int y, uint8_t a) {
@@ -46,14 +53,15 @@ TEST(ClearLine, BlanksColumnsXTo79AndLeavesColumn80) {
   for (const Case c : {Case{1, 5}, Case{40, 5}, Case{80, 5}, Case{1, 25}}) {
     SCOPED_TRACE("clearLine(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")");
     ScriptedConsole console;
-    fillRow(c.y, 0x07);
-    fillRow(c.y - 1, 0x07);
-    setAttribute(0x1E);
+    fillRow(c.y, kGreyOnBlack);
+    fillRow(c.y - 1, kGreyOnBlack);
+    setAttribute(kYellowOnBlue);
     clearLine(c.x, c.y);
 
     for (int x = 1; x <= 80; ++x) {
       const bool blanked = x >= c.x && x <= 79;
-      EXPECT_EQ(console::screen().cell(x, c.y), blanked ? (Cell{' ', 0x1E}) : (Cell{'x', 0x07}))
+      EXPECT_EQ(console::screen().cell(x, c.y),
+                blanked ? (Cell{' ', kYellowOnBlue}) : (Cell{'x', kGreyOnBlack}))
           << "column " << x;
     }
     // Nothing wrapped onto the next row or scrolled the one above away.
@@ -77,14 +85,14 @@ TEST(ShowAt, BlanksTheFieldWritesTheTextAndPutsTheCursorBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " in width " + std::to_string(c.width));
     ScriptedConsole console;
-    fillRow(10, 0x07);
-    setAttribute(0x1B);
+    fillRow(10, kGreyOnBlack);
+    setAttribute(kCyanOnBlue);
     gotoXY(33, 20);
     showAt(5, 10, c.text, c.width);
 
     EXPECT_EQ(testing_support::text(1, 10, 13), c.want);
-    EXPECT_EQ(attr(5, 10), 0x1B);
-    EXPECT_EQ(attr(14, 10), 0x07);
+    EXPECT_EQ(attr(5, 10), kCyanOnBlue);
+    EXPECT_EQ(attr(14, 10), kGreyOnBlack);
     expectCursor(33, 20);
   }
 }
@@ -95,7 +103,7 @@ TEST(DrawBox, MainMenuFrameFillsColumn80WithoutScrolling) {
   putChar('i');  // inside the frame: left untouched
   gotoXY(1, 25);
   putText("bottom");
-  setAttribute(0x1F);
+  setAttribute(kWhiteOnBlue);
   gotoXY(7, 25);
   drawBox(1, 1, 80, 24);
 
@@ -114,9 +122,9 @@ TEST(DrawBox, MainMenuFrameFillsColumn80WithoutScrolling) {
   want[11] = "║" + std::string(38, ' ') + "i" + std::string(39, ' ') + "║";
   EXPECT_TRUE(rowsAre(1, want));
 
-  EXPECT_EQ(attr(80, 1), 0x1F);
-  EXPECT_EQ(attr(1, 24), 0x1F);
-  EXPECT_EQ(attr(40, 12), 0x07);
+  EXPECT_EQ(attr(80, 1), kWhiteOnBlue);
+  EXPECT_EQ(attr(1, 24), kWhiteOnBlue);
+  EXPECT_EQ(attr(40, 12), kGreyOnBlack);
   expectCursor(7, 25);
 }
 
@@ -145,16 +153,16 @@ TEST(DrawBox, NarrowAndFlatFrames) {
 
 TEST(MarkWrong, ShowsBlackOnGreyThenTheCallersColoursAgain) {
   ScriptedConsole console;
-  setBackground(1);
-  setColor(15);
+  setBackground(color::blue);
+  setColor(color::white);
   gotoXY(5, 8);
   markWrong('q');
   putChar('r');
 
   EXPECT_EQ(row(8), from(5, "qr"));
-  EXPECT_EQ(attr(5, 8), 112);
-  EXPECT_EQ(attr(6, 8), 0x1F);
-  EXPECT_EQ(currentAttribute(), 0x1F);
+  EXPECT_EQ(attr(5, 8), attributeOf(color::black, color::lightGrey));
+  EXPECT_EQ(attr(6, 8), kWhiteOnBlue);
+  EXPECT_EQ(currentAttribute(), kWhiteOnBlue);
   expectCursor(7, 8);
 }
 
@@ -327,6 +335,54 @@ TEST(Beep, SoundsForTheDurationThenSilences) {
         {Event::Tone, c.hz, 1000}, {Event::Delay, c.ms, 1000}, {Event::Silence, 0, 1000u + c.ms}};
     EXPECT_EQ(console.script().events(), want);
     EXPECT_EQ(console.script().nowMs(), 1000u + c.ms);
+  }
+}
+
+// --quiet for the length of a test; the setting is the whole program's.
+class QuietConsole {
+ public:
+  explicit QuietConsole(bool quiet) { console::setQuiet(quiet); }
+  ~QuietConsole() { console::setQuiet(false); }
+  QuietConsole(const QuietConsole&) = delete;
+  QuietConsole& operator=(const QuietConsole&) = delete;
+};
+
+// The demonstration's ticks (a beep of 400 Hz) and the start-of-timing
+// signal, with and without a speaker and with --quiet.
+TEST(Sound, TicksAndTheTimingSignalFollowTheSpeakerAndQuiet) {
+  using Event = ScriptedPlatform::Event;
+  const auto tick = [] { beep(400, 20); };
+  struct Case {
+    const char* name;
+    std::function<void()> sound;
+    bool canSound, quiet;
+    std::vector<Event> events;
+  };
+  const std::vector<Case> cases = {
+      // A tick never rings the bell, and its wait keeps the demonstration's pace.
+      {"tick, no speaker",
+       tick,
+       false,
+       false,
+       {{Event::Tone, 400, 0}, {Event::Delay, 20, 0}, {Event::Silence, 0, 20}}},
+      {"tick, quiet", tick, true, true, {{Event::Delay, 20, 0}}},
+      {"tick, quiet, no speaker", tick, false, true, {{Event::Delay, 20, 0}}},
+      {"signal, speaker",
+       signalTimingStart,
+       true,
+       false,
+       {{Event::Tone, 500, 0}, {Event::Delay, 50, 0}, {Event::Silence, 0, 50}}},
+      {"signal, terminal window", signalTimingStart, false, false, {{Event::Bell, 0, 0}}},
+      {"signal, quiet", signalTimingStart, true, true, {}},
+      {"signal, quiet terminal window", signalTimingStart, false, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedConsole console;
+    const QuietConsole quiet(c.quiet);
+    console.script().setCanSound(c.canSound);
+    c.sound();
+    EXPECT_EQ(console.script().events(), c.events);
   }
 }
 

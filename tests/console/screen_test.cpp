@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/scripted.h"
@@ -118,11 +119,11 @@ TEST(ScreenColour, SetColorKeepsTheBackgroundAndSetAttributeReplacesAll) {
     uint8_t want;
   };
   const Case cases[] = {
-      {"colour on blue", 0x17, Color, 14, 0x1E},
-      {"blinking colour on blue", 0x17, Color, 14 + 128, 0x9E},
-      {"colour clears blink", 0x9F, Color, 2, 0x12},
-      {"background keeps colour and blink", 0x8E, Background, 1, 0x9E},
-      {"background to black", 0x1E, Background, 0, 0x0E},
+      {"colour on blue", 0x17, Color, color::yellow, 0x1E},
+      {"blinking colour on blue", 0x17, Color, color::yellow + color::blink, 0x9E},
+      {"colour clears blink", 0x9F, Color, color::green, 0x12},
+      {"background keeps colour and blink", 0x8E, Background, color::blue, 0x9E},
+      {"background to black", 0x1E, Background, color::black, 0x0E},
       {"attribute replaces the byte", 0x9E, Attribute, 112, 0x70},
   };
   for (const Case& c : cases) {
@@ -144,6 +145,13 @@ TEST(ScreenColour, SetColorKeepsTheBackgroundAndSetAttributeReplacesAll) {
     s.put('x');
     EXPECT_EQ(s.cell(1, 1).attr, c.want);
   }
+}
+
+TEST(ScreenColour, AttributeOfComposesTheByteFromNamedColours) {
+  EXPECT_EQ(attributeOf(color::yellow, color::blue), 0x1E);
+  EXPECT_EQ(attributeOf(color::black, color::lightGrey), 112);            // a wrong key
+  EXPECT_EQ(attributeOf(color::black + color::blink, color::cyan), 176);  // a lit key
+  EXPECT_EQ(attributeOf(color::white + color::blink, color::lightGrey), 0xFF);
 }
 
 TEST(ScreenColour, ClearFillsWithBlanksInTheCurrentAttributeAndHomes) {

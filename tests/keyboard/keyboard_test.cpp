@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
@@ -18,8 +19,10 @@ using testing_support::attr;
 using testing_support::code;
 using testing_support::rowsAre;
 
-constexpr uint8_t kLit = 176;
-constexpr uint8_t kBlue = 0x10;  // blue background, black foreground
+constexpr uint8_t kLit = attributeOf(color::black + color::blink, color::cyan);
+
+// The tests draw on a blue background.
+constexpr uint8_t onBlue(int colour) { return attributeOf(colour, color::blue); }
 
 // Row 1: a two-cell 1 ! and a two-cell 2 @; row 2: one-cell a A and b B;
 // row 3 empty; row 4: one-cell z Z. Every entry has its own colour.
@@ -33,7 +36,7 @@ constexpr const char* kTemplate =
 
 class KeyboardTest : public ::testing::Test {
  protected:
-  void SetUp() override { setBackground(1); }
+  void SetUp() override { setBackground(color::blue); }
 
   // The cells shown lit, in row order.
   static std::vector<std::pair<int, int>> litCells() {
@@ -65,9 +68,9 @@ TEST_F(KeyboardTest, LegendsStandAtTheirCellsInUpperCase) {
     EXPECT_TRUE(rowsAre(o.y + 1, o.rows));
     // Two-cell legends in each entry's colour; a one-cell key in its second's.
     const int row1 = o.y + 2, row2 = o.y + 4;
-    EXPECT_EQ(attr(o.x + 5, row1), kBlue | 9);
-    EXPECT_EQ(attr(o.x + 6, row1), kBlue | 10);
-    EXPECT_EQ(attr(o.x + 7, row2), kBlue | 14);
+    EXPECT_EQ(attr(o.x + 5, row1), onBlue(color::lightBlue));
+    EXPECT_EQ(attr(o.x + 6, row1), onBlue(color::lightGreen));
+    EXPECT_EQ(attr(o.x + 7, row2), onBlue(color::yellow));
     EXPECT_EQ(board.litChar(), 0);
   }
 }
@@ -88,7 +91,8 @@ TEST_F(KeyboardTest, LightKeyShowsTheKeyInBlackOnCyanBlinking) {
   EXPECT_EQ(litCells(), (std::vector<std::pair<int, int>>{{13, 12}, {9, 14}, {14, 14}}));
   EXPECT_EQ(board.litChar(), 0);
   board.dimKey('a');
-  EXPECT_EQ(attr(9, 14), kBlue | 13);  // dimmed through a: the first entry's colour
+  // Dimmed through a: the first entry's colour.
+  EXPECT_EQ(attr(9, 14), onBlue(color::lightMagenta));
   EXPECT_EQ(code(9, 14), 'A');
 }
 
@@ -127,10 +131,10 @@ TEST_F(KeyboardTest, DimmedKeysTakeTheirOwnColourAgain) {
   board.moveLight('!');
   board.moveLight('1');
   EXPECT_EQ(code(8, 12), '!');
-  EXPECT_EQ(attr(8, 12), kBlue | 10);
+  EXPECT_EQ(attr(8, 12), onBlue(color::lightGreen));
   board.moveLight('b');
   EXPECT_EQ(code(7, 12), '1');
-  EXPECT_EQ(attr(7, 12), kBlue | 9);
+  EXPECT_EQ(attr(7, 12), onBlue(color::lightBlue));
 }
 
 TEST_F(KeyboardTest, SpaceAndControlCodesChangeNothing) {
@@ -156,7 +160,7 @@ TEST_F(KeyboardTest, DrawingPutsCursorAndColoursBack) {
       {"moveLight", [&] { board.moveLight('1'); }},
       {"moveLight of space", [&] { board.moveLight(' '); }},
   };
-  setColor(14 + 128);
+  setColor(color::yellow + color::blink);
   for (const auto& [name, operation] : operations) {
     SCOPED_TRACE(name);
     gotoXY(40, 3);
@@ -164,7 +168,7 @@ TEST_F(KeyboardTest, DrawingPutsCursorAndColoursBack) {
     EXPECT_EQ(cursorX(), 40);
     EXPECT_EQ(cursorY(), 3);
     putChar('x');
-    EXPECT_EQ(attr(40, 3), 0x80 | kBlue | 14);
+    EXPECT_EQ(attr(40, 3), onBlue(color::yellow + color::blink));
   }
 }
 

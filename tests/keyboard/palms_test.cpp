@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
@@ -18,7 +19,9 @@ using testing_support::code;
 using testing_support::rowsAre;
 
 constexpr uint8_t kBar = 178;
-constexpr uint8_t kBlue = 0x10;
+
+// The tests draw on a blue background.
+constexpr uint8_t onBlue(int colour) { return attributeOf(colour, color::blue); }
 
 // a A on the left little finger, the two-cell 1 ! on the left middle finger,
 // j J on the right index finger. Finger colours 2..11 for fingers 0..9.
@@ -35,13 +38,14 @@ constexpr std::array<int, 10> kColumn{10, 8, 6, 4, 2, 71, 73, 75, 77, 79};
 
 class PalmsTest : public ::testing::Test {
  protected:
-  void SetUp() override { setBackground(1); }
+  void SetUp() override { setBackground(color::blue); }
 
   // Finger numbers whose bottom cell on row 20 blinks.
   static std::vector<int> blinkingBars() {
     std::vector<int> lit;
     for (int n = 0; n < 10; ++n)
-      if (code(kColumn[n], 20) == kBar && (attr(kColumn[n], 20) & 0x80) != 0) lit.push_back(n);
+      if (code(kColumn[n], 20) == kBar && (attr(kColumn[n], 20) & color::blink) != 0)
+        lit.push_back(n);
     return lit;
   }
   // Finger numbers whose bottom cell on row 20 shows a bar.
@@ -72,7 +76,7 @@ TEST_F(PalmsTest, BarsStandAtTheirColumnsAndRows) {
           }));
   for (int n = 0; n < 10; ++n) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(attr(kColumn[n], 20), kBlue | (n + 2));
+    EXPECT_EQ(attr(kColumn[n], 20), onBlue(n + 2));
     EXPECT_EQ(palms.bar(n).height(), fingerHeight[static_cast<size_t>(n)]);
   }
   EXPECT_TRUE(blinkingBars().empty());
@@ -92,15 +96,15 @@ TEST_F(PalmsTest, EachHandStandsOnItsOwnBottomRow) {
 
 TEST_F(PalmsTest, AFingerBarGrowsUpwardAndLeavesTheCursorRightOfItsTop) {
   finger bar(6, 20, 6, 14);
-  setColor(15);
+  setColor(color::white);
   bar.drawLit();
   EXPECT_TRUE(rowsAre(14, {"", "     ▓", "     ▓", "     ▓", "     ▓", "     ▓", "     ▓", ""}));
-  EXPECT_EQ(attr(6, 15), 0x80 | kBlue | 14);
+  EXPECT_EQ(attr(6, 15), onBlue(color::yellow + color::blink));
   EXPECT_EQ(cursorX(), 7);
   EXPECT_EQ(cursorY(), 15);
-  EXPECT_EQ(currentAttribute(), kBlue | 15);
+  EXPECT_EQ(currentAttribute(), onBlue(color::white));
   bar.draw();
-  EXPECT_EQ(attr(6, 20), kBlue | 14);
+  EXPECT_EQ(attr(6, 20), onBlue(color::yellow));
 }
 
 TEST_F(PalmsTest, ShowFingerLightsTheFingerOfTheCharacter) {
@@ -169,7 +173,7 @@ TEST_F(PalmsTest, DropFingerLeavesNoBarLit) {
 
 TEST_F(PalmsTest, PalmOperationsPutCursorAndColoursBack) {
   bipalm palms(2, 20, 79, 20);
-  setColor(14 + 128);
+  setColor(color::yellow + color::blink);
   const std::vector<std::function<void()>> operations = {
       [&] { palms.drawFingers(); }, [&] { palms.selectFinger(3); }, [&] { palms.dropFinger(); },
       [&] { palms.showFinger('a'); }, [&] { palms.showFinger(' '); }};
@@ -179,7 +183,7 @@ TEST_F(PalmsTest, PalmOperationsPutCursorAndColoursBack) {
     operations[i]();
     EXPECT_EQ(cursorX(), 40);
     EXPECT_EQ(cursorY(), 3);
-    EXPECT_EQ(currentAttribute(), 0x80 | kBlue | 14);
+    EXPECT_EQ(currentAttribute(), onBlue(color::yellow + color::blink));
   }
 }
 

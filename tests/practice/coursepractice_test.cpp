@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "console/colors.h"
 #include "practice/modes.h"
 #include "practice_fixture.h"
 
@@ -37,6 +38,8 @@ TEST_F(CoursePracticeTest, NavigationChoosesTheLineToPractise) {
            Case{2, "L", 1, "one"},
            Case{1, "l", 1, "one"},
            Case{1, " ", 2, "two"},
+           // The second-to-last line still has a next one.
+           Case{2, " ", 3, "three"},
            Case{1, "J2" + enter, 2, "two"},
            Case{3, "j" + enter, 1, "one"},
            Case{1, "J0" + enter, 1, "one"},
@@ -59,7 +62,7 @@ TEST_F(CoursePracticeTest, NavigationChoosesTheLineToPractise) {
     EXPECT_EQ(mode.currentLine(), c.line);
     EXPECT_EQ(inside(8), c.sample);
     EXPECT_EQ(inside(5), "  The current line: " + std::to_string(c.line));
-    EXPECT_EQ(attr(4, 5), 2);
+    EXPECT_EQ(attr(4, 5), color::green);
     // The prompt and any jump box are gone.
     EXPECT_EQ(inside(6), "");
     EXPECT_EQ(inside(7), "");
@@ -81,10 +84,10 @@ TEST_F(CoursePracticeTest, ThePromptShowsTheChoicesAndThePosition) {
              "║  Please press 'C' to practise the current, 'L' to do the last one,           ║",
              "║   'J' to jump, Space to do the next, Esc to exit.                            ║",
          }));
-  EXPECT_EQ(attr(2, 2), 14);
-  EXPECT_EQ(attr(4, 6), 3);
+  EXPECT_EQ(attr(2, 2), color::yellow);
+  EXPECT_EQ(attr(4, 6), color::cyan);
   EXPECT_EQ(text(18, 22, 17), "Press Esc to exit");
-  EXPECT_EQ(attr(18, 22), 7);
+  EXPECT_EQ(attr(18, 22), color::lightGrey);
 }
 
 TEST_F(CoursePracticeTest, TheJumpBoxAsksForALineNumber) {
@@ -100,8 +103,8 @@ TEST_F(CoursePracticeTest, TheJumpBoxAsksForALineNumber) {
              "║  ║12                ║                                                        ║",
              "║  ╚══════════════════╝                                                        ║",
          }));
-  EXPECT_EQ(attr(4, 6), 10);
-  EXPECT_EQ(attr(5, 8), 15);
+  EXPECT_EQ(attr(4, 6), color::lightGreen);
+  EXPECT_EQ(attr(5, 8), color::white);
 }
 
 TEST_F(CoursePracticeTest, SpaceOnTheLastLineSaysTheCourseHasEnded) {
@@ -111,7 +114,7 @@ TEST_F(CoursePracticeTest, SpaceOnTheLastLineSaysTheCourseHasEnded) {
   script().type(" ");
   EXPECT_THROW(mode.run(), ScriptEnd);
   EXPECT_EQ(inside(9), "  This is end of the coruse.");
-  EXPECT_EQ(attr(4, 9), 14);
+  EXPECT_EQ(attr(4, 9), color::yellow);
 
   // After a key the last line comes again, and typing clears the message.
   freshConsole();
@@ -170,7 +173,7 @@ TEST_F(CoursePracticeTest, AnEmptyCourseIsReported) {
   mode.run();
   EXPECT_EQ(script().keysLeft(), 0u);
   EXPECT_EQ(row(10), "   Sorry, the sample file may be empty.");
-  EXPECT_EQ(attr(4, 10), 14);
+  EXPECT_EQ(attr(4, 10), color::yellow);
   EXPECT_EQ(mode.currentLine(), 4);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/colors.h"
 #include "practice/modes.h"
 #include "practice_fixture.h"
 
@@ -14,7 +15,7 @@ using testing_support::attr;
 using testing_support::row;
 using testing_support::rowsAre;
 
-class letterProbe : public letterPractice {
+class LetterProbe : public letterPractice {
  public:
   const std::string& drill() const { return sample; }
 };
@@ -25,7 +26,7 @@ constexpr char kBackspace = 8;
 
 class LetterPracticeTest : public practice_testing::PracticeTest {
  protected:
-  letterProbe mode;
+  LetterProbe mode;
 };
 
 TEST_F(LetterPracticeTest, DrillLinesRepeatTheEntryToNearlyAFullRow) {
@@ -48,7 +49,7 @@ TEST_F(LetterPracticeTest, DrillLinesRepeatTheEntryToNearlyAFullRow) {
        }) {
     SCOPED_TRACE(c.keys);
     freshConsole();
-    letterProbe p;
+    LetterProbe p;
     script().type(c.keys);
     ASSERT_EQ(p.nextSample(), 1);
     EXPECT_EQ(p.drill(), c.drill);
@@ -79,14 +80,14 @@ TEST_F(LetterPracticeTest, EnteredCharactersLightTheirKeysUntilTheLastCopyIsEras
        }) {
     SCOPED_TRACE(c.echo);
     freshConsole();
-    letterProbe p;
+    LetterProbe p;
     script().type(c.keys);
     EXPECT_THROW(p.nextSample(), ScriptEnd);
     EXPECT_EQ(inside(8), c.echo);
     EXPECT_EQ(litKeys(), c.lit);
     EXPECT_EQ(litFinger(), c.finger);
     if (!c.echo.empty()) {
-      EXPECT_EQ(attr(2, 8), 10);
+      EXPECT_EQ(attr(2, 8), color::lightGreen);
     }
   }
 }
@@ -116,15 +117,15 @@ TEST_F(LetterPracticeTest, ADrillIsPractisedAndScored) {
              "╔══════════════════════════════════════════════════════════════════════════════╗",
              "║Letter Practice                                                               ║",
          }));
-  EXPECT_EQ(attr(2, 2), 14);
-  EXPECT_EQ(attr(1, 1), 9);
+  EXPECT_EQ(attr(2, 2), color::yellow);
+  EXPECT_EQ(attr(1, 1), color::lightBlue);
   // The same drill waits to be typed again below the score of the last try.
   EXPECT_EQ(inside(8), drill);
   EXPECT_EQ(inside(9), "");
   EXPECT_EQ(inside(21), "     Keys/min: 660  Accuracy: 100%  WPM: 222");
   EXPECT_EQ(inside(22), "");
   EXPECT_EQ(testing_support::text(30, 23, 17), "Press ESC to exit");
-  EXPECT_EQ(attr(30, 23), 15);
+  EXPECT_EQ(attr(30, 23), color::white);
   EXPECT_EQ(litKeys(), "F");
 }
 
@@ -144,7 +145,7 @@ TEST_F(LetterPracticeTest, EscInTheDrillGoesBackToChoosing) {
 TEST_F(LetterPracticeTest, TheInstructionShowsWhileChoosing) {
   EXPECT_THROW(mode.run(), ScriptEnd);
   EXPECT_EQ(inside(22), "      Input the letters you want to practice, then press Enter");
-  EXPECT_EQ(attr(8, 22), 13);
+  EXPECT_EQ(attr(8, 22), color::lightMagenta);
 }
 
 TEST_F(LetterPracticeTest, EnterDuringTheDrillStartsTheSameDrillAfresh) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/colors.h"
 #include "practice_fixture.h"
 
 namespace {
@@ -19,7 +20,7 @@ using testing_support::row;
 
 // The core alone: a mode with no title and no choice of lines, whose sample
 // and counters the tests set and read.
-class probe : public linePractice {
+class Probe : public linePractice {
  public:
   void showTitle() override {}
   int16_t nextSample() override { return 1; }
@@ -39,7 +40,7 @@ const std::vector<std::pair<unsigned, unsigned>> kStartBeep = {{500, 50}};
 
 class LinePracticeTest : public practice_testing::PracticeTest {
  protected:
-  probe line;
+  Probe line;
 };
 
 TEST_F(LinePracticeTest, ScoresTheWorkedExample) {
@@ -60,13 +61,13 @@ TEST_F(LinePracticeTest, ScoresTheWorkedExample) {
   // The echo starts on the typing row; wrong keys show as typed, reversed.
   EXPECT_EQ(row(9), " " + typed);
   EXPECT_EQ(attr(2, 9), kWrongKey);
-  EXPECT_EQ(attr(3, 9), 15);
+  EXPECT_EQ(attr(3, 9), color::white);
   EXPECT_EQ(attr(12, 9), kWrongKey);
 
   line.showScore();
   EXPECT_EQ(row(21), "      Keys/min: 240  Accuracy: 96%  WPM: 46");
-  EXPECT_EQ(attr(7, 21), 13);
-  EXPECT_EQ(attr(43, 21), 13);
+  EXPECT_EQ(attr(7, 21), color::lightMagenta);
+  EXPECT_EQ(attr(43, 21), color::lightMagenta);
 }
 
 TEST_F(LinePracticeTest, EnterOrEscBeforeTheFirstKeyIsNotTimed) {
@@ -78,7 +79,7 @@ TEST_F(LinePracticeTest, EnterOrEscBeforeTheFirstKeyIsNotTimed) {
        {Case{kEnter, linePractice::lineSkipped}, Case{kEsc, linePractice::lineEscaped}}) {
     SCOPED_TRACE(int(c.key));
     freshConsole();
-    probe p;
+    Probe p;
     p.setSample("abc");
     script().key(c.key, 4000);
     EXPECT_EQ(p.typeLine(), c.result);
@@ -117,7 +118,7 @@ TEST_F(LinePracticeTest, BackspaceLetsAPositionBeTypedAgain) {
   script().key(kBackspace).type("x").key(kBackspace).type("abc");
   EXPECT_EQ(line.typeLine(), linePractice::lineDone);
   EXPECT_EQ(row(9), " abc");
-  EXPECT_EQ(attr(2, 9), 15);
+  EXPECT_EQ(attr(2, 9), color::white);
   EXPECT_EQ(line.errorCount(), 0u);
   // The watch started on the x and is not started again.
   EXPECT_EQ(script().tones(), kStartBeep);
@@ -185,7 +186,7 @@ TEST_F(LinePracticeTest, TheBoastComesAtAThousandKeysPerMinute) {
        }) {
     SCOPED_TRACE(c.score);
     freshConsole();
-    probe p;
+    Probe p;
     p.setSample(sample);
     std::string typed = sample;
     if (c.oneWrong) typed[5] = 'k';
@@ -196,9 +197,56 @@ TEST_F(LinePracticeTest, TheBoastComesAtAThousandKeysPerMinute) {
     EXPECT_EQ(row(21), "      " + c.score + boast);
     if (c.boast) {
       const int boastColumn = 7 + static_cast<int>(c.score.size());
-      EXPECT_EQ(attr(boastColumn, 21), 14);
-      EXPECT_EQ(attr(boastColumn - 1, 21), 13);
+      EXPECT_EQ(attr(boastColumn, 21), color::yellow);
+      EXPECT_EQ(attr(boastColumn - 1, 21), color::lightMagenta);
     }
+  }
+}
+
+TEST_F(LinePracticeTest, TheBoastBoundaryIsAThousandItself) {
+  struct Case {
+    uint32_t ms;
+    std::string row;
+  };
+  const std::string sample(50, 'j');
+  for (const Case& c : {
+           Case{3000, "Keys/min: 1000  Accuracy: 100%  WPM: 20 Could you really type so fast?"},
+           Case{3003, "Keys/min: 999  Accuracy: 100%  WPM: 19"},
+       }) {
+    SCOPED_TRACE(c.ms);
+    freshConsole();
+    Probe p;
+    p.setSample(sample);
+    typeTimed(sample, c.ms);
+    ASSERT_EQ(p.typeLine(), linePractice::lineDone);
+    p.showScore();
+    EXPECT_EQ(row(21), "      " + c.row);
+  }
+}
+
+TEST_F(LinePracticeTest, TheStartOfTimingRingsTheBellWhereNoToneSounds) {
+  struct Case {
+    const char* name;
+    bool canSound, quiet;
+    size_t tones, bells;
+  };
+  for (const Case& c :
+       {Case{"speaker", true, false, 1, 0}, Case{"terminal window", false, false, 0, 1},
+        Case{"quiet", true, true, 0, 0}, Case{"quiet window", false, true, 0, 0}}) {
+    SCOPED_TRACE(c.name);
+    freshConsole();
+    console::setQuiet(c.quiet);
+    script().setCanSound(c.canSound);
+    Probe p;
+    p.setSample("abc");
+    script().type("abc");
+    const int16_t result = p.typeLine();
+    console::setQuiet(false);
+    ASSERT_EQ(result, linePractice::lineDone);
+    size_t bells = 0;
+    for (const auto& e : script().events()) bells += e.kind == ScriptedPlatform::Event::Bell;
+    EXPECT_EQ(script().tones().size(), c.tones);
+    EXPECT_EQ(bells, c.bells);
   }
 }
 
@@ -214,7 +262,7 @@ TEST_F(LinePracticeTest, WordsAreRunsBetweenSpaces) {
        }) {
     SCOPED_TRACE(c.sample);
     freshConsole();
-    probe p;
+    Probe p;
     p.setSample(c.sample);
     typeTimed(c.sample, 1000);
     ASSERT_EQ(p.typeLine(), linePractice::lineDone);
@@ -250,7 +298,7 @@ TEST_F(LinePracticeTest, TheNextKeyAndFingerAreShownWhileTyping) {
   line.setSample("s1!");
   line.showSample();
   EXPECT_EQ(row(8), " s1!");
-  EXPECT_EQ(attr(2, 8), 10);
+  EXPECT_EQ(attr(2, 8), color::lightGreen);
 
   EXPECT_THROW(line.typeLine(), ScriptEnd);
   EXPECT_EQ(litKeys(), "S");

@@ -76,6 +76,13 @@ Figures figuresOf(const LineRecord& r) {
           r.keysPerMinute, r.accuracy,   r.wordsPerMinute, r.words,  r.end};
 }
 
+// The figures of every line kept, in order.
+std::vector<Figures> figuresOf(const KeptLines& kept) {
+  std::vector<Figures> out;
+  for (const LineRecord& r : kept.lines) out.push_back(figuresOf(r));
+  return out;
+}
+
 // The core alone, on a sample the test sets.
 class Probe : public linePractice {
  public:
@@ -107,9 +114,9 @@ TEST_F(LineRecordsTest, ASentenceLineCarriesItsScoreAndItsStrikes) {
   EXPECT_EQ(practice_testing::inside(21), "     Keys/min: 150  Accuracy: 80%  WPM: 60");
   // The second key came 2050 ms after the first: the beep's 50 ms and then
   // the 2000 the watch counted.
-  EXPECT_EQ(strikesOf(line), (std::vector<Strike>{
-                              {'a', 'x', 0}, {'b', 'b', 2050}, {' ', ' ', 0}, {'c', 'c', 0},
-                              {'d', 'd', 0}}));
+  EXPECT_EQ(strikesOf(line),
+            (std::vector<Strike>{
+                {'a', 'x', 0}, {'b', 'b', 2050}, {' ', ' ', 0}, {'c', 'c', 0}, {'d', 'd', 0}}));
   EXPECT_EQ(line.whenUtc, kEpoch + 2);
 }
 
@@ -124,14 +131,13 @@ TEST_F(LineRecordsTest, CourseLinesNameTheirLineAndHowTheyEnded) {
   script().key(kEsc);
   mode.run();
 
-  ASSERT_EQ(kept.lines.size(), 3u);
   // Positions never typed count as not typed right, whatever an earlier line left.
-  EXPECT_EQ(figuresOf(kept.lines[0]),
-            (Figures{"course", 2, 3, 2, 2.0, 90, 33, 30, 1, LineEnd::escaped}));
-  EXPECT_EQ(figuresOf(kept.lines[1]),
-            (Figures{"course", 3, 5, 3, 1.0, 300, 40, 60, 1, LineEnd::skipped}));
-  EXPECT_EQ(figuresOf(kept.lines[2]),
-            (Figures{"course", 3, 5, 0, 0.35, 857, 100, 171, 1, LineEnd::done}));
+  EXPECT_EQ(figuresOf(kept), (std::vector<Figures>{
+                                 {"course", 2, 3, 2, 2.0, 90, 33, 30, 1, LineEnd::escaped},
+                                 {"course", 3, 5, 3, 1.0, 300, 40, 60, 1, LineEnd::skipped},
+                                 {"course", 3, 5, 0, 0.35, 857, 100, 171, 1, LineEnd::done},
+                             }));
+  ASSERT_EQ(kept.lines.size(), 3u);
   EXPECT_EQ(strikesOf(kept.lines[1]), (std::vector<Strike>{{'t', 't', 0}, {'h', 'h', 50}}));
 }
 
@@ -189,9 +195,22 @@ TEST_F(LineRecordsTest, ARubbedOutKeyStaysAStrikeAndTimesTheNext) {
   ASSERT_EQ(p.typeLine(), linePractice::lineDone);
   ASSERT_EQ(kept.lines.size(), 1u);
   EXPECT_EQ(kept.lines[0].errors, 0u);
-  EXPECT_EQ(strikesOf(kept.lines[0]), (std::vector<Strike>{
-                                       {'a', 'x', 0}, {'a', 'a', 200}, {'b', 'b', 100},
-                                       {'c', 'c', 100}}));
+  EXPECT_EQ(
+      strikesOf(kept.lines[0]),
+      (std::vector<Strike>{{'a', 'x', 0}, {'a', 'a', 200}, {'b', 'b', 100}, {'c', 'c', 100}}));
+}
+
+TEST_F(LineRecordsTest, ALineHandsOverAtMostItsLimitOfStrikes) {
+  Probe p;
+  p.setSample("ab");
+  // Rubbing out and typing again without end: the figures stay whole.
+  for (int i = 0; i < 1100; ++i) script().type("x").key(kBackspace);
+  script().type("ab");
+  ASSERT_EQ(p.typeLine(), linePractice::lineDone);
+  ASSERT_EQ(kept.lines.size(), 1u);
+  EXPECT_EQ(kept.lines[0].strikes.size(), TypingStep::kMaxStrikes);
+  EXPECT_EQ(kept.lines[0].errors, 0u);
+  EXPECT_EQ(kept.lines[0].keys, 2u);
 }
 
 TEST_F(LineRecordsTest, AnInterruptMidLineHandsOverWhatWasTyped) {
@@ -220,19 +239,18 @@ TEST_F(TextLineRecords, EachLineOfThePageIsALineOfItsOwn) {
   mode.loadSamples();
   script().randoms({0}).type("3\r");
   script().key('a').key('b', 1000).key(' ', 500);  // done, then the pause key
-  script().key('c', 500).key(kEnter, 1000);       // broken off
-  script().key('e', 1000).key(kEsc, 2000);        // left
+  script().key('c', 500).key(kEnter, 1000);        // broken off
+  script().key('e', 1000).key(kEsc, 2000);         // left
   mode.run();
 
-  ASSERT_EQ(kept.lines.size(), 3u);
   // Each line is timed from its first key to the key that ends it; the
   // first line's from after the start-of-timing beep.
-  EXPECT_EQ(figuresOf(kept.lines[0]),
-            (Figures{"text", 0, 2, 0, 0.95, 126, 100, 63, 1, LineEnd::done}));
-  EXPECT_EQ(figuresOf(kept.lines[1]),
-            (Figures{"text", 0, 2, 1, 1.0, 120, 50, 60, 1, LineEnd::skipped}));
-  EXPECT_EQ(figuresOf(kept.lines[2]),
-            (Figures{"text", 0, 2, 1, 2.0, 60, 50, 30, 1, LineEnd::escaped}));
+  EXPECT_EQ(figuresOf(kept), (std::vector<Figures>{
+                                 {"text", 0, 2, 0, 0.95, 126, 100, 63, 1, LineEnd::done},
+                                 {"text", 0, 2, 1, 1.0, 120, 50, 60, 1, LineEnd::skipped},
+                                 {"text", 0, 2, 1, 2.0, 60, 50, 30, 1, LineEnd::escaped},
+                             }));
+  ASSERT_EQ(kept.lines.size(), 3u);
   EXPECT_EQ(strikesOf(kept.lines[0]), (std::vector<Strike>{{'a', 'a', 0}, {'b', 'b', 1000}}));
   // The run's own timing is as before: from the first key's beep to the Esc.
   EXPECT_EQ(mode.practiceSeconds(), 5u);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/scripted.h"
@@ -46,8 +47,9 @@ inline constexpr std::string_view kTemplate = R"(
 // Where the practice screens stand the finger bars, by finger number.
 inline constexpr std::array<int, 10> kBarColumn = {10, 8, 6, 4, 2, 71, 73, 75, 77, 79};
 inline constexpr int kBarBottom = 20;
-inline constexpr uint8_t kLitKey = 176;
-inline constexpr uint8_t kWrongKey = 112;
+// A lit key: black on cyan, blinking; a wrong key: black on light grey.
+inline constexpr uint8_t kLitKey = attributeOf(color::black + color::blink, color::cyan);
+inline constexpr uint8_t kWrongKey = attributeOf(color::black, color::lightGrey);
 
 class PracticeTest : public ::testing::Test {
  protected:
@@ -84,7 +86,8 @@ inline std::string litKeys() {
 // The finger whose bar blinks, -1 when none does.
 inline int litFinger() {
   for (int f = 0; f < 10; ++f)
-    if (testing_support::attr(kBarColumn[static_cast<size_t>(f)], kBarBottom) & 0x80) return f;
+    if (testing_support::attr(kBarColumn[static_cast<size_t>(f)], kBarBottom) & color::blink)
+      return f;
   return -1;
 }
 

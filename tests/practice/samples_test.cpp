@@ -46,6 +46,15 @@ const std::string kAcute78Utf8 = [] {
   return s;
 }();
 
+// Typographic punctuation in UTF-8.
+const std::string kLsquo = "\xE2\x80\x98", kRsquo = "\xE2\x80\x99", kSbquo = "\xE2\x80\x9A";
+const std::string kLdquo = "\xE2\x80\x9C", kRdquo = "\xE2\x80\x9D", kBdquo = "\xE2\x80\x9E";
+const std::string kPrime = "\xE2\x80\xB2", kDoublePrime = "\xE2\x80\xB3";
+const std::string kFigureDash = "\xE2\x80\x92", kEnDash = "\xE2\x80\x93", kEmDash = "\xE2\x80\x94";
+const std::string kMinus = "\xE2\x88\x92", kEllipsis = "\xE2\x80\xA6";
+const std::string kNoBreakSpace = "\xC2\xA0", kNarrowNoBreakSpace = "\xE2\x80\xAF";
+const std::string kThinSpace = "\xE2\x80\x89";
+
 const std::vector<FileCase> kFiles = {
     {"Empty", "", {}},
     {"SingleLineFeed", "\n", {""}},
@@ -92,6 +101,32 @@ const std::vector<FileCase> kFiles = {
     {"InvalidUtf8KeptAsBytes", "caf\xC3\xA9\nna\xEFve\n", {"caf\xC3\xA9", "na\xEFve"}},
     {"OverlongUtf8KeptAsBytes", "\xC0\xAF\n", {"\xC0\xAF"}},
     {"TruncatedUtf8AtEndKeptAsBytes", "ok \xC3", {"ok \xC3"}},
+    // Stored lines are zero-terminated: a NUL ends the sample it stands in.
+    {"NulEndsTheSample", std::string("ab\0cd\nef\n", 9), {"ab", "ef"}},
+    {"NulFirstGivesAnEmptySample", std::string("\0ab\n", 4), {""}},
+    {"NulEndsOnlyItsOwnPiece", std::string("ab\0", 3) + std::string(100, 'c') + "\n",
+     {"ab", std::string(25, 'c')}},
+    {"NulInUtf8", std::string("caf\xC3\xA9\0s\n", 8), {"caf\x82"}},
+    // Typographic punctuation is typed as the keyboard has it.
+    {"Utf8QuotesAndPrimes",
+     kLsquo + "it" + kRsquo + "s" + kSbquo + " " + kLdquo + "so" + kRdquo + kBdquo + " 5" +
+         kPrime + " 6" + kDoublePrime + "\n",
+     {"'it's' \"so\"\" 5' 6\""}},
+    {"Utf8DashesAndMinus", "a" + kEnDash + "b" + kEmDash + "c" + kFigureDash + "d" + kMinus + "e\n",
+     {"a-b-c-d-e"}},
+    {"Utf8EllipsisIsThreeStops", "wait" + kEllipsis + "\n", {"wait..."}},
+    {"Utf8NoBreakNarrowAndThinSpaces",
+     "a" + kNoBreakSpace + "b" + kNarrowNoBreakSpace + "c" + kThinSpace + "d\n",
+     {"a b c d"}},
+    // The rest of the conversion stands: é beside a curly apostrophe.
+    {"Utf8PunctuationBesideLetters", "caf\xC3\xA9" + kRsquo + "s\n", {"caf\x82's"}},
+    // 76 characters and an ellipsis make 79: cut at 78 like any long line.
+    {"Utf8EllipsisPastTheLimit",
+     std::string(76, 'x') + kEllipsis + "z\n",
+     {std::string(76, 'x') + "..", ".z"}},
+    {"Utf8EllipsisToExactly78",
+     std::string(75, 'x') + kEllipsis + "\nz\n",
+     {std::string(75, 'x') + "...", "", "z"}},
 };
 
 class SampleFiles : public ::testing::TestWithParam<FileCase> {};

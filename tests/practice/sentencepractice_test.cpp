@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "console/colors.h"
 #include "practice/modes.h"
 #include "practice_fixture.h"
 
@@ -12,7 +13,7 @@ using practice_testing::inside;
 using testing_support::attr;
 using testing_support::row;
 
-class sentenceProbe : public sentencePractice {
+class SentenceProbe : public sentencePractice {
  public:
   using sentencePractice::sentencePractice;
   const std::string& current() const { return sample; }
@@ -29,7 +30,7 @@ TEST_F(SentencePracticeTest, ARandomNumberPicksItsShareOfTheLines) {
     std::string line;
   };
   std::istringstream file("first\nsecond\nthird\n");
-  sentenceProbe mode(file);
+  SentenceProbe mode(file);
   mode.loadSamples();
   for (const Case& c :
        {Case{0, "first"}, Case{10922, "first"}, Case{10923, "second"}, Case{16384, "second"},
@@ -43,7 +44,7 @@ TEST_F(SentencePracticeTest, ARandomNumberPicksItsShareOfTheLines) {
 
 TEST_F(SentencePracticeTest, AOneLineFileAlwaysGivesThatLine) {
   std::istringstream file("only line\n");
-  sentenceProbe mode(file);
+  SentenceProbe mode(file);
   mode.loadSamples();
   for (int r : {0, 16384, 32767}) {
     script().randoms({r});
@@ -64,7 +65,7 @@ TEST_F(SentencePracticeTest, AFileWithNothingToTypeIsReported) {
     mode.run();
     EXPECT_EQ(script().keysLeft(), 0u);
     EXPECT_EQ(row(10), "   Sorry, the sample file may be empty.");
-    EXPECT_EQ(attr(4, 10), 14);
+    EXPECT_EQ(attr(4, 10), color::yellow);
     EXPECT_EQ(row(2), "");
   }
 }
@@ -82,13 +83,27 @@ TEST_F(SentencePracticeTest, ALineIsPractisedScoredAndTheNextShown) {
   EXPECT_EQ(script().keysLeft(), 0u);
   EXPECT_EQ(mode.practiceSeconds(), 1u);
   EXPECT_EQ(inside(2), "Sentence Practice");
-  EXPECT_EQ(attr(2, 2), 14);
-  EXPECT_EQ(attr(80, 24), 9);
+  EXPECT_EQ(attr(2, 2), color::yellow);
+  EXPECT_EQ(attr(80, 24), color::lightBlue);
   EXPECT_EQ(inside(8), "xyz");
   EXPECT_EQ(inside(21), "     Keys/min: 420  Accuracy: 100%  WPM: 120");
   EXPECT_EQ(inside(22), "      Press Esc to exit or Enter to go to the next sample");
-  EXPECT_EQ(attr(8, 22), 7);
+  EXPECT_EQ(attr(8, 22), color::lightGrey);
   EXPECT_FALSE(inside(12).empty());  // the keyboard
+}
+
+TEST_F(SentencePracticeTest, ANulEndsTheLineSoItCanBeTypedWhole) {
+  std::istringstream file(std::string("ab\0cd\n", 6));
+  sentencePractice mode(file);
+  mode.loadSamples();
+  script().randoms({0, 0});
+  typeTimed("ab", 1000);
+  script().key('x');  // shows the score
+  script().key(kEsc);
+  mode.run();
+  EXPECT_EQ(script().keysLeft(), 0u);
+  EXPECT_EQ(inside(8), "ab");
+  EXPECT_EQ(inside(21), "     Keys/min: 120  Accuracy: 100%  WPM: 60");
 }
 
 TEST_F(SentencePracticeTest, EnterOnTheFirstKeyDrawsAnotherLine) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/platform.h"
 #include "console/scripted.h"
@@ -56,9 +57,9 @@ TEST_F(TextPractice, AsksForTheNumberOfLines) {
   EXPECT_TRUE(s.ranOut());
   EXPECT_TRUE(rowsAre(12, {"         How many lines would you practise?", "         ╔════════════╗",
                            "         ║12          ║", "         ╚════════════╝"}));
-  EXPECT_EQ(attr(10, 12), 10);
-  EXPECT_EQ(attr(10, 13), 10);
-  EXPECT_EQ(attr(11, 14), 15);
+  EXPECT_EQ(attr(10, 12), color::lightGreen);
+  EXPECT_EQ(attr(10, 13), color::lightGreen);
+  EXPECT_EQ(attr(11, 14), color::white);
 }
 
 TEST_F(TextPractice, ShowsAPageBetweenRulers) {
@@ -70,13 +71,13 @@ TEST_F(TextPractice, ShowsAPageBetweenRulers) {
                   "6 line 6", "7 line 7", "8 line 8", "9 line 9", "0 line 10", "",
                   std::string(25, ' ') + "-------- There are more 15 lines to go on ---->>>",
                   "  " + kRuler, ""}));
-  EXPECT_EQ(attr(3, 1), 13);
-  EXPECT_EQ(attr(1, 2), 7);
-  EXPECT_EQ(attr(3, 2), 10);
-  EXPECT_EQ(attr(26, 13), 9);
-  EXPECT_EQ(attr(50, 13), 13);  // the count
-  EXPECT_EQ(attr(53, 13), 9);
-  EXPECT_EQ(attr(3, 14), 13);
+  EXPECT_EQ(attr(3, 1), color::lightMagenta);
+  EXPECT_EQ(attr(1, 2), color::lightGrey);
+  EXPECT_EQ(attr(3, 2), color::lightGreen);
+  EXPECT_EQ(attr(26, 13), color::lightBlue);
+  EXPECT_EQ(attr(50, 13), color::lightMagenta);  // the count
+  EXPECT_EQ(attr(53, 13), color::lightBlue);
+  EXPECT_EQ(attr(3, 14), color::lightMagenta);
   EXPECT_EQ(console::screen().cursorX(), 3);
   EXPECT_EQ(console::screen().cursorY(), 15);
 }
@@ -187,7 +188,7 @@ TEST_F(TextPractice, ScoresTheRun) {
   EXPECT_EQ(script().keysLeft(), 0u);
   EXPECT_EQ(row(14), "        Keys/min: 240  Accuracy: 97%  WPM: 44  Words: 110");
   EXPECT_EQ(row(15), "");
-  EXPECT_EQ(attr(9, 14), 13);
+  EXPECT_EQ(attr(9, 14), color::lightMagenta);
   EXPECT_EQ(s.mode.practiceSeconds(), 150u);
   EXPECT_EQ(script().tones(), (std::vector<std::pair<unsigned, unsigned>>{{500, 50}}));
 }
@@ -206,7 +207,7 @@ TEST_F(TextPractice, EnterLeavesTheRestOfTheLineAsErrors) {
   EXPECT_EQ(row(15),
             "          "
             " Could you really type so fast?");
-  EXPECT_EQ(attr(11, 15), 14);
+  EXPECT_EQ(attr(11, 15), color::yellow);
 }
 
 TEST(TextPracticeLeftOut, DotsFollowTheTypedPartInTheColourInForce) {
@@ -216,9 +217,9 @@ TEST(TextPracticeLeftOut, DotsFollowTheTypedPartInTheColourInForce) {
     uint8_t dotsAttr;
   };
   const std::vector<Case> cases = {
-      {"the q", "  the q...", 15},
-      {"#", "  #...", 7},  // no right key yet on this page
-      {"", "  ...", 7},
+      {"the q", "  the q...", color::white},
+      {"#", "  #...", color::lightGrey},  // no right key yet on this page
+      {"", "  ...", color::lightGrey},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -271,7 +272,7 @@ TEST(TextPracticePause, KeyAfterACompletedLineIsNotTyped) {
     EXPECT_TRUE(s.ranOut());
     EXPECT_EQ(row(15), "  ab");
     EXPECT_EQ(row(16), "  c");
-    EXPECT_EQ(attr(3, 16), 15);
+    EXPECT_EQ(attr(3, 16), color::white);
   }
 }
 
@@ -316,7 +317,7 @@ TEST_F(TextPractice, EmptyFileIsReportedAndNothingTimed) {
     EXPECT_FALSE(s.ranOut());
     EXPECT_EQ(script().keysLeft(), 0u);
     EXPECT_EQ(row(10), "   Sorry, the sample file may be empty.");
-    EXPECT_EQ(attr(4, 10), 14);
+    EXPECT_EQ(attr(4, 10), color::yellow);
     EXPECT_EQ(s.mode.practiceSeconds(), 0u);
     EXPECT_TRUE(script().tones().empty());
   }

@@ -288,7 +288,8 @@ std::vector<lineCase> lineCases() {
       {"one 100 000-character line", longLine, longLine.substr(0, 78)},
       // The last of the 1600 lines kept.
       {"100 000 lines", manyLines, "line 1600 ", {32767}},
-      {"NUL bytes", std::string("a\0b\0c\n", 6), "a b c"},
+      // A NUL ends the stored line: nothing after it is shown or to be typed.
+      {"NUL bytes", std::string("a\0b\0c\n", 6), "a    "},
       {"character 26 first",
        "\x1a"
        "a line after it\n",

@@ -128,9 +128,11 @@ show_glyph_page() {
 }
 launch glyphs 80 25 xterm-256color C.UTF-8 glyphs.txt
 show_glyph_page
+# A no-break space in a UTF-8 file is read as the space a keyboard types.
 for k in 0 1 2; do
-  [[ $(text 3 $((k + 2)) 52) == "${glyphs[k]}" ]] ||
-    fail "page line $((k + 1)) shows \"$(text 3 $((k + 2)) 52)\", not \"${glyphs[k]}\""
+  want=${glyphs[k]//$'\u00a0'/ }
+  [[ $(text 3 $((k + 2)) 52) == "$want" ]] ||
+    fail "page line $((k + 1)) shows \"$(text 3 $((k + 2)) 52)\", not \"$want\""
 done
 
 launch -C glyphs ascii 80 25 xterm-256color C glyphs.txt
