@@ -29,7 +29,7 @@ void stopOnKey() {
 }
 }  // namespace
 
-void demonstrate(const std::string& templatePath, const std::string& templateName) {
+void loadKeyTemplate(const std::string& templatePath, const std::string& templateName) {
   std::ifstream in;
   if (!openInput(in, templatePath)) {
     std::string message(kErrorStart);
@@ -40,6 +40,10 @@ void demonstrate(const std::string& templatePath, const std::string& templateNam
     console::exitProgram(1, message);
   }
   loadTemplate(in);
+}
+
+void demonstrate(const std::string& templatePath, const std::string& templateName) {
+  loadKeyTemplate(templatePath, templateName);
 
   keyboard board(kBoardX, kBoardY);
   bipalm palms(kLeftX, kPalmBottom, kRightX, kPalmBottom);

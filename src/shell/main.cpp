@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/printable.h"
 #include "console/terminal.h"
+#include "shell/drillcommands.h"
 #include "shell/program.h"
 
 namespace {
@@ -48,10 +49,12 @@ int main(int argc, char** argv) {
     case commandLine::Error:
       std::cerr << cl.error << "\n";
       return 2;
-    case commandLine::Export:
     case commandLine::MakeCourse:
-    case commandLine::Stats:
+      return runMakeCourse(cl.positional);
     case commandLine::Drill:
+      return onTerminal(cl, [&] { return runDrill(cl.positional, cl.targetWpm); });
+    case commandLine::Export:
+    case commandLine::Stats:
       std::cerr << "morvane: this option is not built yet\n";
       return 1;
     case commandLine::Tutor:
