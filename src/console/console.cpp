@@ -7,6 +7,7 @@ namespace console {
 namespace {
 Screen theScreen;
 Platform* current = nullptr;
+bool isQuiet = false;
 }  // namespace
 
 Screen& screen() { return theScreen; }
@@ -19,6 +20,9 @@ Platform& platform() {
 void attach(Platform& p) { current = &p; }
 void detach() { current = nullptr; }
 bool attached() { return current != nullptr; }
+
+void setQuiet(bool q) { isQuiet = q; }
+bool quiet() { return isQuiet; }
 
 void exitProgram(int status, std::string message) { throw ProgramExit{status, std::move(message)}; }
 

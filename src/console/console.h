@@ -25,6 +25,11 @@ bool attached();
 // message to standard error once the terminal is restored.
 [[noreturn]] void exitProgram(int status, std::string message = {});
 
+// --quiet: no start-of-timing beep or bell and no demonstration ticks; the
+// waits they take stay as they are, so nothing else changes.
+void setQuiet(bool quiet);
+bool quiet();
+
 }  // namespace console
 
 // Screen operations, in the vocabulary of the screens.

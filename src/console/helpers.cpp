@@ -10,7 +10,17 @@ namespace {
 uint8_t savedAttribute = 7;
 
 constexpr uint8_t kWrongAttribute = 112;
+constexpr uint16_t kTimingBeepHz = 500;
+constexpr uint16_t kTimingBeepMs = 50;
 }  // namespace
+
+CursorGuard::CursorGuard(Keep keep)
+    : keep_(keep), x_(cursorX()), y_(cursorY()), attribute_(currentAttribute()) {}
+
+CursorGuard::~CursorGuard() {
+  if ((keep_ & attribute) != 0) setAttribute(attribute_);
+  if ((keep_ & cursor) != 0) gotoXY(x_, y_);
+}
 
 void clearLine(int16_t x, int16_t y) {
   gotoXY(x, y);
@@ -25,16 +35,15 @@ void markWrong(uint8_t ch) {
 }
 
 void showAt(int16_t x, int16_t y, std::string_view text, int16_t w) {
-  const int oldX = cursorX(), oldY = cursorY();
+  const CursorGuard keep;
   gotoXY(x, y);
   for (int i = 0; i < w; ++i) putChar(' ');
   gotoXY(x, y);
   putText(text);
-  gotoXY(oldX, oldY);
 }
 
 void drawBox(int16_t left, int16_t top, int16_t right, int16_t bottom) {
-  const int oldX = cursorX(), oldY = cursorY();
+  const CursorGuard keep;
   const unsigned inner = static_cast<uint16_t>(right - left - 1);
   gotoXY(left, top);
   putChar(201);
@@ -52,7 +61,6 @@ void drawBox(int16_t left, int16_t top, int16_t right, int16_t bottom) {
     gotoXY(left, row);
     putChar(186);
   }
-  gotoXY(oldX, oldY);
 }
 
 namespace {
@@ -137,7 +145,21 @@ int16_t readNumber(int16_t& number) {
 }
 
 void beep(uint16_t hz, uint16_t ms) {
+  if (console::quiet()) {
+    delayMs(ms);
+    return;
+  }
   soundOn(hz);
   delayMs(ms);
   soundOff();
+}
+
+void signalTimingStart() {
+  if (console::quiet()) return;
+  if (console::platform().canSound()) {
+    beep(kTimingBeepHz, kTimingBeepMs);
+  } else {
+    // A bell for the start only: the screen shows nothing else that timing began.
+    console::platform().bell();
+  }
 }

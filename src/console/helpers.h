@@ -6,12 +6,31 @@
 #include <string_view>
 
 // Key codes the screens act on.
-namespace keyCode {
+namespace keycode {
 inline constexpr int16_t backspace = 8;
 inline constexpr int16_t enter = 13;
 inline constexpr int16_t esc = 27;
 inline constexpr int16_t space = 32;
-}  // namespace keyCode
+}  // namespace keycode
+// The earlier name, still used by the shell until it moves to keycode.
+namespace keyCode = keycode;
+
+// Notes the cursor, the attribute or both, and puts them back when a drawing
+// step ends, so that the caller's next output lands where it expected and in
+// its own colours (the keyboard, the finger bars, frames and fields).
+class CursorGuard {
+ public:
+  enum Keep { cursor = 1, attribute = 2, cursorAndAttribute = 3 };
+  explicit CursorGuard(Keep keep = cursor);
+  ~CursorGuard();
+  CursorGuard(const CursorGuard&) = delete;
+  CursorGuard& operator=(const CursorGuard&) = delete;
+
+ private:
+  Keep keep_;
+  int x_, y_;
+  uint8_t attribute_;
+};
 
 // Back, blank, back: erases the last echoed character.
 inline constexpr std::string_view kRubOut = "\b \b";
@@ -46,5 +65,11 @@ std::string& readLine(std::string& buffer, int16_t m);
 // Editor for up to 12 decimal digits; Enter or the 12th digit ends it. The
 // number is kept modulo 65536 as a signed 16-bit value.
 int16_t readNumber(int16_t& number);
-// Sounds the speaker at hz for ms milliseconds (blocking).
+// Sounds the speaker at hz for ms milliseconds (blocking). With --quiet the
+// speaker stays off and only the wait remains, so the pace of whatever
+// beeps (the demonstration's ticks) is unchanged.
 void beep(uint16_t hz, uint16_t ms);
+// The sign that the timing of a line or a run has started: the 500 Hz beep
+// of 50 ms where the speaker sounds; where it cannot (a terminal window) the
+// terminal's bell, once and without a wait; nothing at all with --quiet.
+void signalTimingStart();

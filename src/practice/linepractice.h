@@ -11,6 +11,7 @@
 #include "console/stopwatch.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/palms.h"
+#include "practice/typing.h"
 
 class linePractice {
  public:
@@ -35,6 +36,8 @@ class linePractice {
 
   // The mode's name in the statistics: "letter", "sentence", "course", "drill".
   virtual std::string_view statsMode() const { return {}; }
+  // The course line the sample is, for the statistics; 0 outside the course.
+  virtual int statsCourseLine() const { return 0; }
 
   void showSample();
   void showScore();
@@ -65,6 +68,5 @@ class linePractice {
   uint32_t words = 0;
 
  private:
-  // Stops the line's watch and credits its whole seconds to the mode.
-  void endTiming();
+  TypingStep step{&board, &palms};
 };

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/stopwatch.h"
 #include "practice/linepractice.h"
 #include "practice/samples.h"
+#include "practice/typing.h"
 
 class letterPractice : public linePractice {
  public:
@@ -16,6 +18,7 @@ class letterPractice : public linePractice {
   void run() override;
   void showTitle() override;
   int16_t nextSample() override;
+  std::string_view statsMode() const override { return "letter"; }
 
  private:
   std::string letters;  // at most 35 characters
@@ -27,6 +30,7 @@ class sentencePractice : public linePractice {
   void run() override;
   void showTitle() override;
   int16_t nextSample() override;
+  std::string_view statsMode() const override { return "sentence"; }
   int16_t loadSamples() { return store.loadSamples(); }
   void setSource(std::istream& source) { store.setSource(source); }
 
@@ -40,6 +44,8 @@ class coursePractice : public linePractice {
   void run() override;
   void showTitle() override;
   int16_t nextSample() override;
+  std::string_view statsMode() const override { return "course"; }
+  int statsCourseLine() const override { return courseLine; }
   int16_t loadSamples() { return store.loadSamples(); }
   void setSource(std::istream& source) { store.setSource(source); }
   int16_t currentLine() const { return courseLine; }
@@ -72,6 +78,7 @@ class textPractice {
   uint32_t modeSeconds = 0;
   std::vector<const std::string*> block;  // into the store's lines
   std::vector<const std::string*> page;   // at most 10
+  TypingStep step{nullptr, nullptr};
   uint32_t position = 0;
   uint32_t errors = 0;
   uint32_t keys = 0;

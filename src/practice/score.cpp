@@ -1,5 +1,6 @@
 #include "practice/score.h"
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
 
@@ -14,17 +15,18 @@ uint32_t countWords(std::string_view text) {
   return count;
 }
 
-typingScore scoreOf(uint32_t keys, uint32_t errors, uint32_t words, double seconds) {
+TypingScore scoreOf(uint32_t keys, uint32_t errors, uint32_t words, double seconds) {
   return {static_cast<uint32_t>(keys * 60u / seconds), (keys - errors) * 100u / keys,
           static_cast<uint32_t>(words * 60u / seconds)};
 }
 
-void startTiming(stopwatch& watch) {
-  beep(500, 50);
-  watch.start();
-}
-
-void printScore(const typingScore& score) {
+void showScoreRow(const ScoreRow& row, uint32_t keys, uint32_t errors, uint32_t words,
+                  double seconds) {
+  if (keys == 0) return;
+  clearLine(row.x, row.y);
+  const TypingScore score = scoreOf(keys, errors, words, seconds);
+  gotoXY(row.x, row.y);
+  setColor(color::lightMagenta);
   putText("Keys/min: ");
   printUnsigned(score.keysPerMinute);
   putText("  Accuracy: ");
@@ -32,4 +34,13 @@ void printScore(const typingScore& score) {
   putText("%");
   putText("  WPM: ");
   printUnsigned(score.wordsPerMinute);
+  if (row.showWords) {
+    putText("  Words: ");
+    printUnsigned(words);
+  }
+  if (score.tooFast()) {
+    if (row.remarkBelow) gotoXY(row.x + 2, row.y + 1);
+    setColor(color::yellow);
+    putText(kTooFastRemark);
+  }
 }

@@ -4,12 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/stopwatch.h"
-
 // Maximal runs of characters other than the space; a tab belongs to a word.
 uint32_t countWords(std::string_view text);
 
-struct typingScore {
+struct TypingScore {
   uint32_t keysPerMinute;
   uint32_t accuracy;  // per cent
   uint32_t wordsPerMinute;
@@ -19,14 +17,23 @@ struct typingScore {
 
 // keys * 60 and words * 60 in unsigned 32 bits, divided by the seconds in
 // floating point; accuracy in integers; every figure truncated. keys > 0.
-typingScore scoreOf(uint32_t keys, uint32_t errors, uint32_t words, double seconds);
+TypingScore scoreOf(uint32_t keys, uint32_t errors, uint32_t words, double seconds);
 
-// The first key of a timed text: the 500 Hz beep, then the watch starts, so
-// the first key's own time is not counted.
-void startTiming(stopwatch& watch);
+// Where a mode shows its score and what the row holds.
+struct ScoreRow {
+  int16_t x, y;
+  // "  Words: N" after the figures (text practice).
+  bool showWords = false;
+  // The too-fast remark two columns in on the row below (text practice)
+  // rather than right after the figures.
+  bool remarkBelow = false;
+};
 
-// "Keys/min: K  Accuracy: A%  WPM: W" at the cursor in the colour in force.
-void printScore(const typingScore& score);
+// The score row: the row blanked from x, then in light magenta "Keys/min: K
+// Accuracy: A%  WPM: W" (and the words), and at 1000 keys a minute or more
+// the remark in yellow. Nothing at all when keys is 0.
+void showScoreRow(const ScoreRow& row, uint32_t keys, uint32_t errors, uint32_t words,
+                  double seconds);
 
 // The remark shown beside a score that seems too fast to be true.
 inline constexpr std::string_view kTooFastRemark = " Could you really type so fast?";

@@ -1,6 +1,6 @@
-#include <array>
 #include <string_view>
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
 #include "practice/modes.h"
@@ -11,16 +11,15 @@ namespace {
 constexpr size_t kPageLines = 10;
 constexpr int16_t kDefaultLines = 10;
 
-constexpr int kQuestionColor = 10;
-constexpr int kAnswerColor = 15;
-constexpr int kRulerColor = 13;
-constexpr int kNumberColor = 7;
-constexpr int kLineColor = 10;
-constexpr int kMoreColor = 9;
-constexpr int kMoreCountColor = 13;
-constexpr int kRightColor = 15;
-constexpr int kScoreColor = 13;
-constexpr int kBoastColor = 14;
+constexpr int kQuestionColor = color::lightGreen;
+constexpr int kAnswerColor = color::white;
+constexpr int kRulerColor = color::lightMagenta;
+constexpr int kNumberColor = color::lightGrey;
+constexpr int kLineColor = color::lightGreen;
+constexpr int kMoreColor = color::lightBlue;
+constexpr int kMoreCountColor = color::lightMagenta;
+
+constexpr std::string_view kStatsMode = "text";
 
 constexpr std::string_view kQuestion = "How many lines would you practise?";
 constexpr std::string_view kRuler =
@@ -63,19 +62,7 @@ void textPractice::showPage() {
 }
 
 void textPractice::showScore() {
-  if (keys == 0) return;
-  clearLine(scoreX, scoreY);
-  const typingScore score = scoreOf(keys, errors, words, lastSeconds);
-  gotoXY(scoreX, scoreY);
-  setColor(kScoreColor);
-  printScore(score);
-  putText("  Words: ");
-  printUnsigned(words);
-  if (score.tooFast()) {
-    gotoXY(scoreX + 2, scoreY + 1);
-    setColor(kBoastColor);
-    putText(kTooFastRemark);
-  }
+  showScoreRow({scoreX, scoreY, true, true}, keys, errors, words, lastSeconds);
 }
 
 void textPractice::run() {
@@ -87,115 +74,74 @@ void textPractice::run() {
     return;
   }
 
-  bool started = false;
   keys = errors = words = 0;
-  watch.reset(0);
   position = 0;
-
   // The run's seconds count once, whether it ends normally or the person
   // leaves the program in the middle of it.
-  const auto endTiming = [&] {
-    if (!started) return;
-    started = false;
-    watch.stop();
-    lastSeconds = watch.elapsed() / 1000.0;
-    modeSeconds = static_cast<uint32_t>(modeSeconds + lastSeconds);
-  };
-  const auto startOnce = [&] {
-    if (started) return;
-    startTiming(watch);
-    started = true;
-  };
+  PracticeTiming timing(watch, lastSeconds, modeSeconds);
 
   int16_t key = 0;
-  try {
-    setColor(kQuestionColor);
-    gotoXY(10, 12);
-    putText(kQuestion);
-    drawBox(10, 13, 23, 15);
-    setColor(kAnswerColor);
-    gotoXY(11, 14);
-    int16_t n = 0;
-    readNumber(n);
-    // No digits, 0 and numbers that wrapped below zero all mean the usual page.
-    if (n < 1) {
-      n = kDefaultLines;
-    } else if (n > static_cast<int32_t>(store.lineCount())) {
-      n = static_cast<int16_t>(store.lineCount());
-    }
-    chooseBlock(n);
-    auto remaining = static_cast<int32_t>(block.size());
-
-    do {
-      clearScreen();
-      gotoXY(3, 1);
-      setColor(kRulerColor);
-      putText(kRuler);
-      nextPage();
-      if (!page.empty()) {
-        showPage();
-        gotoXY(26, pageY + 11);
-        remaining -= static_cast<int32_t>(page.size());
-        if (remaining > 0) {
-          setColor(kMoreColor);
-          putText(kMoreBefore);
-          setColor(kMoreCountColor);
-          printNumber(static_cast<int16_t>(remaining));
-          setColor(kMoreColor);
-          putText(kMoreAfter);
-        }
-        setColor(kRulerColor);
-        gotoXY(3, pageY + 12);
-        putText(kRuler);
-        setColor(kNumberColor);
-
-        for (size_t k = 0; k < page.size() && key != keyCode::esc; ++k) {
-          const std::string& line = *page[k];
-          const size_t len = line.size();
-          words += countWords(line);
-          // Room for the longest stored line, and for the one wrong key an
-          // empty line takes.
-          std::array<int16_t, sampleStore::kMaxLength + 2> marks{};
-          gotoXY(typeX, static_cast<int16_t>(typeY + k));
-          size_t i = 0;
-          do {
-            readKey(key);
-            if (key >= keyCode::space) {
-              if (i < len && key == static_cast<uint8_t>(line[i])) {
-                setColor(kRightColor);
-                putChar(static_cast<uint8_t>(key));
-                marks[i] = 1;
-              } else {
-                markWrong(static_cast<uint8_t>(key));
-                marks[i] = 0;
-              }
-              startOnce();
-              ++i;
-            } else if (key == keyCode::backspace && i > 0) {
-              putText(kRubOut);
-              --i;
-            }
-          } while (i < len && key != keyCode::enter && key != keyCode::esc);
-
-          if (key == keyCode::enter) startOnce();
-          keys += static_cast<uint32_t>(len);
-          if (key != keyCode::esc) {
-            for (size_t p = 0; p < len; ++p)
-              if (marks[p] == 0) ++errors;
-          }
-          if (key != keyCode::enter && key != keyCode::esc) waitAnyKey();
-          if (key == keyCode::enter && i < len) putText(kLeftOut);
-        }
-      }
-      clearScreen();
-    } while (!page.empty() && key != keyCode::esc);
-  } catch (...) {
-    endTiming();
-    throw;
+  setColor(kQuestionColor);
+  gotoXY(10, 12);
+  putText(kQuestion);
+  drawBox(10, 13, 23, 15);
+  setColor(kAnswerColor);
+  gotoXY(11, 14);
+  int16_t n = 0;
+  readNumber(n);
+  // No digits, 0 and numbers that wrapped below zero all mean the usual page.
+  if (n < 1) {
+    n = kDefaultLines;
+  } else if (n > static_cast<int32_t>(store.lineCount())) {
+    n = static_cast<int16_t>(store.lineCount());
   }
+  chooseBlock(n);
+  auto remaining = static_cast<int32_t>(block.size());
 
-  endTiming();
-  if (key != keyCode::esc) {
+  do {
+    clearScreen();
+    gotoXY(3, 1);
+    setColor(kRulerColor);
+    putText(kRuler);
+    nextPage();
+    if (!page.empty()) {
+      showPage();
+      gotoXY(26, pageY + 11);
+      remaining -= static_cast<int32_t>(page.size());
+      if (remaining > 0) {
+        setColor(kMoreColor);
+        putText(kMoreBefore);
+        setColor(kMoreCountColor);
+        printNumber(static_cast<int16_t>(remaining));
+        setColor(kMoreColor);
+        putText(kMoreAfter);
+      }
+      setColor(kRulerColor);
+      gotoXY(3, pageY + 12);
+      putText(kRuler);
+      setColor(kNumberColor);
+
+      for (size_t k = 0; k < page.size() && key != keycode::esc; ++k) {
+        const std::string& line = *page[k];
+        const size_t len = line.size();
+        words += countWords(line);
+        gotoXY(typeX, static_cast<int16_t>(typeY + k));
+        const TypingStep::Typed typed = step.typeLine(line, timing, false, {kStatsMode});
+        key = typed.key;
+        // Enter on a line not yet started starts the run's timing all the same.
+        if (key == keycode::enter) timing.start();
+        keys += static_cast<uint32_t>(len);
+        // Wrong keys and, after Enter, the positions never typed.
+        if (key != keycode::esc) errors += step.missed(len);
+        if (key != keycode::enter && key != keycode::esc) waitAnyKey();
+        if (key == keycode::enter && typed.position < len) putText(kLeftOut);
+      }
+    }
+    clearScreen();
+  } while (!page.empty() && key != keycode::esc);
+
+  timing.stop();
+  if (key != keycode::esc) {
     showScore();
     waitAnyKey();
   }

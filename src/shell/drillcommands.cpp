@@ -16,16 +16,11 @@
 #include "shell/demonstrate.h"
 #include "shell/record.h"
 #include "shell/tutor.h"
+#include "stats/store.h"
 
 namespace {
 
 constexpr const char* kDefaultSample = "vx.txt";
-
-// Until a person has statistics, the drill starts them on the first keys.
-class noStrikes : public stats::StrikeReader {
- public:
-  std::vector<stats::KeyStrike> recentStrikes(size_t) const override { return {}; }
-};
 
 bool isColourWord(const std::string& word) {
   if (word.size() != 5) return false;
@@ -89,8 +84,17 @@ programResult runDrillWith(const std::vector<std::string>& positional, unsigned 
 }
 
 programResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm) {
-  const noStrikes none;
-  return runDrillWith(positional, targetWpm, none);
+  // The statistics of the record: read for every line, and every drill line
+  // stored in them as the tutor stores its lines.
+  stats::Store statistics(stats::databasePathFor(filesOf(positional).record));
+  programResult result;
+  {
+    stats::SinkScope lines(statistics);
+    result = runDrillWith(positional, targetWpm, statistics);
+  }
+  const std::string warning = statistics.warning();
+  if (!warning.empty()) result.message += (result.message.empty() ? "" : "\n") + warning;
+  return result;
 }
 
 int runMakeCourse(const std::vector<std::string>& positional) {

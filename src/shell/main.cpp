@@ -8,7 +8,9 @@
 #include "console/printable.h"
 #include "console/terminal.h"
 #include "shell/drillcommands.h"
+#include "shell/export.h"
 #include "shell/program.h"
+#include "shell/statsscreen.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ int onTerminal(const commandLine& cl, Run run) {
 
 int main(int argc, char** argv) {
   const commandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  console::setQuiet(cl.quiet);
   switch (cl.action) {
     case commandLine::Help:
       return writeStandardOutput(usageText());
@@ -49,14 +52,14 @@ int main(int argc, char** argv) {
     case commandLine::Error:
       std::cerr << cl.error << "\n";
       return 2;
+    case commandLine::Export:
+      return runExport(cl.exportFormat, cl.positional);
+    case commandLine::Stats:
+      return onTerminal(cl, [&] { return runStatsScreen(cl.positional); });
     case commandLine::MakeCourse:
       return runMakeCourse(cl.positional);
     case commandLine::Drill:
       return onTerminal(cl, [&] { return runDrill(cl.positional, cl.targetWpm); });
-    case commandLine::Export:
-    case commandLine::Stats:
-      std::cerr << "morvane: this option is not built yet\n";
-      return 1;
     case commandLine::Tutor:
       break;
   }

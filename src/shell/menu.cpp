@@ -79,14 +79,8 @@ struct menuState {
 // count; an interrupt in the middle credits what was practised so far.
 template <typename Mode>
 void practise(tutor& t, Mode& mode) {
-  const uint32_t before = mode.practiceSeconds();
-  try {
-    mode.run();
-  } catch (const Interrupted&) {
-    t.spentSeconds += mode.practiceSeconds() - before;
-    throw;
-  }
-  t.spentSeconds += mode.practiceSeconds() - before;
+  const RunCredit credit(t.spentSeconds, mode);
+  mode.run();
 }
 
 void writeRecord(tutor& t, menuState& m) {

@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "console/printable.h"
 #include "shell/tutor.h"
+#include "stats/store.h"
 
 namespace {
 
@@ -176,7 +177,9 @@ int writeStandardOutput(const std::string& text) {
   return 1;
 }
 
-programResult runTutor(const std::vector<std::string>& positional) {
+namespace {
+
+programResult runTheTutor(const std::vector<std::string>& positional) {
   const tutorFiles f = filesOf(positional);
   setBackground(equalIgnoringCase(f.colour, "color") ? 1 : 0);
   tutor t(f.sample, f.course, f.templ, f.record);
@@ -188,4 +191,21 @@ programResult runTutor(const std::vector<std::string>& positional) {
     return {128 + e.signal, {}};
   }
   return {};
+}
+
+}  // namespace
+
+// Every line practised in this run goes to the statistics beside the record.
+// A store that failed changes nothing on the screens; its one line joins the
+// program's message, which the entry writes once the terminal is restored.
+programResult runTutor(const std::vector<std::string>& positional) {
+  stats::Store statistics(stats::databasePathFor(filesOf(positional).record));
+  programResult result;
+  {
+    stats::SinkScope lines(statistics);
+    result = runTheTutor(positional);
+  }
+  const std::string warning = statistics.warning();
+  if (!warning.empty()) result.message += (result.message.empty() ? "" : "\n") + warning;
+  return result;
 }

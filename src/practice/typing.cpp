@@ -1,0 +1,181 @@
+#include "practice/typing.h"
+
+#include <algorithm>
+#include <string>
+
+#include "console/colors.h"
+#include "console/console.h"
+#include "console/helpers.h"
+#include "practice/score.h"
+
+namespace {
+
+// The line's character at p as its unsigned code; 0 past the end, so an
+// empty line lights nothing and matches no key.
+int16_t codeAt(std::string_view line, size_t p) {
+  return p < line.size() ? static_cast<int16_t>(static_cast<uint8_t>(line[p])) : 0;
+}
+
+// The platform clock in milliseconds, modulo 2^32 like the stopwatch's.
+uint32_t clockMs() {
+  const ClockReading now = clockNow();
+  return static_cast<uint32_t>(now.seconds) * 1000u + now.millis;
+}
+
+}  // namespace
+
+PracticeTiming::PracticeTiming(stopwatch& watch, double& lastSeconds, uint32_t& modeSeconds)
+    : watch_(watch), lastSeconds_(lastSeconds), modeSeconds_(modeSeconds) {
+  watch_.reset(0);
+}
+
+void PracticeTiming::start() {
+  if (started_) return;
+  started_ = true;
+  signalTimingStart();
+  watch_.start();
+}
+
+void PracticeTiming::stop() {
+  if (!started_ || stopped_) return;
+  stopped_ = true;
+  watch_.stop();
+  lastSeconds_ = watch_.elapsed() / 1000.0;
+  // Each stretch adds its whole seconds; the fraction is dropped.
+  modeSeconds_ = static_cast<uint32_t>(modeSeconds_ + lastSeconds_);
+}
+
+// Ends the line being typed when the person leaves the program in the middle
+// of it: its timing (where the line owns it) is credited and what was typed
+// goes to the statistics, as if the line had been left with Esc.
+class TypingStep::LineEnding {
+ public:
+  LineEnding(TypingStep& step, std::string_view line, PracticeTiming& timing, bool lineTimed,
+             const LineSource& source)
+      : step_(step), line_(line), timing_(timing), lineTimed_(lineTimed), source_(source) {}
+  LineEnding(const LineEnding&) = delete;
+  LineEnding& operator=(const LineEnding&) = delete;
+
+  ~LineEnding() {
+    if (ended_) return;
+    // Runs while the program unwinds: nothing may escape from here.
+    try {
+      end(stats::LineEnd::escaped);
+    } catch (...) {
+    }
+  }
+
+  void end(stats::LineEnd how) {
+    ended_ = true;
+    double seconds = 0;
+    if (lineTimed_) {
+      timing_.stop();
+      seconds = timing_.seconds();
+    } else if (!step_.strikes_.empty()) {
+      step_.lineWatch_.stop();
+      seconds = step_.lineWatch_.elapsed() / 1000.0;
+    }
+    step_.handOver(line_, how, seconds, source_);
+  }
+
+ private:
+  TypingStep& step_;
+  std::string_view line_;
+  PracticeTiming& timing_;
+  bool lineTimed_;
+  const LineSource& source_;
+  bool ended_ = false;
+};
+
+TypingStep::TypingStep(keyboard* board, bipalm* palms) : board_(board), palms_(palms) {
+  // Reserved once, so that no key ever waits for memory.
+  strikes_.reserve(kMaxStrikes);
+}
+
+uint32_t TypingStep::missed(size_t n) const {
+  uint32_t count = 0;
+  for (size_t p = 0; p < n && p < marks_.size(); ++p)
+    if (marks_[p] != kRight) ++count;
+  return count;
+}
+
+TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& timing,
+                                       bool lineTimed, const LineSource& source) {
+  line = line.substr(0, std::min(line.size(), kLongestLine));
+  const size_t n = line.size();
+  marks_.fill(kUntyped);
+  strikes_.clear();
+  LineEnding ending(*this, line, timing, lineTimed, source);
+
+  size_t p = 0;
+  int16_t key = 0;
+  uint32_t keyBefore = 0;
+  do {
+    const int16_t expected = codeAt(line, p);
+    if (palms_ != nullptr) palms_->showFinger(expected);
+    if (board_ != nullptr) board_->moveLight(expected);
+    readKey(key);
+    const uint32_t now = clockMs();
+    if (key >= keycode::space) {
+      // A character below 32 in the line (a tab) matches no key, and past
+      // the end (an empty line) nothing matches at all.
+      const bool right = p < n && key == expected;
+      if (right) {
+        setColor(color::white);
+        putChar(static_cast<uint8_t>(key));
+      } else {
+        markWrong(static_cast<uint8_t>(key));
+      }
+      marks_[p] = right ? kRight : kWrong;
+      const bool first = strikes_.empty();
+      if (strikes_.size() < kMaxStrikes) {
+        strikes_.push_back({static_cast<uint8_t>(expected), static_cast<uint8_t>(key),
+                            first ? 0u : now - keyBefore});
+      }
+      timing.start();
+      if (first && !lineTimed) {
+        lineWatch_.reset(0);
+        lineWatch_.start();
+      }
+      ++p;
+    } else if (key == keycode::backspace && p > 0) {
+      putText(kRubOut);
+      --p;
+    }
+    keyBefore = now;
+  } while (p < n && key != keycode::esc && key != keycode::enter);
+
+  if (p >= n) {
+    ending.end(stats::LineEnd::done);
+  } else {
+    ending.end(key == keycode::esc ? stats::LineEnd::escaped : stats::LineEnd::skipped);
+  }
+  return {p, key};
+}
+
+void TypingStep::handOver(std::string_view line, stats::LineEnd end, double seconds,
+                          const LineSource& source) {
+  // A line left before its first key tells nothing about the person.
+  if (strikes_.empty()) return;
+  stats::LineRecord record;
+  record.whenUtc = calendarSeconds();
+  record.mode = std::string(source.mode);
+  record.courseLine = source.courseLine;
+  record.keys = static_cast<uint32_t>(line.size());
+  record.errors = missed(line.size());
+  record.words = countWords(line);
+  record.seconds = seconds;
+  // An empty line overrun by a key has nothing to score.
+  if (record.keys > 0 && seconds > 0) {
+    const TypingScore score = scoreOf(record.keys, record.errors, record.words, seconds);
+    record.keysPerMinute = score.keysPerMinute;
+    record.accuracy = score.accuracy;
+    record.wordsPerMinute = score.wordsPerMinute;
+  }
+  record.end = end;
+  record.strikes = std::move(strikes_);
+  stats::recordLine(record);
+  // The buffer comes back for the next line, its room kept.
+  strikes_ = std::move(record.strikes);
+  strikes_.clear();
+}

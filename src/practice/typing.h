@@ -1,0 +1,130 @@
+#pragma once
+// The typing step that line practice and text practice share: one line typed
+// key by key against its text, with the echo of right and wrong keys, the
+// rub-out, the start of timing and the hand-over of the line to the
+// statistics. Each mode keeps only its own ending rules and counts.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "console/stopwatch.h"
+#include "keyboard/keyboard.h"
+#include "keyboard/palms.h"
+#include "stats/stats.h"
+
+// The timing of a stretch of practice: one line in the letter, sentence and
+// course modes, a whole run in text practice. The watch starts with the
+// start-of-timing signal on the first key; when the stretch ends, normally or
+// unwound by an interrupt (Ctrl-C, a closed window), its whole seconds are
+// credited to the mode, once.
+class PracticeTiming {
+ public:
+  // Resets the watch for the stretch that begins.
+  PracticeTiming(stopwatch& watch, double& lastSeconds, uint32_t& modeSeconds);
+  ~PracticeTiming() { stop(); }
+  PracticeTiming(const PracticeTiming&) = delete;
+  PracticeTiming& operator=(const PracticeTiming&) = delete;
+
+  // The first call gives the signal, then starts the watch, so the first
+  // key's own time is not counted; later calls do nothing.
+  void start();
+  bool started() const { return started_; }
+  // Stops the watch, keeps its seconds as the last seconds and adds their
+  // whole seconds to the mode (the fraction is dropped). Only the first call
+  // after start counts; a stretch never started credits nothing.
+  void stop();
+  // The stretch's seconds once stopped.
+  double seconds() const { return lastSeconds_; }
+
+ private:
+  stopwatch& watch_;
+  double& lastSeconds_;
+  uint32_t& modeSeconds_;
+  bool started_ = false;
+  bool stopped_ = false;
+};
+
+// Credits what a mode practised during one run to the tutor's count, at the
+// run's normal end and equally when an interrupt unwinds it.
+template <typename Mode>
+class RunCredit {
+ public:
+  RunCredit(uint32_t& spent, const Mode& mode)
+      : spent_(spent), mode_(mode), before_(mode.practiceSeconds()) {}
+  ~RunCredit() { spent_ += mode_.practiceSeconds() - before_; }
+  RunCredit(const RunCredit&) = delete;
+  RunCredit& operator=(const RunCredit&) = delete;
+
+ private:
+  uint32_t& spent_;
+  const Mode& mode_;
+  uint32_t before_;
+};
+
+// Where the lines of a mode come from, for the statistics.
+struct LineSource {
+  std::string_view mode;  // "letter", "sentence", "course", "text", ...
+  int courseLine = 0;     // the course line, 0 outside the course
+};
+
+class TypingStep {
+ public:
+  // The longest line it types; a sample holds no more.
+  static constexpr size_t kLongestLine = 78;
+  // The most strikes one line hands to the statistics; a person rubbing out
+  // and typing again past this still gets the line's figures, not more keys.
+  static constexpr size_t kMaxStrikes = 1024;
+
+  // What the marks say about a position of the line last typed.
+  static constexpr int16_t kWrong = 0;
+  static constexpr int16_t kRight = 1;
+  static constexpr int16_t kUntyped = -1;
+
+  // With a keyboard and palms, the key and the finger of each character
+  // expected light up before its key is read (line practice); text practice
+  // has none.
+  TypingStep(keyboard* board, bipalm* palms);
+  TypingStep(const TypingStep&) = delete;
+  TypingStep& operator=(const TypingStep&) = delete;
+
+  // How a typed line ended.
+  struct Typed {
+    size_t position;  // positions typed at the end; the line's length when done
+    int16_t key;      // the key that ended it
+  };
+
+  // Types `line` (at most kLongestLine characters) from the cursor until its
+  // last position is typed, Esc or Enter: a printable key is echoed in white
+  // when it is the character at its position and in reverse video when not,
+  // and the position advances either way; Backspace rubs the last echo out
+  // and steps back; other keys do nothing. The first printable key starts
+  // `timing`. With lineTimed the timing is this line's own and is stopped
+  // when the line ends; otherwise it times a longer run and goes on.
+  //
+  // A line in which a printable key was struck is handed to the statistics
+  // when it ends, also when an interrupt unwinds it.
+  Typed typeLine(std::string_view line, PracticeTiming& timing, bool lineTimed,
+                 const LineSource& source);
+
+  // The mark of position p of the line last typed: kRight or kWrong for the
+  // last key typed there, kUntyped when the line never reached it.
+  int16_t mark(size_t p) const { return p < marks_.size() ? marks_[p] : kUntyped; }
+  // Positions of a line of n characters not typed right (wrong or never typed).
+  uint32_t missed(size_t n) const;
+
+ private:
+  class LineEnding;
+  void handOver(std::string_view line, stats::LineEnd end, double seconds,
+                const LineSource& source);
+
+  keyboard* board_;
+  bipalm* palms_;
+  // Room for the longest line and the one wrong key an empty line takes.
+  std::array<int16_t, kLongestLine + 2> marks_{};
+  std::vector<stats::KeyStrike> strikes_;
+  // Times each line on its own where the timing is a longer run's.
+  stopwatch lineWatch_;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// The line history of the statistics on standard output, for spreadsheets
+// (CSV with a header row) and scripts (JSON, one object a line).
+
+#include <string>
+#include <vector>
+
+#include "stats/store.h"
+
+// The CSV header row and one line's row (each ending in CR LF, as CSV has it).
+std::string csvHeader();
+std::string csvRow(const stats::StoredLine& line);
+// One line as one JSON object on one line (ending in LF).
+std::string jsonRow(const stats::StoredLine& line);
+
+// morvane --export FORMAT [RECORD]: the history of the database beside the
+// record. 0 when written; 1, with a message on standard error, when there is
+// no database, it cannot be read or standard output cannot be written.
+int runExport(const std::string& format, const std::vector<std::string>& positional);

@@ -1,0 +1,361 @@
+#include "shell/statsscreen.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <string_view>
+
+#include "console/colors.h"
+#include "console/console.h"
+#include "console/helpers.h"
+#include "console/platform.h"
+#include "keyboard/keyboard.h"
+#include "keyboard/keytable.h"
+#include "shell/datafiles.h"
+#include "shell/record.h"
+#include "stats/store.h"
+
+namespace statsScreen {
+
+int stepOf(uint32_t errors, uint32_t strikes) {
+  if (strikes == 0) return -1;
+  const uint64_t perMille = uint64_t{errors} * 1000 / strikes;
+  if (perMille < 20) return 0;
+  if (perMille < 50) return 1;
+  if (perMille < 100) return 2;
+  if (perMille < 200) return 3;
+  return 4;
+}
+
+int colourOf(int step) {
+  static constexpr int colours[] = {color::lightGreen, color::green, color::yellow, color::lightRed,
+                                    color::red};
+  return step < 0 || step > 4 ? kUnpractisedColour : colours[step];
+}
+
+uint8_t markOf(int step) {
+  // · ░ ▒ ▓ █: the denser, the more errors; read without colour too.
+  static constexpr uint8_t marks[] = {250, 176, 177, 178, 219};
+  return step < 0 || step > 4 ? uint8_t{' '} : marks[step];
+}
+
+}  // namespace statsScreen
+
+namespace {
+
+using namespace statsScreen;
+
+constexpr int16_t kBoardX = 2, kBoardY = 10;  // where line practice has its keyboard
+constexpr uint8_t kFullBlock = 219, kLowerHalf = 220, kAccuracyMark = 254;
+constexpr uint8_t kVertical = 179, kHorizontal = 196, kCorner = 192;
+
+constexpr std::string_view kErrorStart = "Error: ";
+constexpr std::string_view kErrorEnd = " can not open keyboard template --Quit now";
+
+void write(int x, int y, int colour, std::string_view text) {
+  gotoXY(x, y);
+  setColor(colour);
+  putText(text);
+}
+
+// The text right-aligned so that it ends at column `end`.
+void writeRight(int end, int y, int colour, const std::string& text) {
+  write(end - static_cast<int>(text.size()) + 1, y, colour, text);
+}
+
+uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+
+// One key of the template with its figures.
+struct Key {
+  int index = 0;                 // key number in the template
+  std::vector<uint8_t> chars;    // the characters it is looked up by
+  std::string legend;            // as the person reads it: "T", "1!"
+  int markX = 0, markY = 0;      // the cell beside its legend
+  stats::KeyFigures figures;
+};
+
+std::vector<Key> keysOfTemplate() {
+  std::vector<Key> keys;
+  const int count = std::min<int>(entryCount, kMaxEntries) / 2;
+  for (int k = 0; k < count; ++k) {
+    Key key;
+    key.index = k;
+    int right = 0, y = 0;
+    for (int e = 2 * k; e <= 2 * k + 1; ++e) {
+      const keyDef& d = keyTable[static_cast<size_t>(e)];
+      const int indent = (d.row >= 1 && d.row <= 4) ? rowIndent[static_cast<size_t>(d.row)] : 0;
+      right = std::max(right, kBoardX + 5 * d.column + indent + (d.place == 2 ? 1 : 0));
+      y = kBoardY + 2 * d.row;
+      // A character that an earlier key already has belongs to that key.
+      if (d.character > 32 && d.character < 256 && findEntry(d.character) == e) {
+        const auto c = static_cast<uint8_t>(d.character);
+        key.chars.push_back(c);
+        if (key.legend.find(static_cast<char>(upper(c))) == std::string::npos)
+          key.legend += static_cast<char>(upper(c));
+      }
+    }
+    key.markX = right + 1;
+    key.markY = y;
+    keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+// A character struck, as the keys show it: letters in capitals, so that a
+// letter's two cases count as one key; the space bar by name.
+std::string nameOf(uint8_t typed) {
+  if (typed == ' ') return "Space";
+  return std::string(1, static_cast<char>(upper(typed)));
+}
+
+void drawHeatMap(std::vector<Key>& keys) {
+  // The keyboard draws every legend in its table colour: for this screen the
+  // colour is the key's heat.
+  for (const Key& k : keys) {
+    const int colour = colourOf(stepOf(k.figures.errors, k.figures.strikes));
+    keyColor[static_cast<size_t>(2 * k.index)] = static_cast<int16_t>(colour);
+    keyColor[static_cast<size_t>(2 * k.index + 1)] = static_cast<int16_t>(colour);
+  }
+  keyboard board(kBoardX, kBoardY);
+  board.drawKeys();
+  for (const Key& k : keys) {
+    const int step = stepOf(k.figures.errors, k.figures.strikes);
+    if (step < 0 || k.markX > Screen::kWidth) continue;
+    gotoXY(k.markX, k.markY);
+    setColor(colourOf(step));
+    putChar(markOf(step));
+  }
+}
+
+void drawScale() {
+  int x = 2;
+  constexpr std::string_view kHeading = "Errors per key (last 500):";
+  write(x, kScaleRow, color::lightGrey, kHeading);
+  x += static_cast<int>(kHeading.size());
+  static constexpr std::string_view labels[] = {" <2%", " <5%", " <10%", " <20%", " 20%+"};
+  for (int step = 0; step < 5; ++step) {
+    x += 2;
+    gotoXY(x, kScaleRow);
+    setColor(colourOf(step));
+    putChar(markOf(step));
+    putText(labels[step]);
+    x += 1 + static_cast<int>(labels[step].size());
+  }
+  write(x + 2, kScaleRow, kUnpractisedColour, "dim: not yet");
+}
+
+void drawChart(const std::vector<stats::DayFigures>& days) {
+  write(2, kChartTop - 1, color::lightGrey, "Keys per minute (bars) and accuracy (");
+  setColor(color::yellow);
+  putChar(kAccuracyMark);
+  setColor(color::lightGrey);
+  putText(") of the last 30 practice days");
+
+  uint32_t top = 0;
+  for (const auto& d : days) top = std::max(top, d.keysPerMinute);
+  // The scale: a multiple of 50 keys per minute, each row two half blocks.
+  const uint32_t scale = std::max<uint32_t>(50, (top + 49) / 50 * 50);
+  const int right = kChartLeft + 2 * static_cast<int>(kDays);  // the right axis
+  static constexpr std::string_view accuracyLabels[] = {"100%", "95%", "90%", "85%", "<85%"};
+  for (int r = 0; r < kChartRows; ++r) {
+    const int y = kChartTop + r;
+    writeRight(kChartLeft - 2, y, color::lightGrey, std::to_string(scale * (kChartRows - r) / kChartRows));
+    write(kChartLeft - 1, y, color::lightGrey, "");
+    putChar(kVertical);
+    write(right, y, color::lightGrey, "");
+    putChar(kVertical);
+    write(right + 1, y, color::yellow, accuracyLabels[r]);
+  }
+  gotoXY(kChartLeft - 1, kAxisRow);
+  setColor(color::lightGrey);
+  putChar(kCorner);
+  for (int x = kChartLeft; x < right; ++x) putChar(kHorizontal);
+
+  for (size_t i = 0; i < days.size() && i < kDays; ++i) {
+    const auto& d = days[i];
+    if (d.keys == 0) continue;  // only lines left early that day
+    const int x = kChartLeft + 2 * static_cast<int>(i);
+    uint32_t halves = (d.keysPerMinute * 10 + scale / 2) / scale;
+    if (halves == 0 && d.keysPerMinute > 0) halves = 1;
+    for (int k = 0; k < kChartRows; ++k) {
+      const int y = kChartTop + kChartRows - 1 - k;
+      const uint32_t full = 2 * static_cast<uint32_t>(k) + 2;
+      if (halves >= full || halves + 1 == full) {
+        gotoXY(x, y);
+        setColor(color::lightCyan);
+        putChar(halves >= full ? kFullBlock : kLowerHalf);
+      }
+    }
+    const int row = d.accuracy >= 100 ? 0 : d.accuracy >= 95 ? 1 : d.accuracy >= 90 ? 2 : d.accuracy >= 85 ? 3 : 4;
+    gotoXY(x + 1, kChartTop + row);
+    setColor(row == 4 ? color::lightRed : color::yellow);
+    putChar(kAccuracyMark);
+  }
+  if (!days.empty()) {
+    const std::string first = stats::dateText(days.front().day).substr(5);
+    write(kChartLeft, kDatesRow, color::lightGrey, first);
+    const int lastEnd = kChartLeft + 2 * static_cast<int>(std::min(days.size(), kDays) - 1) + 1;
+    if (days.size() > 1 && lastEnd - 4 > kChartLeft + static_cast<int>(first.size()))
+      writeRight(lastEnd, kDatesRow, color::lightGrey, stats::dateText(days.back().day).substr(5));
+  }
+}
+
+void drawWeakest(const std::vector<Key>& keys) {
+  write(2, kWeakTop, color::lightCyan, "Weakest Strikes Errors   ms Struck in its place");
+  std::vector<const Key*> ranked;
+  for (const Key& k : keys)
+    if (k.figures.strikes >= kMinStrikes) ranked.push_back(&k);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Key* a, const Key* b) {
+    const uint64_t ea = uint64_t{a->figures.errors} * b->figures.strikes;
+    const uint64_t eb = uint64_t{b->figures.errors} * a->figures.strikes;
+    if (ea != eb) return ea > eb;
+    return a->figures.meanMs > b->figures.meanMs;
+  });
+  if (ranked.empty()) {
+    write(2, kWeakTop + 1, color::lightGrey, "Not enough strikes yet.");
+    return;
+  }
+  for (size_t i = 0; i < ranked.size() && i < 5; ++i) {
+    const Key& k = *ranked[i];
+    const int y = kWeakTop + 1 + static_cast<int>(i);
+    const int step = stepOf(k.figures.errors, k.figures.strikes);
+    write(2, y, colourOf(step), k.legend);
+    writeRight(16, y, color::white, std::to_string(k.figures.strikes));
+    writeRight(23, y, color::white,
+               std::to_string(uint64_t{k.figures.errors} * 100 / k.figures.strikes) + "%");
+    writeRight(28, y, color::white, k.figures.meanMs > 0 ? std::to_string(k.figures.meanMs) : "-");
+    // The key struck most often in its place; a letter's two cases are one key.
+    std::map<std::string, uint32_t> byKey;
+    for (const auto& [typed, n] : k.figures.wrong) byKey[nameOf(typed)] += n;
+    std::string most;
+    uint32_t count = 0;
+    for (const auto& [name, n] : byKey)
+      if (n > count) {
+        most = name;
+        count = n;
+      }
+    // Cut before the totals beside it.
+    constexpr size_t kStruckWidth = kTotalsLeft - 31;
+    const std::string struck =
+        count == 0 ? std::string("none")
+                   : most + " for " + k.legend + ": " + std::to_string(count) + (count == 1 ? " time" : " times");
+    write(30, y, color::lightGrey, struck.substr(0, kStruckWidth));
+  }
+}
+
+std::string minutesText(double seconds) {
+  const auto s = static_cast<uint64_t>(seconds);
+  return std::to_string(s / 60) + " min";
+}
+
+void drawWeeks(const stats::Totals& t) {
+  const int x = kTotalsLeft;
+  writeRight(67, kWeakTop, color::lightCyan, "This week");
+  writeRight(79, kWeakTop, color::lightCyan, "Week before");
+  // A week without a completed line has no speed or accuracy to show.
+  auto speed = [](const stats::PeriodFigures& p) {
+    return p.keysPerMinute > 0 ? std::to_string(p.keysPerMinute) : std::string("-");
+  };
+  auto accuracy = [](const stats::PeriodFigures& p) {
+    return p.keysPerMinute > 0 ? std::to_string(p.accuracy) + "%" : std::string("-");
+  };
+  struct Row {
+    const char* label;
+    std::string now, before;
+  } rows[] = {
+      {"Lines", std::to_string(t.thisWeek.lines), std::to_string(t.weekBefore.lines)},
+      {"Keys", std::to_string(t.thisWeek.strikes), std::to_string(t.weekBefore.strikes)},
+      {"Keys/min", speed(t.thisWeek), speed(t.weekBefore)},
+      {"Accuracy", accuracy(t.thisWeek), accuracy(t.weekBefore)},
+      {"Time", minutesText(t.thisWeek.seconds), minutesText(t.weekBefore.seconds)},
+  };
+  int y = kWeakTop + 1;
+  for (const Row& r : rows) {
+    write(x, y, color::lightGrey, r.label);
+    writeRight(67, y, color::white, r.now);
+    writeRight(79, y, color::white, r.before);
+    ++y;
+  }
+}
+
+void drawTitle(uint32_t totalSeconds, const stats::Totals* totals) {
+  write(2, 1, color::yellow, "Morvane statistics");
+  const hms t = splitSeconds(totalSeconds);
+  std::string line = "Practice time " + std::to_string(t.hours) + " Hr " + std::to_string(t.minutes) +
+                     " Min " + std::to_string(t.seconds) + " Sec";
+  if (totals != nullptr)
+    line += ", " + std::to_string(totals->all.lines) + " lines, " + std::to_string(totals->all.strikes) + " keys";
+  write(24, 1, color::lightCyan, line.substr(0, 56));
+  write(2, 25, color::lightGrey, "Press any key to leave.");
+}
+
+void drawEmpty() {
+  write(4, 3, color::yellow, "No statistics yet.");
+  write(4, 5, color::lightGrey, "Every line you practise in the tutor (course, letter, sentence or text)");
+  write(4, 6, color::lightGrey, "is kept beside your record: how fast and how well you typed it, and");
+  write(4, 7, color::lightGrey, "each key you struck. Practise a few lines, then look again: your weak");
+  write(4, 8, color::lightGrey, "keys will show on the keyboard below, and your progress in a chart.");
+}
+
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (upper(static_cast<uint8_t>(a[i])) != upper(static_cast<uint8_t>(b[i]))) return false;
+  return true;
+}
+
+programResult showStatistics(const tutorFiles& f) {
+  setBackground(equalIgnoringCase(f.colour, "color") ? 1 : 0);
+  setColor(color::lightGrey);
+  clearScreen();
+  std::ifstream in;
+  if (!openInput(in, findDataFile(f.templ))) {
+    std::string message(kErrorStart);
+    message += f.templ;
+    message += kErrorEnd;
+    gotoXY(10, 10);
+    putText(message);
+    return {1, message};
+  }
+  loadTemplate(in);
+
+  int16_t position = 0;
+  uint32_t totalSeconds = 0;
+  readRecord(f.record, position, totalSeconds);
+
+  stats::Store store(stats::databasePathFor(f.record), stats::Store::Access::read);
+  if (store.exists() && !store.opened())
+    return {1, "morvane: can not read the statistics: " + store.failure()};
+  std::vector<Key> keys = keysOfTemplate();
+  if (store.lineCount() == 0) {
+    drawTitle(totalSeconds, nullptr);
+    drawEmpty();
+    drawHeatMap(keys);  // every key dim: not practised yet
+  } else {
+    for (Key& k : keys) k.figures = store.keyFigures(k.chars, kWindow);
+    const stats::Totals totals = store.totals(calendarSeconds());
+    drawTitle(totalSeconds, &totals);
+    drawChart(store.days(kDays));
+    drawScale();
+    drawHeatMap(keys);
+    drawWeakest(keys);
+    drawWeeks(totals);
+    if (store.failed()) return {1, "morvane: can not read the statistics: " + store.failure()};
+  }
+  gotoXY(25, 25);
+  waitAnyKey();
+  setBackground(0);
+  setColor(color::lightGrey);
+  clearScreen();
+  return {};
+}
+
+}  // namespace
+
+programResult runStatsScreen(const std::vector<std::string>& positional) {
+  try {
+    return showStatistics(filesOf(positional));
+  } catch (const Interrupted& e) {
+    return {128 + e.signal, {}};
+  }
+}

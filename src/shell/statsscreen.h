@@ -1,0 +1,37 @@
+#pragma once
+// morvane --stats: how the person types, on one screen. The keyboard of
+// their template at the practice keyboard's place, each key coloured and
+// marked by its errors; a chart of the last 30 practice days; the five
+// weakest keys; and the totals, this week against the week before.
+
+#include <string>
+#include <vector>
+
+#include "shell/program.h"
+
+// Screen places, for the person and for the tests.
+namespace statsScreen {
+inline constexpr int kChartTop = 3;     // rows 3..7 hold the bars
+inline constexpr int kChartRows = 5;
+inline constexpr int kChartLeft = 7;    // day i: bar at 7 + 2i, accuracy beside it
+inline constexpr int kAxisRow = 8;
+inline constexpr int kDatesRow = 9;
+inline constexpr int kScaleRow = 11;
+inline constexpr int kWeakTop = 19;     // heading; the keys on rows 20..24
+inline constexpr int kTotalsLeft = 52;  // this week and the week before, rows 19..24
+inline constexpr size_t kDays = 30;
+inline constexpr size_t kWindow = 500;  // a key's latest strikes
+inline constexpr uint32_t kMinStrikes = 10;  // fewer do not name a key weak
+
+// The step (0 best .. 4 worst) of an error rate; its colour and mark.
+int stepOf(uint32_t errors, uint32_t strikes);
+int colourOf(int step);
+uint8_t markOf(int step);
+inline constexpr int kUnpractisedColour = 8;  // dark grey
+}  // namespace statsScreen
+
+// Draws the screen for the files the positional arguments name and waits
+// for one key. A template that cannot be opened ends as the tutor does
+// (its message at (10, 10), status 1); a database that cannot be read gives
+// status 1 and the reason for standard error.
+programResult runStatsScreen(const std::vector<std::string>& positional);

@@ -1,0 +1,164 @@
+#pragma once
+// The statistics store: every practised line and every key struck in it, in
+// an SQLite database beside the record file. A tutor writes each line in one
+// transaction when the line ends; the statistics screen, the export and the
+// drill read it back.
+//
+// Nothing here throws into practice: the first failure (a directory that
+// cannot be written, a database locked by another program, a corrupt file, a
+// full disk) is remembered and the store stops writing, so the person types
+// on as without it; the shell says once, after the terminal is restored, that
+// the statistics were not saved and why.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "stats/stats.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace stats {
+
+// The database of a record file, in the record's directory: the record's
+// extension replaced by ".db" ("vx.rec" gives "vx.db"), ".db" appended when
+// the record has no extension or already ends in ".db" (so the database never
+// takes the record's own name).
+std::string databasePathFor(const std::string& recordPath);
+
+// The schema this program writes; kept in PRAGMA user_version.
+inline constexpr int kSchemaVersion = 1;
+// How long a write waits for another tutor's transaction on the same database.
+inline constexpr int kBusyTimeoutMs = 1000;
+
+// One key's figures over its most recent strikes.
+struct KeyFigures {
+  uint32_t strikes = 0;  // strikes where one of the key's characters was expected
+  uint32_t errors = 0;   // of them, struck wrongly
+  uint32_t meanMs = 0;   // mean time of the right strikes (first keys and pauses over 2 s left out); 0 when none
+  // The characters struck in its place, most frequent first (equal counts by code).
+  std::vector<std::pair<uint8_t, uint32_t>> wrong;
+};
+
+// One practice day (UTC) from its completed lines.
+struct DayFigures {
+  int64_t day = 0;  // days since the epoch
+  uint32_t lines = 0;
+  uint64_t keys = 0;
+  uint64_t errors = 0;
+  double seconds = 0;
+  uint32_t keysPerMinute = 0;  // keys * 60 / seconds, truncated; 0 with no timed line
+  uint32_t accuracy = 0;       // (keys - errors) * 100 / keys, truncated; 0 with no key
+};
+
+// The figures of a stretch of time.
+struct PeriodFigures {
+  uint64_t lines = 0;    // every stored line
+  uint64_t strikes = 0;  // every key struck
+  double seconds = 0;
+  uint32_t keysPerMinute = 0;  // of the completed lines
+  uint32_t accuracy = 0;       // of the completed lines
+};
+
+struct Totals {
+  PeriodFigures all;
+  PeriodFigures thisWeek;    // since Monday 00:00 UTC
+  PeriodFigures weekBefore;  // the seven days before that
+};
+
+// A stored line with its number, for the export.
+struct StoredLine {
+  int64_t id = 0;
+  LineRecord line;
+};
+
+class Store : public LineSink, public StrikeReader {
+ public:
+  enum class Access {
+    write,  // a tutor: the database is created with the first line
+    read    // the statistics screen and the export: never created or changed
+  };
+
+  explicit Store(std::string databasePath, Access access = Access::write,
+                 int busyTimeoutMs = kBusyTimeoutMs);
+  ~Store() override;
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // One transaction per line; lines with no key struck are not kept.
+  void recordLine(const LineRecord& line) noexcept override;
+  std::vector<KeyStrike> recentStrikes(size_t limit) const override;
+
+  const std::string& path() const { return path_; }
+  // Whether the database file is there (for the read side: no statistics yet).
+  bool exists() const;
+  // Opens the database (once); false when it is not there or failed.
+  bool opened() const { return open(); }
+  bool failed() const { return !failure_.empty(); }
+  // The reason of the first failure, empty while none.
+  const std::string& failure() const { return failure_; }
+  // "morvane: the statistics were not saved: <reason>" or empty.
+  std::string warning() const;
+
+  // The figures of the most recent `window` strikes where any of the given
+  // characters was expected.
+  KeyFigures keyFigures(const std::vector<uint8_t>& characters, size_t window = 500) const;
+  // The last `count` practice days, oldest first.
+  std::vector<DayFigures> days(size_t count = 30) const;
+  // Everything, this week and the week before, as seen at nowUtc.
+  Totals totals(int64_t nowUtc) const;
+  uint64_t lineCount() const;
+  // Every stored line in the order written, with its strikes. Returns false
+  // (and keeps the reason) when the database could not be read to its end.
+  bool forEachLine(const std::function<bool(const StoredLine&)>& each) const;
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* db) const;
+  };
+  struct Finalizer {
+    void operator()(sqlite3_stmt* s) const;
+  };
+  using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
+
+  bool open() const;
+  bool prepareSchema() const;
+  bool writeLine(const LineRecord& line);
+  Statement prepare(const char* sql) const;
+  bool exec(const char* sql) const;
+  void fail(const std::string& reason) const;
+  void failWithDatabase(const char* what) const;
+  PeriodFigures period(int64_t from, int64_t to) const;
+
+  std::string path_;
+  Access access_;
+  int busyTimeoutMs_;
+  mutable std::unique_ptr<sqlite3, Closer> db_;
+  mutable bool triedOpen_ = false;
+  mutable std::string failure_;
+  Statement insertLine_;
+  Statement insertStrike_;
+};
+
+// Hands every line practised while it lives to the store, and ends that when
+// it goes (also when the tutor unwinds from an interrupt).
+class SinkScope {
+ public:
+  explicit SinkScope(LineSink& sink) { setSink(&sink); }
+  ~SinkScope() { setSink(nullptr); }
+  SinkScope(const SinkScope&) = delete;
+  SinkScope& operator=(const SinkScope&) = delete;
+};
+
+// Day number (since the epoch, UTC) of a calendar second, and "YYYY-MM-DD".
+int64_t dayOf(int64_t utcSeconds);
+std::string dateText(int64_t day);
+// The start (UTC seconds) of the Monday-to-Sunday week that holds utcSeconds.
+int64_t weekStart(int64_t utcSeconds);
+
+}  // namespace stats

@@ -1,0 +1,253 @@
+// Every line a person types reaches the statistics once, with the figures of
+// its score row and each key struck.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "practice/linepractice.h"
+#include "practice/modes.h"
+#include "practice_fixture.h"
+#include "stats/stats.h"
+
+namespace {
+
+using stats::KeyStrike;
+using stats::LineEnd;
+using stats::LineRecord;
+
+constexpr char kEnter = 13;
+constexpr char kEsc = 27;
+constexpr char kBackspace = 8;
+constexpr char kTab = 9;
+
+// The scripted clock starts here, in whole seconds.
+constexpr int64_t kEpoch = 1'700'000'000;
+
+// Keeps every line handed over, for the life of a test.
+class KeptLines : public stats::LineSink {
+ public:
+  KeptLines() { stats::setSink(this); }
+  ~KeptLines() override { stats::setSink(nullptr); }
+  KeptLines(const KeptLines&) = delete;
+  KeptLines& operator=(const KeptLines&) = delete;
+  void recordLine(const LineRecord& line) noexcept override { lines.push_back(line); }
+  std::vector<LineRecord> lines;
+};
+
+// A key struck, comparable and printable for the checks.
+struct Strike {
+  int expected, typed;
+  uint32_t ms;
+  bool operator==(const Strike&) const = default;
+  friend void PrintTo(const Strike& s, std::ostream* os) {
+    *os << "{" << s.expected << ", " << s.typed << ", " << s.ms << "}";
+  }
+};
+
+std::vector<Strike> strikesOf(const LineRecord& r) {
+  std::vector<Strike> out;
+  for (const KeyStrike& k : r.strikes) out.push_back({k.expected, k.typed, k.ms});
+  return out;
+}
+
+// The figures of a line record, compared whole so a failure shows them all.
+struct Figures {
+  std::string mode;
+  int courseLine;
+  uint32_t keys, errors;
+  double seconds;
+  uint32_t keysPerMinute, accuracy, wordsPerMinute, words;
+  LineEnd end;
+  bool operator==(const Figures&) const = default;
+  friend void PrintTo(const Figures& f, std::ostream* os) {
+    *os << f.mode << " line " << f.courseLine << ": keys " << f.keys << " errors " << f.errors
+        << " seconds " << f.seconds << " kpm " << f.keysPerMinute << " acc " << f.accuracy
+        << " wpm " << f.wordsPerMinute << " words " << f.words << " end "
+        << static_cast<int>(f.end);
+  }
+};
+
+Figures figuresOf(const LineRecord& r) {
+  return {r.mode,          r.courseLine, r.keys,           r.errors, r.seconds,
+          r.keysPerMinute, r.accuracy,   r.wordsPerMinute, r.words,  r.end};
+}
+
+// The core alone, on a sample the test sets.
+class Probe : public linePractice {
+ public:
+  void showTitle() override {}
+  int16_t nextSample() override { return 1; }
+  std::string_view statsMode() const override { return "probe"; }
+  void setSample(std::string s) { sample = std::move(s); }
+};
+
+class LineRecordsTest : public practice_testing::PracticeTest {
+ protected:
+  KeptLines kept;
+};
+
+TEST_F(LineRecordsTest, ASentenceLineCarriesItsScoreAndItsStrikes) {
+  std::istringstream file("ab cd\n");
+  sentencePractice mode(file);
+  mode.loadSamples();
+  script().randoms({0, 0});
+  typeTimed("xb cd", 2000);
+  script().key('x');   // shows the score
+  script().key(kEsc);  // leaves on the next line, before its first key
+  mode.run();
+
+  ASSERT_EQ(kept.lines.size(), 1u);
+  const LineRecord& line = kept.lines[0];
+  EXPECT_EQ(figuresOf(line), (Figures{"sentence", 0, 5, 1, 2.0, 150, 80, 60, 2, LineEnd::done}));
+  // The score row shows the same figures.
+  EXPECT_EQ(practice_testing::inside(21), "     Keys/min: 150  Accuracy: 80%  WPM: 60");
+  // The second key came 2050 ms after the first: the beep's 50 ms and then
+  // the 2000 the watch counted.
+  EXPECT_EQ(strikesOf(line), (std::vector<Strike>{
+                              {'a', 'x', 0}, {'b', 'b', 2050}, {' ', ' ', 0}, {'c', 'c', 0},
+                              {'d', 'd', 0}}));
+  EXPECT_EQ(line.whenUtc, kEpoch + 2);
+}
+
+TEST_F(LineRecordsTest, CourseLinesNameTheirLineAndHowTheyEnded) {
+  std::istringstream file("one\ntwo\nthree\n");
+  coursePractice mode(file, 2);
+  mode.loadSamples();
+  script().type("Ct").key(kEsc, 2050);            // line 2, left with Esc
+  script().type(" th").key(kEnter, 1000);         // line 3, broken off with Enter
+  script().type(" ");                             // the end of the course
+  script().key('x').type("three", 100).key('x');  // line 3 again, completed
+  script().key(kEsc);
+  mode.run();
+
+  ASSERT_EQ(kept.lines.size(), 3u);
+  // Positions never typed count as not typed right, whatever an earlier line left.
+  EXPECT_EQ(figuresOf(kept.lines[0]),
+            (Figures{"course", 2, 3, 2, 2.0, 90, 33, 30, 1, LineEnd::escaped}));
+  EXPECT_EQ(figuresOf(kept.lines[1]),
+            (Figures{"course", 3, 5, 3, 1.0, 300, 40, 60, 1, LineEnd::skipped}));
+  EXPECT_EQ(figuresOf(kept.lines[2]),
+            (Figures{"course", 3, 5, 0, 0.35, 857, 100, 171, 1, LineEnd::done}));
+  EXPECT_EQ(strikesOf(kept.lines[1]), (std::vector<Strike>{{'t', 't', 0}, {'h', 'h', 50}}));
+}
+
+TEST_F(LineRecordsTest, ALetterDrillIsALetterLine) {
+  std::string drill;
+  for (int i = 0; i < 26; ++i) drill += i == 0 ? "fj" : " fj";
+  letterPractice mode;
+  script().type("fj").key(kEnter);
+  typeTimed(drill, 7000);
+  script().key('x');             // shows the score
+  script().key(kEsc).key(kEsc);  // leaves the drill before a key, then the mode
+  mode.run();
+
+  ASSERT_EQ(kept.lines.size(), 1u);
+  EXPECT_EQ(figuresOf(kept.lines[0]),
+            (Figures{"letter", 0, 77, 0, 7.0, 660, 100, 222, 26, LineEnd::done}));
+  EXPECT_EQ(kept.lines[0].strikes.size(), 77u);
+}
+
+TEST_F(LineRecordsTest, OnlyLinesWithAKeyStruckAreHandedOver) {
+  struct Case {
+    const char* name;
+    std::string sample;
+    std::string keys;
+    size_t records;
+  };
+  const std::vector<Case> cases = {
+      {"Enter before the first key", "abc", std::string(1, kEnter), 0},
+      {"Esc before the first key", "abc", std::string(1, kEsc), 0},
+      {"Backspace and Tab, then Enter", "abc", std::string{kBackspace, kTab, kEnter}, 0},
+      {"an empty line ended by a control key", "", std::string(1, kTab), 0},
+      {"an empty line overrun by a key", "", "k", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshConsole();
+    kept.lines.clear();
+    Probe p;
+    p.setSample(c.sample);
+    script().type(c.keys);
+    p.typeLine();
+    EXPECT_EQ(kept.lines.size(), c.records);
+  }
+  // The overrun key was struck where nothing was expected; there is no score.
+  ASSERT_EQ(kept.lines.size(), 1u);
+  EXPECT_EQ(figuresOf(kept.lines[0]),
+            (Figures{"probe", 0, 0, 0, 0.025, 0, 0, 0, 0, LineEnd::done}));
+  EXPECT_EQ(strikesOf(kept.lines[0]), (std::vector<Strike>{{0, 'k', 0}}));
+}
+
+TEST_F(LineRecordsTest, ARubbedOutKeyStaysAStrikeAndTimesTheNext) {
+  Probe p;
+  p.setSample("abc");
+  script().key('x').key(kBackspace, 300).key('a', 200).key('b', 100).key('c', 100);
+  ASSERT_EQ(p.typeLine(), linePractice::lineDone);
+  ASSERT_EQ(kept.lines.size(), 1u);
+  EXPECT_EQ(kept.lines[0].errors, 0u);
+  EXPECT_EQ(strikesOf(kept.lines[0]), (std::vector<Strike>{
+                                       {'a', 'x', 0}, {'a', 'a', 200}, {'b', 'b', 100},
+                                       {'c', 'c', 100}}));
+}
+
+TEST_F(LineRecordsTest, AnInterruptMidLineHandsOverWhatWasTyped) {
+  std::istringstream file("one\ntwo\n");
+  coursePractice mode(file, 1);
+  mode.loadSamples();
+  script().type("Con").interrupt(2, 3900);
+  EXPECT_THROW(mode.run(), Interrupted);
+  EXPECT_EQ(mode.practiceSeconds(), 3u);
+  ASSERT_EQ(kept.lines.size(), 1u);
+  EXPECT_EQ(figuresOf(kept.lines[0]),
+            (Figures{"course", 1, 3, 1, 3.9, 46, 66, 15, 1, LineEnd::escaped}));
+  EXPECT_EQ(strikesOf(kept.lines[0]), (std::vector<Strike>{{'o', 'o', 0}, {'n', 'n', 50}}));
+}
+
+class TextLineRecords : public ::testing::Test {
+ protected:
+  ScriptedPlatform& script() { return console_.script(); }
+  ScriptedConsole console_;
+  KeptLines kept;
+};
+
+TEST_F(TextLineRecords, EachLineOfThePageIsALineOfItsOwn) {
+  std::istringstream file("ab\ncd\nef\n");
+  textPractice mode(file);
+  mode.loadSamples();
+  script().randoms({0}).type("3\r");
+  script().key('a').key('b', 1000).key(' ', 500);  // done, then the pause key
+  script().key('c', 500).key(kEnter, 1000);       // broken off
+  script().key('e', 1000).key(kEsc, 2000);        // left
+  mode.run();
+
+  ASSERT_EQ(kept.lines.size(), 3u);
+  // Each line is timed from its first key to the key that ends it; the
+  // first line's from after the start-of-timing beep.
+  EXPECT_EQ(figuresOf(kept.lines[0]),
+            (Figures{"text", 0, 2, 0, 0.95, 126, 100, 63, 1, LineEnd::done}));
+  EXPECT_EQ(figuresOf(kept.lines[1]),
+            (Figures{"text", 0, 2, 1, 1.0, 120, 50, 60, 1, LineEnd::skipped}));
+  EXPECT_EQ(figuresOf(kept.lines[2]),
+            (Figures{"text", 0, 2, 1, 2.0, 60, 50, 30, 1, LineEnd::escaped}));
+  EXPECT_EQ(strikesOf(kept.lines[0]), (std::vector<Strike>{{'a', 'a', 0}, {'b', 'b', 1000}}));
+  // The run's own timing is as before: from the first key's beep to the Esc.
+  EXPECT_EQ(mode.practiceSeconds(), 5u);
+}
+
+TEST_F(TextLineRecords, AnInterruptMidLineHandsTheLineOver) {
+  std::istringstream file("abc\n");
+  textPractice mode(file);
+  mode.loadSamples();
+  script().randoms({0}).type("1\r").key('a').interrupt(2, 3000);
+  EXPECT_THROW(mode.run(), Interrupted);
+  EXPECT_EQ(mode.practiceSeconds(), 2u);
+  ASSERT_EQ(kept.lines.size(), 1u);
+  EXPECT_EQ(figuresOf(kept.lines[0]),
+            (Figures{"text", 0, 3, 2, 2.95, 61, 33, 20, 1, LineEnd::escaped}));
+}
+
+}  // namespace
