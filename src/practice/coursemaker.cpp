@@ -69,7 +69,8 @@ std::string mixedDrill(const std::string& fresh, const std::string& taught, cour
   for (int group = 0; group < 40; ++group) {
     std::string g;
     g.push_back(fresh[random.next(static_cast<uint32_t>(fresh.size()))]);
-    while (g.size() < groupLength) g.push_back(taught[random.next(static_cast<uint32_t>(taught.size()))]);
+    while (g.size() < groupLength)
+      g.push_back(taught[random.next(static_cast<uint32_t>(taught.size()))]);
     // The new key anywhere in the group.
     std::swap(g[0], g[random.next(static_cast<uint32_t>(g.size()))]);
     if (!line.add(g)) break;
@@ -91,7 +92,8 @@ bool holdsAny(const std::string& text, const std::string& keys) {
 std::vector<std::string> wordLines(const WordBank& bank, const std::string& fresh,
                                    const KeySet& taught, size_t most, courseRandom& random) {
   std::vector<std::string> withNew, others;
-  for (const std::string& w : bank.wordsWithin(taught)) (holdsAny(w, fresh) ? withNew : others).push_back(w);
+  for (const std::string& w : bank.wordsWithin(taught))
+    (holdsAny(w, fresh) ? withNew : others).push_back(w);
   auto byUse = [&bank](const std::string& a, const std::string& b) {
     return bank.occurrences(a) > bank.occurrences(b);
   };
@@ -103,8 +105,8 @@ std::vector<std::string> wordLines(const WordBank& bank, const std::string& fres
   for (const auto& w : withNew) total += w.size() + 1;
   for (const auto& w : others) total += w.size() + 1;
   // A stage whose keys no word holds gets one line of the words so far.
-  const size_t count = withNew.empty() ? std::min<size_t>(most, 1)
-                                       : std::min(most, 1 + total / course::kLineLimit);
+  const size_t count =
+      withNew.empty() ? std::min<size_t>(most, 1) : std::min(most, 1 + total / course::kLineLimit);
 
   std::vector<std::string> lines;
   size_t nextNew = 0, nextOther = 0;
@@ -135,7 +137,8 @@ std::string trimmed(const std::string& line) {
 // Sentences of the sample that together use every key they can, then more
 // of the richest, in the order of the sample; a drill of the keys that no
 // sentence holds ends it.
-std::vector<std::string> review(const std::vector<std::string>& sampleLines, const std::string& order) {
+std::vector<std::string> review(const std::vector<std::string>& sampleLines,
+                                const std::string& order) {
   const KeySet keys = keySetOf(order);
   std::vector<std::string> usable;
   std::set<std::string> seen;
@@ -207,8 +210,7 @@ Course makeCourse(std::string_view order, const std::vector<std::string>& sample
   // Three drill lines a stage at most; the word lines share what is left.
   const size_t fixed = 3 * stages.size() + closing.size();
   const size_t room = fixed < course::kMaxLines ? course::kMaxLines - fixed : 0;
-  const size_t wordsEach =
-      stages.empty() ? 0 : std::min(course::kWordLines, room / stages.size());
+  const size_t wordsEach = stages.empty() ? 0 : std::min(course::kWordLines, room / stages.size());
 
   courseRandom random;
   std::string taught;
@@ -219,9 +221,8 @@ Course makeCourse(std::string_view order, const std::vector<std::string>& sample
     if (taught.size() > fresh.size()) {
       // The new keys beside the home keys and the keys of the last stages,
       // where the hand comes from.
-      const size_t recentFrom = taught.size() > 3 * course::kKeysPerStage
-                                    ? taught.size() - 3 * course::kKeysPerStage
-                                    : 0;
+      const size_t recentFrom =
+          taught.size() > 3 * course::kKeysPerStage ? taught.size() - 3 * course::kKeysPerStage : 0;
       std::string partners = taught.substr(0, std::min<size_t>(taught.size(), kHomeKeys));
       for (char c : taught.substr(recentFrom))
         if (partners.find(c) == std::string::npos) partners.push_back(c);

@@ -79,7 +79,8 @@ class lineMaker {
       if (!text.empty() && text.size() + 1 >= drill::kLineLimit) break;
       const size_t room = text.empty() ? drill::kLineLimit : drill::kLineLimit - text.size() - 1;
       if (word.size() > room) {
-        if (text.empty()) word.resize(room);
+        if (text.empty())
+          word.resize(room);
         else {
           ++misfits;
           continue;
@@ -98,7 +99,13 @@ class lineMaker {
   bool variety() const { return words_.size() > 1 || plan_.included.size() > 1; }
 
   std::string nextWord() {
-    if (words_.size() >= drill::kEnoughWords) return realWord();
+    if (words_.size() >= drill::kEnoughWords) {
+      // No word of the text with the focus key fits the keys in yet (a q
+      // whose u is still to come): made-up words carry it instead, or the
+      // person would never practise it and no key would come in again.
+      if (!hasFocusWords_ && randomNumber() % kFocusShare != 0) return focusWord();
+      return realWord();
+    }
     // Real words keep the share they have of kEnoughWords; made-up words
     // fill the rest.
     if (!words_.empty() &&
@@ -114,12 +121,31 @@ class lineMaker {
     return words_[pickWeighted(focused ? focusWeights_ : weights_)];
   }
 
+  // A made-up word that holds the focus key: from the text's pairs where
+  // they lead to or from it, else a group of keys with it.
+  std::string focusWord() {
+    const auto focus = static_cast<uint8_t>(plan_.focus);
+    if (followers(focus) == 0 && leaders(focus) == 0) {
+      std::string group = keyGroup();
+      group[static_cast<size_t>(randomNumber()) % group.size()] = plan_.focus;
+      return group;
+    }
+    std::string word = madeUpWord(true);
+    if (word.size() < kShortestMadeUp && leaders(focus) > 0) {
+      std::vector<uint32_t> w;
+      for (char c : plan_.included) w.push_back(bank_.pairCount(static_cast<uint8_t>(c), focus));
+      word.insert(word.begin(), plan_.included[pickWeighted(w)]);
+    }
+    return word;
+  }
+
   // A word walking the text's own letter pairs among the keys in, started
-  // on the focus key half the time.
-  std::string madeUpWord() {
+  // on the focus key half the time (always when asked).
+  std::string madeUpWord(bool onFocus = false) {
     std::string word;
     const auto focus = static_cast<uint8_t>(plan_.focus);
-    if (chance(0.5) && (bank_.startCount(focus) > 0 || followers(focus) > 0)) {
+    if ((onFocus || chance(0.5)) &&
+        (bank_.startCount(focus) > 0 || followers(focus) > 0 || onFocus)) {
       word.push_back(plan_.focus);
     } else {
       std::vector<uint32_t> w;
@@ -128,7 +154,8 @@ class lineMaker {
     }
     while (word.size() < kLongestMadeUp) {
       if (word.size() >= kShortestMadeUp &&
-          chance(kEndChance * std::pow(kEndGrowth, static_cast<double>(word.size() - kShortestMadeUp))))
+          chance(kEndChance *
+                 std::pow(kEndGrowth, static_cast<double>(word.size() - kShortestMadeUp))))
         break;
       const auto last = static_cast<uint8_t>(word.back());
       if (followers(last) == 0) break;
@@ -137,6 +164,12 @@ class lineMaker {
       word.push_back(plan_.included[pickWeighted(w)]);
     }
     return word;
+  }
+
+  uint64_t leaders(uint8_t c) const {
+    uint64_t n = 0;
+    for (char k : plan_.included) n += bank_.pairCount(static_cast<uint8_t>(k), c);
+    return n;
   }
 
   uint64_t followers(uint8_t c) const {
@@ -212,7 +245,8 @@ KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const Dr
   return table;
 }
 
-DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::string_view keptIn) {
+DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures,
+                    std::string_view keptIn) {
   auto figuresOf = [&figures](char c) -> const KeyFigures& {
     return figures[static_cast<uint8_t>(c)];
   };
@@ -271,9 +305,9 @@ std::string focusText(const DrillPlan& plan, const KeyFigureTable& figures,
   text += "   ";
   text += key.timed == 0 ? std::string("-") : std::to_string(static_cast<unsigned>(key.emaMs));
   text += " ms  ";
-  text += key.recent == 0
-              ? std::string("-")
-              : std::to_string(static_cast<unsigned>((key.recent - key.recentWrong) * 100 / key.recent));
+  text += key.recent == 0 ? std::string("-")
+                          : std::to_string(static_cast<unsigned>((key.recent - key.recentWrong) *
+                                                                 100 / key.recent));
   text += " %   target " + std::to_string(target.shownMs()) + " ms  " +
           std::to_string(static_cast<unsigned>(DrillTarget::kAccuracy * 100 + 0.5)) + " %";
   return text;

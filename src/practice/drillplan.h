@@ -27,9 +27,9 @@ struct DrillTarget {
 };
 
 struct KeyFigures {
-  uint32_t strikes = 0;  // printable keys struck where this key was expected
-  uint32_t timed = 0;    // right strikes that count for the time
-  double emaMs = 0;      // smoothed milliseconds of the right strikes
+  uint32_t strikes = 0;      // printable keys struck where this key was expected
+  uint32_t timed = 0;        // right strikes that count for the time
+  double emaMs = 0;          // smoothed milliseconds of the right strikes
   uint32_t recent = 0;       // the latest strikes, at most kRecentStrikes
   uint32_t recentWrong = 0;  // wrong ones among them
   double confidence = 0;

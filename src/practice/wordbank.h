@@ -44,7 +44,7 @@ class WordBank {
   void add(const std::string& word);
 
   std::vector<std::string> words_;
-  std::vector<uint32_t> counts_;  // beside words_
+  std::vector<uint32_t> counts_;                   // beside words_
   std::unordered_map<std::string, size_t> index_;  // into words_
   std::string characters_;
   std::vector<uint32_t> pairs_ = std::vector<uint32_t>(256u * 256u, 0);

@@ -25,7 +25,8 @@ constexpr const char* kDefaultSample = "vx.txt";
 bool isColourWord(const std::string& word) {
   if (word.size() != 5) return false;
   for (size_t i = 0; i < word.size(); ++i) {
-    const char c = (word[i] >= 'A' && word[i] <= 'Z') ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
+    const char c =
+        (word[i] >= 'A' && word[i] <= 'Z') ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
     if (c != "color"[i]) return false;
   }
   return true;

@@ -30,10 +30,10 @@ TEST_F(ShippedLayoutOrder, EachLayoutStartsOnItsOwnHomeRow) {
     std::string firstEight;
   };
   const Case cases[] = {
-      {"uk.key", "fjdksla;"},       {"us.key", "fjdksla;"},
-      {"de.key", "fjdksla\x94"},    // the o umlaut under the right little finger
-      {"fr.key", "fjdkslqm"},       {"dvorak.key", "uhetonas"},
-      {"colemak.key", "tnseriao"},  {"colemakdh.key", "tnseriao"},
+      {"uk.key", "fjdksla;"},      {"us.key", "fjdksla;"},
+      {"de.key", "fjdksla\x94"},  // the o umlaut under the right little finger
+      {"fr.key", "fjdkslqm"},      {"dvorak.key", "uhetonas"},
+      {"colemak.key", "tnseriao"}, {"colemakdh.key", "tnseriao"},
       {"workman.key", "tnhesoai"},
   };
   for (const Case& c : cases) {

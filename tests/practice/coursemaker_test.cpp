@@ -162,8 +162,10 @@ TEST(ShippedGeneratedCourse, IsWhatTheMakerGivesForItsLayout) {
     ASSERT_TRUE(shipped.is_open());
     std::ostringstream bytes;
     bytes << shipped.rdbuf();
-    EXPECT_EQ(bytes.str(), courseText(makeCourse(learningOrder(), sampleLinesOf(dataPath("vx.txt")))))
-        << "run: morvane --make-course " << layout << ".key vx.txt > data/" << layout << "course.txt";
+    EXPECT_EQ(bytes.str(),
+              courseText(makeCourse(learningOrder(), sampleLinesOf(dataPath("vx.txt")))))
+        << "run: morvane --make-course " << layout << ".key vx.txt > data/" << layout
+        << "course.txt";
   }
   resetKeyTable();
 }

@@ -210,6 +210,16 @@ TEST_F(DrillTest, LinesAreWordsOfTheTextMadeOfTheKeysInMostlyWithTheFocus) {
   EXPECT_GT(withFocus * 100 / words, 60u) << withFocus << " of " << words;
 }
 
+TEST_F(DrillTest, AFocusKeyNoFittingWordHoldsIsStillPractised) {
+  // q comes only before u, and u is not in yet: no word with q fits.
+  const WordBank bank({std::string(kHomeWords) + "a quiet quay\n"});
+  const DrillPlan plan = planFor("fdkslaq", 'q');
+  ASSERT_GE(bank.wordsWithin(keySetOf(plan.included)).size(), drill::kEnoughWords);
+  const std::string line = makeDrillLine(plan, bank);
+  EXPECT_TRUE(within(line, "fdkslaq")) << line;
+  EXPECT_GT(std::count(line.begin(), line.end(), 'q'), 6) << line;
+}
+
 TEST_F(DrillTest, TheSameStatisticsAndRandomNumbersGiveTheSameLines) {
   const WordBank bank({kHomeWords});
   const DrillPlan plan = planFor("fdksla", 'k');
@@ -263,7 +273,8 @@ TEST_F(DrillTest, EveryLineFitsTheTypingRowAndUsesOnlyTheKeysIn) {
   std::vector<std::string> lines;
   for (size_t i = 0; i < store.lineCount(); ++i) lines.push_back(store.line(i));
   const WordBank bank(lines);
-  for (const std::string keys : {"f", "fj", "fjdksl", "fjdksla;ghrue", "tnseriaodh", "fjdkslaeiruo.,TI"}) {
+  for (const std::string keys :
+       {"f", "fj", "fjdksl", "fjdksla;ghrue", "tnseriaodh", "fjdkslaeiruo.,TI"}) {
     for (int n = 0; n < 30; ++n) {
       const std::string line = makeDrillLine(planFor(keys, keys.back()), bank);
       SCOPED_TRACE(keys + ": \"" + line + "\"");

@@ -163,10 +163,12 @@ TEST_F(DrillEntryTest, AnInterruptKeepsThePractisedSeconds) {
 }
 
 TEST_F(DrillEntryTest, AMissingTemplateEndsItAsTheTutorDoes) {
-  const auto result = drill({path("vx.txt"), path("vxcourse.txt"), path("none.key"), path("vx.rec")});
+  const auto result =
+      drill({path("vx.txt"), path("vxcourse.txt"), path("none.key"), path("vx.rec")});
   EXPECT_FALSE(ended);
   EXPECT_EQ(result.status, 1);
-  const std::string expected = "Error: " + path("none.key") + " can not open keyboard template --Quit now";
+  const std::string expected =
+      "Error: " + path("none.key") + " can not open keyboard template --Quit now";
   EXPECT_EQ(result.message, expected);
   EXPECT_FALSE(exists("vx.rec"));
 }

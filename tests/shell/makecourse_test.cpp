@@ -21,7 +21,8 @@ class MakeCourseTest : public TutorTest {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int status = runMakeCourse(args);
-    Output o{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+    Output o{status, testing::internal::GetCapturedStdout(),
+             testing::internal::GetCapturedStderr()};
     return o;
   }
 };
@@ -46,7 +47,8 @@ TEST_F(MakeCourseTest, FilesThatCannotBeReadAreNamedOnStandardError) {
   };
   const Case cases[] = {
       {{path("none.key")}, "morvane: can not open keyboard template '" + path("none.key") + "'\n"},
-      {{path("uk.key"), path("none.txt")}, "morvane: can not open sample text '" + path("none.txt") + "'\n"},
+      {{path("uk.key"), path("none.txt")},
+       "morvane: can not open sample text '" + path("none.txt") + "'\n"},
       {{path("empty.key")}, "morvane: keyboard template '" + path("empty.key") + "' has no keys\n"},
       {{dir.string()}, "morvane: can not open keyboard template '" + dir.string() + "'\n"},
   };
