@@ -142,14 +142,15 @@ TEST_P(ShippedText, EveryCharacterIsOnItsKeyboard) {
   EXPECT_TRUE(problems.empty()) << joined(problems);
 }
 
-INSTANTIATE_TEST_SUITE_P(DataFiles, ShippedText,
-                         ::testing::Values(DataFile{"Course", "vxcourse.txt", 150, false, "uk.key"},
-                                           DataFile{"SampleText", "vx.txt", 400, true, "uk.key"},
-                                           DataFile{"Dvorak", "dvorakcourse.txt", 150, false, "dvorak.key"},
-                                           DataFile{"Colemak", "colemakcourse.txt", 150, false, "colemak.key"},
-                                           DataFile{"ColemakDH", "colemakdhcourse.txt", 150, false, "colemakdh.key"},
-                                           DataFile{"Workman", "workmancourse.txt", 150, false, "workman.key"}),
-                         [](const auto& param) { return std::string(param.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    DataFiles, ShippedText,
+    ::testing::Values(DataFile{"Course", "vxcourse.txt", 150, false, "uk.key"},
+                      DataFile{"SampleText", "vx.txt", 400, true, "uk.key"},
+                      DataFile{"Dvorak", "dvorakcourse.txt", 150, false, "dvorak.key"},
+                      DataFile{"Colemak", "colemakcourse.txt", 150, false, "colemak.key"},
+                      DataFile{"ColemakDH", "colemakdhcourse.txt", 150, false, "colemakdh.key"},
+                      DataFile{"Workman", "workmancourse.txt", 150, false, "workman.key"}),
+    [](const auto& param) { return std::string(param.param.label); });
 
 // A course stage: the line where it begins and the characters it brings in.
 // A stage that brings in nothing is a review of everything taught so far.
@@ -332,18 +333,20 @@ TEST_P(ShippedLayoutCourse, UsesOnlyKeysAlreadyTaught) {
   std::vector<Stage> stages;
   for (const std::string& newKeys : fresh) {
     size_t first = 0;
-    while (first < lines.size() && lines[first].find_first_of(newKeys) == std::string::npos) ++first;
+    while (first < lines.size() && lines[first].find_first_of(newKeys) == std::string::npos)
+      ++first;
     stages.push_back({first + 1, newKeys});
   }
   const std::vector<std::string> problems = stageProblems(lines, stages);
   EXPECT_TRUE(problems.empty()) << joined(problems);
 }
 
-INSTANTIATE_TEST_SUITE_P(DataFiles, ShippedLayoutCourse,
-                         ::testing::Values(DataFile{"Dvorak", "dvorakcourse.txt", 150, false, "dvorak.key"},
-                                           DataFile{"Colemak", "colemakcourse.txt", 150, false, "colemak.key"},
-                                           DataFile{"ColemakDH", "colemakdhcourse.txt", 150, false, "colemakdh.key"},
-                                           DataFile{"Workman", "workmancourse.txt", 150, false, "workman.key"}),
-                         [](const auto& param) { return std::string(param.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    DataFiles, ShippedLayoutCourse,
+    ::testing::Values(DataFile{"Dvorak", "dvorakcourse.txt", 150, false, "dvorak.key"},
+                      DataFile{"Colemak", "colemakcourse.txt", 150, false, "colemak.key"},
+                      DataFile{"ColemakDH", "colemakdhcourse.txt", 150, false, "colemakdh.key"},
+                      DataFile{"Workman", "workmancourse.txt", 150, false, "workman.key"}),
+    [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace
