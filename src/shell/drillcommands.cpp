@@ -62,6 +62,10 @@ void practiseDrill(tutor& t, unsigned targetWpm, const stats::StrikeReader& stri
     throw;
   }
   t.spentSeconds += drill.practiceSeconds() - before;
+  // As the menu leaves on Exit: from a cleared screen in light grey, where a
+  // record that cannot be written is reported.
+  setColor(7);
+  clearScreen();
   t.leaveLikeExit(coursePosition);
   setBackground(0);
   clearScreen();

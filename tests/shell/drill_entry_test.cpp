@@ -107,6 +107,17 @@ TEST_F(DrillEntryTest, EscLeavesThroughTheRecordTheTimeSpentAndTheClosingScreen)
   EXPECT_EQ(row(1), "") << "the screen is cleared at the end";
 }
 
+TEST_F(DrillEntryTest, ARecordThatCannotBeWrittenIsReportedAsOnExit) {
+  std::filesystem::create_directory(dir / "record-dir");
+  keys().key(27);
+  drill({path("vx.txt"), path("vxcourse.txt"), path("uk.key"), path("record-dir")});
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(row(1), "Error: can not write record file.") << dump();
+  EXPECT_EQ(testing_support::attr(1, 1) & 0x0F, 7);
+  EXPECT_EQ(row(5), "") << "the drill screen is cleared first";
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "record-dir"));
+}
+
 TEST_F(DrillEntryTest, ItsLinesAreStoredAsDrillLinesAndReadBackForTheNext) {
   const std::string line = firstLine();
   ASSERT_GT(line.size(), 2u);

@@ -37,14 +37,14 @@ record="$(home drill)/vx.rec"
 [[ -s "$(home drill)/vx.db" ]] || fail "the drill line was not stored beside the record"
 
 # --- a course made for a layout ------------------------------------------------
-course="$(home made)/workmancourse.txt"
-"$exe" --make-course "$data/workman.key" "$data/vx.txt" > "$course" || fail "--make-course failed"
-cmp -s "$course" "$data/workmancourse.txt" || fail "the course made differs from the shipped Workman course"
-launch made 80 25 xterm-256color C.UTF-8 vx.txt workmancourse.txt workman.key
+course="$(home made)/colemakcourse.txt"
+"$exe" --make-course "$data/colemak.key" "$data/vx.txt" > "$course" || fail "--make-course failed"
+cmp -s "$course" "$data/colemakcourse.txt" || fail "the course made differs from the shipped Colemak course"
+launch made 80 25 xterm-256color C.UTF-8 vx.txt colemakcourse.txt colemak.key
 to_menu
 keys 1
 wait_text 4 5 "The current line: 1"
 keys c
 wait_text 2 8 "ttt nnn tnt ntn ttt nnn tnt ntn "
 
-echo "PASS: the drill from start to end, a course made for Workman"
+echo "PASS: the drill from start to end, a course made for Colemak"
