@@ -154,7 +154,7 @@ int runExport(const std::string& format, const std::vector<std::string>& positio
               << " does not exist (every line practised is kept there)\n";
     return 1;
   }
-  if (!store.opened()) {
+  if (!store.opened() && store.failed()) {
     std::cerr << "morvane: can not read the statistics: " << store.failure() << "\n";
     return 1;
   }

@@ -279,13 +279,13 @@ void drawWeeks(const stats::Totals& t) {
 }
 
 void drawTitle(uint32_t totalSeconds, const stats::Totals* totals) {
-  write(2, 1, color::yellow, "Morvane statistics");
+  write(2, 1, color::yellow, "Statistics");
   const hms t = splitSeconds(totalSeconds);
   std::string line = "Practice time " + std::to_string(t.hours) + " Hr " + std::to_string(t.minutes) +
                      " Min " + std::to_string(t.seconds) + " Sec";
   if (totals != nullptr)
     line += ", " + std::to_string(totals->all.lines) + " lines, " + std::to_string(totals->all.strikes) + " keys";
-  write(24, 1, color::lightCyan, line.substr(0, 56));
+  write(14, 1, color::lightCyan, line.substr(0, 66));
   write(2, 25, color::lightGrey, "Press any key to leave.");
 }
 
@@ -324,7 +324,7 @@ programResult showStatistics(const tutorFiles& f) {
   readRecord(f.record, position, totalSeconds);
 
   stats::Store store(stats::databasePathFor(f.record), stats::Store::Access::read);
-  if (store.exists() && !store.opened())
+  if (!store.opened() && store.failed())
     return {1, "morvane: can not read the statistics: " + store.failure()};
   std::vector<Key> keys = keysOfTemplate();
   if (store.lineCount() == 0) {

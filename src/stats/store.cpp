@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <string>
 
 #include "console/printable.h"
 
@@ -190,6 +191,12 @@ bool Store::open() const {
   return true;
 }
 
+bool Store::openToRead() const {
+  // Reading never makes a database, also in a tutor's store.
+  if (!db_ && !exists()) return false;
+  return open();
+}
+
 bool Store::prepareSchema() const {
   // The first read tells a file that is not a database at all.
   int version = 0;
@@ -207,17 +214,9 @@ bool Store::prepareSchema() const {
     fail("the statistics database was made by a newer version of morvane");
     return false;
   }
-  if (access_ == Access::read) {
-    if (version == 0) {
-      // An empty database (made, not yet written): reads find nothing.
-      Statement t = prepare("SELECT count(*) FROM sqlite_master WHERE name='lines'");
-      if (!t || sqlite3_step(t.get()) != SQLITE_ROW || sqlite3_column_int(t.get(), 0) == 0) {
-        if (failure_.empty()) fail("the statistics database holds no statistics");
-        return false;
-      }
-    }
-    return true;
-  }
+  // A database with no schema yet (an empty file, or one made by a tutor
+  // that never wrote a line) holds no statistics: nothing to read.
+  if (access_ == Access::read) return version != 0;
   // WAL: two tutors on one record write side by side, and a reader never
   // stops a writer.
   if (!exec("PRAGMA journal_mode=WAL")) return false;
@@ -238,8 +237,19 @@ bool Store::prepareSchema() const {
     now = sqlite3_column_int(s.get(), 0);
   }
   if (now == 0) {
+    // A database of some other program in this place is left alone.
+    Statement t = prepare("SELECT count(*) FROM sqlite_master");
+    if (!t || sqlite3_step(t.get()) != SQLITE_ROW || sqlite3_column_int(t.get(), 0) != 0) {
+      t.reset();
+      sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+      fail("the file holds a database that is not morvane's statistics");
+      return false;
+    }
+  }
+  if (now == 0) {
     if (sqlite3_exec(db_.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db_.get(), "PRAGMA user_version=1", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db_.get(), ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(), nullptr,
+                     nullptr, nullptr) != SQLITE_OK) {
       failWithDatabase("can not make the statistics database");
       sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
       return false;
@@ -323,7 +333,7 @@ bool Store::writeLine(const LineRecord& line) {
 
 std::vector<KeyStrike> Store::recentStrikes(size_t limit) const {
   std::vector<KeyStrike> out;
-  if (limit == 0 || !open()) return out;
+  if (limit == 0 || !openToRead()) return out;
   Statement s = prepare("SELECT expected, typed, ms FROM strikes ORDER BY line_id DESC, seq DESC LIMIT ?");
   if (!s) return out;
   sqlite3_bind_int64(s.get(), 1, static_cast<int64_t>(std::min<size_t>(limit, INT64_MAX)));
@@ -340,7 +350,7 @@ std::vector<KeyStrike> Store::recentStrikes(size_t limit) const {
 
 KeyFigures Store::keyFigures(const std::vector<uint8_t>& characters, size_t window) const {
   KeyFigures f;
-  if (window == 0 || characters.empty() || !open()) return f;
+  if (window == 0 || characters.empty() || !openToRead()) return f;
   struct Strike {
     int64_t line, seq;
     uint8_t expected, typed;
@@ -390,25 +400,32 @@ KeyFigures Store::keyFigures(const std::vector<uint8_t>& characters, size_t wind
 
 std::vector<DayFigures> Store::days(size_t count) const {
   std::vector<DayFigures> out;
-  if (count == 0 || !open()) return out;
+  if (count == 0 || !openToRead()) return out;
+  // Newest first along the time index, so only the days shown are read,
+  // however long the history.
   Statement s = prepare(
-      "SELECT when_utc / 86400 - (when_utc < 0 AND when_utc % 86400 != 0) AS day, count(*),"
-      " sum(CASE WHEN ended = 'done' THEN keys ELSE 0 END),"
-      " sum(CASE WHEN ended = 'done' THEN errors ELSE 0 END),"
-      " sum(CASE WHEN ended = 'done' THEN seconds ELSE 0 END)"
-      " FROM lines GROUP BY day ORDER BY day DESC LIMIT ?");
+      "SELECT when_utc, ended = 'done', keys, errors, seconds FROM lines ORDER BY when_utc DESC");
   if (!s) return out;
-  sqlite3_bind_int64(s.get(), 1, static_cast<int64_t>(count));
-  while (sqlite3_step(s.get()) == SQLITE_ROW) {
-    DayFigures d;
-    d.day = sqlite3_column_int64(s.get(), 0);
-    d.lines = static_cast<uint32_t>(sqlite3_column_int64(s.get(), 1));
-    d.keys = static_cast<uint64_t>(sqlite3_column_int64(s.get(), 2));
-    d.errors = static_cast<uint64_t>(sqlite3_column_int64(s.get(), 3));
-    d.seconds = sqlite3_column_double(s.get(), 4);
+  int rc = 0;
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    const int64_t day = dayOf(sqlite3_column_int64(s.get(), 0));
+    if (out.empty() || out.back().day != day) {
+      if (out.size() == count) break;
+      out.push_back(DayFigures{});
+      out.back().day = day;
+    }
+    DayFigures& d = out.back();
+    ++d.lines;
+    if (sqlite3_column_int(s.get(), 1) != 0) {
+      d.keys += static_cast<uint64_t>(sqlite3_column_int64(s.get(), 2));
+      d.errors += static_cast<uint64_t>(sqlite3_column_int64(s.get(), 3));
+      d.seconds += sqlite3_column_double(s.get(), 4);
+    }
+  }
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) failWithDatabase("can not read the statistics database");
+  for (DayFigures& d : out) {
     d.keysPerMinute = kpmOf(d.keys, d.seconds);
     d.accuracy = accuracyOf(d.keys, d.errors);
-    out.push_back(d);
   }
   std::reverse(out.begin(), out.end());
   return out;
@@ -438,23 +455,32 @@ PeriodFigures Store::period(int64_t from, int64_t to) const {
 
 Totals Store::totals(int64_t nowUtc) const {
   Totals t;
-  if (!open()) return t;
+  if (!openToRead()) return t;
   const int64_t week = weekStart(nowUtc);
-  t.all = period(INT64_MIN, INT64_MAX);
+  // All of it: only the count of lines, keys and seconds, which one quick
+  // pass over the lines gives.
+  {
+    Statement s = prepare("SELECT count(*), total(strikes), total(seconds) FROM lines");
+    if (s && sqlite3_step(s.get()) == SQLITE_ROW) {
+      t.all.lines = static_cast<uint64_t>(sqlite3_column_int64(s.get(), 0));
+      t.all.strikes = static_cast<uint64_t>(sqlite3_column_double(s.get(), 1));
+      t.all.seconds = sqlite3_column_double(s.get(), 2);
+    }
+  }
   t.thisWeek = period(week, INT64_MAX);
   t.weekBefore = period(week - 7 * kDaySeconds, week);
   return t;
 }
 
 uint64_t Store::lineCount() const {
-  if (!open()) return 0;
+  if (!openToRead()) return 0;
   Statement s = prepare("SELECT count(*) FROM lines");
   if (!s || sqlite3_step(s.get()) != SQLITE_ROW) return 0;
   return static_cast<uint64_t>(sqlite3_column_int64(s.get(), 0));
 }
 
 bool Store::forEachLine(const std::function<bool(const StoredLine&)>& each) const {
-  if (!open()) return !failed();
+  if (!openToRead()) return !failed();
   Statement l = prepare(
       "SELECT id, when_utc, mode, course_line, keys, errors, seconds, keys_per_minute, accuracy,"
       " wpm, words, ended FROM lines ORDER BY id");

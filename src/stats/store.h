@@ -66,7 +66,7 @@ struct PeriodFigures {
 };
 
 struct Totals {
-  PeriodFigures all;
+  PeriodFigures all;         // lines, strikes and seconds only
   PeriodFigures thisWeek;    // since Monday 00:00 UTC
   PeriodFigures weekBefore;  // the seven days before that
 };
@@ -127,6 +127,7 @@ class Store : public LineSink, public StrikeReader {
   using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
 
   bool open() const;
+  bool openToRead() const;
   bool prepareSchema() const;
   bool writeLine(const LineRecord& line);
   Statement prepare(const char* sql) const;

@@ -3,6 +3,8 @@
 
 #include "shell/statsscreen.h"
 
+#include <csignal>
+
 #include "stats/store.h"
 #include "tutor_fixture.h"
 
@@ -168,7 +170,7 @@ TEST_F(StatsScreenTest, TotalsAndTheWeekAgainstTheWeekBefore) {
         line(kNow - 3 * kDay, 30),              // the Saturday before
         line(kNow - 20 * kDay, 30)});           // longer ago
   show(files());
-  EXPECT_EQ(text(24, 1, 50), "Practice time 0 Hr 12 Min 5 Sec, 4 lines, 400 keys");
+  EXPECT_EQ(text(14, 1, 50), "Practice time 0 Hr 12 Min 5 Sec, 4 lines, 400 keys");
   EXPECT_EQ(row(19).substr(row(19).size() - 21), "This week Week before");
   const std::vector<std::string> rows = {
       "Lines          2           1",
@@ -212,6 +214,13 @@ TEST_F(StatsScreenTest, AnyKeyLeavesOntoAClearedBlackScreen) {
   EXPECT_EQ(keys().keysLeft(), 0u);
 }
 
+TEST_F(StatsScreenTest, AnInterruptEndsItWithTheSignalsStatus) {
+  keys().interrupt(SIGTERM, 100);
+  const auto result = show(files());
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(result.status, 128 + SIGTERM);
+}
+
 TEST_F(StatsScreenTest, ATemplateThatCannotBeOpenedEndsAsInTheTutor) {
   const auto result = show({path("vx.txt"), path("vxcourse.txt"), path("none.key"), path("vx.rec")});
   EXPECT_FALSE(ended);
@@ -253,7 +262,7 @@ TEST_F(StatsScreenTest, DrawnFromWhatTheTutorStored) {
   EXPECT_EQ(code(s.x + 1, s.y), 250);
   EXPECT_EQ(text(2, 20, 1), "T");
   EXPECT_EQ(text(30, 20, 17), "R for T: 10 times");
-  EXPECT_NE(text(24, 1, 56).find("10 lines, 150 keys"), std::string::npos) << text(24, 1, 56);
+  EXPECT_NE(row(1).find("10 lines, 150 keys"), std::string::npos) << row(1);
   EXPECT_EQ(code(placeOf('q').x, 12 + 2), 'Q');  // q: row 2
   EXPECT_EQ(attr(placeOf('q').x, 14) & 0x0F, 8);  // never practised: dim
 }

@@ -156,7 +156,8 @@ TEST_F(StoreTest, LinesAndKeysComeBackWithTheirFigures) {
 TEST_F(StoreTest, SchemaCarriesItsVersionAndUsesWal) {
   const std::string db = path("vx.db");
   Store store(db);
-  EXPECT_FALSE(std::filesystem::exists(db));  // made with the first line, not before
+  EXPECT_TRUE(store.recentStrikes(10).empty());
+  EXPECT_FALSE(std::filesystem::exists(db));  // made with the first line, not by reading
   store.recordLine(lineOf("ab", "ab", 100, kMonday));
   EXPECT_EQ(pragma(db, "user_version"), "1");
   EXPECT_EQ(pragma(db, "journal_mode"), "wal");
@@ -207,6 +208,13 @@ TEST_F(StoreTest, FailuresAreKeptNotThrown) {
          sqlite3_close(raw);
        },
        "newer version"},
+      {"foreign", [](const std::string& db) {
+         sqlite3* raw = nullptr;
+         sqlite3_open(db.c_str(), &raw);
+         sqlite3_exec(raw, "CREATE TABLE notes(text)", nullptr, nullptr, nullptr);
+         sqlite3_close(raw);
+       },
+       "not morvane's statistics"},
   };
   for (const auto& c : cases) {
     const std::string db = path(std::string(c.name) + ".db");
@@ -245,6 +253,15 @@ TEST_F(StoreTest, LockedDatabaseGivesUpAfterTheWaitAndSaysSo) {
   EXPECT_EQ(all(db).size(), 1u);
 }
 
+TEST_F(StoreTest, ADirectoryThatCannotBeReached) {
+  std::ofstream(path("plain")) << "a file where a directory should be";
+  Store store(path("plain/vx.db"));
+  EXPECT_NO_THROW(store.recordLine(lineOf("ab", "ab", 100, kMonday)));
+  EXPECT_TRUE(store.failed());
+  EXPECT_NE(store.warning().find("unable to open"), std::string::npos) << store.warning();
+  EXPECT_EQ(read("plain"), "a file where a directory should be");
+}
+
 TEST_F(StoreTest, UnwritableDirectory) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write any directory";
   std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
@@ -254,7 +271,7 @@ TEST_F(StoreTest, UnwritableDirectory) {
   EXPECT_FALSE(std::filesystem::exists(path("vx.db")));
 }
 
-TEST_F(StoreTest, ReadingAMissingDatabaseIsNoStatisticsNotAFailure) {
+TEST_F(StoreTest, ReadingAMissingOrEmptyDatabaseIsNoStatisticsNotAFailure) {
   Store reader(path("none.db"), Store::Access::read);
   EXPECT_FALSE(reader.exists());
   EXPECT_FALSE(reader.opened());
@@ -262,6 +279,17 @@ TEST_F(StoreTest, ReadingAMissingDatabaseIsNoStatisticsNotAFailure) {
   EXPECT_EQ(reader.lineCount(), 0u);
   EXPECT_TRUE(reader.recentStrikes(10).empty());
   EXPECT_FALSE(std::filesystem::exists(path("none.db")));
+
+  std::ofstream(path("empty.db")).flush();  // an empty file is an empty database
+  Store empty(path("empty.db"), Store::Access::read);
+  EXPECT_TRUE(empty.exists());
+  EXPECT_EQ(empty.lineCount(), 0u);
+  EXPECT_FALSE(empty.failed()) << empty.failure();
+  // A tutor makes its schema in it with the first line.
+  Store writer(path("empty.db"));
+  writer.recordLine(lineOf("ab", "ab", 100, kMonday));
+  EXPECT_FALSE(writer.failed()) << writer.failure();
+  EXPECT_EQ(Store(path("empty.db"), Store::Access::read).lineCount(), 1u);
 }
 
 TEST_F(StoreTest, KeyFiguresOverTheLatestStrikesOfTheKeysCharacters) {

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The statistics in a real terminal: a sentence typed in the tutor is kept in
+# the database beside the record; --stats then shows it at once and leaves on
+# any key with the terminal given back; --export writes it as CSV and JSON.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$@"
+
+trimmed() { printf '%s' "${1%"${1##*[! ]}"}"; }
+
+launch typing 80 25 xterm-256color C.UTF-8
+to_menu
+keys 3
+wait_text 8 22 "Press Esc to exit or Enter to go to the next sample"
+poll 10 eval '[[ -n $(trimmed "$(text 2 8 78)") ]]' || fail "no sample on row 8"
+sample=$(trimmed "$(text 2 8 78)")
+type_text "$sample"
+wait_text 2 9 "$sample"
+keys x
+wait_text 7 21 "Keys/min: "
+keys Escape
+wait_text 35 10 "Main Menu"
+keys Escape
+wait_for "You spent"
+keys x
+wait_text 37 2 "Morvane"
+keys x
+expect_ended 0
+home_dir=$(home typing)
+[[ -s $home_dir/vx.db ]] || fail "no database beside the record: $(ls "$home_dir")"
+[[ ! -s $work/typing/stderr ]] || fail "the tutor wrote to standard error: $(cat "$work/typing/stderr")"
+
+# --- the statistics screen, at once, and any key leaves ---------------------
+launch -C typing look 80 25 xterm-256color C.UTF-8 --stats
+wait_text 2 1 "Statistics"
+expect_look 2 1 "93 44 -" "the title (yellow on blue)"
+wait_for "Practice time"
+shows "1 lines, ${#sample} keys" || fail "the totals do not count the line: $(row 1)"
+wait_text 2 19 "Weakest Strikes Errors   ms Struck in its place"
+wait_text 2 25 "Press any key to leave."
+keys x
+expect_ended 0
+
+# --- the export --------------------------------------------------------------
+csv=$(cd "$home_dir" && "$exe" --export csv) || fail "the CSV export failed"
+[[ $(wc -l <<< "$csv") == 2 ]] || fail "the CSV export is not a header and one line: $csv"
+[[ $(head -1 <<< "$csv") == line,when,mode,* ]] || fail "the CSV header is \"$(head -1 <<< "$csv")\""
+[[ $csv == *",sentence,"* ]] || fail "the CSV line is not the sentence: $csv"
+json=$(cd "$home_dir" && "$exe" --export json) || fail "the JSON export failed"
+[[ $json == '{"line":1,'*'"mode":"sentence"'*'"ended":"done"'* ]] || fail "the JSON line is \"$json\""
+if (cd "$home_dir" && "$exe" --export csv > /dev/full 2> /dev/null); then
+  fail "a failed write of the export ended with status 0"
+fi
+(cd "$work" && "$exe" --export json nothing.rec > /dev/null 2>&1) && fail "an export without a database ended with status 0"
+
+echo "PASS: a line kept, the statistics screen and the export"
