@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <set>
 
+#include "console/cp437.h"
+
 namespace {
 
 // The keys the fingers rest on, the start of every learning order.
@@ -242,6 +244,18 @@ Course makeCourse(std::string_view order, const std::vector<std::string>& sample
 
 std::string courseText(const Course& c) {
   std::string text;
-  for (const std::string& line : c.lines) text += line + "\n";
+  for (const std::string& line : c.lines) {
+    // Printable ASCII stays as it is; the letters of other layouts (ä, é)
+    // go out in UTF-8, which the line store reads back to the same codes.
+    for (char ch : line) {
+      const auto code = static_cast<uint8_t>(ch);
+      if (code >= 32 && code < 127) {
+        text.push_back(ch);
+      } else {
+        text += cp437::glyphUtf8(code);
+      }
+    }
+    text.push_back('\n');
+  }
   return text;
 }

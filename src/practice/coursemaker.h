@@ -45,5 +45,6 @@ std::vector<std::string> stageKeys(std::string_view order);
 // of them. The same order and sample always give the same course.
 Course makeCourse(std::string_view order, const std::vector<std::string>& sampleLines);
 
-// The course as the file holds it: each line ended by a line feed.
+// The course as the file holds it: each line ended by a line feed, in UTF-8
+// (console characters beyond ASCII as their glyphs).
 std::string courseText(const Course& c);

@@ -67,6 +67,18 @@ TEST(CourseMaker, NoSampleGivesDrillLinesAlone) {
   EXPECT_TRUE(makeCourse("", {"some words"}).lines.empty());
 }
 
+TEST(CourseMaker, TheFileIsInUtf8AndReadsBackToTheSameLines) {
+  // The German keyboard's o umlaut (code page 437 code 148) and ASCII.
+  const Course c = makeCourse("fj\x94", {"f\x94" "j j\x94" "f"});
+  const std::string text = courseText(c);
+  EXPECT_NE(text.find("\xc3\xb6\xc3\xb6\xc3\xb6"), std::string::npos) << text;
+  std::istringstream file(text);
+  sampleStore store(file);
+  store.loadSamples();
+  ASSERT_EQ(store.lineCount(), c.lines.size());
+  for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(store.line(i), c.lines[i]);
+}
+
 // Every shipped layout's course from the shipped sample: the rules a course
 // file must keep, and each stage using only the keys taught so far.
 class GeneratedCourse : public ::testing::TestWithParam<const char*> {
