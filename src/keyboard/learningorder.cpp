@@ -27,7 +27,7 @@ int fingerRank(int finger) {
   return f == 0 ? 4 : f - 1;
 }
 
-struct keyPlace {
+struct KeyPlace {
   int key = 0;
   int row = 0;
   int column = 0;
@@ -35,8 +35,8 @@ struct keyPlace {
   int reach = 0;
 };
 
-std::vector<keyPlace> keysOfTable() {
-  std::vector<keyPlace> keys;
+std::vector<KeyPlace> keysOfTable() {
+  std::vector<KeyPlace> keys;
   const int count = std::min<int>(entryCount, kMaxEntries) / 2;
   for (int k = 0; k < count; ++k) {
     const keyDef& first = keyTable[static_cast<size_t>(2 * k)];
@@ -48,15 +48,15 @@ std::vector<keyPlace> keysOfTable() {
 
 // How far each key lies from its finger's own key in its row, counted in
 // the finger's keys of that row.
-void measureReach(std::vector<keyPlace>& keys) {
-  for (keyPlace& key : keys) {
+void measureReach(std::vector<KeyPlace>& keys) {
+  for (KeyPlace& key : keys) {
     // An index finger's own key is its outermost one (it stretches towards
     // the middle of the keyboard); the other fingers' own key is their
     // innermost (they stretch outwards).
     const bool index = key.finger == 1 || key.finger == 6;
     const bool ascending = leftHand(key.finger) == index;
     int reach = 0;
-    for (const keyPlace& other : keys) {
+    for (const KeyPlace& other : keys) {
       if (other.row != key.row || other.finger != key.finger) continue;
       if (ascending ? other.column < key.column : other.column > key.column) ++reach;
     }
@@ -67,11 +67,11 @@ void measureReach(std::vector<keyPlace>& keys) {
 }  // namespace
 
 int homeRow() {
-  const std::vector<keyPlace> keys = keysOfTable();
+  const std::vector<KeyPlace> keys = keysOfTable();
   if (keys.empty()) return 0;
   std::array<int, kRows + 1> letters{};
   std::array<std::array<bool, 10>, kRows + 1> fingerUsed{};
-  for (const keyPlace& key : keys) {
+  for (const KeyPlace& key : keys) {
     if (key.finger % 5 == 0) continue;
     fingerUsed[static_cast<size_t>(key.row)][static_cast<size_t>(key.finger)] = true;
     if (isLetter(keyTable[static_cast<size_t>(2 * key.key)].character))
@@ -87,7 +87,7 @@ int homeRow() {
 }
 
 std::string learningOrder() {
-  std::vector<keyPlace> keys = keysOfTable();
+  std::vector<KeyPlace> keys = keysOfTable();
   if (keys.empty()) return {};
   measureReach(keys);
 
@@ -104,8 +104,8 @@ std::string learningOrder() {
   auto rowRank = [&rows](int row) {
     return static_cast<int>(std::find(rows.begin(), rows.end(), row) - rows.begin());
   };
-  std::stable_sort(keys.begin(), keys.end(), [&](const keyPlace& a, const keyPlace& b) {
-    const auto rankOf = [&](const keyPlace& k) {
+  std::stable_sort(keys.begin(), keys.end(), [&](const KeyPlace& a, const KeyPlace& b) {
+    const auto rankOf = [&](const KeyPlace& k) {
       return std::array<int, 5>{rowRank(k.row), k.reach, fingerRank(k.finger),
                                 leftHand(k.finger) ? 0 : 1, k.column};
     };
@@ -118,9 +118,9 @@ std::string learningOrder() {
     const char c = static_cast<char>(static_cast<uint8_t>(ch));
     if (order.find(c) == std::string::npos) order.push_back(c);
   };
-  for (const keyPlace& key : keys) add(keyTable[static_cast<size_t>(2 * key.key)].character);
+  for (const KeyPlace& key : keys) add(keyTable[static_cast<size_t>(2 * key.key)].character);
   for (bool letters : {true, false})
-    for (const keyPlace& key : keys) {
+    for (const KeyPlace& key : keys) {
       const int16_t ch = keyTable[static_cast<size_t>(2 * key.key + 1)].character;
       if (isLetter(ch) == letters) add(ch);
     }

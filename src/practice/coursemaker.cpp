@@ -13,7 +13,7 @@ constexpr size_t kHomeKeys = 8;
 
 // The course maker's own generator, so that a course depends on nothing but
 // its layout and sample: the same files always give the same course.
-class courseRandom {
+class CourseRandom {
  public:
   uint32_t next(uint32_t range) {
     state_ = state_ * 1103515245u + 12345u;
@@ -25,7 +25,7 @@ class courseRandom {
 };
 
 // Words (or groups) joined by blanks while they fit a line.
-class lineFiller {
+class LineFiller {
  public:
   // Adds the word if it fits; false when the line is full.
   bool add(const std::string& word) {
@@ -46,7 +46,7 @@ std::string repeated(char c, size_t n) { return std::string(n, c); }
 
 // "fff jjj fff jjj fjf jfj ..." for the new keys of a stage.
 std::string firstDrill(const std::string& fresh) {
-  lineFiller line;
+  LineFiller line;
   if (fresh.size() == 1) {
     while (line.add(repeated(fresh[0], 3))) {
       if (line.text().size() > 36) break;
@@ -65,9 +65,9 @@ std::string firstDrill(const std::string& fresh) {
 }
 
 // Groups of two to four keys, each with a new key among keys already taught.
-std::string mixedDrill(const std::string& fresh, const std::string& taught, courseRandom& random,
+std::string mixedDrill(const std::string& fresh, const std::string& taught, CourseRandom& random,
                        size_t groupLength) {
-  lineFiller line;
+  LineFiller line;
   for (int group = 0; group < 40; ++group) {
     std::string g;
     g.push_back(fresh[random.next(static_cast<uint32_t>(fresh.size()))]);
@@ -92,7 +92,7 @@ bool holdsAny(const std::string& text, const std::string& keys) {
 // Lines of the sample's words made of the taught keys: words with a new key
 // two times in three, the words most often in the text first.
 std::vector<std::string> wordLines(const WordBank& bank, const std::string& fresh,
-                                   const KeySet& taught, size_t most, courseRandom& random) {
+                                   const KeySet& taught, size_t most, CourseRandom& random) {
   std::vector<std::string> withNew, others;
   for (const std::string& w : bank.wordsWithin(taught))
     (holdsAny(w, fresh) ? withNew : others).push_back(w);
@@ -114,7 +114,7 @@ std::vector<std::string> wordLines(const WordBank& bank, const std::string& fres
   size_t nextNew = 0, nextOther = 0;
   std::string before;
   for (size_t n = 0; n < count; ++n) {
-    lineFiller line;
+    LineFiller line;
     for (int tries = 0; tries < 80; ++tries) {
       const bool fromNew = !withNew.empty() && (others.empty() || random.next(3) != 0);
       std::vector<std::string>& list = fromNew ? withNew : others;
@@ -182,12 +182,12 @@ std::vector<std::string> review(const std::vector<std::string>& sampleLines,
   std::vector<std::string> lines;
   for (size_t i = 0; i < usable.size(); ++i)
     if (chosen[i]) lines.push_back(usable[i]);
-  lineFiller rest;
+  LineFiller rest;
   for (char c : missing) {
     const std::string group = repeated(c, 3);
     if (!rest.add(group)) {
       lines.push_back(rest.text());
-      rest = lineFiller();
+      rest = LineFiller();
       rest.add(group);
     }
   }
@@ -214,7 +214,7 @@ Course makeCourse(std::string_view order, const std::vector<std::string>& sample
   const size_t room = fixed < course::kMaxLines ? course::kMaxLines - fixed : 0;
   const size_t wordsEach = stages.empty() ? 0 : std::min(course::kWordLines, room / stages.size());
 
-  courseRandom random;
+  CourseRandom random;
   std::string taught;
   for (const std::string& fresh : stages) {
     taught += fresh;

@@ -53,9 +53,9 @@ uint32_t wordWeight(const DrillPlan& plan, const std::string& word) {
   return weight;
 }
 
-class lineMaker {
+class LineMaker {
  public:
-  lineMaker(const DrillPlan& plan, const WordBank& bank)
+  LineMaker(const DrillPlan& plan, const WordBank& bank)
       : plan_(plan), bank_(bank), keys_(keySetOf(plan.included)), words_(bank.wordsWithin(keys_)) {
     for (size_t i = 0; i < words_.size(); ++i) {
       weights_.push_back(wordWeight(plan, words_[i]));
@@ -276,7 +276,7 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures,
 
 std::string makeDrillLine(const DrillPlan& plan, const WordBank& bank) {
   if (plan.included.empty()) return {};
-  return lineMaker(plan, bank).line();
+  return LineMaker(plan, bank).line();
 }
 
 std::string unlikePrevious(std::string line, const std::string& previous) {

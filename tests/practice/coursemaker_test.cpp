@@ -69,7 +69,9 @@ TEST(CourseMaker, NoSampleGivesDrillLinesAlone) {
 
 TEST(CourseMaker, TheFileIsInUtf8AndReadsBackToTheSameLines) {
   // The German keyboard's o umlaut (code page 437 code 148) and ASCII.
-  const Course c = makeCourse("fj\x94", {"f\x94" "j j\x94" "f"});
+  const Course c = makeCourse("fj\x94", {"f\x94"
+                                         "j j\x94"
+                                         "f"});
   const std::string text = courseText(c);
   EXPECT_NE(text.find("\xc3\xb6\xc3\xb6\xc3\xb6"), std::string::npos) << text;
   std::istringstream file(text);

@@ -12,11 +12,11 @@
 
 namespace practice_testing {
 
-class strikeFixture : public stats::StrikeReader {
+class StrikeFixture : public stats::StrikeReader {
  public:
   // n strikes of key, the first `wrong` of them struck as 'X', each ms after
   // the key before it.
-  strikeFixture& typed(char key, int n, uint32_t ms, int wrong = 0) {
+  StrikeFixture& typed(char key, int n, uint32_t ms, int wrong = 0) {
     for (int i = 0; i < n; ++i) {
       const auto expected = static_cast<uint8_t>(key);
       strikes_.back().push_back({expected, i < wrong ? uint8_t{'X'} : expected, ms});
@@ -24,13 +24,13 @@ class strikeFixture : public stats::StrikeReader {
     return *this;
   }
   // The same for each key of a text.
-  strikeFixture& typedEach(std::string_view keys, int n, uint32_t ms, int wrong = 0) {
+  StrikeFixture& typedEach(std::string_view keys, int n, uint32_t ms, int wrong = 0) {
     for (char k : keys) typed(k, n, ms, wrong);
     return *this;
   }
   // What the reads after the next one give: these strikes and the ones added
   // after this call.
-  strikeFixture& thenRead() {
+  StrikeFixture& thenRead() {
     strikes_.push_back(strikes_.back());
     return *this;
   }

@@ -22,7 +22,7 @@
 namespace {
 
 using practice_testing::inside;
-using practice_testing::strikeFixture;
+using practice_testing::StrikeFixture;
 using testing_support::attr;
 
 constexpr char kEnter = 13;
@@ -112,7 +112,7 @@ TEST(DrillFigures, ConfidenceIsTheLeastOfSpeedAccuracyAndPractice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    strikeFixture person;
+    StrikeFixture person;
     person.typed('t', c.strikes, c.ms, c.wrong);
     const KeyFigureTable figures = keyFigures(person.latest(), DrillTarget{c.wpm});
     EXPECT_NEAR(figures['t'].confidence, c.confidence, 1e-6);
@@ -131,7 +131,7 @@ TEST(DrillPlanning, ANewPersonStartsOnTheFirstSixKeys) {
 }
 
 TEST(DrillPlanning, TheFocusIsTheLeastConfidentKeyIn) {
-  strikeFixture person;
+  StrikeFixture person;
   person.typedEach("fjksl", 20, 250).typed('d', 20, 500);
   const DrillPlan plan = planDrill("fjdksla;gh", keyFigures(person.latest(), {}), "");
   EXPECT_EQ(plan.included, "fjdksl");
@@ -154,7 +154,7 @@ TEST(DrillPlanning, TheNextKeyComesInOnceEveryKeyInReachesTheTarget) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    strikeFixture person;
+    StrikeFixture person;
     person.typedEach("fjksl", 20, 250).typed('d', 20, c.msOnD, c.wrongOnD);
     const DrillPlan plan = planDrill("fjdksla;gh", keyFigures(person.latest(), {}), "");
     EXPECT_EQ(plan.included, c.included);
@@ -163,7 +163,7 @@ TEST(DrillPlanning, TheNextKeyComesInOnceEveryKeyInReachesTheTarget) {
 }
 
 TEST(DrillPlanning, KeysLearnedOrAlreadyInStayIn) {
-  strikeFixture person;
+  StrikeFixture person;
   // g was practised well before (ten strikes), and is in although a is not.
   person.typedEach("fjksl", 20, 250).typed('d', 20, 900).typed('g', 10, 250);
   const DrillPlan plan = planDrill("fjdksla;gh", keyFigures(person.latest(), {}), "h");
@@ -306,7 +306,7 @@ TEST(DrillLines, ALineIsNeverTheOneBefore) {
 
 TEST_F(DrillTest, TheScreenShowsTheFocusKeyWhereItStandsAndTheKeysIn) {
   std::istringstream text(kHomeWords);
-  strikeFixture person;
+  StrikeFixture person;
   // t: 212 ms, 31 of its 34 strikes right (91 %); the home keys well on.
   person.typedEach("fdksla", 20, 250).typed('t', 34, 212, 3);
   drillPractice drill(person, text, DrillTarget{});
@@ -330,7 +330,7 @@ TEST_F(DrillTest, TheScreenShowsTheFocusKeyWhereItStandsAndTheKeysIn) {
 
 TEST_F(DrillTest, ANewKeyIsBroughtInOnceTheKeysInReachTheTarget) {
   std::istringstream text(kHomeWords);
-  strikeFixture person;
+  StrikeFixture person;
   // First read: s lags behind. Then the person types it well.
   person.typedEach("fdkla", 20, 250).typed('s', 20, 600).thenRead().typed('s', 40, 200);
   drillPractice drill(person, text, DrillTarget{});
@@ -347,7 +347,7 @@ TEST_F(DrillTest, ANewKeyIsBroughtInOnceTheKeysInReachTheTarget) {
   EXPECT_EQ(drill.plan().focus, 'g');
 }
 
-class drillProbe : public drillPractice {
+class DrillProbe : public drillPractice {
  public:
   using drillPractice::drillPractice;
   const std::string& current() const { return sample; }
@@ -355,11 +355,11 @@ class drillProbe : public drillPractice {
 
 TEST_F(DrillTest, ALineIsTypedScoredAndCountedAsInSentencePractice) {
   std::istringstream text(kHomeWords);
-  strikeFixture person;
+  StrikeFixture person;
   // The line the drill will make, found with the same random numbers.
   std::string line;
   {
-    drillProbe probe(person, text, DrillTarget{});
+    DrillProbe probe(person, text, DrillTarget{});
     probe.loadSamples();
     probe.nextSample();
     line = probe.current();
