@@ -78,14 +78,11 @@ class LineMaker {
       // A word after the first needs a blank before it.
       if (!text.empty() && text.size() + 1 >= drill::kLineLimit) break;
       const size_t room = text.empty() ? drill::kLineLimit : drill::kLineLimit - text.size() - 1;
-      if (word.size() > room) {
-        if (text.empty())
-          word.resize(room);
-        else {
-          ++misfits;
-          continue;
-        }
+      if (word.size() > room && !text.empty()) {
+        ++misfits;
+        continue;
       }
+      if (word.size() > room) word.resize(room);
       if (!text.empty()) text.push_back(' ');
       text += word;
       before = word;
