@@ -21,7 +21,7 @@ struct DrillTarget {
   static constexpr double kAccuracy = 0.95;
   unsigned wpm = kDefaultWpm;
   // Five keys make a word: 35 WPM is 175 keys a minute, 342.9 ms a key.
-  double keyMs() const { return 60000.0 / (5.0 * wpm); }
+  double keyMs() const { return 60000.0 / (5.0 * (wpm == 0 ? 1 : wpm)); }
   // The same, rounded to whole milliseconds, as the screen shows it.
   unsigned shownMs() const { return static_cast<unsigned>(keyMs() + 0.5); }
 };
