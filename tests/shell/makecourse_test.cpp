@@ -36,7 +36,12 @@ TEST_F(MakeCourseTest, WritesTheCourseOfTheTemplateWithTheSamplesWords) {
   const std::string order = learningOrder();
   ASSERT_FALSE(order.empty());
   EXPECT_EQ(o.out, courseText(makeCourse(order, {"a bad cab fed a dog", "high jinks"})));
-  EXPECT_EQ(o.out.substr(0, 4), std::string(3, order[0]) + " ");
+  // Its fingers rest on the second row (the third has no keys): r and y
+  // under the index fingers first, then x and o, z and p.
+  EXPECT_EQ(order.substr(0, 8), "ryxozptu");
+  EXPECT_EQ(o.out.substr(0, 64),
+            "rrr yyy ryr yry rrr yyy ryr yry\n"
+            "xxx ooo xox oxo xxx ooo xox oxo\n");
   EXPECT_NE(o.out.find("a bad cab"), std::string::npos) << o.out;
 }
 
