@@ -31,7 +31,7 @@ void stopOnKey() {
 }
 }  // namespace
 
-void demonstrate(const std::string& templatePath, const std::string& templateName) {
+void loadKeyTemplate(const std::string& templatePath, const std::string& templateName) {
   std::ifstream in;
   if (!openInput(in, templatePath)) {
     gotoXY(kErrorX, kErrorY);
@@ -42,6 +42,10 @@ void demonstrate(const std::string& templatePath, const std::string& templateNam
         1, std::string(kErrorStart) + printable(templateName) + std::string(kErrorEnd));
   }
   loadTemplate(in);
+}
+
+void demonstrate(const std::string& templatePath, const std::string& templateName) {
+  loadKeyTemplate(templatePath, templateName);
 
   keyboard board(kBoardX, kBoardY);
   bipalm palms(kLeftX, kPalmBottom, kRightX, kPalmBottom);

@@ -10,9 +10,13 @@ namespace vx {
 struct keypressed {};
 }  // namespace vx
 
-// Opens templatePath (already looked up among the data files), fills the key
-// table from it and animates the alphabet. Raises vx::keypressed when a key is
-// waiting at one of its tests. When the template cannot be opened, writes the
-// error naming templateName (the name as the person gave it) at (10, 10) and
-// ends the program with status 1.
+// Opens templatePath (already looked up among the data files) and fills the
+// key table from it. When the template cannot be opened, writes the error
+// naming templateName (the name as the person gave it) at (10, 10) and ends
+// the program with status 1.
+void loadKeyTemplate(const std::string& templatePath, const std::string& templateName);
+
+// Loads the template as loadKeyTemplate does and animates the alphabet. Raises vx::keypressed when
+// a key is waiting at one of its tests. When the template cannot be opened, writes the error naming
+// templateName (the name as the person gave it) at (10, 10) and ends the program with status 1.
 void demonstrate(const std::string& templatePath, const std::string& templateName);

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/printable.h"
 #include "console/terminal.h"
+#include "shell/drillcommands.h"
 #include "shell/export.h"
 #include "shell/program.h"
 #include "shell/statsscreen.h"
@@ -56,9 +57,9 @@ int main(int argc, char** argv) {
     case commandLine::Stats:
       return onTerminal(cl, [&] { return runStatsScreen(cl.positional); });
     case commandLine::MakeCourse:
+      return runMakeCourse(cl.positional);
     case commandLine::Drill:
-      std::cerr << "morvane: this option is not built yet\n";
-      return 1;
+      return onTerminal(cl, [&] { return runDrill(cl.positional, cl.targetWpm); });
     case commandLine::Tutor:
       break;
   }

@@ -259,3 +259,10 @@ void tutor::menuLoop() {
   }
   leave(*this, m);
 }
+
+void tutor::leaveLikeExit(int16_t coursePosition) {
+  menuState m;
+  m.course = std::make_unique<coursePractice>(m.courseStream, coursePosition);
+  writeRecord(*this, m);
+  leave(*this, m);
+}

@@ -19,6 +19,10 @@ class tutor {
   void showTotalTime();
   // "You spent ... typing this time." at the cursor.
   void showSpentTime();
+  // The menu's Exit for practice begun without the menu (the drill): the
+  // record written with this course position, then the time spent and the
+  // closing screens.
+  void leaveLikeExit(int16_t coursePosition);
 
   std::string sampleFile;
   std::string templateFile;

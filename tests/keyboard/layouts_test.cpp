@@ -104,7 +104,8 @@ TEST_P(ShippedLayout, FitsTheScreenAtBothOrigins) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, ShippedLayout,
-                         ::testing::Values("uk.key", "us.key", "de.key", "fr.key", "dvorak.key"),
+                         ::testing::Values("uk.key", "us.key", "de.key", "fr.key", "dvorak.key",
+                                           "colemak.key", "colemakdh.key", "workman.key"),
                          [](const auto& test) {
                            std::string name = test.param;
                            return name.substr(0, name.find('.'));

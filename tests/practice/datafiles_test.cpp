@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "keyboard/keytable.h"
+#include "keyboard/learningorder.h"
+#include "practice/coursemaker.h"
 #include "practice/samples.h"
 
 namespace {
@@ -69,17 +71,19 @@ struct DataFile {
   const char* name;
   size_t minLines;
   bool emptyLinesAllowed;  // a course step with nothing to type is no step
+  const char* layout;      // the keyboard it is typed on
 };
 
 void PrintTo(const DataFile& file, std::ostream* os) { *os << file.name; }
 
-// Loads the default keyboard for the test and puts the process-wide key table
-// back afterwards, so that other tests start from a clean table.
+// Loads a shipped keyboard (the default one unless told) for the test and
+// puts the process-wide key table back afterwards, so that other tests start
+// from a clean table.
 class DefaultKeyboard {
  public:
-  DefaultKeyboard() {
+  explicit DefaultKeyboard(std::string_view layout = "uk.key") {
     resetKeyTable();
-    std::ifstream in(dataPath("uk.key"));
+    std::ifstream in(dataPath(layout));
     if (in) loadTemplate(in);
   }
   ~DefaultKeyboard() { resetKeyTable(); }
@@ -118,9 +122,9 @@ TEST_P(ShippedText, IsPlainAsciiInLinesTheStoreAndScreenTakeWhole) {
   EXPECT_TRUE(problems.empty()) << joined(problems);
 }
 
-TEST_P(ShippedText, EveryCharacterIsOnTheDefaultKeyboard) {
-  DefaultKeyboard uk;
-  ASSERT_GT(entryCount, 0) << "the default keyboard did not load";
+TEST_P(ShippedText, EveryCharacterIsOnItsKeyboard) {
+  DefaultKeyboard keys(GetParam().layout);
+  ASSERT_GT(entryCount, 0) << GetParam().layout << " did not load";
 
   const std::vector<std::string> lines = splitLines(readBytes(dataPath(GetParam().name)));
   std::vector<std::string> problems;
@@ -138,10 +142,15 @@ TEST_P(ShippedText, EveryCharacterIsOnTheDefaultKeyboard) {
   EXPECT_TRUE(problems.empty()) << joined(problems);
 }
 
-INSTANTIATE_TEST_SUITE_P(DataFiles, ShippedText,
-                         ::testing::Values(DataFile{"Course", "vxcourse.txt", 150, false},
-                                           DataFile{"SampleText", "vx.txt", 400, true}),
-                         [](const auto& param) { return std::string(param.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    DataFiles, ShippedText,
+    ::testing::Values(DataFile{"Course", "vxcourse.txt", 150, false, "uk.key"},
+                      DataFile{"SampleText", "vx.txt", 400, true, "uk.key"},
+                      DataFile{"Dvorak", "dvorakcourse.txt", 150, false, "dvorak.key"},
+                      DataFile{"Colemak", "colemakcourse.txt", 150, false, "colemak.key"},
+                      DataFile{"ColemakDH", "colemakdhcourse.txt", 150, false, "colemakdh.key"},
+                      DataFile{"Workman", "workmancourse.txt", 150, false, "workman.key"}),
+    [](const auto& param) { return std::string(param.param.label); });
 
 // A course stage: the line where it begins and the characters it brings in.
 // A stage that brings in nothing is a review of everything taught so far.
@@ -308,5 +317,36 @@ TEST(CourseStages, ShippedCourseTeachesAndReviewsEveryKeyOfTheDefaultKeyboard) {
   }
   EXPECT_TRUE(problems.empty()) << joined(problems);
 }
+
+// The courses made for the layouts other than QWERTY teach the keys in the
+// layout's learning order, a stage at a time; each stage begins at the first
+// line that holds one of its keys, so a key used too early moves its stage's
+// start and shows up as a stage out of order or a key used before its stage.
+class ShippedLayoutCourse : public ::testing::TestWithParam<DataFile> {};
+
+TEST_P(ShippedLayoutCourse, UsesOnlyKeysAlreadyTaught) {
+  DefaultKeyboard keys(GetParam().layout);
+  const std::vector<std::string> lines = splitLines(readBytes(dataPath(GetParam().name)));
+  ASSERT_FALSE(lines.empty());
+  const std::vector<std::string> fresh = stageKeys(learningOrder());
+  ASSERT_FALSE(fresh.empty());
+  std::vector<Stage> stages;
+  for (const std::string& newKeys : fresh) {
+    size_t first = 0;
+    while (first < lines.size() && lines[first].find_first_of(newKeys) == std::string::npos)
+      ++first;
+    stages.push_back({first + 1, newKeys});
+  }
+  const std::vector<std::string> problems = stageProblems(lines, stages);
+  EXPECT_TRUE(problems.empty()) << joined(problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataFiles, ShippedLayoutCourse,
+    ::testing::Values(DataFile{"Dvorak", "dvorakcourse.txt", 150, false, "dvorak.key"},
+                      DataFile{"Colemak", "colemakcourse.txt", 150, false, "colemak.key"},
+                      DataFile{"ColemakDH", "colemakdhcourse.txt", 150, false, "colemakdh.key"},
+                      DataFile{"Workman", "workmancourse.txt", 150, false, "workman.key"}),
+    [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace

@@ -1,0 +1,128 @@
+#include "keyboard/learningorder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "keyboard/keytable.h"
+
+namespace {
+
+constexpr int kRows = 4;
+constexpr int kPreferredHome = 3;
+
+// Letters of the console's character set: the Latin alphabet and the
+// accented and national letters of code page 437.
+bool isLetter(int16_t ch) {
+  if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) return true;
+  return (ch >= 128 && ch <= 154) || (ch >= 160 && ch <= 165) || ch == 225;
+}
+
+bool leftHand(int finger) { return finger <= 4; }
+
+// Index 0, middle 1, ring 2, little 3, thumb 4.
+int fingerRank(int finger) {
+  const int f = finger % 5;
+  return f == 0 ? 4 : f - 1;
+}
+
+struct KeyPlace {
+  int key = 0;
+  int row = 0;
+  int column = 0;
+  int finger = 0;
+  int reach = 0;
+};
+
+std::vector<KeyPlace> keysOfTable() {
+  std::vector<KeyPlace> keys;
+  const int count = std::min<int>(entryCount, kMaxEntries) / 2;
+  for (int k = 0; k < count; ++k) {
+    const keyDef& first = keyTable[static_cast<size_t>(2 * k)];
+    if (first.row < 1 || first.row > kRows) continue;
+    keys.push_back({k, first.row, first.column, keyFinger[static_cast<size_t>(k)], 0});
+  }
+  return keys;
+}
+
+// How far each key lies from its finger's own key in its row, counted in
+// the finger's keys of that row.
+void measureReach(std::vector<KeyPlace>& keys) {
+  for (KeyPlace& key : keys) {
+    // An index finger's own key is its outermost one (it stretches towards
+    // the middle of the keyboard); the other fingers' own key is their
+    // innermost (they stretch outwards).
+    const bool index = key.finger == 1 || key.finger == 6;
+    const bool ascending = leftHand(key.finger) == index;
+    int reach = 0;
+    for (const KeyPlace& other : keys) {
+      if (other.row != key.row || other.finger != key.finger) continue;
+      if (ascending ? other.column < key.column : other.column > key.column) ++reach;
+    }
+    key.reach = reach;
+  }
+}
+
+}  // namespace
+
+int homeRow() {
+  const std::vector<KeyPlace> keys = keysOfTable();
+  if (keys.empty()) return 0;
+  std::array<int, kRows + 1> letters{};
+  std::array<std::array<bool, 10>, kRows + 1> fingerUsed{};
+  for (const KeyPlace& key : keys) {
+    if (key.finger % 5 == 0) continue;
+    fingerUsed[static_cast<size_t>(key.row)][static_cast<size_t>(key.finger)] = true;
+    if (isLetter(keyTable[static_cast<size_t>(2 * key.key)].character))
+      ++letters[static_cast<size_t>(key.row)];
+  }
+  const auto& usual = fingerUsed[kPreferredHome];
+  if (letters[kPreferredHome] > 0 && std::count(usual.begin(), usual.end(), true) == 8)
+    return kPreferredHome;
+  int best = kPreferredHome;
+  for (int r : {2, 4, 1})
+    if (letters[static_cast<size_t>(r)] > letters[static_cast<size_t>(best)]) best = r;
+  return best;
+}
+
+std::string learningOrder() {
+  std::vector<KeyPlace> keys = keysOfTable();
+  if (keys.empty()) return {};
+  measureReach(keys);
+
+  const int home = homeRow();
+  std::vector<int> rows;
+  for (int r : {home, home - 1, home + 1, 1})
+    if (r >= 1 && r <= kRows && std::find(rows.begin(), rows.end(), r) == rows.end())
+      rows.push_back(r);
+  for (int distance = 1; distance < kRows; ++distance)
+    for (int r : {home - distance, home + distance})
+      if (r >= 1 && r <= kRows && std::find(rows.begin(), rows.end(), r) == rows.end())
+        rows.push_back(r);
+
+  auto rowRank = [&rows](int row) {
+    return static_cast<int>(std::find(rows.begin(), rows.end(), row) - rows.begin());
+  };
+  std::stable_sort(keys.begin(), keys.end(), [&](const KeyPlace& a, const KeyPlace& b) {
+    const auto rankOf = [&](const KeyPlace& k) {
+      return std::array<int, 5>{rowRank(k.row), k.reach, fingerRank(k.finger),
+                                leftHand(k.finger) ? 0 : 1, k.column};
+    };
+    return rankOf(a) < rankOf(b);
+  });
+
+  std::string order;
+  auto add = [&order](int16_t ch) {
+    if (ch <= 32 || ch > 255) return;
+    const char c = static_cast<char>(static_cast<uint8_t>(ch));
+    if (order.find(c) == std::string::npos) order.push_back(c);
+  };
+  for (const KeyPlace& key : keys) add(keyTable[static_cast<size_t>(2 * key.key)].character);
+  for (bool letters : {true, false})
+    for (const KeyPlace& key : keys) {
+      const int16_t ch = keyTable[static_cast<size_t>(2 * key.key + 1)].character;
+      if (isLetter(ch) == letters) add(ch);
+    }
+  return order;
+}

@@ -1,0 +1,130 @@
+#include "shell/drillcommands.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "console/console.h"
+#include "console/helpers.h"
+#include "console/printable.h"
+#include "keyboard/keytable.h"
+#include "keyboard/learningorder.h"
+#include "practice/coursemaker.h"
+#include "practice/drill.h"
+#include "practice/samples.h"
+#include "shell/datafiles.h"
+#include "shell/demonstrate.h"
+#include "shell/record.h"
+#include "shell/tutor.h"
+#include "stats/store.h"
+
+namespace {
+
+constexpr const char* kDefaultSample = "vx.txt";
+
+bool isColourWord(const std::string& word) {
+  if (word.size() != 5) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    const char c =
+        (word[i] >= 'A' && word[i] <= 'Z') ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
+    if (c != "color"[i]) return false;
+  }
+  return true;
+}
+
+void practiseDrill(tutor& t, unsigned targetWpm, const stats::StrikeReader& strikes) {
+  clearScreen();
+  loadKeyTemplate(findDataFile(t.templateFile), t.templateFile);
+  int16_t coursePosition = 1;
+  readRecord(t.recordFile, coursePosition, t.totalSeconds);
+  std::ifstream sampleStream;
+  std::istringstream noText;
+  const bool sampleOpen = openInput(sampleStream, findDataFile(t.sampleFile));
+  if (!sampleOpen) {
+    // The drill goes on with the keys alone.
+    gotoXY(10, 10);
+    putText("Error: " + t.sampleFile + " text can not open.");
+    readKey();
+  }
+  seedRandom(static_cast<unsigned>(calendarSeconds() & 0xFFFF));
+
+  drillPractice drill(strikes, sampleOpen ? static_cast<std::istream&>(sampleStream) : noText,
+                      DrillTarget{targetWpm});
+  drill.loadSamples();
+  const uint32_t before = drill.practiceSeconds();
+  try {
+    drill.run();
+  } catch (const Interrupted&) {
+    // Ctrl-C or a closed window keeps the practised seconds, as in the menu.
+    t.spentSeconds += drill.practiceSeconds() - before;
+    t.totalSeconds += t.spentSeconds;
+    writeRecordFile(t.recordFile, coursePosition, t.totalSeconds);
+    throw;
+  }
+  t.spentSeconds += drill.practiceSeconds() - before;
+  // As the menu leaves on Exit: from a cleared screen in light grey, where a
+  // record that cannot be written is reported.
+  setColor(7);
+  clearScreen();
+  t.leaveLikeExit(coursePosition);
+  setBackground(0);
+  clearScreen();
+}
+
+}  // namespace
+
+programResult runDrillWith(const std::vector<std::string>& positional, unsigned targetWpm,
+                           const stats::StrikeReader& strikes) {
+  const tutorFiles f = filesOf(positional);
+  setBackground(isColourWord(f.colour) ? 1 : 0);
+  tutor t(f.sample, f.course, f.templ, f.record);
+  try {
+    practiseDrill(t, targetWpm, strikes);
+  } catch (const ProgramExit& e) {
+    return {e.status, e.message};
+  } catch (const Interrupted& e) {
+    return {128 + e.signal, {}};
+  }
+  return {};
+}
+
+programResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm) {
+  // The statistics of the record: read for every line, and every drill line
+  // stored in them as the tutor stores its lines.
+  stats::Store statistics(stats::databasePathFor(filesOf(positional).record));
+  programResult result;
+  {
+    stats::SinkScope lines(statistics);
+    result = runDrillWith(positional, targetWpm, statistics);
+  }
+  const std::string warning = statistics.warning();
+  if (!warning.empty()) result.message += (result.message.empty() ? "" : "\n") + warning;
+  return result;
+}
+
+int runMakeCourse(const std::vector<std::string>& positional) {
+  const std::string templ = positional.empty() ? std::string() : positional[0];
+  const std::string sample = positional.size() > 1 ? positional[1] : kDefaultSample;
+  std::ifstream keys;
+  if (!openInput(keys, findDataFile(templ))) {
+    std::cerr << "morvane: can not open keyboard template '" << printable(templ) << "'\n";
+    return 1;
+  }
+  resetKeyTable();
+  loadTemplate(keys);
+  const std::string order = learningOrder();
+  if (order.empty()) {
+    std::cerr << "morvane: keyboard template '" << printable(templ) << "' has no keys\n";
+    return 1;
+  }
+  std::ifstream text;
+  if (!openInput(text, findDataFile(sample))) {
+    std::cerr << "morvane: can not open sample text '" << printable(sample) << "'\n";
+    return 1;
+  }
+  sampleStore store(text);
+  store.loadSamples();
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < store.lineCount(); ++i) lines.push_back(store.line(i));
+  return writeStandardOutput(courseText(makeCourse(order, lines)));
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The drill and the course maker as the command line starts them.
+
+#include <string>
+#include <vector>
+
+#include "shell/program.h"
+#include "stats/stats.h"
+
+// morvane --drill [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]: straight
+// into the drill on the attached console, with no start prompt, no
+// demonstration and no opening time report, and out through the record, the
+// time spent and the closing screens. The statuses are those of runTutor.
+programResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm);
+
+// The same with the strikes read from the reader given (tests).
+programResult runDrillWith(const std::vector<std::string>& positional, unsigned targetWpm,
+                           const stats::StrikeReader& strikes);
+
+// morvane --make-course TEMPLATE [SAMPLE]: the course for the template's
+// layout, with words and sentences from the sample (vx.txt when none is
+// given), on standard output. Status 0, or 1 with a message on standard
+// error when a file cannot be read or the output cannot be written.
+int runMakeCourse(const std::vector<std::string>& positional);

@@ -1,0 +1,99 @@
+// The learning order: a person starts on the keys their fingers rest on and
+// goes outwards from there, whatever the layout.
+
+#include "keyboard/learningorder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "keyboard/keytable.h"
+#include "support/key_table_loader.h"
+
+namespace {
+
+class ShippedLayoutOrder : public ::testing::Test {
+ protected:
+  static void load(const std::string& name) {
+    resetKeyTable();
+    std::ifstream in(std::string(MORVANE_SOURCE_DIR "/data/") + name);
+    ASSERT_TRUE(in.is_open()) << name;
+    loadTemplate(in);
+  }
+  void TearDown() override { resetKeyTable(); }
+};
+
+TEST_F(ShippedLayoutOrder, EachLayoutStartsOnItsOwnHomeRow) {
+  struct Case {
+    const char* layout;
+    std::string firstEight;
+  };
+  const Case cases[] = {
+      {"uk.key", "fjdksla;"},      {"us.key", "fjdksla;"},
+      {"de.key", "fjdksla\x94"},  // the o umlaut under the right little finger
+      {"fr.key", "fjdkslqm"},      {"dvorak.key", "uhetonas"},
+      {"colemak.key", "tnseriao"}, {"colemakdh.key", "tnseriao"},
+      {"workman.key", "tnhesoai"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    load(c.layout);
+    EXPECT_EQ(homeRow(), 3);
+    EXPECT_EQ(learningOrder().substr(0, 8), c.firstEight);
+  }
+}
+
+TEST_F(ShippedLayoutOrder, UkGoesRowByRowByReachAndEndsOnTheShiftedCharacters) {
+  load("uk.key");
+  // Home row: own keys from the index fingers out, then the index fingers'
+  // inward reach and the little finger's outward reach. Then the row above,
+  // the row below and the digit row the same way; then capitals and the
+  // shifted symbols (the pound and not signs as their code page 437 codes).
+  EXPECT_EQ(learningOrder(),
+            "fjdksla;gh'#"
+            "rueiwoqpty[]"
+            "vmc,x.z/bn\\"
+            "4738291056`-="
+            "FJDKSLAGHRUEIWOQPTYVMCXZBN"
+            ":@~{}<>?|$&\x9c*\"(!)%^\xaa_+");
+}
+
+TEST_F(ShippedLayoutOrder, EveryCharacterOfTheLayoutComesOnce) {
+  for (const char* layout : {"uk.key", "de.key", "fr.key", "dvorak.key", "workman.key"}) {
+    SCOPED_TRACE(layout);
+    load(layout);
+    const std::string order = learningOrder();
+    for (int e = 0; e < entryCount; ++e) {
+      const int16_t ch = keyTable[static_cast<size_t>(e)].character;
+      if (ch <= 32) continue;
+      EXPECT_EQ(std::count(order.begin(), order.end(), static_cast<char>(ch)), 1) << ch;
+    }
+  }
+}
+
+// A template whose third row is not a home row: the row carrying the most
+// letters is taken, and a row of no keys at all changes nothing.
+TEST(LearningOrder, AnUnclearHomeRowIsTheRowWithTheMostLetters) {
+  loadedTemplate keys(R"(
+    0 0 0 0
+    2  49 33 14  50 34 13   7 7 7 7
+    8  97 65 4  115 83 3  100 68 2  102 70 1  106 74 6  107 75 7  108 76 8  59 58 19
+       7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7
+    2  113 81 4  119 87 3   7 7 7 7
+    0
+    2 3 4 5 6 7 10 11 12 13)");
+  EXPECT_EQ(homeRow(), 2);
+  // Home row (row 2), the row above it (row 1, also the digit row), then
+  // the row below it (ring finger before little finger); then the capitals
+  // and the symbols, in the order of their keys.
+  EXPECT_EQ(learningOrder(), "fjdksla;21wqFJDKSLAWQ:\"!");
+}
+
+TEST(LearningOrder, AnEmptyTableHasNoOrder) {
+  loadedTemplate nothing("0 0 0 0 0 0 0 0");
+  EXPECT_EQ(homeRow(), 0);
+  EXPECT_EQ(learningOrder(), "");
+}
+
+}  // namespace

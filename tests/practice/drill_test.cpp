@@ -1,0 +1,386 @@
+// The adaptive drill: figures from the person's strikes, the keys brought in
+// and the focus key, the lines made for them, and the drill's screen.
+
+#include "practice/drill.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/scripted.h"
+#include "drill_fixture.h"
+#include "keyboard/keytable.h"
+#include "practice_fixture.h"
+#include "support/key_table_loader.h"
+#include "support/screen_expect.h"
+
+namespace {
+
+using practice_testing::inside;
+using practice_testing::StrikeFixture;
+using testing_support::attr;
+
+constexpr char kEnter = 13;
+constexpr char kEsc = 27;
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> wordsOf(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+bool within(const std::string& text, const std::string& keys) {
+  return text.find_first_not_of(keys + " ") == std::string::npos;
+}
+
+// The drill on the UK keyboard with a scripted console.
+class DrillTest : public ::testing::Test {
+ protected:
+  ScriptedPlatform& script() { return console_->script(); }
+  void freshConsole() {
+    console_.reset();
+    console_.emplace();
+  }
+
+  loadedTemplate uk_{fileText(MORVANE_SOURCE_DIR "/data/uk.key")};
+  std::optional<ScriptedConsole> console_{std::in_place};
+};
+
+// ---------------------------------------------------------------- figures
+
+TEST(DrillFigures, TimeIsSmoothedFromRightStrikesAndErrorsComeFromTheLatest) {
+  const DrillTarget target;
+  struct Case {
+    const char* what;
+    std::vector<stats::KeyStrike> strikes;
+    double emaMs;
+    uint32_t strikeCount, recent, recentWrong;
+  };
+  const auto t = static_cast<uint8_t>('t');
+  std::vector<stats::KeyStrike> tenWrongThenFifty(10, {t, 'r', 300});
+  tenWrongThenFifty.insert(tenWrongThenFifty.end(), 50, {t, t, 300});
+  std::vector<stats::KeyStrike> fiftyThenTenWrong(50, {t, t, 300});
+  fiftyThenTenWrong.insert(fiftyThenTenWrong.end(), 10, {t, 'r', 300});
+  const Case cases[] = {
+      {"one strike sets the time", {{t, t, 400}}, 400, 1, 1, 0},
+      {"each next strike moves it a tenth of the way", {{t, t, 400}, {t, t, 200}}, 380, 2, 2, 0},
+      {"a pause over two seconds leaves it", {{t, t, 300}, {t, t, 2001}}, 300, 2, 2, 0},
+      {"two seconds exactly still count", {{t, t, 300}, {t, t, 2000}}, 470, 2, 2, 0},
+      {"the first key of a line has no time", {{t, t, 0}, {t, t, 250}}, 250, 2, 2, 0},
+      {"a wrong strike counts as an error, not a time", {{t, t, 300}, {t, 'r', 100}}, 300, 2, 2, 1},
+      {"Backspace is no strike", {{t, 8, 100}, {t, t, 300}}, 300, 1, 1, 0},
+      {"old errors fall out of the latest fifty", tenWrongThenFifty, 300, 60, 50, 0},
+      {"new errors are in them", fiftyThenTenWrong, 300, 60, 50, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const KeyFigures key = keyFigures(c.strikes, target)[t];
+    EXPECT_NEAR(key.emaMs, c.emaMs, 1e-9);
+    EXPECT_EQ(key.strikes, c.strikeCount);
+    EXPECT_EQ(key.recent, c.recent);
+    EXPECT_EQ(key.recentWrong, c.recentWrong);
+  }
+}
+
+TEST(DrillFigures, ConfidenceIsTheLeastOfSpeedAccuracyAndPractice) {
+  struct Case {
+    const char* what;
+    unsigned wpm;
+    int strikes, wrong;
+    uint32_t ms;
+    double confidence;
+  };
+  const Case cases[] = {
+      {"at the target time, accurate, practised", 35, 20, 0, 300, 1.0 / 0.95},
+      {"twice the target time", 35, 20, 0, 686, 342.857142857 / 686},
+      {"10 % wrong", 35, 20, 2, 200, 0.9 / 0.95},
+      {"struck five times only", 35, 5, 0, 100, 0.5},
+      {"a faster target", 70, 20, 0, 300, 171.428571428 / 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StrikeFixture person;
+    person.typed('t', c.strikes, c.ms, c.wrong);
+    const KeyFigureTable figures = keyFigures(person.latest(), DrillTarget{c.wpm});
+    EXPECT_NEAR(figures['t'].confidence, c.confidence, 1e-6);
+    EXPECT_EQ(figures['u'].confidence, 0.0);
+  }
+  EXPECT_EQ(DrillTarget{}.shownMs(), 343u);
+  EXPECT_EQ(DrillTarget{60}.shownMs(), 200u);
+}
+
+// ------------------------------------------------------------------- plan
+
+TEST(DrillPlanning, ANewPersonStartsOnTheFirstSixKeys) {
+  const DrillPlan plan = planDrill("fjdksla;gh", KeyFigureTable{}, "");
+  EXPECT_EQ(plan.included, "fjdksl");
+  EXPECT_EQ(plan.focus, 'f');
+}
+
+TEST(DrillPlanning, TheFocusIsTheLeastConfidentKeyIn) {
+  StrikeFixture person;
+  person.typedEach("fjksl", 20, 250).typed('d', 20, 500);
+  const DrillPlan plan = planDrill("fjdksla;gh", keyFigures(person.latest(), {}), "");
+  EXPECT_EQ(plan.included, "fjdksl");
+  EXPECT_EQ(plan.focus, 'd');
+  EXPECT_EQ(plan.weakest.substr(0, 1), "d");
+}
+
+TEST(DrillPlanning, TheNextKeyComesInOnceEveryKeyInReachesTheTarget) {
+  struct Case {
+    const char* what;
+    int wrongOnD;
+    uint32_t msOnD;
+    std::string included;
+    char focus;
+  };
+  const Case cases[] = {
+      {"all six fast and accurate", 0, 250, "fjdksla", 'a'},
+      {"one key too slow", 0, 400, "fjdksl", 'd'},
+      {"one key fast but 10 % wrong", 2, 250, "fjdksl", 'd'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StrikeFixture person;
+    person.typedEach("fjksl", 20, 250).typed('d', 20, c.msOnD, c.wrongOnD);
+    const DrillPlan plan = planDrill("fjdksla;gh", keyFigures(person.latest(), {}), "");
+    EXPECT_EQ(plan.included, c.included);
+    EXPECT_EQ(plan.focus, c.focus);
+  }
+}
+
+TEST(DrillPlanning, KeysLearnedOrAlreadyInStayIn) {
+  StrikeFixture person;
+  // g was practised well before (ten strikes), and is in although a is not.
+  person.typedEach("fjksl", 20, 250).typed('d', 20, 900).typed('g', 10, 250);
+  const DrillPlan plan = planDrill("fjdksla;gh", keyFigures(person.latest(), {}), "h");
+  EXPECT_EQ(plan.included, "fjdkslgh");
+  // h has never been struck: its confidence is 0.
+  EXPECT_EQ(plan.focus, 'h');
+}
+
+// ------------------------------------------------------------------ lines
+
+constexpr const char* kHomeWords =
+    "fall sad lad dad add ask flask salad all as alas lass a fad ads asks dads lads falls sass\n"
+    "the other words bring in keys not yet learned\n";
+
+DrillPlan planFor(const std::string& keys, char focus) {
+  DrillPlan plan;
+  plan.included = keys;
+  plan.weakest = std::string(1, focus);
+  for (char c : keys)
+    if (c != focus) plan.weakest.push_back(c);
+  plan.focus = focus;
+  return plan;
+}
+
+TEST_F(DrillTest, LinesAreWordsOfTheTextMadeOfTheKeysInMostlyWithTheFocus) {
+  const WordBank bank({kHomeWords});
+  const DrillPlan plan = planFor("fdksla", 'k');
+  const std::vector<std::string> fitting = bank.wordsWithin(keySetOf(plan.included));
+  ASSERT_GE(fitting.size(), drill::kEnoughWords);
+  const std::set<std::string> known(fitting.begin(), fitting.end());
+  size_t words = 0, withFocus = 0;
+  for (int n = 0; n < 20; ++n) {
+    const std::string line = makeDrillLine(plan, bank);
+    SCOPED_TRACE(line);
+    EXPECT_LE(line.size(), drill::kLineLimit);
+    EXPECT_GT(line.size(), drill::kLineLimit - 8) << "the line should be about full";
+    for (const std::string& w : wordsOf(line)) {
+      EXPECT_TRUE(known.count(w)) << w;
+      ++words;
+      if (w.find('k') != std::string::npos) ++withFocus;
+    }
+  }
+  // 3 of the 20 words hold a k; the lines are far fuller of it.
+  EXPECT_GT(withFocus * 100 / words, 60u) << withFocus << " of " << words;
+}
+
+TEST_F(DrillTest, AFocusKeyNoFittingWordHoldsIsStillPractised) {
+  // q comes only before u, and u is not in yet: no word with q fits.
+  const WordBank bank({std::string(kHomeWords) + "a quiet quay\n"});
+  const DrillPlan plan = planFor("fdkslaq", 'q');
+  ASSERT_GE(bank.wordsWithin(keySetOf(plan.included)).size(), drill::kEnoughWords);
+  const std::string line = makeDrillLine(plan, bank);
+  EXPECT_TRUE(within(line, "fdkslaq")) << line;
+  EXPECT_GT(std::count(line.begin(), line.end(), 'q'), 6) << line;
+}
+
+TEST_F(DrillTest, TheSameStatisticsAndRandomNumbersGiveTheSameLines) {
+  const WordBank bank({kHomeWords});
+  const DrillPlan plan = planFor("fdksla", 'k');
+  const std::string first = makeDrillLine(plan, bank);
+  const std::string second = makeDrillLine(plan, bank);
+  EXPECT_NE(first, second);
+  freshConsole();
+  EXPECT_EQ(makeDrillLine(plan, bank), first);
+  EXPECT_EQ(makeDrillLine(plan, bank), second);
+}
+
+TEST_F(DrillTest, WithFewRealWordsMadeUpWordsFromTheTextsLetterPairsFillTheLine) {
+  const WordBank bank({"fall sad lad dad\n"});
+  const DrillPlan plan = planFor("fdksla", 'd');
+  std::set<std::string> pairs;
+  for (const std::string& w : bank.words())
+    for (size_t i = 0; i + 1 < w.size(); ++i) pairs.insert(w.substr(i, 2));
+  size_t madeUp = 0, real = 0;
+  for (int n = 0; n < 10; ++n) {
+    const std::string line = makeDrillLine(plan, bank);
+    SCOPED_TRACE(line);
+    EXPECT_LE(line.size(), drill::kLineLimit);
+    for (const std::string& w : wordsOf(line)) {
+      if (bank.occurrences(w) > 0) {
+        ++real;
+        continue;
+      }
+      ++madeUp;
+      for (size_t i = 0; i + 1 < w.size(); ++i)
+        EXPECT_TRUE(pairs.count(w.substr(i, 2))) << w << " holds a pair the text never has";
+    }
+  }
+  // Four real words of the fifteen wanted: they take about four shares in
+  // fifteen, made-up words the rest.
+  EXPECT_GT(madeUp, real);
+  EXPECT_GT(real, 0u);
+}
+
+TEST_F(DrillTest, WithNoTextTheLinesAreGroupsOfTheKeysIn) {
+  const WordBank nothing;
+  const DrillPlan plan = planFor("fjdksl", 'j');
+  const std::string line = makeDrillLine(plan, nothing);
+  EXPECT_TRUE(within(line, "fjdksl")) << line;
+  EXPECT_GT(std::count(line.begin(), line.end(), 'j'), 8) << line;
+}
+
+TEST_F(DrillTest, EveryLineFitsTheTypingRowAndUsesOnlyTheKeysIn) {
+  std::ifstream text(MORVANE_SOURCE_DIR "/data/vx.txt");
+  sampleStore store(text);
+  store.loadSamples();
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < store.lineCount(); ++i) lines.push_back(store.line(i));
+  const WordBank bank(lines);
+  for (const std::string keys :
+       {"f", "fj", "fjdksl", "fjdksla;ghrue", "tnseriaodh", "fjdkslaeiruo.,TI"}) {
+    for (int n = 0; n < 30; ++n) {
+      const std::string line = makeDrillLine(planFor(keys, keys.back()), bank);
+      SCOPED_TRACE(keys + ": \"" + line + "\"");
+      ASSERT_FALSE(line.empty());
+      EXPECT_LE(line.size(), drill::kLineLimit);
+      EXPECT_NE(line.front(), ' ');
+      EXPECT_NE(line.back(), ' ');
+      EXPECT_EQ(line.find("  "), std::string::npos);
+      EXPECT_TRUE(within(line, keys));
+    }
+  }
+}
+
+TEST(DrillLines, ALineIsNeverTheOneBefore) {
+  struct Case {
+    std::string line, previous, expected;
+  };
+  const Case cases[] = {
+      {"fall sad", "lad", "fall sad"},
+      {"fall sad lad", "fall sad lad", "sad lad fall"},
+      {"sad sad", "sad sad", "sad"},
+      {"fff", "fff", "ff"},
+      {"f", "f", "f f"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(unlikePrevious(c.line, c.previous), c.expected);
+}
+
+// ----------------------------------------------------------------- screen
+
+TEST_F(DrillTest, TheScreenShowsTheFocusKeyWhereItStandsAndTheKeysIn) {
+  std::istringstream text(kHomeWords);
+  StrikeFixture person;
+  // t: 212 ms, 31 of its 34 strikes right (91 %); the home keys well on.
+  person.typedEach("fdksla", 20, 250).typed('t', 34, 212, 3);
+  drillPractice drill(person, text, DrillTarget{});
+  drill.loadSamples();
+  script().key(kEsc);
+  drill.run();
+
+  EXPECT_EQ(script().keysLeft(), 0u);
+  EXPECT_EQ(inside(2), "Drill");
+  EXPECT_EQ(attr(2, 2), 14);
+  EXPECT_EQ(attr(80, 24), 9);
+  EXPECT_EQ(inside(5), "  Focus: t   212 ms  91 %   target 343 ms  95 %");
+  EXPECT_EQ(attr(4, 5), 11);
+  EXPECT_EQ(inside(6), "  Keys: fdkslat");
+  EXPECT_EQ(inside(22), "                Press Esc to exit");
+  const std::string line = inside(8);
+  EXPECT_FALSE(line.empty());
+  EXPECT_TRUE(within(line, "fdkslat")) << line;
+  EXPECT_FALSE(inside(12).empty());  // the keyboard
+}
+
+TEST_F(DrillTest, ANewKeyIsBroughtInOnceTheKeysInReachTheTarget) {
+  std::istringstream text(kHomeWords);
+  StrikeFixture person;
+  // First read: s lags behind. Then the person types it well.
+  person.typedEach("fdkla", 20, 250).typed('s', 20, 600).thenRead().typed('s', 40, 200);
+  drillPractice drill(person, text, DrillTarget{});
+  drill.loadSamples();
+  script().key(kEnter);  // the next line
+  script().key(kEsc);
+  drill.run();
+  EXPECT_EQ(person.reads(), 2u);
+  // The order on the UK keyboard, kept to the text's characters: f d k s l a,
+  // then ; is not in the text, so t (of "the") is far off; h comes next.
+  EXPECT_EQ(drill.keyOrder().substr(0, 7), "fdkslag");
+  EXPECT_EQ(inside(5), "  Focus: g   - ms  - %   target 343 ms  95 %");
+  EXPECT_EQ(inside(6), "  Keys: fdkslag");
+  EXPECT_EQ(drill.plan().focus, 'g');
+}
+
+class DrillProbe : public drillPractice {
+ public:
+  using drillPractice::drillPractice;
+  const std::string& current() const { return sample; }
+};
+
+TEST_F(DrillTest, ALineIsTypedScoredAndCountedAsInSentencePractice) {
+  std::istringstream text(kHomeWords);
+  StrikeFixture person;
+  // The line the drill will make, found with the same random numbers.
+  std::string line;
+  {
+    DrillProbe probe(person, text, DrillTarget{});
+    probe.loadSamples();
+    probe.nextSample();
+    line = probe.current();
+  }
+  ASSERT_FALSE(line.empty());
+  freshConsole();
+  drillPractice drill(person, text, DrillTarget{});
+  drill.loadSamples();
+  // Typed in 6 seconds, a key for the score, then Esc on the next line.
+  script().key(static_cast<uint8_t>(line[0]));
+  script().key(static_cast<uint8_t>(line[1]), 6000 + 50);
+  script().type(line.substr(2));
+  script().key('x').key(kEsc);
+  drill.run();
+  EXPECT_EQ(script().keysLeft(), 0u);
+  EXPECT_EQ(drill.practiceSeconds(), 6u);
+  EXPECT_EQ(drill.statsMode(), "drill");
+  const size_t words = wordsOf(line).size();
+  EXPECT_EQ(inside(21), "     Keys/min: " + std::to_string(line.size() * 10) +
+                            "  Accuracy: 100%  WPM: " + std::to_string(words * 10));
+  EXPECT_NE(inside(8), line);  // the next line is another
+}
+
+}  // namespace

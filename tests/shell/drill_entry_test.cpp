@@ -1,0 +1,197 @@
+// morvane --drill as a whole: straight onto the drill, its lines typed and
+// stored like any practice line, and out through the record, the time spent
+// and the closing screens.
+
+#include <csignal>
+
+#include "shell/drillcommands.h"
+#include "stats/store.h"
+#include "tutor_fixture.h"
+
+using testing_support::dump;
+using testing_support::row;
+using testing_support::text;
+
+namespace {
+
+std::string inside(int y) {
+  std::string s = text(2, y, 78);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+class DrillEntryTest : public TutorTest {
+ protected:
+  void SetUp() override {
+    TutorTest::SetUp();
+    write("vx.txt",
+          "the sample line tells a tale\n"
+          "a tense tailor sat in the sea air\n");
+  }
+
+  programResult drill(const std::vector<std::string>& args, unsigned wpm = 35) {
+    ended = false;
+    try {
+      return runDrill(args, wpm);
+    } catch (const ScriptEnd&) {
+      ended = true;
+      return {-1, {}};
+    }
+  }
+
+  // The first line the drill gives for these files and no statistics: the
+  // random generator is seeded from the scripted clock, so a run that stops
+  // at the first key shows the line that the next run, on a fresh console,
+  // gives again.
+  std::string firstLine() {
+    drill(files());
+    EXPECT_TRUE(ended);
+    return inside(8);
+  }
+
+  std::vector<stats::StoredLine> stored() const {
+    stats::Store reader(path("vx.db"), stats::Store::Access::read);
+    std::vector<stats::StoredLine> lines;
+    reader.forEachLine([&](const stats::StoredLine& l) {
+      lines.push_back(l);
+      return true;
+    });
+    return lines;
+  }
+};
+
+TEST_F(DrillEntryTest, StartsStraightOnTheDrillScreen) {
+  drill(files());
+  EXPECT_TRUE(ended);
+  // No start prompt, no demonstration, no total time: the drill at once.
+  EXPECT_EQ(inside(2), "Drill") << dump();
+  EXPECT_EQ(inside(22), "                Press Esc to exit");
+  EXPECT_EQ(inside(5).substr(0, 9), "  Focus: ");
+  EXPECT_NE(inside(5).find("- ms  - %   target 343 ms  95 %"), std::string::npos) << inside(5);
+  EXPECT_EQ(inside(6).substr(0, 8), "  Keys: ");
+  EXPECT_FALSE(inside(8).empty());
+  EXPECT_TRUE(console.script().tones().empty()) << "the demonstration did not play";
+}
+
+TEST_F(DrillEntryTest, TheTargetSpeedComesFromTheCommandLine) {
+  drill(files(), 60);
+  EXPECT_NE(inside(5).find("target 200 ms  95 %"), std::string::npos) << inside(5);
+}
+
+TEST_F(DrillEntryTest, EscLeavesThroughTheRecordTheTimeSpentAndTheClosingScreen) {
+  write("vx.rec", "2 100\n");
+  const std::string line = firstLine();
+  ASSERT_GT(line.size(), 2u);
+  {
+    ScriptedConsole typing;
+    ScriptedPlatform& k = typing.script();
+    // The line typed in 6 seconds, a key for its score, then Esc on the next.
+    k.key(static_cast<uint8_t>(line[0]));
+    k.key(static_cast<uint8_t>(line[1]), 6000 + 50);
+    k.type(line.substr(2));
+    k.key(' ');
+    k.key(27);
+    drill(files());
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(text(15, 10, 44), "You spent 0 Hr 0 Min 6 Sec typing this time.") << dump();
+    // The record is written before the time is shown: the course position
+    // kept, the seconds counted into the total.
+    EXPECT_EQ(read("vx.rec"), "2 106\n");
+  }
+  ScriptedConsole again;
+  again.script().key(27).key(' ').key(' ');
+  const auto done = drill(files());
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(read("vx.rec"), "2 106\n");
+  EXPECT_EQ(row(1), "") << "the screen is cleared at the end";
+}
+
+TEST_F(DrillEntryTest, ARecordThatCannotBeWrittenIsReportedAsOnExit) {
+  std::filesystem::create_directory(dir / "record-dir");
+  keys().key(27);
+  drill({path("vx.txt"), path("vxcourse.txt"), path("uk.key"), path("record-dir")});
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(row(1), "Error: can not write record file.") << dump();
+  EXPECT_EQ(testing_support::attr(1, 1) & 0x0F, 7);
+  EXPECT_EQ(row(5), "") << "the drill screen is cleared first";
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "record-dir"));
+}
+
+TEST_F(DrillEntryTest, ItsLinesAreStoredAsDrillLinesAndReadBackForTheNext) {
+  const std::string line = firstLine();
+  ASSERT_GT(line.size(), 2u);
+  std::string typed = line;
+  typed[1] = typed[1] == 'x' ? 'y' : 'x';
+  ScriptedConsole typing;
+  typing.script().key(static_cast<uint8_t>(typed[0]));
+  typing.script().type(typed.substr(1), 150);
+  typing.script().key(' ');  // the score, and the next line
+  drill(files());
+  EXPECT_TRUE(ended);
+  const std::vector<stats::StoredLine> lines = stored();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].line.mode, "drill");
+  EXPECT_EQ(lines[0].line.errors, 1u);
+  ASSERT_EQ(lines[0].line.strikes.size(), line.size());
+  EXPECT_EQ(lines[0].line.strikes[1].typed, static_cast<uint8_t>(typed[1]));
+  EXPECT_EQ(inside(21).substr(0, 15), "     Keys/min: ");
+}
+
+TEST_F(DrillEntryTest, TheFocusComesFromTheStatisticsOfTheRecord) {
+  {
+    // Earlier practice, stored beside the record: every letter typed well
+    // but e, slow at 600 ms.
+    stats::Store earlier(path("vx.db"));
+    stats::LineRecord line;
+    line.mode = "sentence";
+    line.keys = 26 * 20;
+    for (char c = 'a'; c <= 'z'; ++c)
+      for (int i = 0; i < 20; ++i) {
+        const auto code = static_cast<uint8_t>(c);
+        line.strikes.push_back({code, code, c == 'e' ? 600u : 150u});
+      }
+    earlier.recordLine(line);
+    ASSERT_FALSE(earlier.failed()) << earlier.failure();
+  }
+  drill(files());
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(inside(5), "  Focus: e   600 ms  100 %   target 343 ms  95 %");
+  const std::string line = inside(8);
+  EXPECT_GT(std::count(line.begin(), line.end(), 'e'), 8) << line;
+}
+
+TEST_F(DrillEntryTest, AnInterruptKeepsThePractisedSeconds) {
+  write("vx.rec", "3 50\n");
+  const std::string line = firstLine();
+  ScriptedConsole typing;
+  typing.script().key(static_cast<uint8_t>(line[0])).key(static_cast<uint8_t>(line[1]), 4000);
+  typing.script().interrupt(SIGINT, 500);
+  const auto result = drill(files());
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(result.status, 128 + SIGINT);
+  EXPECT_EQ(read("vx.rec"), "3 54\n");
+}
+
+TEST_F(DrillEntryTest, AMissingTemplateEndsItAsTheTutorDoes) {
+  const auto result =
+      drill({path("vx.txt"), path("vxcourse.txt"), path("none.key"), path("vx.rec")});
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(result.status, 1);
+  const std::string expected =
+      "Error: " + path("none.key") + " can not open keyboard template --Quit now";
+  EXPECT_EQ(result.message, expected);
+  EXPECT_FALSE(exists("vx.rec"));
+}
+
+TEST_F(DrillEntryTest, AMissingSampleIsReportedAndTheKeysAreDrilledAlone) {
+  keys().key(' ');
+  drill({path("none.txt"), path("vxcourse.txt"), path("uk.key"), path("vx.rec")});
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(inside(2), "Drill");
+  const std::string line = inside(8);
+  // The first six keys of the small keyboard's learning order.
+  EXPECT_EQ(line.find_first_not_of(inside(6).substr(8) + " "), std::string::npos) << line;
+}
+
+}  // namespace
