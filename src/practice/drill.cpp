@@ -2,9 +2,11 @@
 
 #include <string_view>
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
 #include "keyboard/learningorder.h"
+#include "practice/asking.h"
 
 namespace {
 constexpr std::string_view kTitle = "Drill";
@@ -12,8 +14,8 @@ constexpr std::string_view kHint = "Press Esc to exit";
 constexpr std::string_view kKeys = "Keys: ";
 constexpr int16_t kPlanX = 4;
 constexpr int16_t kFocusY = 5, kKeysY = 6;
-constexpr int kFocusColor = 11;  // light cyan
-constexpr int kKeysColor = 3;    // cyan
+constexpr int kFocusColor = color::lightCyan;
+constexpr int kKeysColor = color::cyan;
 // The keys row holds this many characters after "Keys: "; a longer list
 // ends in the count of the keys left out.
 constexpr size_t kKeysWidth = 70;
@@ -75,7 +77,7 @@ void drillPractice::run() {
   }
   clearScreen();
   showTitle();
-  setColor(7);
+  setColor(color::lightGrey);
   showAt(static_cast<int16_t>(promptX + 10), promptY, kHint,
          static_cast<int16_t>(79 - promptX - 10));
   board.drawKeys();

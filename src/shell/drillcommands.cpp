@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
 #include "console/printable.h"
@@ -57,17 +58,16 @@ void practiseDrill(tutor& t, unsigned targetWpm, const stats::StrikeReader& stri
   } catch (const Interrupted&) {
     // Ctrl-C or a closed window keeps the practised seconds, as in the menu.
     t.spentSeconds += drill.practiceSeconds() - before;
-    t.totalSeconds += t.spentSeconds;
-    writeRecordFile(t.recordFile, coursePosition, t.totalSeconds);
+    t.saveAfterInterrupt(coursePosition);
     throw;
   }
   t.spentSeconds += drill.practiceSeconds() - before;
   // As the menu leaves on Exit: from a cleared screen in light grey, where a
   // record that cannot be written is reported.
-  setColor(7);
+  setColor(color::lightGrey);
   clearScreen();
   t.leaveLikeExit(coursePosition);
-  setBackground(0);
+  setBackground(color::black);
   clearScreen();
 }
 
@@ -76,16 +76,16 @@ void practiseDrill(tutor& t, unsigned targetWpm, const stats::StrikeReader& stri
 programResult runDrillWith(const std::vector<std::string>& positional, unsigned targetWpm,
                            const stats::StrikeReader& strikes) {
   const tutorFiles f = filesOf(positional);
-  setBackground(isColourWord(f.colour) ? 1 : 0);
+  setBackground(isColourWord(f.colour) ? color::blue : color::black);
   tutor t(f.sample, f.course, f.templ, f.record);
   try {
     practiseDrill(t, targetWpm, strikes);
   } catch (const ProgramExit& e) {
     return {e.status, e.message};
   } catch (const Interrupted& e) {
-    return {128 + e.signal, {}};
+    return {128 + e.signal, t.recordMessage};
   }
-  return {};
+  return {0, t.recordMessage};
 }
 
 programResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm) {

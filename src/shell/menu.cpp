@@ -260,6 +260,12 @@ void tutor::menuLoop() {
   leave(*this, m);
 }
 
+void tutor::saveAfterInterrupt(int16_t coursePosition) {
+  menuState m;
+  m.course = std::make_unique<coursePractice>(m.courseStream, coursePosition);
+  saveRun(*this, m);
+}
+
 void tutor::leaveLikeExit(int16_t coursePosition) {
   menuState m;
   m.course = std::make_unique<coursePractice>(m.courseStream, coursePosition);

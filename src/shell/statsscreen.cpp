@@ -344,7 +344,7 @@ programResult showStatistics(const tutorFiles& f) {
   }
   gotoXY(25, 25);
   waitAnyKey();
-  setBackground(0);
+  setBackground(color::black);
   setColor(color::lightGrey);
   clearScreen();
   return {};

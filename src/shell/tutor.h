@@ -23,6 +23,8 @@ class tutor {
   // record written with this course position, then the time spent and the
   // closing screens.
   void leaveLikeExit(int16_t coursePosition);
+  // Saves the record as an interrupt of the menu does, without a screen.
+  void saveAfterInterrupt(int16_t coursePosition);
 
   std::string sampleFile;
   std::string templateFile;
