@@ -90,7 +90,7 @@ ScreenChanges countScreenChanges(const Fixture& fixture, const std::vector<Step>
   console::screen() = Screen{};
   console::attach(platform);
   try {
-    const programResult r = runTutor(fixture.arguments());
+    const ProgramResult r = runTutor(fixture.arguments());
     result.finished = r.status == 0 && platform.keysLeft() == 0;
     if (!result.finished)
       result.problem = "the tutor ended early (status " + std::to_string(r.status) + ")";

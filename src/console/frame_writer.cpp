@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-using terminal_look::Look;
+using look::Look;
 
 void TerminalView::setSize(int columns, int lines) {
   cols = std::max(columns, 1);
@@ -21,7 +21,7 @@ void TerminalView::forget() {
   cursorShown = -1;
 }
 
-namespace frame_writer {
+namespace framewriter {
 namespace {
 
 // An ESC [ ... m sequence: the part between, when it is digits and ';'.
@@ -196,7 +196,7 @@ class Writer {
 
 }  // namespace
 
-void frame(const TermCaps& caps, const terminal_look::Looks& looks, TerminalView& view,
+void frame(const TermCaps& caps, const look::Looks& looks, TerminalView& view,
            const Screen& screen, bool hidden, std::string& out) {
   Writer w(caps, view, out);
   const bool whole = !view.valid;
@@ -351,4 +351,4 @@ void plain(const TermCaps& caps, TerminalView& view, std::string& out) {
   w.cursor(true);
 }
 
-}  // namespace frame_writer
+}  // namespace framewriter

@@ -26,13 +26,13 @@ struct TerminalView {
   // Whether `cells` hold what the terminal shows; if not, the next frame is
   // written whole.
   bool valid = false;
-  std::vector<terminal_look::Look> cells;  // the screen's 80 x 25 as written
+  std::vector<look::Look> cells;  // the screen's 80 x 25 as written
   Screen screen;  // the screen written last, and in which half of the blink
   bool hidden = false;
   int penX = -1;  // where the terminal's cursor is; -1: not known
   int penY = -1;
   bool penKnown = false;  // whether `pen` holds the attributes in force
-  terminal_look::Look pen;
+  look::Look pen;
   int altCharset = -1;  // the line-drawing set: 1 on, 0 off, -1 not known
   int cursorShown = -1;
 
@@ -44,11 +44,11 @@ struct TerminalView {
   void forget();
 };
 
-namespace frame_writer {
+namespace framewriter {
 
 // Appends the bytes that make the terminal show `screen`, its blinking
 // cells in the hidden half when `hidden`, and notes what it then shows.
-void frame(const TermCaps& caps, const terminal_look::Looks& looks, TerminalView& view,
+void frame(const TermCaps& caps, const look::Looks& looks, TerminalView& view,
            const Screen& screen, bool hidden, std::string& out);
 
 // The notice on a terminal too small for the screen: the text (paragraphs
@@ -59,4 +59,4 @@ void notice(const TermCaps& caps, TerminalView& view, std::string_view text, std
 // terminal is left for whoever writes to it next.
 void plain(const TermCaps& caps, TerminalView& view, std::string& out);
 
-}  // namespace frame_writer
+}  // namespace framewriter

@@ -12,8 +12,6 @@ inline constexpr int16_t enter = 13;
 inline constexpr int16_t esc = 27;
 inline constexpr int16_t space = 32;
 }  // namespace keycode
-// The earlier name, still used by the shell until it moves to keycode.
-namespace keyCode = keycode;
 
 // Notes the cursor, the attribute or both, and puts them back when a drawing
 // step ends, so that the caller's next output lands where it expected and in

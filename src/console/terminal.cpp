@@ -56,10 +56,10 @@ bool localeIsUtf8() {
          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-terminal_look::Colours coloursOf(const TermCaps& caps) {
+look::Colours coloursOf(const TermCaps& caps) {
   // https://no-color.org: set and not empty, the person wants no colours.
   if (const char* no = std::getenv("NO_COLOR"); no != nullptr && *no != '\0') {
-    return terminal_look::Colours::None;
+    return look::Colours::None;
   }
   const auto has = [&caps](int n) {
     for (int i = 0; i < n; ++i) {
@@ -67,9 +67,9 @@ terminal_look::Colours coloursOf(const TermCaps& caps) {
     }
     return true;
   };
-  if (caps.colours >= 16 && has(16)) return terminal_look::Colours::Sixteen;
-  if (caps.colours >= 8 && has(8) && !caps.bold.empty()) return terminal_look::Colours::Eight;
-  return terminal_look::Colours::None;
+  if (caps.colours >= 16 && has(16)) return look::Colours::Sixteen;
+  if (caps.colours >= 8 && has(8) && !caps.bold.empty()) return look::Colours::Eight;
+  return look::Colours::None;
 }
 
 // One terminal, one owner: the handlers and the terminal's modes are the
@@ -111,7 +111,7 @@ struct TerminalPlatform::Impl {
   bool blinkHidden(int64_t now) const { return ((now - blinkStartMs) / kBlinkHalfMs) % 2 == 1; }
 
   TermCaps caps;
-  std::optional<terminal_look::Looks> looks;
+  std::optional<look::Looks> looks;
   TerminalView view;
   std::string bytes;
   bool noticeShown = false;
@@ -274,7 +274,7 @@ void TerminalPlatform::Impl::enterScreen() {
 
 void TerminalPlatform::Impl::leaveScreen() {
   bytes.clear();
-  frame_writer::plain(caps, view, bytes);
+  framewriter::plain(caps, view, bytes);
   // Without a screen of its own to leave, the tutor's screen is cleared, so
   // that the shell does not write into it.
   bytes += !caps.rmcup.empty() ? caps.rmcup : caps.clear;
@@ -325,11 +325,11 @@ void TerminalPlatform::Impl::draw(bool whole) {
   if (!active || interruptNow() != 0) return;
   bytes.clear();
   if (!view.fits()) {
-    if (whole || !noticeShown) frame_writer::notice(caps, view, kTooSmallNotice, bytes);
+    if (whole || !noticeShown) framewriter::notice(caps, view, kTooSmallNotice, bytes);
     noticeShown = true;
   } else {
     if (whole) view.forget();
-    frame_writer::frame(caps, *looks, view, model, blinking && blinkHidden(monotonicMs()), bytes);
+    framewriter::frame(caps, *looks, view, model, blinking && blinkHidden(monotonicMs()), bytes);
   }
   // A frame cut short leaves the terminal unknown: the next is written whole.
   if (!bytes.empty() && !send(bytes, false)) view.forget();

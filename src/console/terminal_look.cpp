@@ -6,7 +6,7 @@
 #include "console/cp437.h"
 #include "console/screen.h"
 
-namespace terminal_look {
+namespace look {
 namespace {
 
 // ASCII letters for the glyphs of codes 0..31 and 128..255. The box-drawing
@@ -245,4 +245,4 @@ StandIn standIn(uint8_t code) {
   return {specialOf(code), ascii};
 }
 
-}  // namespace terminal_look
+}  // namespace look

@@ -12,7 +12,7 @@
 
 #include "console/screen.h"
 
-namespace terminal_look {
+namespace look {
 
 // The terminal's number (ANSI order, 8..15 bright) for a PC colour 0..15:
 // PC blue 1 is the terminal's blue 4, PC brown 6 its dark yellow 3.
@@ -114,4 +114,4 @@ class Looks {
   bool lineDrawing_ = false;
 };
 
-}  // namespace terminal_look
+}  // namespace look

@@ -21,11 +21,11 @@ constexpr int kKeysColor = color::cyan;
 constexpr size_t kKeysWidth = 70;
 }  // namespace
 
-drillPractice::drillPractice(const stats::StrikeReader& strikes, std::istream& text,
+DrillPractice::DrillPractice(const stats::StrikeReader& strikes, std::istream& text,
                              DrillTarget target)
     : strikes_(strikes), store_(text), target_(target) {}
 
-int16_t drillPractice::loadSamples() {
+int16_t DrillPractice::loadSamples() {
   const int16_t result = store_.loadSamples();
   std::vector<std::string> lines;
   for (size_t i = 0; i < store_.lineCount(); ++i) lines.push_back(store_.line(i));
@@ -40,9 +40,9 @@ int16_t drillPractice::loadSamples() {
   return result;
 }
 
-void drillPractice::showTitle() { drawTitle(kTitle); }
+void DrillPractice::showTitle() { drawTitle(kTitle); }
 
-void drillPractice::showPlan(const KeyFigureTable& figures) {
+void DrillPractice::showPlan(const KeyFigureTable& figures) {
   clearLine(kPlanX, kFocusY);
   setColor(kFocusColor);
   gotoXY(kPlanX, kFocusY);
@@ -58,7 +58,7 @@ void drillPractice::showPlan(const KeyFigureTable& figures) {
   putText(std::string(kKeys) + list);
 }
 
-int16_t drillPractice::nextSample() {
+int16_t DrillPractice::nextSample() {
   const KeyFigureTable figures = keyFigures(strikes_.recentStrikes(drill::kStrikeHistory), target_);
   // Keys brought in during this run stay in, whatever their figures do.
   plan_ = planDrill(order_, figures, plan_.included);
@@ -70,7 +70,7 @@ int16_t drillPractice::nextSample() {
   return 1;
 }
 
-void drillPractice::run() {
+void DrillPractice::run() {
   if (order_.empty()) {
     reportNoSamples();
     return;

@@ -14,11 +14,11 @@
 #include "practice/wordbank.h"
 #include "stats/stats.h"
 
-class drillPractice : public linePractice {
+class DrillPractice : public linePractice {
  public:
   // The strikes are read again before every line; the sample text gives the
   // words. The key table must be loaded before the first loadSamples.
-  drillPractice(const stats::StrikeReader& strikes, std::istream& text, DrillTarget target);
+  DrillPractice(const stats::StrikeReader& strikes, std::istream& text, DrillTarget target);
 
   void run() override;
   void showTitle() override;

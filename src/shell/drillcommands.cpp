@@ -49,7 +49,7 @@ void practiseDrill(tutor& t, unsigned targetWpm, const stats::StrikeReader& stri
   }
   seedRandom(static_cast<unsigned>(calendarSeconds() & 0xFFFF));
 
-  drillPractice drill(strikes, sampleOpen ? static_cast<std::istream&>(sampleStream) : noText,
+  DrillPractice drill(strikes, sampleOpen ? static_cast<std::istream&>(sampleStream) : noText,
                       DrillTarget{targetWpm});
   drill.loadSamples();
   const uint32_t before = drill.practiceSeconds();
@@ -73,9 +73,9 @@ void practiseDrill(tutor& t, unsigned targetWpm, const stats::StrikeReader& stri
 
 }  // namespace
 
-programResult runDrillWith(const std::vector<std::string>& positional, unsigned targetWpm,
+ProgramResult runDrillWith(const std::vector<std::string>& positional, unsigned targetWpm,
                            const stats::StrikeReader& strikes) {
-  const tutorFiles f = filesOf(positional);
+  const TutorFiles f = filesOf(positional);
   setBackground(isColourWord(f.colour) ? color::blue : color::black);
   tutor t(f.sample, f.course, f.templ, f.record);
   try {
@@ -88,11 +88,11 @@ programResult runDrillWith(const std::vector<std::string>& positional, unsigned 
   return {0, t.recordMessage};
 }
 
-programResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm) {
+ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm) {
   // The statistics of the record: read for every line, and every drill line
   // stored in them as the tutor stores its lines.
   stats::Store statistics(stats::databasePathFor(filesOf(positional).record));
-  programResult result;
+  ProgramResult result;
   {
     stats::SinkScope lines(statistics);
     result = runDrillWith(positional, targetWpm, statistics);

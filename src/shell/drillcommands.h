@@ -11,10 +11,10 @@
 // into the drill on the attached console, with no start prompt, no
 // demonstration and no opening time report, and out through the record, the
 // time spent and the closing screens. The statuses are those of runTutor.
-programResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm);
+ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm);
 
 // The same with the strikes read from the reader given (tests).
-programResult runDrillWith(const std::vector<std::string>& positional, unsigned targetWpm,
+ProgramResult runDrillWith(const std::vector<std::string>& positional, unsigned targetWpm,
                            const stats::StrikeReader& strikes);
 
 // morvane --make-course TEMPLATE [SAMPLE]: the course for the template's

@@ -17,8 +17,8 @@ namespace {
 // Runs one of the programs that take over the terminal, then writes its
 // message once the terminal is restored, so the person can read it.
 template <typename Run>
-int onTerminal(const commandLine& cl, Run run) {
-  programResult result;
+int onTerminal(const CommandLine& cl, Run run) {
+  ProgramResult result;
   try {
     TerminalOptions options;
     options.steadyBlink = cl.steadyBlink;
@@ -42,25 +42,25 @@ int onTerminal(const commandLine& cl, Run run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const commandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const CommandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   console::setQuiet(cl.quiet);
   switch (cl.action) {
-    case commandLine::Help:
+    case CommandLine::Help:
       return writeStandardOutput(usageText());
-    case commandLine::Version:
+    case CommandLine::Version:
       return writeStandardOutput(versionText());
-    case commandLine::Error:
+    case CommandLine::Error:
       std::cerr << cl.error << "\n";
       return 2;
-    case commandLine::Export:
+    case CommandLine::Export:
       return runExport(cl.exportFormat, cl.positional);
-    case commandLine::Stats:
+    case CommandLine::Stats:
       return onTerminal(cl, [&] { return runStatsScreen(cl.positional); });
-    case commandLine::MakeCourse:
+    case CommandLine::MakeCourse:
       return runMakeCourse(cl.positional);
-    case commandLine::Drill:
+    case CommandLine::Drill:
       return onTerminal(cl, [&] { return runDrill(cl.positional, cl.targetWpm); });
-    case commandLine::Tutor:
+    case CommandLine::Tutor:
       break;
   }
   return onTerminal(cl, [&] { return runTutor(cl.positional); });

@@ -18,14 +18,14 @@ constexpr int16_t kFileNameLimit = 58;
 
 // One item row of the main menu: the digit in yellow, a blank and the initial
 // in light magenta, the rest of the word in light grey.
-struct menuItem {
+struct MenuItem {
   int16_t row;
   char digit;
   std::string_view initial;
   std::string_view rest;
 };
 
-constexpr menuItem kItems[] = {
+constexpr MenuItem kItems[] = {
     {12, '1', " C", "ourse"},       {13, '2', " L", "etter  Practice"},
     {14, '3', " S", "entence Practice"}, {15, '4', " T", "ext  Practice"},
     {16, '5', " F", "ile"},         {17, '6', " H", "elp"},
@@ -59,7 +59,7 @@ void drawMenu() {
 
 // Everything the menu owns for its run. The modes refer to the streams, so
 // the streams are declared first and outlive them.
-struct menuState {
+struct MenuState {
   std::ifstream sampleStream;
   std::ifstream courseStream;
   std::string currentSample;
@@ -89,9 +89,9 @@ void practise(tutor& t, Mode& mode) {
 // have saved since this one started) plus this run's seconds, and this
 // run's course line. When it can not be written, the reason and the seconds
 // lost are kept for standard error, once the terminal is given back.
-bool saveRun(tutor& t, menuState& m) {
+bool saveRun(tutor& t, MenuState& m) {
   m.recordWritten = true;
-  const recordSave saved =
+  const RecordSave saved =
       saveRecord(t.recordFile, m.course->currentLine(), t.totalSeconds, t.spentSeconds);
   t.totalSeconds = saved.totalSeconds;
   if (!saved.written) {
@@ -102,14 +102,14 @@ bool saveRun(tutor& t, menuState& m) {
   return saved.written;
 }
 
-void writeRecord(tutor& t, menuState& m) {
+void writeRecord(tutor& t, MenuState& m) {
   if (!saveRun(t, m)) {
     putText("Error: can not write record file.");
     readKey();
   }
 }
 
-void fileCommand(menuState& m) {
+void fileCommand(MenuState& m) {
   clearScreen();
   setColor(color::lightGreen);
   gotoXY(10, 14);
@@ -151,7 +151,7 @@ void fileCommand(menuState& m) {
 }
 
 // Carries out one menu choice; false when the choice leaves the menu.
-bool carryOut(tutor& t, menuState& m, int16_t choice) {
+bool carryOut(tutor& t, MenuState& m, int16_t choice) {
   switch (choice) {
     case '1': case 'C': case 'c':
       m.course->loadSamples();
@@ -186,7 +186,7 @@ bool carryOut(tutor& t, menuState& m, int16_t choice) {
       showHelp();
       readKey();
       return true;
-    case '0': case 'E': case 'e': case keyCode::esc:
+    case '0': case 'E': case 'e': case keycode::esc:
       writeRecord(t, m);
       return false;
     default:
@@ -196,7 +196,7 @@ bool carryOut(tutor& t, menuState& m, int16_t choice) {
   }
 }
 
-void leave(tutor& t, menuState& m) {
+void leave(tutor& t, MenuState& m) {
   m.text.reset();
   m.sentence.reset();
   m.course.reset();
@@ -215,7 +215,7 @@ void leave(tutor& t, menuState& m) {
 }  // namespace
 
 void tutor::menuLoop() {
-  menuState m;
+  MenuState m;
   m.currentSample = sampleFile;
 
   clearScreen();
@@ -261,13 +261,13 @@ void tutor::menuLoop() {
 }
 
 void tutor::saveAfterInterrupt(int16_t coursePosition) {
-  menuState m;
+  MenuState m;
   m.course = std::make_unique<coursePractice>(m.courseStream, coursePosition);
   saveRun(*this, m);
 }
 
 void tutor::leaveLikeExit(int16_t coursePosition) {
-  menuState m;
+  MenuState m;
   m.course = std::make_unique<coursePractice>(m.courseStream, coursePosition);
   writeRecord(*this, m);
   leave(*this, m);

@@ -43,16 +43,16 @@ constexpr option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-commandLine failure(std::string message) {
-  commandLine cl;
-  cl.action = commandLine::Error;
+CommandLine failure(std::string message) {
+  CommandLine cl;
+  cl.action = CommandLine::Error;
   cl.error = std::move(message) + "\nTry 'morvane --help' for more information.";
   return cl;
 }
 
 }  // namespace
 
-commandLine parseCommandLine(const std::vector<std::string>& args) {
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
   // getopt_long works on argv: a copy that it may permute, program name first.
   std::vector<std::string> words;
   words.reserve(args.size() + 1);
@@ -62,7 +62,7 @@ commandLine parseCommandLine(const std::vector<std::string>& args) {
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  commandLine cl;
+  CommandLine cl;
   bool helped = false, versioned = false;
   int modes = 0;
   opterr = 0;
@@ -76,11 +76,11 @@ commandLine parseCommandLine(const std::vector<std::string>& args) {
       case 'V': versioned = true; break;
       case optQuiet: cl.quiet = true; break;
       case optNoBlink: cl.steadyBlink = true; break;
-      case optStats: cl.action = commandLine::Stats; ++modes; break;
-      case optDrill: cl.action = commandLine::Drill; ++modes; break;
-      case optMakeCourse: cl.action = commandLine::MakeCourse; ++modes; break;
+      case optStats: cl.action = CommandLine::Stats; ++modes; break;
+      case optDrill: cl.action = CommandLine::Drill; ++modes; break;
+      case optMakeCourse: cl.action = CommandLine::MakeCourse; ++modes; break;
       case optExport:
-        cl.action = commandLine::Export;
+        cl.action = CommandLine::Export;
         ++modes;
         cl.exportFormat = optarg;
         if (cl.exportFormat != "csv" && cl.exportFormat != "json")
@@ -111,15 +111,15 @@ commandLine parseCommandLine(const std::vector<std::string>& args) {
   // the options; those after "--" are positional whatever they look like.
   for (size_t i = static_cast<size_t>(optind); i < words.size(); ++i) cl.positional.emplace_back(argv[i]);
   if (helped) {
-    cl.action = commandLine::Help;
+    cl.action = CommandLine::Help;
     return cl;
   }
   if (versioned) {
-    cl.action = commandLine::Version;
+    cl.action = CommandLine::Version;
     return cl;
   }
   if (modes > 1) return failure("morvane: choose one of --stats, --export, --drill and --make-course");
-  if (cl.action == commandLine::MakeCourse && cl.positional.empty())
+  if (cl.action == CommandLine::MakeCourse && cl.positional.empty())
     return failure("morvane: --make-course needs a keyboard template");
   return cl;
 }
@@ -161,7 +161,7 @@ std::string usageText() {
 
 std::string versionText() { return std::string("morvane ") + MORVANE_VERSION + "\n"; }
 
-tutorFiles filesOf(const std::vector<std::string>& positional) {
+TutorFiles filesOf(const std::vector<std::string>& positional) {
   std::string values[5];
   for (size_t i = 0; i < 5; ++i) values[i] = i < positional.size() ? positional[i] : kDefaults[i];
   return {values[0], values[1], values[2], values[3], values[4]};
@@ -179,8 +179,8 @@ int writeStandardOutput(const std::string& text) {
 
 namespace {
 
-programResult runTheTutor(const std::vector<std::string>& positional) {
-  const tutorFiles f = filesOf(positional);
+ProgramResult runTheTutor(const std::vector<std::string>& positional) {
+  const TutorFiles f = filesOf(positional);
   setBackground(equalIgnoringCase(f.colour, "color") ? color::blue : color::black);
   tutor t(f.sample, f.course, f.templ, f.record);
   try {
@@ -200,9 +200,9 @@ programResult runTheTutor(const std::vector<std::string>& positional) {
 // Every line practised in this run goes to the statistics beside the record.
 // A store that failed changes nothing on the screens; its one line joins the
 // program's message, which the entry writes once the terminal is restored.
-programResult runTutor(const std::vector<std::string>& positional) {
+ProgramResult runTutor(const std::vector<std::string>& positional) {
   stats::Store statistics(stats::databasePathFor(filesOf(positional).record));
-  programResult result;
+  ProgramResult result;
   {
     stats::SinkScope lines(statistics);
     result = runTheTutor(positional);

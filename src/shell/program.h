@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-struct programResult {
+struct ProgramResult {
   int status = 0;
   // Written to standard error once the terminal is restored.
   std::string message;
 };
 
 // What the command line asks for.
-struct commandLine {
+struct CommandLine {
   enum Action {
     Tutor,       // the tutor on its menu (no option)
     Help,        // --help
@@ -34,15 +34,15 @@ struct commandLine {
   std::string error;        // for Error: the message, without the program name
 };
 
-commandLine parseCommandLine(const std::vector<std::string>& args);
+CommandLine parseCommandLine(const std::vector<std::string>& args);
 std::string usageText();
 std::string versionText();
 
 // The values the positional arguments give, defaults filled in.
-struct tutorFiles {
+struct TutorFiles {
   std::string sample, course, templ, record, colour;
 };
-tutorFiles filesOf(const std::vector<std::string>& positional);
+TutorFiles filesOf(const std::vector<std::string>& positional);
 
 // Writes a plain output (help, version, an export) to standard output and
 // flushes it. A failed write (a full disk, a closed pipe) gives a message on
@@ -52,4 +52,4 @@ int writeStandardOutput(const std::string& text);
 // Runs the tutor on the attached console with the positional arguments.
 // Returns 0 at a normal end, 1 when the keyboard template cannot be opened,
 // and 128 + the signal number when the person interrupts the program.
-programResult runTutor(const std::vector<std::string>& positional);
+ProgramResult runTutor(const std::vector<std::string>& positional);

@@ -73,14 +73,14 @@ std::string reasonOf(int error) {
 }
 
 // An open file, closed when it goes out of scope.
-class descriptor {
+class Descriptor {
  public:
-  explicit descriptor(int fd = -1) : fd_(fd) {}
-  ~descriptor() { reset(); }
-  descriptor(const descriptor&) = delete;
-  descriptor& operator=(const descriptor&) = delete;
-  descriptor(descriptor&& other) noexcept : fd_(other.release()) {}
-  descriptor& operator=(descriptor&& other) noexcept {
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
     if (this != &other) {
       reset();
       fd_ = other.release();
@@ -150,8 +150,8 @@ bool lockWithin(int fd, unsigned waitMs) {
 
 // The record, open for reading and writing and locked, with what it was
 // when the lock was taken.
-struct lockedRecord {
-  descriptor fd;
+struct LockedRecord {
+  Descriptor fd;
   std::string target;  // the plain file's name, links followed
   struct stat st {};
   bool created = false;  // made empty by this save, to hold the lock
@@ -163,7 +163,7 @@ struct lockedRecord {
 // the record (not a separate lock file) works in a directory the person may
 // not write and leaves nothing beside the record; it also holds for every
 // name of a hard-linked record.
-int openLocked(const std::string& path, unsigned lockWaitMs, lockedRecord& out) {
+int openLocked(const std::string& path, unsigned lockWaitMs, LockedRecord& out) {
   using std::chrono::steady_clock;
   const auto deadline = steady_clock::now() + std::chrono::milliseconds(lockWaitMs);
   for (int late = 0; late < kMostLooksAfterWait;) {
@@ -182,10 +182,10 @@ int openLocked(const std::string& path, unsigned lockWaitMs, lockedRecord& out) 
       return S_ISDIR(seen.st_mode) ? EISDIR : kNotPlainFile;
     constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     bool created = false;
-    descriptor fd(::open(target.c_str(), kFlags));
+    Descriptor fd(::open(target.c_str(), kFlags));
     if (!fd.open() && errno == ENOENT) {
       // A first save: the record is made here so that it can be locked.
-      fd = descriptor(::open(target.c_str(), kFlags | O_CREAT | O_EXCL, 0666));
+      fd = Descriptor(::open(target.c_str(), kFlags | O_CREAT | O_EXCL, 0666));
       if (!fd.open() && (errno == EEXIST || errno == ELOOP)) continue;
       created = fd.open();
     }
@@ -262,7 +262,7 @@ std::string temporaryName() {
 // (killed in the middle of one). A temporary file that a save now running
 // is writing is locked by it, and is left alone.
 void removeLeftovers(int dirFd) {
-  descriptor listing(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
+  Descriptor listing(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
   if (!listing.open()) return;
   DIR* dir = ::fdopendir(listing.get());
   if (dir == nullptr) return;
@@ -273,7 +273,7 @@ void removeLeftovers(int dirFd) {
   }
   ::closedir(dir);
   for (const auto& name : names) {
-    descriptor fd(
+    Descriptor fd(
         ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.open()) continue;
     struct stat st {
@@ -306,10 +306,10 @@ int fillNewFile(int fd, const struct stat& record, const std::string& line) {
 // its name only once it is complete where the file system allows, a named
 // one otherwise. On failure nothing is left in the directory.
 int completeTemporary(int dirFd, const struct stat& record, const std::string& line, bool unnamed,
-                      descriptor& fd, std::string& name) {
+                      Descriptor& fd, std::string& name) {
 #ifdef O_TMPFILE
   if (unnamed) {
-    fd = descriptor(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    fd = Descriptor(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (fd.open()) {
       ::flock(fd.get(), LOCK_EX);
       if (const int e = fillNewFile(fd.get(), record, line)) return e;
@@ -332,7 +332,7 @@ int completeTemporary(int dirFd, const struct stat& record, const std::string& l
 #endif
   for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
     name = temporaryName();
-    fd = descriptor(
+    fd = Descriptor(
         ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.open()) {
       if (errno == EEXIST) continue;
@@ -357,8 +357,8 @@ int completeTemporary(int dirFd, const struct stat& record, const std::string& l
 
 // The atomic replace: the complete new file takes the record's name in one
 // step, so the name always holds either the old record or the new one.
-int replaceRecord(int dirFd, const lockedRecord& record, const std::string& line, bool unnamed) {
-  descriptor fd;
+int replaceRecord(int dirFd, const LockedRecord& record, const std::string& line, bool unnamed) {
+  Descriptor fd;
   std::string name;
   if (const int e = completeTemporary(dirFd, record.st, line, unnamed, fd, name)) return e;
   if (::renameat(dirFd, name.c_str(), dirFd, baseOf(record.target).c_str()) != 0) {
@@ -394,11 +394,11 @@ void readRecord(const std::string& path, int16_t& coursePosition, uint32_t& tota
   parseRecord(in, coursePosition, totalSeconds);
 }
 
-recordSave saveRecord(const std::string& path, int16_t coursePosition, uint32_t knownTotal,
-                      uint32_t spentSeconds, const recordSaveOptions& options) {
-  recordSave result;
+RecordSave saveRecord(const std::string& path, int16_t coursePosition, uint32_t knownTotal,
+                      uint32_t spentSeconds, const RecordSaveOptions& options) {
+  RecordSave result;
   result.totalSeconds = knownTotal + spentSeconds;
-  lockedRecord record;
+  LockedRecord record;
   if (const int e = openLocked(path, options.lockWaitMs, record)) {
     result.reason = reasonOf(e);
     return result;
@@ -415,7 +415,7 @@ recordSave saveRecord(const std::string& path, int16_t coursePosition, uint32_t 
       std::to_string(coursePosition) + " " + std::to_string(result.totalSeconds) + "\n";
 
   const std::string directory = directoryOf(record.target);
-  descriptor dirFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor dirFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.open()) removeLeftovers(dirFd.get());
 
   // Replace where that keeps the file's identity: one link only (a second
@@ -448,7 +448,7 @@ bool isRecordTemporary(std::string_view name) {
   return true;
 }
 
-hms splitSeconds(uint32_t t) {
+Hms splitSeconds(uint32_t t) {
   const uint32_t h = t / 3600;
   const uint32_t m = (t - h * 3600) / 60;
   return {h, m, t - h * 3600 - m * 60};

@@ -11,7 +11,7 @@
 void readRecord(const std::string& path, int16_t& coursePosition, uint32_t& totalSeconds);
 
 // What a save did.
-struct recordSave {
+struct RecordSave {
   bool written = false;
   // The total stored now, or that would have been stored: the total that
   // the record holds at the save (or knownTotal when it holds none) plus
@@ -21,7 +21,7 @@ struct recordSave {
   std::string reason;
 };
 
-struct recordSaveOptions {
+struct RecordSaveOptions {
   // How long to wait for another program's lock on the record. A tutor
   // holds it only for the few milliseconds of its save; after this the
   // record is saved without the lock rather than not at all.
@@ -43,8 +43,8 @@ struct recordSaveOptions {
 // not be given to a new file) the one line is written in place and flushed.
 // Leftover temporary files of earlier saves beside the record are removed.
 // On any failure the old record stays whole.
-recordSave saveRecord(const std::string& path, int16_t coursePosition, uint32_t knownTotal,
-                      uint32_t spentSeconds, const recordSaveOptions& options = {});
+RecordSave saveRecord(const std::string& path, int16_t coursePosition, uint32_t knownTotal,
+                      uint32_t spentSeconds, const RecordSaveOptions& options = {});
 
 // Whether a file name is one of the temporary names a save gives its new
 // record before it takes the record's place: ".morvane-record-" and six
@@ -52,7 +52,7 @@ recordSave saveRecord(const std::string& path, int16_t coursePosition, uint32_t 
 bool isRecordTemporary(std::string_view name);
 
 // Hours, minutes and seconds of a count of seconds, for the time reports.
-struct hms {
+struct Hms {
   uint32_t hours, minutes, seconds;
 };
-hms splitSeconds(uint32_t t);
+Hms splitSeconds(uint32_t t);

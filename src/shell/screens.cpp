@@ -57,7 +57,7 @@ void showClosing() {
 
 namespace {
 void writeReport(uint32_t seconds) {
-  const hms t = splitSeconds(seconds);
+  const Hms t = splitSeconds(seconds);
   printNumber(static_cast<int16_t>(t.hours & 0xFFFF));
   putText(" Hr ");
   printNumber(static_cast<int16_t>(t.minutes));

@@ -15,7 +15,7 @@
 #include "shell/record.h"
 #include "stats/store.h"
 
-namespace statsScreen {
+namespace statsscreen {
 
 int stepOf(uint32_t errors, uint32_t strikes) {
   if (strikes == 0) return -1;
@@ -39,11 +39,11 @@ uint8_t markOf(int step) {
   return step < 0 || step > 4 ? uint8_t{' '} : marks[step];
 }
 
-}  // namespace statsScreen
+}  // namespace statsscreen
 
 namespace {
 
-using namespace statsScreen;
+using namespace statsscreen;
 
 constexpr int16_t kBoardX = 2, kBoardY = 10;  // where line practice has its keyboard
 constexpr uint8_t kFullBlock = 219, kLowerHalf = 220, kAccuracyMark = 254;
@@ -280,7 +280,7 @@ void drawWeeks(const stats::Totals& t) {
 
 void drawTitle(uint32_t totalSeconds, const stats::Totals* totals) {
   write(2, 1, color::yellow, "Statistics");
-  const hms t = splitSeconds(totalSeconds);
+  const Hms t = splitSeconds(totalSeconds);
   std::string line = "Practice time " + std::to_string(t.hours) + " Hr " + std::to_string(t.minutes) +
                      " Min " + std::to_string(t.seconds) + " Sec";
   if (totals != nullptr)
@@ -304,7 +304,7 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-programResult showStatistics(const tutorFiles& f) {
+ProgramResult showStatistics(const TutorFiles& f) {
   setBackground(equalIgnoringCase(f.colour, "color") ? 1 : 0);
   setColor(color::lightGrey);
   clearScreen();
@@ -352,7 +352,7 @@ programResult showStatistics(const tutorFiles& f) {
 
 }  // namespace
 
-programResult runStatsScreen(const std::vector<std::string>& positional) {
+ProgramResult runStatsScreen(const std::vector<std::string>& positional) {
   try {
     return showStatistics(filesOf(positional));
   } catch (const Interrupted& e) {

@@ -10,7 +10,7 @@
 #include "shell/program.h"
 
 // Screen places, for the person and for the tests.
-namespace statsScreen {
+namespace statsscreen {
 inline constexpr int kChartTop = 3;     // rows 3..7 hold the bars
 inline constexpr int kChartRows = 5;
 inline constexpr int kChartLeft = 7;    // day i: bar at 7 + 2i, accuracy beside it
@@ -28,10 +28,10 @@ int stepOf(uint32_t errors, uint32_t strikes);
 int colourOf(int step);
 uint8_t markOf(int step);
 inline constexpr int kUnpractisedColour = 8;  // dark grey
-}  // namespace statsScreen
+}  // namespace statsscreen
 
 // Draws the screen for the files the positional arguments name and waits
 // for one key. A template that cannot be opened ends as the tutor does
 // (its message at (10, 10), status 1); a database that cannot be read gives
 // status 1 and the reason for standard error.
-programResult runStatsScreen(const std::vector<std::string>& positional);
+ProgramResult runStatsScreen(const std::vector<std::string>& positional);

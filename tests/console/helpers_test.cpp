@@ -11,10 +11,10 @@
 #include "console/scripted.h"
 #include "support/screen_expect.h"
 
-using testing_support::attr;
-using testing_support::code;
-using testing_support::row;
-using testing_support::rowsAre;
+using testsupport::attr;
+using testsupport::code;
+using testsupport::row;
+using testsupport::rowsAre;
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST(ShowAt, BlanksTheFieldWritesTheTextAndPutsTheCursorBack) {
     gotoXY(33, 20);
     showAt(5, 10, c.text, c.width);
 
-    EXPECT_EQ(testing_support::text(1, 10, 13), c.want);
+    EXPECT_EQ(testsupport::text(1, 10, 13), c.want);
     EXPECT_EQ(attr(5, 10), kCyanOnBlue);
     EXPECT_EQ(attr(14, 10), kGreyOnBlack);
     expectCursor(33, 20);

@@ -103,7 +103,7 @@ TEST(ScreenCodes, MovingCodesAndTheBellWriteNothing) {
 TEST(ScreenCodes, BellThroughTheConsoleRingsThePlatformBell) {
   ScriptedConsole console;
   putText("a\ab");
-  EXPECT_TRUE(testing_support::rowsAre(1, {"ab"}));
+  EXPECT_TRUE(testsupport::rowsAre(1, {"ab"}));
   ASSERT_EQ(console.script().events().size(), 1u);
   EXPECT_EQ(console.script().events()[0].kind, ScriptedPlatform::Event::Bell);
   EXPECT_EQ(console::screen().write("\a\a"), 2);

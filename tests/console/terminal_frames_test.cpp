@@ -26,8 +26,8 @@
 
 namespace {
 
-using terminal_look::Colours;
-using terminal_look::Look;
+using look::Colours;
+using look::Look;
 
 // What one cell of the model shows.
 struct Shown {
@@ -280,7 +280,7 @@ Shown shownFor(const Look& l) { return {l.ch, l.alt, l.bold, l.reverse, l.fg, l.
 
 // Whether the model shows the screen as the looks say, the cursor at its
 // place; the first difference goes to `why`.
-bool showsScreen(TinyTerminal& t, const TerminalView& v, const terminal_look::Looks& looks,
+bool showsScreen(TinyTerminal& t, const TerminalView& v, const look::Looks& looks,
                  const Screen& s, bool hidden, std::string& why) {
   for (int y = 1; y <= Screen::kHeight; ++y) {
     for (int x = 1; x <= Screen::kWidth; ++x) {
@@ -350,7 +350,7 @@ class FrameWriter : public ::testing::TestWithParam<Param> {
   // Random frames on a terminal of the given size through the writer into
   // the model; every one must show exactly.
   void runFrames(int cols, int rows, bool steady, int frames) {
-    const terminal_look::Looks looks(GetParam().utf8, caps_.acsc, coloursOf(caps_), steady);
+    const look::Looks looks(GetParam().utf8, caps_.acsc, coloursOf(caps_), steady);
     TinyTerminal shown(cols, rows, caps_.autoMargin, caps_.eatNewline);
     shown.utf8 = GetParam().utf8;
     TerminalView view;
@@ -382,7 +382,7 @@ class FrameWriter : public ::testing::TestWithParam<Param> {
       if (frame % 20 == 0) hidden = !hidden;
       if (frame % 37 == 0) view.forget();
       bytes.clear();
-      frame_writer::frame(caps_, looks, view, screen, hidden, bytes);
+      framewriter::frame(caps_, looks, view, screen, hidden, bytes);
       ASSERT_EQ(bytes.find("$<"), std::string::npos) << "frame " << frame << " holds padding marks";
       shown.feed(bytes);
       std::string why;
@@ -414,12 +414,12 @@ TEST_P(FrameWriter, TheColoursAreTheTerminalsOwn) {
 // Too small a terminal: the notice in lines that fit, the cursor hidden; the
 // screen whole again once there is room.
 TEST_P(FrameWriter, TheNoticeFitsAndTheScreenComesBack) {
-  const terminal_look::Looks looks(GetParam().utf8, caps_.acsc, coloursOf(caps_), false);
+  const look::Looks looks(GetParam().utf8, caps_.acsc, coloursOf(caps_), false);
   TerminalView view;
   view.setSize(28, 10);
   TinyTerminal small(28, 10, caps_.autoMargin, caps_.eatNewline);
   std::string bytes;
-  frame_writer::notice(
+  framewriter::notice(
       caps_, view, "Please make the terminal at least 80 x 25\nKeys typed now are ignored.", bytes);
   small.feed(bytes);
   std::vector<std::string> lines;
@@ -450,7 +450,7 @@ TEST_P(FrameWriter, TheNoticeFitsAndTheScreenComesBack) {
   TinyTerminal big(80, 25, caps_.autoMargin, caps_.eatNewline);
   big.utf8 = GetParam().utf8;
   bytes.clear();
-  frame_writer::frame(caps_, looks, view, screen, false, bytes);
+  framewriter::frame(caps_, looks, view, screen, false, bytes);
   big.feed(bytes);
   std::string why;
   EXPECT_TRUE(showsScreen(big, view, looks, screen, false, why)) << why;

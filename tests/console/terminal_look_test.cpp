@@ -8,8 +8,8 @@
 
 namespace {
 
-using terminal_look::Special;
-using terminal_look::standIn;
+using look::Special;
+using look::standIn;
 
 TEST(TerminalLook, PcColoursBecomeTheTerminalsOwn) {
   struct Case {
@@ -20,7 +20,7 @@ TEST(TerminalLook, PcColoursBecomeTheTerminalsOwn) {
                         {7, 7}, {8, 8}, {9, 12}, {12, 9}, {14, 11}, {15, 15}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pc);
-    EXPECT_EQ(terminal_look::terminalColour(c.pc), c.terminal);
+    EXPECT_EQ(look::terminalColour(c.pc), c.terminal);
   }
 }
 
@@ -76,9 +76,9 @@ TEST(TerminalLook, FramesAndShadesUseTheLineDrawingSet) {
   }
 }
 
-using terminal_look::Colours;
-using terminal_look::Look;
-using terminal_look::Looks;
+using look::Colours;
+using look::Look;
+using look::Looks;
 
 // The cells that must stand out on every terminal: the lit key (black on
 // cyan), a wrong key (black on light grey), the lit finger bar (blinking),

@@ -15,9 +15,9 @@
 
 namespace {
 
-using testing_support::attr;
-using testing_support::code;
-using testing_support::rowsAre;
+using testsupport::attr;
+using testsupport::code;
+using testsupport::rowsAre;
 
 constexpr uint8_t kLit = attributeOf(color::black + color::blink, color::cyan);
 
@@ -147,7 +147,7 @@ TEST_F(KeyboardTest, SpaceAndControlCodesChangeNothing) {
     board.dimKey(ch);
     if (ch != 32) board.moveLight(ch);
   }
-  EXPECT_TRUE(console::screen() == before) << testing_support::dump();
+  EXPECT_TRUE(console::screen() == before) << testsupport::dump();
   EXPECT_EQ(board.litChar(), 'a');
 }
 

@@ -14,9 +14,9 @@
 
 namespace {
 
-using testing_support::attr;
-using testing_support::code;
-using testing_support::rowsAre;
+using testsupport::attr;
+using testsupport::code;
+using testsupport::rowsAre;
 
 constexpr uint8_t kBar = 178;
 

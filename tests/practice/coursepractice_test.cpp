@@ -9,18 +9,18 @@
 
 namespace {
 
-using practice_testing::inside;
-using testing_support::attr;
-using testing_support::row;
-using testing_support::rowsAre;
-using testing_support::text;
+using practicetest::inside;
+using testsupport::attr;
+using testsupport::row;
+using testsupport::rowsAre;
+using testsupport::text;
 
 constexpr char kEnter = 13;
 constexpr char kEsc = 27;
 
 constexpr const char* kCourse = "one\ntwo\nthree\n";
 
-class CoursePracticeTest : public practice_testing::PracticeTest {};
+class CoursePracticeTest : public practicetest::PracticeTest {};
 
 TEST_F(CoursePracticeTest, NavigationChoosesTheLineToPractise) {
   struct Case {

@@ -10,7 +10,7 @@
 
 #include "stats/stats.h"
 
-namespace practice_testing {
+namespace practicetest {
 
 class StrikeFixture : public stats::StrikeReader {
  public:
@@ -49,4 +49,4 @@ class StrikeFixture : public stats::StrikeReader {
   mutable size_t reads_ = 0;
 };
 
-}  // namespace practice_testing
+}  // namespace practicetest

@@ -21,9 +21,9 @@
 
 namespace {
 
-using practice_testing::inside;
-using practice_testing::StrikeFixture;
-using testing_support::attr;
+using practicetest::inside;
+using practicetest::StrikeFixture;
+using testsupport::attr;
 
 constexpr char kEnter = 13;
 constexpr char kEsc = 27;
@@ -309,7 +309,7 @@ TEST_F(DrillTest, TheScreenShowsTheFocusKeyWhereItStandsAndTheKeysIn) {
   StrikeFixture person;
   // t: 212 ms, 31 of its 34 strikes right (91 %); the home keys well on.
   person.typedEach("fdksla", 20, 250).typed('t', 34, 212, 3);
-  drillPractice drill(person, text, DrillTarget{});
+  DrillPractice drill(person, text, DrillTarget{});
   drill.loadSamples();
   script().key(kEsc);
   drill.run();
@@ -333,7 +333,7 @@ TEST_F(DrillTest, ANewKeyIsBroughtInOnceTheKeysInReachTheTarget) {
   StrikeFixture person;
   // First read: s lags behind. Then the person types it well.
   person.typedEach("fdkla", 20, 250).typed('s', 20, 600).thenRead().typed('s', 40, 200);
-  drillPractice drill(person, text, DrillTarget{});
+  DrillPractice drill(person, text, DrillTarget{});
   drill.loadSamples();
   script().key(kEnter);  // the next line
   script().key(kEsc);
@@ -347,9 +347,9 @@ TEST_F(DrillTest, ANewKeyIsBroughtInOnceTheKeysInReachTheTarget) {
   EXPECT_EQ(drill.plan().focus, 'g');
 }
 
-class DrillProbe : public drillPractice {
+class DrillProbe : public DrillPractice {
  public:
-  using drillPractice::drillPractice;
+  using DrillPractice::DrillPractice;
   const std::string& current() const { return sample; }
 };
 
@@ -366,7 +366,7 @@ TEST_F(DrillTest, ALineIsTypedScoredAndCountedAsInSentencePractice) {
   }
   ASSERT_FALSE(line.empty());
   freshConsole();
-  drillPractice drill(person, text, DrillTarget{});
+  DrillPractice drill(person, text, DrillTarget{});
   drill.loadSamples();
   // Typed in 6 seconds, a key for the score, then Esc on the next line.
   script().key(static_cast<uint8_t>(line[0]));

@@ -8,12 +8,12 @@
 
 namespace {
 
-using practice_testing::inside;
-using practice_testing::litFinger;
-using practice_testing::litKeys;
-using testing_support::attr;
-using testing_support::row;
-using testing_support::rowsAre;
+using practicetest::inside;
+using practicetest::litFinger;
+using practicetest::litKeys;
+using testsupport::attr;
+using testsupport::row;
+using testsupport::rowsAre;
 
 class LetterProbe : public letterPractice {
  public:
@@ -24,7 +24,7 @@ constexpr char kEnter = 13;
 constexpr char kEsc = 27;
 constexpr char kBackspace = 8;
 
-class LetterPracticeTest : public practice_testing::PracticeTest {
+class LetterPracticeTest : public practicetest::PracticeTest {
  protected:
   LetterProbe mode;
 };
@@ -124,7 +124,7 @@ TEST_F(LetterPracticeTest, ADrillIsPractisedAndScored) {
   EXPECT_EQ(inside(9), "");
   EXPECT_EQ(inside(21), "     Keys/min: 660  Accuracy: 100%  WPM: 222");
   EXPECT_EQ(inside(22), "");
-  EXPECT_EQ(testing_support::text(30, 23, 17), "Press ESC to exit");
+  EXPECT_EQ(testsupport::text(30, 23, 17), "Press ESC to exit");
   EXPECT_EQ(attr(30, 23), color::white);
   EXPECT_EQ(litKeys(), "F");
 }

@@ -11,12 +11,12 @@
 
 namespace {
 
-using practice_testing::inside;
-using practice_testing::kWrongKey;
-using practice_testing::litFinger;
-using practice_testing::litKeys;
-using testing_support::attr;
-using testing_support::row;
+using practicetest::inside;
+using practicetest::kWrongKey;
+using practicetest::litFinger;
+using practicetest::litKeys;
+using testsupport::attr;
+using testsupport::row;
 
 // The core alone: a mode with no title and no choice of lines, whose sample
 // and counters the tests set and read.
@@ -38,7 +38,7 @@ constexpr char kTab = 9;
 
 const std::vector<std::pair<unsigned, unsigned>> kStartBeep = {{500, 50}};
 
-class LinePracticeTest : public practice_testing::PracticeTest {
+class LinePracticeTest : public practicetest::PracticeTest {
  protected:
   Probe line;
 };

@@ -92,7 +92,7 @@ class Probe : public linePractice {
   void setSample(std::string s) { sample = std::move(s); }
 };
 
-class LineRecordsTest : public practice_testing::PracticeTest {
+class LineRecordsTest : public practicetest::PracticeTest {
  protected:
   KeptLines kept;
 };
@@ -111,7 +111,7 @@ TEST_F(LineRecordsTest, ASentenceLineCarriesItsScoreAndItsStrikes) {
   const LineRecord& line = kept.lines[0];
   EXPECT_EQ(figuresOf(line), (Figures{"sentence", 0, 5, 1, 2.0, 150, 80, 60, 2, LineEnd::done}));
   // The score row shows the same figures.
-  EXPECT_EQ(practice_testing::inside(21), "     Keys/min: 150  Accuracy: 80%  WPM: 60");
+  EXPECT_EQ(practicetest::inside(21), "     Keys/min: 150  Accuracy: 80%  WPM: 60");
   // The second key came 2050 ms after the first: the beep's 50 ms and then
   // the 2000 the watch counted.
   EXPECT_EQ(strikesOf(line),

@@ -19,7 +19,7 @@
 #include "support/key_table_loader.h"
 #include "support/screen_expect.h"
 
-namespace practice_testing {
+namespace practicetest {
 
 // Three digit keys with two-cell legends, then the letters in three rows with
 // a comma and a full stop. Every legend is light grey; the finger bars of the
@@ -78,24 +78,24 @@ inline std::string litKeys() {
   std::string lit;
   for (int y = 12; y <= 18; y += 2)
     for (int x = 1; x <= Screen::kWidth; ++x)
-      if (testing_support::attr(x, y) == kLitKey)
-        lit += cp437::glyphUtf8(testing_support::code(x, y));
+      if (testsupport::attr(x, y) == kLitKey)
+        lit += cp437::glyphUtf8(testsupport::code(x, y));
   return lit;
 }
 
 // The finger whose bar blinks, -1 when none does.
 inline int litFinger() {
   for (int f = 0; f < 10; ++f)
-    if (testing_support::attr(kBarColumn[static_cast<size_t>(f)], kBarBottom) & color::blink)
+    if (testsupport::attr(kBarColumn[static_cast<size_t>(f)], kBarBottom) & color::blink)
       return f;
   return -1;
 }
 
 // The text inside the frame on row y, trailing blanks cut.
 inline std::string inside(int y) {
-  std::string s = testing_support::text(2, y, 78);
+  std::string s = testsupport::text(2, y, 78);
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
 }
 
-}  // namespace practice_testing
+}  // namespace practicetest

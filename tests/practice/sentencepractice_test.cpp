@@ -9,9 +9,9 @@
 
 namespace {
 
-using practice_testing::inside;
-using testing_support::attr;
-using testing_support::row;
+using practicetest::inside;
+using testsupport::attr;
+using testsupport::row;
 
 class SentenceProbe : public sentencePractice {
  public:
@@ -22,7 +22,7 @@ class SentenceProbe : public sentencePractice {
 constexpr char kEnter = 13;
 constexpr char kEsc = 27;
 
-class SentencePracticeTest : public practice_testing::PracticeTest {};
+class SentencePracticeTest : public practicetest::PracticeTest {};
 
 TEST_F(SentencePracticeTest, ARandomNumberPicksItsShareOfTheLines) {
   struct Case {

@@ -13,10 +13,10 @@
 
 namespace {
 
-using testing_support::attr;
-using testing_support::row;
-using testing_support::rowsAre;
-using testing_support::text;
+using testsupport::attr;
+using testsupport::row;
+using testsupport::rowsAre;
+using testsupport::text;
 
 const std::string kRuler =
     "----+----+----+----+----+----+----+----+----+----+----+----+----+----+----+";

@@ -17,10 +17,10 @@
 
 #include "tutor_fixture.h"
 
-using testing_support::attr;
-using testing_support::code;
-using testing_support::row;
-using testing_support::text;
+using testsupport::attr;
+using testsupport::code;
+using testsupport::row;
+using testsupport::text;
 
 namespace {
 
@@ -90,12 +90,12 @@ class BadInputTest : public TutorTest {
   // Runs the tutor on a fresh script and screen, then checks what it left
   // while that screen is still there.
   void runCase(const std::string& what, const std::vector<std::string>& args, const keyScript& keys,
-               const std::function<void(const programResult&, bool waiting)>& check) {
+               const std::function<void(const ProgramResult&, bool waiting)>& check) {
     SCOPED_TRACE(what);
     resetKeyTable();
     ScriptedConsole fresh;
     keys(fresh.script());
-    programResult result{-1, {}};
+    ProgramResult result{-1, {}};
     bool scriptEnded = false;
     const auto start = std::chrono::steady_clock::now();
     try {
@@ -177,18 +177,18 @@ TEST_F(BadInputTest, KeyboardTemplates) {
   for (const auto& c : cases) {
     make("bad.key", kind::file, c.content);
     runCase(c.name + ": demonstration", withArgument(2, "bad.key"), noKeys,
-            [&](const programResult&, bool waiting) {
+            [&](const ProgramResult&, bool waiting) {
               EXPECT_TRUE(waiting);
               EXPECT_EQ(at(2, 11, kAlphabet), kAlphabet);
               for (const auto& [y, expected] : c.rows) {
-                EXPECT_EQ(row(y), expected) << "row " << y << "\n" << testing_support::dump();
+                EXPECT_EQ(row(y), expected) << "row " << y << "\n" << testsupport::dump();
               }
               EXPECT_EQ(code(2, 23), kBar);
               EXPECT_EQ(attr(2, 23) & 0x0F, c.barColour);
             });
     std::filesystem::remove(dir / "vx.rec");
     runCase(c.name + ": to the menu and out", withArgument(2, "bad.key"), menuThenExit,
-            [&](const programResult& result, bool waiting) {
+            [&](const ProgramResult& result, bool waiting) {
               EXPECT_FALSE(waiting);
               EXPECT_EQ(result.status, 0);
               EXPECT_EQ(read("vx.rec"), "1 0\n");
@@ -215,7 +215,7 @@ TEST_F(BadInputTest, FingerCodesOutOfRange) {
           menu(k);
           k.key('2').key(c.letter);
         },
-        [&](const programResult&, bool waiting) {
+        [&](const ProgramResult&, bool waiting) {
           EXPECT_TRUE(waiting);
           EXPECT_EQ(attr(c.keyX, 12), kLit);
           EXPECT_EQ(code(c.keyX, 12), c.letter - 32);
@@ -255,7 +255,7 @@ TEST_F(BadInputTest, TemplateThatIsNotAPlainFile) {
       }
     });
     runCase("template, " + name, withArgument(2, "bad.key"), menu,
-            [&](const programResult& result, bool waiting) {
+            [&](const ProgramResult& result, bool waiting) {
               EXPECT_FALSE(waiting);
               EXPECT_EQ(result.status, 1);
               EXPECT_EQ(result.message,
@@ -304,9 +304,9 @@ std::vector<lineCase> lineCases() {
 
 void expectShown(const lineCase& c) {
   if (c.shown == kEmptySample) {
-    EXPECT_EQ(at(4, 10, kEmptySample), kEmptySample) << testing_support::dump();
+    EXPECT_EQ(at(4, 10, kEmptySample), kEmptySample) << testsupport::dump();
   } else {
-    EXPECT_EQ(at(2, 8, c.shown), c.shown) << testing_support::dump();
+    EXPECT_EQ(at(2, 8, c.shown), c.shown) << testsupport::dump();
   }
 }
 
@@ -319,7 +319,7 @@ TEST_F(BadInputTest, SampleFiles) {
           menu(k);
           k.randoms(c.randoms).key('3');
         },
-        [&](const programResult&, bool waiting) {
+        [&](const ProgramResult&, bool waiting) {
           EXPECT_TRUE(waiting);
           expectShown(c);
           EXPECT_FALSE(exists("vx.rec"));
@@ -332,7 +332,7 @@ TEST_F(BadInputTest, SampleFiles) {
         menu(k);
         k.key('4');
       },
-      [](const programResult&, bool waiting) {
+      [](const ProgramResult&, bool waiting) {
         EXPECT_TRUE(waiting);
         EXPECT_EQ(at(4, 10, kEmptySample), kEmptySample);
       });
@@ -349,7 +349,7 @@ TEST_F(BadInputTest, CourseFiles) {
           k.key('c');                               // the course, which says so when it is empty
           if (c.shown != kEmptySample) k.key('c');  // the current line
         },
-        [&](const programResult&, bool waiting) {
+        [&](const ProgramResult&, bool waiting) {
           EXPECT_TRUE(waiting);
           expectShown(c);
         });
@@ -365,7 +365,7 @@ TEST_F(BadInputTest, CourseFiles) {
         menu(k);
         k.key('c').key('c');
       },
-      [](const programResult&, bool waiting) {
+      [](const ProgramResult&, bool waiting) {
         EXPECT_TRUE(waiting);
         EXPECT_EQ(at(4, 5, "The current line: 1600"), "The current line: 1600");
         EXPECT_EQ(at(2, 8, "line 1600 "), "line 1600 ");
@@ -390,14 +390,14 @@ TEST_F(BadInputTest, InputFilesThatAreNotPlainFiles) {
     runCase(
         std::string("sample, ") + name, withArgument(0, "bad"),
         [](ScriptedPlatform& k) { k.key(' '); },
-        [&](const programResult&, bool waiting) {
+        [&](const ProgramResult&, bool waiting) {
           EXPECT_TRUE(waiting);
           EXPECT_EQ(at(10, 10, sampleMessage), sampleMessage);
         });
     runCase(
         std::string("sample, ") + name + ", then Sentence", withArgument(0, "bad"),
         [](ScriptedPlatform& k) { k.key(' ').key(' ').key(' ').key('3'); },
-        [&](const programResult&, bool waiting) {
+        [&](const ProgramResult&, bool waiting) {
           EXPECT_TRUE(waiting);
           const std::string sorry = "Sorry, can not find the sample file, please select file.";
           EXPECT_EQ(at(15, 20, sorry), sorry);
@@ -407,7 +407,7 @@ TEST_F(BadInputTest, InputFilesThatAreNotPlainFiles) {
     runCase(
         std::string("course, ") + name, withArgument(1, "bad"),
         [](ScriptedPlatform& k) { k.key(' '); },
-        [&](const programResult&, bool waiting) {
+        [&](const ProgramResult&, bool waiting) {
           EXPECT_TRUE(waiting);
           EXPECT_EQ(at(10, 10, courseMessage), courseMessage);
         });
@@ -416,7 +416,7 @@ TEST_F(BadInputTest, InputFilesThatAreNotPlainFiles) {
     runCase(
         std::string("course, ") + name + ", to the end", withArgument(1, "bad"),
         [](ScriptedPlatform& k) { k.key(' ').key(' '); },
-        [&](const programResult& result, bool waiting) {
+        [&](const ProgramResult& result, bool waiting) {
           EXPECT_FALSE(waiting);
           EXPECT_EQ(result.status, 0);
           EXPECT_EQ(read("vx.rec"), "4 321\n");
@@ -447,13 +447,13 @@ TEST_F(BadInputTest, RecordFiles) {
     write("vx.rec", c.content);
     runCase(
         "record: " + c.name, files(), [](ScriptedPlatform& k) { k.key(' '); },
-        [&](const programResult&, bool waiting) {
+        [&](const ProgramResult&, bool waiting) {
           EXPECT_TRUE(waiting);
           const std::string report = "The total time you spent on practice was: " + c.total;
           EXPECT_EQ(at(10, 10, report), report);
         });
     runCase("record: " + c.name + ", Exit", files(), menuThenExit,
-            [&](const programResult& result, bool waiting) {
+            [&](const ProgramResult& result, bool waiting) {
               EXPECT_FALSE(waiting);
               EXPECT_EQ(result.status, 0);
               EXPECT_EQ(read("vx.rec"), c.afterExit);
@@ -480,7 +480,7 @@ TEST_F(BadInputTest, RecordThatCannotBeWritten) {
           menu(k);
           k.key(27);
         },
-        [&](const programResult&, bool waiting) {
+        [&](const ProgramResult&, bool waiting) {
           EXPECT_TRUE(waiting);
           EXPECT_EQ(at(1, 1, "Error: can not write record file."),
                     "Error: can not write record file.");
@@ -525,7 +525,7 @@ TEST_F(BadInputTest, TypedFileNames) {
           menu(k);
           k.key('5').type(c.typed).key(13);
         },
-        [&](const programResult&, bool waiting) {
+        [&](const ProgramResult&, bool waiting) {
           EXPECT_TRUE(waiting);
           if (opens) {
             EXPECT_EQ(at(35, 10, "Main Menu"), "Main Menu");  // back without a word
@@ -542,9 +542,9 @@ TEST_F(BadInputTest, TypedFileNames) {
           if (!opens) k.key(' ');
           k.key('3');
         },
-        [&](const programResult&, bool waiting) {
+        [&](const ProgramResult&, bool waiting) {
           EXPECT_TRUE(waiting);
-          EXPECT_EQ(at(2, 8, c.shown), c.shown) << testing_support::dump();
+          EXPECT_EQ(at(2, 8, c.shown), c.shown) << testsupport::dump();
         });
   }
 }

@@ -15,29 +15,29 @@ using Args = std::vector<std::string>;
 
 struct ActionCase {
   Args args;
-  commandLine::Action action;
+  CommandLine::Action action;
   Args positional;
 };
 
 TEST(CommandLine, ActionsAndPositionalArguments) {
   const ActionCase cases[] = {
-      {{}, commandLine::Tutor, {}},
-      {{"a.txt", "b.txt", "us.key"}, commandLine::Tutor, {"a.txt", "b.txt", "us.key"}},
+      {{}, CommandLine::Tutor, {}},
+      {{"a.txt", "b.txt", "us.key"}, CommandLine::Tutor, {"a.txt", "b.txt", "us.key"}},
       {{"--stats", "a.txt", "b.txt", "us.key", "my.rec", "mono"},
-       commandLine::Stats,
+       CommandLine::Stats,
        {"a.txt", "b.txt", "us.key", "my.rec", "mono"}},
-      {{"a.txt", "--drill"}, commandLine::Drill, {"a.txt"}},
-      {{"--export", "csv", "my.rec"}, commandLine::Export, {"my.rec"}},
-      {{"--export=json"}, commandLine::Export, {}},
-      {{"--make-course", "colemak.key", "vx.txt"}, commandLine::MakeCourse, {"colemak.key", "vx.txt"}},
-      {{"a.txt", "--help", "--stats"}, commandLine::Help, {"a.txt"}},
-      {{"-V"}, commandLine::Version, {}},
+      {{"a.txt", "--drill"}, CommandLine::Drill, {"a.txt"}},
+      {{"--export", "csv", "my.rec"}, CommandLine::Export, {"my.rec"}},
+      {{"--export=json"}, CommandLine::Export, {}},
+      {{"--make-course", "colemak.key", "vx.txt"}, CommandLine::MakeCourse, {"colemak.key", "vx.txt"}},
+      {{"a.txt", "--help", "--stats"}, CommandLine::Help, {"a.txt"}},
+      {{"-V"}, CommandLine::Version, {}},
       // After "--" everything is a file name, even what looks like an option.
-      {{"--", "--help", "-x"}, commandLine::Tutor, {"--help", "-x"}},
-      {{"-"}, commandLine::Tutor, {"-"}},
+      {{"--", "--help", "-x"}, CommandLine::Tutor, {"--help", "-x"}},
+      {{"-"}, CommandLine::Tutor, {"-"}},
   };
   for (const auto& c : cases) {
-    const commandLine cl = parseCommandLine(c.args);
+    const CommandLine cl = parseCommandLine(c.args);
     std::string shown;
     for (const auto& a : c.args) shown += a + " ";
     EXPECT_EQ(cl.action, c.action) << shown << cl.error;
@@ -46,7 +46,7 @@ TEST(CommandLine, ActionsAndPositionalArguments) {
 }
 
 TEST(CommandLine, SettingsAndTheirValues) {
-  const commandLine cl = parseCommandLine({"--quiet", "--no-blink", "--drill", "--target-wpm", "50"});
+  const CommandLine cl = parseCommandLine({"--quiet", "--no-blink", "--drill", "--target-wpm", "50"});
   EXPECT_TRUE(cl.quiet);
   EXPECT_TRUE(cl.steadyBlink);
   EXPECT_EQ(cl.targetWpm, 50u);
@@ -72,8 +72,8 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
       {{"--\033]0;owned\a"}, "unknown option '--\\033]0;owned\\a'"},
   };
   for (const auto& c : cases) {
-    const commandLine cl = parseCommandLine(c.args);
-    EXPECT_EQ(cl.action, commandLine::Error) << c.says;
+    const CommandLine cl = parseCommandLine(c.args);
+    EXPECT_EQ(cl.action, CommandLine::Error) << c.says;
     EXPECT_NE(cl.error.find(c.says), std::string::npos) << cl.error;
     EXPECT_EQ(cl.error.find('\033'), std::string::npos) << cl.error;
   }

@@ -18,10 +18,10 @@
 
 namespace {
 
-using testing_support::attr;
-using testing_support::code;
-using testing_support::row;
-using testing_support::rowsAre;
+using testsupport::attr;
+using testsupport::code;
+using testsupport::row;
+using testsupport::rowsAre;
 
 constexpr uint8_t kLit = 176;
 constexpr uint8_t kBar = 178;
@@ -89,7 +89,7 @@ TEST_F(DemonstrateTest, AFullRunTypesTheAlphabetAndLeavesNothingLit) {
   EXPECT_EQ(attr(27, 11) & 0x0F, 15);
   EXPECT_TRUE(rowsAre(
       23, {" ▓ ▓ ▓ ▓ ▓              Press any key ...                             ▓ ▓ ▓ ▓ ▓"}));
-  EXPECT_FALSE(anythingLit()) << testing_support::dump();
+  EXPECT_FALSE(anythingLit()) << testsupport::dump();
 
   auto& script = console_.script();
   EXPECT_EQ(script.tones(), (std::vector<std::pair<unsigned, unsigned>>(26, {400u, 20u})));
@@ -107,7 +107,7 @@ TEST_F(DemonstrateTest, AKeyTypedAheadStopsItBeforeAnythingIsDrawn) {
   const Screen before = console::screen();
   EXPECT_THROW(run(), vx::keypressed);
   EXPECT_EQ(entryCount, 52);
-  EXPECT_TRUE(console::screen() == before) << testing_support::dump();
+  EXPECT_TRUE(console::screen() == before) << testsupport::dump();
   EXPECT_TRUE(console_.script().tones().empty());
   EXPECT_EQ(console_.script().keysLeft(), 1u);
 }

@@ -8,9 +8,9 @@
 #include "stats/store.h"
 #include "tutor_fixture.h"
 
-using testing_support::dump;
-using testing_support::row;
-using testing_support::text;
+using testsupport::dump;
+using testsupport::row;
+using testsupport::text;
 
 namespace {
 
@@ -29,7 +29,7 @@ class DrillEntryTest : public TutorTest {
           "a tense tailor sat in the sea air\n");
   }
 
-  programResult drill(const std::vector<std::string>& args, unsigned wpm = 35) {
+  ProgramResult drill(const std::vector<std::string>& args, unsigned wpm = 35) {
     ended = false;
     try {
       return runDrill(args, wpm);
@@ -113,7 +113,7 @@ TEST_F(DrillEntryTest, ARecordThatCannotBeWrittenIsReportedAsOnExit) {
   drill({path("vx.txt"), path("vxcourse.txt"), path("uk.key"), path("record-dir")});
   EXPECT_TRUE(ended);
   EXPECT_EQ(row(1), "Error: can not write record file.") << dump();
-  EXPECT_EQ(testing_support::attr(1, 1) & 0x0F, 7);
+  EXPECT_EQ(testsupport::attr(1, 1) & 0x0F, 7);
   EXPECT_EQ(row(5), "") << "the drill screen is cleared first";
   EXPECT_TRUE(std::filesystem::is_directory(dir / "record-dir"));
 }

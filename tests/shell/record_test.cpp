@@ -26,8 +26,8 @@
 
 #include "tutor_fixture.h"
 
-using testing_support::row;
-using testing_support::text;
+using testsupport::row;
+using testsupport::text;
 
 namespace {
 
@@ -93,8 +93,8 @@ class RecordTest : public TutorTest {
                                           ~std::filesystem::perms::group_write);
   }
   // The record's content after a save of this run.
-  recordSave save(const std::string& name, int16_t position, uint32_t known, uint32_t spent,
-                  const recordSaveOptions& options = {}) {
+  RecordSave save(const std::string& name, int16_t position, uint32_t known, uint32_t spent,
+                  const RecordSaveOptions& options = {}) {
     return saveRecord(path(name), position, known, spent, options);
   }
 };
@@ -147,7 +147,7 @@ TEST_F(RecordTest, SymbolicLinksAreFollowedToTheFileTheyName) {
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling.rec"));
   EXPECT_EQ(read("data/fresh.rec"), "1 3\n");
 
-  const recordSave loop = save("loop-a.rec", 1, 0, 3);
+  const RecordSave loop = save("loop-a.rec", 1, 0, 3);
   EXPECT_FALSE(loop.written);
   EXPECT_EQ(loop.reason, std::strerror(ELOOP));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "loop-a.rec"));
@@ -290,9 +290,9 @@ TEST_F(RecordTest, TwoTutorsSavingInEitherOrderKeepBothRunsSeconds) {
   for (const auto& c : cases) {
     write("vx.rec", "1 100\n");
     // Both read 100 at their start.
-    const recordSave first = save("vx.rec", c.first.position, 100, c.first.spent);
+    const RecordSave first = save("vx.rec", c.first.position, 100, c.first.spent);
     EXPECT_EQ(read("vx.rec"), c.between) << c.name;
-    const recordSave second = save("vx.rec", c.second.position, 100, c.second.spent);
+    const RecordSave second = save("vx.rec", c.second.position, 100, c.second.spent);
     EXPECT_EQ(read("vx.rec"), c.after) << c.name;
     EXPECT_TRUE(first.written && second.written);
     EXPECT_EQ(second.totalSeconds, 130u);
@@ -342,7 +342,7 @@ TEST_F(RecordTest, SimultaneousSavesLoseNoSecond) {
     if (pid == 0) {
       bool ok = true;
       for (int s = 0; s < kSaves; ++s) {
-        const recordSave saved = saveRecord(path("vx.rec"), static_cast<int16_t>(i + 1), 0, 1);
+        const RecordSave saved = saveRecord(path("vx.rec"), static_cast<int16_t>(i + 1), 0, 1);
         if (!saved.written) std::cerr << "save failed: " << saved.reason << "\n";
         ok = saved.written && ok;
       }
@@ -368,7 +368,7 @@ TEST_F(RecordTest, LockHeldByAnotherProgramDelaysTheSaveOnly) {
   write("vx.rec", "1 100\n");
   const int fd = ::open(path("vx.rec").c_str(), O_RDONLY);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  recordSaveOptions options;
+  RecordSaveOptions options;
   options.lockWaitMs = 100;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(save("vx.rec", 2, 100, 5, options).written);
@@ -396,7 +396,7 @@ TEST_F(RecordTest, LeftoversOfEarlierSavesAreRemoved) {
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
   for (const bool unnamed : {true, false}) {
-    recordSaveOptions options;
+    RecordSaveOptions options;
     options.unnamedTemporary = unnamed;
     EXPECT_TRUE(save("vx.rec", 2, 100, 5, options).written);
   }
@@ -422,7 +422,7 @@ TEST_F(RecordTest, KilledSavesLeaveAWholeRecordAndNoLeftover) {
   std::mt19937 random(20261224);
   for (const bool unnamed : {true, false}) {
     write("vx.rec", "1 100\n");
-    recordSaveOptions options;
+    RecordSaveOptions options;
     options.unnamedTemporary = unnamed;
     int leftAfterKill = 0;
     constexpr int kTrials = 100;
@@ -520,9 +520,9 @@ TEST_F(RecordTest, SaveOnAFullDiskLeavesTheOldRecord) {
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit none{0, 0};
       if (::setrlimit(RLIMIT_FSIZE, &none) != 0) return 10;
-      recordSaveOptions options;
+      RecordSaveOptions options;
       options.unnamedTemporary = unnamed;
-      const recordSave saved = saveRecord(path("vx.rec"), 2, 100, 5, options);
+      const RecordSave saved = saveRecord(path("vx.rec"), 2, 100, 5, options);
       if (saved.written) return 11;
       return saved.reason == std::strerror(EFBIG) ? 0 : 12;
     });

@@ -8,11 +8,11 @@
 #include "stats/store.h"
 #include "tutor_fixture.h"
 
-using testing_support::attr;
-using testing_support::code;
-using testing_support::dump;
-using testing_support::row;
-using testing_support::text;
+using testsupport::attr;
+using testsupport::code;
+using testsupport::dump;
+using testsupport::row;
+using testsupport::text;
 
 namespace {
 
@@ -49,7 +49,7 @@ Place placeOf(char c) {
 class StatsScreenTest : public TutorTest {
  protected:
   std::string db() const { return path("vx.db"); }
-  programResult show(const std::vector<std::string>& args) {
+  ProgramResult show(const std::vector<std::string>& args) {
     ended = false;
     try {
       return runStatsScreen(args);

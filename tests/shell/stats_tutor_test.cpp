@@ -11,9 +11,9 @@
 #include "stats/store.h"
 #include "tutor_fixture.h"
 
-using testing_support::dump;
-using testing_support::row;
-using testing_support::text;
+using testsupport::dump;
+using testsupport::row;
+using testsupport::text;
 
 namespace {
 
@@ -163,7 +163,7 @@ TEST_F(StatsTutorTest, ADatabaseThatCannotBeWrittenLeavesPracticeAsItIs) {
     k.key(' ').key(' ').key('3').type("thw sample line", 100).key(' ');
     if (toTheEnd) k.key(27).key(27).key(' ').key(' ');
   };
-  auto runOnce = [&](bool toTheEnd, Screen& seen, programResult& result, std::string& record) {
+  auto runOnce = [&](bool toTheEnd, Screen& seen, ProgramResult& result, std::string& record) {
     std::filesystem::remove(path("vx.rec"));
     ScriptedConsole fresh;
     session(fresh.script(), toTheEnd);
@@ -172,7 +172,7 @@ TEST_F(StatsTutorTest, ADatabaseThatCannotBeWrittenLeavesPracticeAsItIs) {
     record = read("vx.rec");
   };
   Screen atScore, atEnd;
-  programResult scored, whole;
+  ProgramResult scored, whole;
   std::string recordAtScore, record;
   runOnce(false, atScore, scored, recordAtScore);
   runOnce(true, atEnd, whole, record);
@@ -205,7 +205,7 @@ TEST_F(StatsTutorTest, ADatabaseThatCannotBeWrittenLeavesPracticeAsItIs) {
     std::filesystem::remove(db() + "-shm");
     c.make();
     Screen seen;
-    programResult result;
+    ProgramResult result;
     std::string kept;
     runOnce(false, seen, result, kept);
     EXPECT_TRUE(seen == atScore) << dump();

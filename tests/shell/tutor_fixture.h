@@ -66,7 +66,7 @@ class TutorTest : public ::testing::Test {
   }
 
   // Runs the tutor; ended is set when the script ran out before the end.
-  programResult run(const std::vector<std::string>& args) {
+  ProgramResult run(const std::vector<std::string>& args) {
     ended = false;
     try {
       return runTutor(args);

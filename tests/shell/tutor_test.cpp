@@ -6,10 +6,10 @@
 #include "shell/screens.h"
 #include "tutor_fixture.h"
 
-using testing_support::attr;
-using testing_support::row;
-using testing_support::rowsAre;
-using testing_support::text;
+using testsupport::attr;
+using testsupport::row;
+using testsupport::rowsAre;
+using testsupport::text;
 
 namespace {
 // The glyphs at (x, y) over the length of an ASCII text that should be there.
@@ -170,7 +170,7 @@ TEST_F(TutorTest, EveryMenuKeyInBothCases) {
     } catch (const ScriptEnd&) {
     }
     EXPECT_EQ(text(c.x, c.y, static_cast<int>(c.expected.size())), c.expected)
-        << "key " << c.key << "\n" << testing_support::dump();
+        << "key " << c.key << "\n" << testsupport::dump();
   }
 }
 
@@ -453,10 +453,10 @@ TEST_F(TutorTest, ClosingScreen) {
 }
 
 TEST(CommandLine, OptionsAndPositionalArguments) {
-  EXPECT_EQ(parseCommandLine({"--help"}).action, commandLine::Help);
-  EXPECT_EQ(parseCommandLine({"a.txt", "--version"}).action, commandLine::Version);
+  EXPECT_EQ(parseCommandLine({"--help"}).action, CommandLine::Help);
+  EXPECT_EQ(parseCommandLine({"a.txt", "--version"}).action, CommandLine::Version);
   const auto plain = parseCommandLine({"--", "--help", "-x"});
-  EXPECT_EQ(plain.action, commandLine::Tutor);
+  EXPECT_EQ(plain.action, CommandLine::Tutor);
   EXPECT_EQ(plain.positional, (std::vector<std::string>{"--help", "-x"}));
   const std::string longName(300, 'n');
   EXPECT_EQ(parseCommandLine({longName}).positional.front(), longName);

@@ -4,7 +4,7 @@
 
 #include "console/cp437.h"
 
-namespace testing_support {
+namespace testsupport {
 
 static std::string trimRight(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
@@ -44,4 +44,4 @@ std::string dump() {
   return ::testing::AssertionFailure() << diff.str() << "screen:\n" << dump();
 }
 
-}  // namespace testing_support
+}  // namespace testsupport

@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 
-namespace testing_support {
+namespace testsupport {
 
 // Row y of the console's screen as UTF-8, trailing blanks cut.
 std::string row(int y);
@@ -26,4 +26,4 @@ inline uint8_t code(int x, int y) { return console::screen().cell(x, y).ch; }
 // The whole screen, numbered rows, for failure messages.
 std::string dump();
 
-}  // namespace testing_support
+}  // namespace testsupport
