@@ -92,13 +92,7 @@ void coursePractice::run() {
   } else if (courseLine > lastLine) {
     courseLine = static_cast<int16_t>(lastLine);
   }
-  clearScreen();
-  showTitle();
-  setColor(color::lightGrey);
-  showAt(static_cast<int16_t>(promptX + 10), promptY, kHint,
-         static_cast<int16_t>(79 - promptX - 10));
-  board.drawKeys();
-  palms.drawFingers();
+  drawScreen(kHint, static_cast<int16_t>(promptX + 10));
   showPosition(courseLine);
   while (nextSample() != 0) {
     showPosition(courseLine);

@@ -75,17 +75,6 @@ void DrillPractice::run() {
     reportNoSamples();
     return;
   }
-  clearScreen();
-  showTitle();
-  setColor(color::lightGrey);
-  showAt(static_cast<int16_t>(promptX + 10), promptY, kHint,
-         static_cast<int16_t>(79 - promptX - 10));
-  board.drawKeys();
-  palms.drawFingers();
-  int16_t result = lineDone;
-  do {
-    nextSample();
-    showSample();
-    result = practiseLine();
-  } while (result != lineEscaped);
+  drawScreen(kHint, static_cast<int16_t>(promptX + 10));
+  practiseUntilEscape();
 }

@@ -19,6 +19,24 @@ void linePractice::drawTitle(std::string_view title) {
   drawBox(1, 1, 80, 24);
 }
 
+void linePractice::drawScreen(std::string_view hint, int16_t hintX) {
+  clearScreen();
+  showTitle();
+  setColor(color::lightGrey);
+  showAt(hintX, promptY, hint, static_cast<int16_t>(79 - hintX));
+  board.drawKeys();
+  palms.drawFingers();
+}
+
+void linePractice::practiseUntilEscape() {
+  int16_t result = lineDone;
+  do {
+    nextSample();
+    showSample();
+    result = practiseLine();
+  } while (result != lineEscaped);
+}
+
 int16_t linePractice::practiseLine() {
   const int16_t result = typeLine();
   board.moveLight(keycode::space);

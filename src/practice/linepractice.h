@@ -50,6 +50,11 @@ class linePractice {
   // One line as every mode types it: typeLine, then no key or finger left
   // lit, and after a completed line one more key and the score.
   int16_t practiseLine();
+  // The mode's screen before its first line: the title and frame, the hint
+  // in light grey on the prompt row from hintX, the keyboard, the finger bars.
+  void drawScreen(std::string_view hint, int16_t hintX);
+  // Line after line until one is left with Esc.
+  void practiseUntilEscape();
 
   std::string sample;  // at most 78 characters
   keyboard board{2, 10};

@@ -32,16 +32,6 @@ void sentencePractice::run() {
     reportNoSamples();
     return;
   }
-  clearScreen();
-  showTitle();
-  setColor(color::lightGrey);
-  showAt(promptX, promptY, kHint, static_cast<int16_t>(79 - promptX));
-  board.drawKeys();
-  palms.drawFingers();
-  int16_t result = lineDone;
-  do {
-    nextSample();
-    showSample();
-    result = practiseLine();
-  } while (result != lineEscaped);
+  drawScreen(kHint, promptX);
+  practiseUntilEscape();
 }
