@@ -28,7 +28,7 @@ need_cmd ninja ninja-build
 need_cmd make make
 need_cmd tmux tmux
 need_cmd clang++ clang
-need_file libncurses-dev '/usr/include/ncursesw/curses.h' '/usr/include/curses.h'
+need_file libncurses-dev '/usr/include/ncursesw/term.h'
 need_file libgtest-dev '/usr/include/gtest/gtest.h'
 need_file libsqlite3-dev '/usr/include/sqlite3.h'
 need_file libclang-rt-14-dev '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' \
