@@ -42,9 +42,9 @@ int16_t coursePractice::nextSample() {
   clearLine(4, 8);
   const int lastLine = store.lineCount();
   switch (key) {
-    case keyCode::esc:
+    case keycode::esc:
       return 0;
-    case keyCode::space:
+    case keycode::space:
       if (courseLine + 1 <= lastLine) {
         ++courseLine;
       } else {

@@ -28,12 +28,12 @@ int16_t letterPractice::nextSample() {
   int16_t key = 0;
   do {
     readKey(key);
-    if (key >= keyCode::space) {
+    if (key >= keycode::space) {
       putChar(static_cast<uint8_t>(key));
       board.lightKey(key);
       palms.showFinger(key);
       letters.push_back(static_cast<char>(key));
-    } else if (key == keyCode::backspace) {
+    } else if (key == keycode::backspace) {
       if (!letters.empty()) {
         putText(kRubOut);
         const char last = letters.back();
@@ -44,12 +44,12 @@ int16_t letterPractice::nextSample() {
       }
       if (letters.empty()) palms.dropFinger();
     }
-  } while (letters.size() < kMaxLetters && key != keyCode::esc && key != keyCode::enter);
+  } while (letters.size() < kMaxLetters && key != keycode::esc && key != keycode::enter);
 
   clearLine(sampleX, sampleY);
   for (char c : letters) board.dimKey(codeOf(c));
   palms.dropFinger();
-  if (key == keyCode::esc) return 0;
+  if (key == keycode::esc) return 0;
 
   // Nearly a full row of the characters, each repetition followed by a space.
   const std::string unit = letters + ' ';
