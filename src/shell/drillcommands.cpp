@@ -17,21 +17,11 @@
 #include "shell/demonstrate.h"
 #include "shell/record.h"
 #include "shell/tutor.h"
-#include "stats/store.h"
 
 namespace {
 
 constexpr const char* kDefaultSample = "vx.txt";
 
-bool isColourWord(const std::string& word) {
-  if (word.size() != 5) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    const char c =
-        (word[i] >= 'A' && word[i] <= 'Z') ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
-    if (c != "color"[i]) return false;
-  }
-  return true;
-}
 
 void practiseDrill(tutor& t, unsigned targetWpm, const stats::StrikeReader& strikes) {
   clearScreen();
@@ -76,7 +66,7 @@ void practiseDrill(tutor& t, unsigned targetWpm, const stats::StrikeReader& stri
 ProgramResult runDrillWith(const std::vector<std::string>& positional, unsigned targetWpm,
                            const stats::StrikeReader& strikes) {
   const TutorFiles f = filesOf(positional);
-  setBackground(isColourWord(f.colour) ? color::blue : color::black);
+  setBackgroundFor(f.colour);
   tutor t(f.sample, f.course, f.templ, f.record);
   try {
     practiseDrill(t, targetWpm, strikes);
@@ -91,15 +81,9 @@ ProgramResult runDrillWith(const std::vector<std::string>& positional, unsigned 
 ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm) {
   // The statistics of the record: read for every line, and every drill line
   // stored in them as the tutor stores its lines.
-  stats::Store statistics(stats::databasePathFor(filesOf(positional).record));
-  ProgramResult result;
-  {
-    stats::SinkScope lines(statistics);
-    result = runDrillWith(positional, targetWpm, statistics);
-  }
-  const std::string warning = statistics.warning();
-  if (!warning.empty()) result.message += (result.message.empty() ? "" : "\n") + warning;
-  return result;
+  return withStatistics(filesOf(positional).record, [&](const stats::Store& statistics) {
+    return runDrillWith(positional, targetWpm, statistics);
+  });
 }
 
 int runMakeCourse(const std::vector<std::string>& positional) {

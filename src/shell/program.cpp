@@ -13,20 +13,10 @@
 #include "console/console.h"
 #include "console/printable.h"
 #include "shell/tutor.h"
-#include "stats/store.h"
 
 namespace {
 
 constexpr const char* kDefaults[] = {"vx.txt", "vxcourse.txt", "uk.key", "vx.rec", "color"};
-
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 enum LongOnly { optQuiet = 256, optNoBlink, optStats, optExport, optDrill, optMakeCourse, optTargetWpm };
 
@@ -181,7 +171,7 @@ namespace {
 
 ProgramResult runTheTutor(const std::vector<std::string>& positional) {
   const TutorFiles f = filesOf(positional);
-  setBackground(equalIgnoringCase(f.colour, "color") ? color::blue : color::black);
+  setBackgroundFor(f.colour);
   tutor t(f.sample, f.course, f.templ, f.record);
   try {
     t.startUp();
@@ -197,17 +187,27 @@ ProgramResult runTheTutor(const std::vector<std::string>& positional) {
 
 }  // namespace
 
-// Every line practised in this run goes to the statistics beside the record.
-// A store that failed changes nothing on the screens; its one line joins the
-// program's message, which the entry writes once the terminal is restored.
-ProgramResult runTutor(const std::vector<std::string>& positional) {
-  stats::Store statistics(stats::databasePathFor(filesOf(positional).record));
+void setBackgroundFor(const std::string& colourWord) {
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  std::string word;
+  for (const char c : colourWord) word += lower(c);
+  setBackground(word == "color" ? color::blue : color::black);
+}
+
+ProgramResult withStatistics(const std::string& record,
+                             const std::function<ProgramResult(const stats::Store&)>& practise) {
+  stats::Store statistics(stats::databasePathFor(record));
   ProgramResult result;
   {
     stats::SinkScope lines(statistics);
-    result = runTheTutor(positional);
+    result = practise(statistics);
   }
   const std::string warning = statistics.warning();
   if (!warning.empty()) result.message += (result.message.empty() ? "" : "\n") + warning;
   return result;
+}
+
+ProgramResult runTutor(const std::vector<std::string>& positional) {
+  return withStatistics(filesOf(positional).record,
+                        [&](const stats::Store&) { return runTheTutor(positional); });
 }

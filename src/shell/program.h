@@ -2,8 +2,11 @@
 // The program entry, apart from the terminal: the command line, the
 // background colour, the tutor and its start sequence.
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "stats/store.h"
 
 struct ProgramResult {
   int status = 0;
@@ -43,6 +46,17 @@ struct TutorFiles {
   std::string sample, course, templ, record, colour;
 };
 TutorFiles filesOf(const std::vector<std::string>& positional);
+
+// The background of every screen from the colour word: blue for "color" in
+// any letter case, black for any other word.
+void setBackgroundFor(const std::string& colourWord);
+
+// Runs a practice with every line it stores going to the statistics beside
+// the record (the practice may also read them back). A store that failed
+// changes nothing on the screens; its one line joins the result's message,
+// which the entry writes once the terminal is restored.
+ProgramResult withStatistics(const std::string& record,
+                             const std::function<ProgramResult(const stats::Store&)>& practise);
 
 // Writes a plain output (help, version, an export) to standard output and
 // flushes it. A failed write (a full disk, a closed pipe) gives a message on

@@ -297,15 +297,9 @@ void drawEmpty() {
   write(4, 8, color::lightGrey, "keys will show on the keyboard below, and your progress in a chart.");
 }
 
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upper(static_cast<uint8_t>(a[i])) != upper(static_cast<uint8_t>(b[i]))) return false;
-  return true;
-}
 
 ProgramResult showStatistics(const TutorFiles& f) {
-  setBackground(equalIgnoringCase(f.colour, "color") ? 1 : 0);
+  setBackgroundFor(f.colour);
   setColor(color::lightGrey);
   clearScreen();
   std::ifstream in;
