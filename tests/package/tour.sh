@@ -64,10 +64,5 @@ own_files_first() {
   wait_text 2 8 "My own line to practise on."
   keys Escape
   wait_text 35 10 "Main Menu"
-  keys Escape
-  wait_for "typing this time."
-  keys x
-  wait_text 37 2 "Morvane"
-  keys x
-  expect_ended 0
+  leave_by_exit
 }

@@ -90,11 +90,6 @@ wait_text 2 8 "a quick line "
 keys Escape
 wait_text 35 10 "Main Menu"
 
-keys Escape
-wait_for "typing this time."
-keys x
-wait_text 37 2 "Morvane"
-keys x
-expect_ended 0
+leave_by_exit
 
 echo "PASS: the File command"

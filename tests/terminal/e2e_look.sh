@@ -147,10 +147,7 @@ wait_text 2 2 "Sentence Practice"
 pane_text | LC_ALL=C grep -q '[^ -~]' && fail "under LANG=C the keyboard screen shows characters that are not ASCII"
 keys Escape
 wait_text 35 10 "Main Menu"
-keys Escape
-wait_for "typing this time."
-keys x x
-expect_ended 0
+leave_by_exit
 launch -C glyphs ascii-page 80 25 xterm-256color C glyphs.txt
 show_glyph_page
 pane_text | LC_ALL=C grep -q '[^ -~]' && fail "under LANG=C the glyphs show characters that are not ASCII"

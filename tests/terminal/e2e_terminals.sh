@@ -169,10 +169,7 @@ for how in vt100 NO_COLOR; do
   expect_look 3 8 "39 49 b" "$how: the sample (light green: bold)"
   keys Escape
   wait_text 35 10 "Main Menu"
-  keys Escape
-  wait_for "typing this time."
-  keys x x
-  expect_ended 0
+  leave_by_exit
 done
 
 # --- the black background: black in every cell -----------------------------
@@ -204,10 +201,7 @@ wait_text 2 9 f
 every_cell_black "sentence practice"
 keys Escape
 wait_text 35 10 "Main Menu"
-keys Escape
-wait_for "typing this time."
-keys x x
-expect_ended 0
+leave_by_exit
 
 # --- terminals the tutor cannot draw on --------------------------------------
 for term in dumb no-such-terminal; do

@@ -385,6 +385,17 @@ to_menu() {
   wait_text 35 10 "Main Menu"
 }
 
+# leave_by_exit: from the main menu through Exit, the time report and the
+# closing screen back to the shell, ending with status 0.
+leave_by_exit() {
+  keys Escape
+  wait_for "typing this time."
+  keys x
+  wait_text 37 2 "Morvane"
+  keys x
+  expect_ended 0
+}
+
 # The frame rows that the screens draw with drawBox from column 1 to 80.
 frame_top="╔$(printf '═%.0s' {1..78})╗"
 frame_bottom="╚$(printf '═%.0s' {1..78})╝"
