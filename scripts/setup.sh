@@ -31,6 +31,11 @@ need_cmd clang++ clang
 need_file libncurses-dev '/usr/include/ncursesw/term.h'
 need_file libgtest-dev '/usr/include/gtest/gtest.h'
 need_file libsqlite3-dev '/usr/include/sqlite3.h'
+# Speech: built against these headers, the libraries loaded when the tutor
+# speaks; eSpeak NG's library and its voices also serve the tests.
+need_file libspeechd-dev '/usr/include/libspeechd.h' '/usr/include/speech-dispatcher/libspeechd.h'
+need_file libespeak-ng-dev '/usr/include/espeak-ng/espeak_ng.h'
+need_file libasound2-dev '/usr/include/alsa/asoundlib.h'
 need_file libclang-rt-14-dev '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' \
   '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a'
 if [ "${MORVANE_SETUP_EXTRA:-}" != "" ]; then

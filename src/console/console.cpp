@@ -1,5 +1,7 @@
 #include "console/console.h"
 
+#include "console/speech.h"
+
 #include <cstdlib>
 #include <utility>
 
@@ -50,7 +52,9 @@ void putText(std::string_view text) {
 
 int getKey() {
   platform().present(screen());
-  return platform().readCode();
+  const int code = platform().readCode();
+  speech::keyArrived();
+  return code;
 }
 
 bool keyWaiting() {
