@@ -1,15 +1,16 @@
 #include "console/console.h"
 
-#include "console/speech.h"
-
 #include <cstdlib>
 #include <utility>
+
+#include "console/speech.h"
 
 namespace console {
 namespace {
 Screen theScreen;
 Platform* current = nullptr;
 bool isQuiet = false;
+bool readerMode = false;
 }  // namespace
 
 Screen& screen() { return theScreen; }
@@ -25,6 +26,9 @@ bool attached() { return current != nullptr; }
 
 void setQuiet(bool q) { isQuiet = q; }
 bool quiet() { return isQuiet; }
+
+void setScreenReader(bool on) { readerMode = on; }
+bool screenReader() { return readerMode; }
 
 void exitProgram(int status, std::string message) { throw ProgramExit{status, std::move(message)}; }
 

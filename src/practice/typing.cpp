@@ -6,7 +6,10 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "console/speech.h"
+#include "console/spoken.h"
 #include "practice/score.h"
+#include "practice/speaking.h"
 
 namespace {
 
@@ -112,8 +115,11 @@ TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& ti
   uint32_t keyBefore = 0;
   do {
     const int16_t expected = codeAt(line, p);
-    if (palms_ != nullptr) palms_->showFinger(expected);
-    if (board_ != nullptr) board_->moveLight(expected);
+    // A screen reader would announce every lit key and finger as a change.
+    if (!console::screenReader()) {
+      if (palms_ != nullptr) palms_->showFinger(expected);
+      if (board_ != nullptr) board_->moveLight(expected);
+    }
     readKey(key);
     const uint32_t now = clockMs();
     if (key >= keycode::space) {
@@ -125,8 +131,10 @@ TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& ti
         putChar(static_cast<uint8_t>(key));
       } else {
         markWrong(static_cast<uint8_t>(key));
+        if (p < n && speech::on()) speech::say(expectedText(expected), speech::Cut::yes);
       }
       marks_[p] = right ? kRight : kWrong;
+      typed_[p] = static_cast<uint8_t>(key);
       const bool first = strikes_.empty();
       if (strikes_.size() < kMaxStrikes) {
         strikes_.push_back({static_cast<uint8_t>(expected), static_cast<uint8_t>(key),
@@ -141,6 +149,7 @@ TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& ti
     } else if (key == keycode::backspace && p > 0) {
       putText(kRubOut);
       --p;
+      if (speech::on()) speech::say(speech::nameOfCode(typed_[p]), speech::Cut::yes);
     }
     keyBefore = now;
   } while (p < n && key != keycode::esc && key != keycode::enter);

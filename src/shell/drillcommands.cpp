@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/helpers.h"
 #include "console/printable.h"
+#include "console/speech.h"
 #include "keyboard/keytable.h"
 #include "keyboard/learningorder.h"
 #include "practice/coursemaker.h"
@@ -35,6 +36,7 @@ void practiseDrill(tutor& t, unsigned targetWpm, const stats::StrikeReader& stri
     // The drill goes on with the keys alone.
     gotoXY(10, 10);
     putText("Error: " + t.sampleFile + " text can not open.");
+    speech::say("Error: " + t.sampleFile + " text can not open.", speech::Cut::yes);
     readKey();
   }
   seedRandom(static_cast<unsigned>(calendarSeconds() & 0xFFFF));

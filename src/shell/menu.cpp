@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/helpers.h"
 #include "console/printable.h"
+#include "console/speech.h"
 #include "practice/modes.h"
 #include "shell/datafiles.h"
 #include "shell/record.h"
@@ -32,10 +33,24 @@ constexpr MenuItem kItems[] = {
     {18, '0', " E", "xit"},
 };
 
+// A message of the menu, said as it is shown.
 void messageAt(int x, int y, std::string_view text) {
   setColor(color::yellow);
   gotoXY(x, y);
   putText(text);
+  speech::say(text, speech::Cut::yes);
+}
+
+// "Main Menu. 1 Course, 2 Letter Practice, ..., 0 Exit"
+std::string spokenMenu() {
+  std::string said = "Main Menu.";
+  for (const auto& item : kItems) {
+    std::string word = std::string(item.initial.substr(1)) + std::string(item.rest);
+    // "Letter  Practice" is spaced out on the screen, not in speech.
+    for (size_t at; (at = word.find("  ")) != std::string::npos;) word.erase(at, 1);
+    said += std::string(" ") + item.digit + " " + word + (&item == &kItems[std::size(kItems) - 1] ? "" : ",");
+  }
+  return said;
 }
 
 void drawMenu() {
@@ -55,6 +70,7 @@ void drawMenu() {
     setColor(color::lightGrey);
     putText(item.rest);
   }
+  speech::say(spokenMenu(), speech::Cut::yes);
 }
 
 // Everything the menu owns for its run. The modes refer to the streams, so
@@ -105,6 +121,7 @@ bool saveRun(tutor& t, MenuState& m) {
 void writeRecord(tutor& t, MenuState& m) {
   if (!saveRun(t, m)) {
     putText("Error: can not write record file.");
+    speech::say("Error: can not write record file.", speech::Cut::yes);
     readKey();
   }
 }
@@ -120,6 +137,7 @@ void fileCommand(MenuState& m) {
   putText("  For example: f:\\mylove\\tylo.txt;   f:\\toeng.txt");
   gotoXY(10, 21);
   putText("This will affect function 'Sentence' and 'Text'.");
+  speech::say("You can input a file name where the samples can come from. File name", speech::Cut::yes);
   setColor(color::white);
   drawBox(9, 16, 70, 18);
   gotoXY(10, 17);
@@ -146,6 +164,7 @@ void fileCommand(MenuState& m) {
     messageAt(10, 18, "Sorry, can not open this file.");
     gotoXY(10, 19);
     putText("You have to declare a proper file to do sentence pratice.");
+    speech::say("You have to declare a proper file to do sentence practice.");
     readKey();
   }
 }
@@ -225,11 +244,13 @@ void tutor::menuLoop() {
   } else {
     gotoXY(10, 10);
     putText("Error: " + m.currentSample + " text can not open.");
+    speech::say("Error: " + m.currentSample + " text can not open.", speech::Cut::yes);
     readKey();
   }
   if (!openInput(m.courseStream, findDataFile(courseFile))) {
     gotoXY(10, 10);
     putText("Error: " + courseFile + " course can not open.");
+    speech::say("Error: " + courseFile + " course can not open.", speech::Cut::yes);
     readKey();
     return;
   }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string_view>
+#include <utility>
 
 #include "console/colors.h"
 #include "console/console.h"
@@ -18,7 +20,20 @@ namespace {
 
 constexpr const char* kDefaults[] = {"vx.txt", "vxcourse.txt", "uk.key", "vx.rec", "color"};
 
-enum LongOnly { optQuiet = 256, optNoBlink, optStats, optExport, optDrill, optMakeCourse, optTargetWpm };
+enum LongOnly {
+  optQuiet = 256,
+  optNoBlink,
+  optStats,
+  optExport,
+  optDrill,
+  optMakeCourse,
+  optTargetWpm,
+  optSpeak,
+  optVoice,
+  optRate,
+  optSpeechLog,
+  optScreenReader
+};
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -30,6 +45,11 @@ constexpr option kOptions[] = {
     {"drill", no_argument, nullptr, optDrill},
     {"make-course", no_argument, nullptr, optMakeCourse},
     {"target-wpm", required_argument, nullptr, optTargetWpm},
+    {"speak", no_argument, nullptr, optSpeak},
+    {"voice", required_argument, nullptr, optVoice},
+    {"rate", required_argument, nullptr, optRate},
+    {"speech-log", required_argument, nullptr, optSpeechLog},
+    {"screen-reader", no_argument, nullptr, optScreenReader},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -84,6 +104,29 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
           return failure("morvane: --target-wpm takes a whole number from 1 to 300, not '" +
                          printable(optarg) + "'");
         cl.targetWpm = static_cast<unsigned>(n);
+        break;
+      }
+      case optSpeak: cl.speak = true; break;
+      case optScreenReader:
+        cl.screenReader = true;
+        cl.steadyBlink = true;
+        break;
+      case optVoice:
+        cl.voice = optarg;
+        if (cl.voice.empty()) return failure("morvane: --voice needs the name of a voice");
+        break;
+      case optSpeechLog:
+        cl.speechLog = optarg;
+        if (cl.speechLog.empty()) return failure("morvane: --speech-log needs a file name");
+        break;
+      case optRate: {
+        errno = 0;
+        char* end = nullptr;
+        const long n = std::strtol(optarg, &end, 10);
+        if (errno != 0 || end == optarg || *end != '\0' || n < -100 || n > 100)
+          return failure("morvane: --rate takes a whole number from -100 to 100, not '" +
+                         printable(optarg) + "'");
+        cl.rate = static_cast<int>(n);
         break;
       }
       case ':':
@@ -144,6 +187,11 @@ std::string usageText() {
       "  --make-course      write a course for TEMPLATE to standard output\n"
       "  --quiet            no beep or bell when the timing of a line starts\n"
       "  --no-blink         show blinking things steadily\n"
+      "  --speak            speak the screens, the lines to type, mistakes and scores\n"
+      "  --voice NAME       the voice to speak with (speech-dispatcher's or eSpeak NG's)\n"
+      "  --rate N           how fast to speak, from -100 to 100 (0)\n"
+      "  --speech-log FILE  also write every spoken message to FILE\n"
+      "  --screen-reader    keep the screen easy for your own screen reader\n"
       "  -h, --help         show this help and exit\n"
       "  -V, --version      show the version and exit\n"
       "  --                 end of options (for a file name starting with '-')\n";
@@ -186,6 +234,20 @@ ProgramResult runTheTutor(const std::vector<std::string>& positional) {
 }
 
 }  // namespace
+
+std::string languageOfTemplate(const std::string& templ) {
+  // The shipped layouts; the alternative layouts are for English.
+  static constexpr std::pair<std::string_view, std::string_view> kLanguages[] = {
+      {"uk", "en-GB"},      {"us", "en-US"},     {"de", "de"},
+      {"fr", "fr"},         {"dvorak", "en-US"}, {"colemak", "en-US"},
+      {"colemakdh", "en-US"}, {"workman", "en-US"},
+  };
+  std::string name = templ.substr(templ.find_last_of('/') + 1);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".key") == 0) name.resize(name.size() - 4);
+  for (const auto& [layout, language] : kLanguages)
+    if (name == layout) return std::string(language);
+  return {};
+}
 
 void setBackgroundFor(const std::string& colourWord) {
   const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };

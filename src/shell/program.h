@@ -33,6 +33,11 @@ struct CommandLine {
   bool quiet = false;       // --quiet: no start-of-timing beep or bell
   bool steadyBlink = false; // --no-blink: blinking cells shown steady
   unsigned targetWpm = 35;  // --target-wpm N, for the drill
+  bool speak = false;       // --speak: the tutor speaks for itself
+  std::string voice;        // --voice NAME: the speech back end's voice
+  int rate = 0;             // --rate N: -100 (slowest) to 100 (fastest)
+  std::string speechLog;    // --speech-log FILE: every message also written there
+  bool screenReader = false; // --screen-reader: the screen kept easy for a screen reader
   std::string exportFormat; // "csv" or "json"
   std::string error;        // for Error: the message, without the program name
 };
@@ -46,6 +51,10 @@ struct TutorFiles {
   std::string sample, course, templ, record, colour;
 };
 TutorFiles filesOf(const std::vector<std::string>& positional);
+
+// The language of the speech for a keyboard template: the language of its
+// layout ("de" for de.key, "en-GB" for uk.key); empty when it has none.
+std::string languageOfTemplate(const std::string& templ);
 
 // The background of every screen from the colour word: blue for "color" in
 // any letter case, black for any other word.

@@ -3,6 +3,7 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "console/speech.h"
 #include "shell/tutor.h"
 #include "shell/record.h"
 
@@ -43,6 +44,7 @@ void showHelp() {
     gotoXY(2, static_cast<int>(i) + 2);
     putText(helpRows[i]);
   }
+  speech::say(spokenRows(helpRows.data(), helpRows.size()), speech::Cut::yes);
 }
 
 void showClosing() {
@@ -53,6 +55,29 @@ void showClosing() {
     gotoXY(2, static_cast<int>(i) + 2);
     putText(closingRows[i]);
   }
+  speech::say(spokenRows(closingRows.data(), closingRows.size()) + " Press any key", speech::Cut::yes);
+}
+
+std::string spokenTime(uint32_t seconds) {
+  const Hms t = splitSeconds(seconds);
+  const auto part = [](uint32_t n, const char* unit) {
+    return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+  };
+  return part(t.hours, "hour") + " " + part(t.minutes, "minute") + " " + part(t.seconds, "second");
+}
+
+std::string spokenRows(const std::string_view* rows, size_t count) {
+  std::string said;
+  for (size_t i = 0; i < count; ++i) {
+    std::string_view row = rows[i];
+    while (!row.empty() && row.front() == ' ') row.remove_prefix(1);
+    while (!row.empty() && row.back() == ' ') row.remove_suffix(1);
+    if (row.empty()) continue;
+    if (!said.empty()) said += ' ';
+    said += row;
+    if (row.back() != '.') said += '.';
+  }
+  return said;
 }
 
 namespace {
@@ -70,10 +95,15 @@ void writeReport(uint32_t seconds) {
 void tutor::showTotalTime() {
   putText("The total time you spent on practice was: ");
   writeReport(totalSeconds);
+  speech::say("The total time you spent on practice was " + spokenTime(totalSeconds) +
+                  ". Press any key",
+              speech::Cut::yes);
 }
 
 void tutor::showSpentTime() {
   putText("You spent ");
   writeReport(spentSeconds);
   putText(" typing this time.");
+  speech::say("You spent " + spokenTime(spentSeconds) + " typing this time. Press any key",
+              speech::Cut::yes);
 }

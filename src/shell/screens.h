@@ -2,6 +2,8 @@
 // The help page and the closing title screen.
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 extern const std::array<std::string_view, 23> helpRows;
@@ -11,3 +13,9 @@ extern const std::array<std::string_view, 17> closingRows;
 void showHelp();
 // The framed closing title, in yellow inside a white frame.
 void showClosing();
+
+// A time as it is said: "1 hour 5 minutes 3 seconds", "0 hours 0 minutes 12 seconds".
+std::string spokenTime(uint32_t seconds);
+// The rows of a screen's text as one message: each row trimmed, the empty
+// ones left out, a pause (a full stop) after each.
+std::string spokenRows(const std::string_view* rows, size_t count);

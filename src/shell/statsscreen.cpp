@@ -9,10 +9,13 @@
 #include "console/console.h"
 #include "console/helpers.h"
 #include "console/platform.h"
+#include "console/speech.h"
+#include "console/spoken.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"
 #include "shell/datafiles.h"
 #include "shell/record.h"
+#include "shell/screens.h"
 #include "stats/store.h"
 
 namespace statsscreen {
@@ -200,8 +203,9 @@ void drawChart(const std::vector<stats::DayFigures>& days) {
   }
 }
 
-void drawWeakest(const std::vector<Key>& keys) {
-  write(2, kWeakTop, color::lightCyan, "Weakest Strikes Errors   ms Struck in its place");
+// The keys struck often enough to judge, the weakest first: the larger
+// share of errors, then the slower.
+std::vector<const Key*> weakestFirst(const std::vector<Key>& keys) {
   std::vector<const Key*> ranked;
   for (const Key& k : keys)
     if (k.figures.strikes >= kMinStrikes) ranked.push_back(&k);
@@ -211,6 +215,12 @@ void drawWeakest(const std::vector<Key>& keys) {
     if (ea != eb) return ea > eb;
     return a->figures.meanMs > b->figures.meanMs;
   });
+  return ranked;
+}
+
+void drawWeakest(const std::vector<Key>& keys) {
+  write(2, kWeakTop, color::lightCyan, "Weakest Strikes Errors   ms Struck in its place");
+  const std::vector<const Key*> ranked = weakestFirst(keys);
   if (ranked.empty()) {
     write(2, kWeakTop + 1, color::lightGrey, "Not enough strikes yet.");
     return;
@@ -289,6 +299,34 @@ void drawTitle(uint32_t totalSeconds, const stats::Totals* totals) {
   write(2, 25, color::lightGrey, "Press any key to leave.");
 }
 
+// The screen as it is said: the practice time, this week's speed and
+// accuracy, the three weakest keys.
+std::string spokenSummary(uint32_t totalSeconds, const stats::Totals* totals,
+                          const std::vector<Key>& keys) {
+  std::string said = "Statistics. Practice time " + spokenTime(totalSeconds) + ".";
+  if (totals == nullptr) return said + " No statistics yet. Press any key to leave.";
+  const stats::PeriodFigures& week = totals->thisWeek;
+  said += " This week " + std::to_string(static_cast<uint64_t>(week.seconds) / 60) + " minutes";
+  if (week.keysPerMinute > 0)
+    said += ", " + std::to_string(week.keysPerMinute) + " keys a minute, " + std::to_string(week.accuracy) +
+            " percent";
+  said += ".";
+  const std::vector<const Key*> ranked = weakestFirst(keys);
+  if (ranked.empty()) {
+    said += " Not enough strikes yet.";
+  } else {
+    said += " Weakest keys:";
+    for (size_t i = 0; i < ranked.size() && i < 3; ++i) {
+      uint8_t c = ranked[i]->chars.empty() ? uint8_t{' '} : ranked[i]->chars.front();
+      // A letter key by its letter, not as a capital.
+      if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
+      said += (i == 0 ? " " : ", ") + speech::nameOfCode(c);
+    }
+    said += ".";
+  }
+  return said + " Press any key to leave.";
+}
+
 void drawEmpty() {
   write(4, 3, color::yellow, "No statistics yet.");
   write(4, 5, color::lightGrey, "Every line you practise in the tutor (course, letter, sentence or text)");
@@ -325,6 +363,7 @@ ProgramResult showStatistics(const TutorFiles& f) {
     drawTitle(totalSeconds, nullptr);
     drawEmpty();
     drawHeatMap(keys);  // every key dim: not practised yet
+    speech::say(spokenSummary(totalSeconds, nullptr, keys), speech::Cut::yes);
   } else {
     for (Key& k : keys) k.figures = store.keyFigures(k.chars, kWindow);
     const stats::Totals totals = store.totals(calendarSeconds());
@@ -334,6 +373,7 @@ ProgramResult showStatistics(const TutorFiles& f) {
     drawHeatMap(keys);
     drawWeakest(keys);
     drawWeeks(totals);
+    speech::say(spokenSummary(totalSeconds, &totals, keys), speech::Cut::yes);
     if (store.failed()) return {1, "morvane: can not read the statistics: " + store.failure()};
   }
   gotoXY(25, 25);

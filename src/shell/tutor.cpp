@@ -5,6 +5,7 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "console/speech.h"
 #include "shell/datafiles.h"
 #include "shell/demonstrate.h"
 
@@ -21,6 +22,7 @@ void tutor::startUp() {
   setColor(color::yellow + color::blink);
   gotoXY(25, 23);
   putText("Press any key ...");
+  speech::say("Morvane. Press any key");
   try {
     demonstrate();
   } catch (const vx::keypressed&) {

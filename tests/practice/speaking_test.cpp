@@ -1,0 +1,143 @@
+#include "practice/speaking.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/speech.h"
+#include "practice/modes.h"
+#include "practice/score.h"
+#include "practice_fixture.h"
+
+namespace {
+
+using Said = std::vector<std::string>;
+constexpr char kEsc = 27;
+constexpr char kBackspace = 8;
+const std::string kCut(RecordingSpeech::kCut);
+
+class SpeakingTest : public practicetest::PracticeTest {
+ protected:
+  void TearDown() override { console::setScreenReader(false); }
+};
+
+TEST_F(SpeakingTest, ExpectedCharactersAreSaidWithTheFingerThatStrikesThem) {
+  struct Case {
+    int16_t code;
+    const char* said;
+  };
+  const Case cases[] = {
+      {'d', "d, left middle finger"}, {'D', "capital D, left middle finger"},
+      {'a', "a, left little finger"}, {'j', "j, right index finger"},
+      {'.', "full stop, right ring finger"}, {' ', "space, right thumb"},
+      {'!', "exclamation mark, left little finger"},
+      {';', "semicolon"},  // no key of this keyboard gives it
+  };
+  for (const Case& c : cases) EXPECT_EQ(expectedText(c.code), c.said) << c.code;
+  const std::pair<int16_t, const char*> fingers[] = {{0, "left thumb"}, {4, "left little finger"},
+                                                     {5, "right thumb"}, {9, "right little finger"},
+                                                     {10, ""}, {-1, ""}};
+  for (const auto& [f, name] : fingers) EXPECT_EQ(fingerName(f), name);
+}
+
+TEST_F(SpeakingTest, ALineWithTwoErrorsAndARubOutIsSaidInOrderWithItsCutOffs) {
+  std::istringstream file("dad as\n");
+  sentencePractice mode(file);
+  mode.loadSamples();
+  RecordedSpeech speech;
+  // The watch, started after the first key's beep, reads 1 s at the last key.
+  script().key('d');
+  script().key('x', 1050);  // wrong: a was expected
+  script().key(kBackspace);
+  script().type("ad a");
+  script().key('x');  // wrong: s was expected; the line is done
+  script().key(' ');  // the score shows, and the next line
+  script().key(kEsc);
+  mode.run();
+  EXPECT_EQ(script().keysLeft(), 0u);
+  EXPECT_EQ(speech.said(), (Said{
+                               kCut, "Sentence Practice",
+                               "Press Esc to exit or Enter to go to the next sample",
+                               "dad, as",
+                               kCut, "a, left little finger",
+                               kCut, "x",  // rubbed out
+                               kCut, "s, left ring finger",
+                               "360 keys a minute, 83 percent",
+                               kCut, "dad, as",  // the next line cuts in
+                           }));
+}
+
+TEST_F(SpeakingTest, TheLetterDrillSaysItsPromptAndEchoesTheLettersChosen) {
+  letterPractice mode;
+  RecordedSpeech speech;
+  script().type("fj").key(kBackspace).key(13);  // the line: "f f f ..."
+  script().key(kEsc);                           // leaves the line
+  script().key(kEsc);                           // and the mode
+  mode.run();
+  std::string line = "f";
+  for (int i = 1; i < 39; ++i) line += ", f";
+  const Said said = speech.said();
+  ASSERT_GE(said.size(), 12u);
+  EXPECT_EQ(Said(said.begin(), said.begin() + 12),
+            (Said{kCut, "Letter Practice", "Input the letters you want to practice, then press Enter",
+                  "Press ESC to exit", kCut, "f", kCut, "j", kCut, "j", kCut, line}));
+}
+
+int changedCells(const Screen& a, const Screen& b) {
+  int n = 0;
+  for (int y = 1; y <= Screen::kHeight; ++y)
+    for (int x = 1; x <= Screen::kWidth; ++x)
+      if (a.cell(x, y) != b.cell(x, y)) ++n;
+  return n;
+}
+
+TEST_F(SpeakingTest, ForAScreenReaderEachKeyChangesOnlyItsEchoAndTheCursorStaysWhereTheNextGoes) {
+  for (const bool reader : {false, true}) {
+    SCOPED_TRACE(reader);
+    freshConsole();
+    console::setScreenReader(reader);
+    std::istringstream file("dad as\n");
+    sentencePractice mode(file);
+    mode.loadSamples();
+    auto seen = std::make_shared<std::vector<Screen>>();
+    ScriptedPlatform& s = script();
+    // The bell of a terminal window starts the timing: no wait in the line.
+    s.setCanSound(false);
+    for (const char k : std::string("daxd")) {
+      // Due at the wait for the key, once the one before is answered.
+      s.action([&s, seen] { seen->push_back(s.lastPresented()); }, 50);
+      s.key(static_cast<uint8_t>(k), 50);
+    }
+    s.action([&s, seen] { seen->push_back(s.lastPresented()); }, 50);
+    s.key(kEsc, 50);
+    mode.run();
+    ASSERT_EQ(seen->size(), 5u);
+    for (size_t i = 1; i < seen->size(); ++i) {
+      const int changed = changedCells((*seen)[i - 1], (*seen)[i]);
+      if (reader) {
+        EXPECT_EQ(changed, 1) << "key " << i;  // the echo alone
+      } else {
+        EXPECT_GT(changed, 1) << "key " << i;  // and the key and finger lit
+      }
+      // Typing row 9 from column 2: the cursor where the next character goes.
+      EXPECT_EQ((*seen)[i].cursorX(), 2 + static_cast<int>(i)) << "key " << i;
+      EXPECT_EQ((*seen)[i].cursorY(), 9);
+    }
+  }
+}
+
+TEST_F(SpeakingTest, ForAScreenReaderTheScoreIsOnePlainLine) {
+  console::setScreenReader(true);
+  showScoreRow({7, 21}, 100, 0, 20, 5);  // 1200 keys a minute: the remark too
+  EXPECT_EQ(practicetest::inside(21), "     Keys/min: 1200  Accuracy: 100%  WPM: 240 Could you really type so fast?");
+  for (int x = 7; x < 7 + 72; ++x) EXPECT_EQ(testsupport::attr(x, 21) & 0x0F, color::lightGrey) << x;
+  // Text practice's score, with its words, where it always stands.
+  showScoreRow({9, 14, true, true}, 100, 10, 20, 60);
+  EXPECT_EQ(practicetest::inside(14), "       Keys/min: 100  Accuracy: 90%  WPM: 20  Words: 20");
+}
+
+}  // namespace
