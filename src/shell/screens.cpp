@@ -74,7 +74,9 @@ std::string spokenRows(const std::string_view* rows, size_t count) {
     while (!row.empty() && row.back() == ' ') row.remove_suffix(1);
     if (row.empty()) continue;
     if (!said.empty()) said += ' ';
-    said += row;
+    // Spaced out on the screen, said as words.
+    for (const char c : row)
+      if (c != ' ' || said.empty() || said.back() != ' ') said += c;
     if (row.back() != '.') said += '.';
   }
   return said;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/scripted.h"
+#include "console/spoken.h"
 #include "drill_fixture.h"
 #include "keyboard/keytable.h"
 #include "practice_fixture.h"
@@ -381,6 +382,31 @@ TEST_F(DrillTest, ALineIsTypedScoredAndCountedAsInSentencePractice) {
   EXPECT_EQ(inside(21), "     Keys/min: " + std::to_string(line.size() * 10) +
                             "  Accuracy: 100%  WPM: " + std::to_string(words * 10));
   EXPECT_NE(inside(8), line);  // the next line is another
+}
+
+TEST_F(DrillTest, TheFocusKeyIsSaidBeforeEachNewLine) {
+  std::istringstream text(kHomeWords);
+  StrikeFixture person;
+  person.typedEach("fdkla", 20, 250).typed('s', 20, 600).thenRead().typed('s', 40, 200);
+  DrillPractice drill(person, text, DrillTarget{});
+  drill.loadSamples();
+  RecordedSpeech speech;
+  script().key(kEnter);  // the next line
+  script().key(kEsc);
+  drill.run();
+  const std::vector<std::string>& said = speech.said();
+  const std::string cut(RecordingSpeech::kCut);
+  ASSERT_EQ(said.size(), 8u) << ::testing::PrintToString(said);
+  // On arrival the title, the hint, the focus and the line, one after another.
+  EXPECT_EQ(said[0], cut);
+  EXPECT_EQ(said[1], "Drill");
+  EXPECT_EQ(said[2], "Press Esc to exit");
+  EXPECT_EQ(said[3], "Focus key s, left ring finger");
+  EXPECT_FALSE(said[4].empty());
+  // A new line cuts off what is being said: its focus first.
+  EXPECT_EQ(said[5], cut);
+  EXPECT_EQ(said[6], "Focus key g, left index finger");
+  EXPECT_EQ(said[7], speech::wordsOf(inside(8)));
 }
 
 }  // namespace
