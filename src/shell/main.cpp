@@ -71,7 +71,7 @@ int onTerminal(const CommandLine& cl, Run run) {
   const std::string silent = speaker ? speaker->why() : std::string();
   speaker.reset();
   if (!result.message.empty()) std::cerr << result.message << "\n";
-  if (!silent.empty()) std::cerr << "morvane: could not speak, so the tutor was silent: " << silent << "\n";
+  if (!silent.empty()) std::cerr << "morvane: could not speak, so the tutor was silent: " << printable(silent) << "\n";
   return result.status;
 }
 

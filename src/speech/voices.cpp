@@ -12,6 +12,10 @@ std::unique_ptr<SpeechBackend> firstOf(const std::vector<std::pair<std::string, 
       why.clear();
       return backend;
     }
+    // One line for standard error, whatever the library's own text holds.
+    for (char& c : reason)
+      if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    while (!reason.empty() && reason.back() == ' ') reason.pop_back();
     if (!why.empty()) why += "; ";
     why += name + ": " + (reason.empty() ? "can not speak" : reason);
   }

@@ -52,6 +52,28 @@ TEST(CommandLine, SettingsAndTheirValues) {
   EXPECT_EQ(cl.targetWpm, 50u);
   EXPECT_EQ(parseCommandLine({}).targetWpm, 35u);
   EXPECT_EQ(parseCommandLine({"--export", "json"}).exportFormat, "json");
+
+  const CommandLine spoken = parseCommandLine(
+      {"--speak", "--voice", "en-gb", "--rate", "-40", "--speech-log", "said.txt", "--screen-reader", "a.txt"});
+  EXPECT_TRUE(spoken.speak);
+  EXPECT_EQ(spoken.voice, "en-gb");
+  EXPECT_EQ(spoken.rate, -40);
+  EXPECT_EQ(spoken.speechLog, "said.txt");
+  EXPECT_TRUE(spoken.screenReader);
+  EXPECT_TRUE(spoken.steadyBlink);  // a screen reader is not shown blinking
+  EXPECT_EQ(spoken.positional, Args{"a.txt"});
+  const CommandLine plain = parseCommandLine({});
+  EXPECT_FALSE(plain.speak || plain.screenReader || plain.steadyBlink);
+  EXPECT_EQ(plain.rate, 0);
+  EXPECT_EQ(parseCommandLine({"--rate=100"}).rate, 100);
+}
+
+TEST(CommandLine, TheSpeechFollowsTheLayoutsLanguage) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"uk.key", "en-GB"}, {"us.key", "en-US"}, {"data/de.key", "de"}, {"/usr/share/morvane/fr.key", "fr"},
+      {"colemakdh.key", "en-US"}, {"mine.key", ""}, {"de", "de"}, {"", ""},
+  };
+  for (const auto& [templ, language] : cases) EXPECT_EQ(languageOfTemplate(templ), language) << templ;
 }
 
 TEST(CommandLine, BadOptionsSayWhatIsWrong) {
@@ -68,6 +90,12 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
       {{"--drill", "--target-wpm", "fast"}, "--target-wpm takes a whole number"},
       {{"--stats", "--drill"}, "choose one of"},
       {{"--make-course"}, "needs a keyboard template"},
+      {{"--rate", "101"}, "--rate takes a whole number from -100 to 100"},
+      {{"--rate", "-101"}, "--rate takes a whole number from -100 to 100"},
+      {{"--rate", "fast"}, "--rate takes a whole number from -100 to 100"},
+      {{"--rate"}, "needs a value"},
+      {{"--voice="}, "--voice needs the name of a voice"},
+      {{"--speech-log="}, "--speech-log needs a file name"},
       // A name that would retitle the window is shown harmlessly.
       {{"--\033]0;owned\a"}, "unknown option '--\\033]0;owned\\a'"},
   };
@@ -82,7 +110,8 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
 TEST(CommandLine, UsageListsEveryOption) {
   const std::string usage = usageText();
   for (const char* option : {"--stats", "--drill", "--target-wpm", "--export", "--make-course", "--quiet",
-                             "--no-blink", "--help", "--version"})
+                             "--no-blink", "--speak", "--voice", "--rate", "--speech-log", "--screen-reader",
+                             "--help", "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -1,12 +1,10 @@
 // The whole tutor heard rather than seen: what it says on each screen, in
 // order, and how long a key's message takes to reach the speech.
 
-#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "console/speech.h"
@@ -86,11 +84,11 @@ TEST_F(TutorTest, AKeysMessageReachesTheSpeechWellWithin100Ms) {
   SpeechLatency latency;
   {
     RecordedSpeech speech(Speaker::threaded, std::fopen(logPath.c_str(), "w"));
-    // Each key a moment after the one before in real time, as a person types
-    // them, so that no message is cut off before it is handed over.
+    // Each key once the messages of the one before are handed over, as a
+    // person types them, well apart: no message is cut off before it is.
     const auto press = [&](int code) {
       keys().key(code);
-      keys().action([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+      keys().action([&speech] { speech.speaker().drain(); });
     };
     const auto pressEach = [&](std::string_view text) {
       for (const char c : text) press(static_cast<uint8_t>(c));

@@ -69,7 +69,9 @@ echo "PASS: the speech log"
 
 # --- speech asked for where none is possible ----------------------------------
 : > "$work/no-alsa.conf"
+# Under the sanitizers, a leak inside libspeechd is not the tutor's.
 launch -e "SPEECHD_ADDRESS=unix_socket:$work/no-server.sock" -e "ALSA_CONFIG_PATH=$work/no-alsa.conf" \
+  -e "LSAN_OPTIONS=suppressions=$source_dir/tests/terminal/speechd.supp:fast_unwind_on_malloc=0:print_suppressions=0" \
   silent 80 25 xterm-256color C.UTF-8 --speak sample.txt
 to_menu
 keys 3
