@@ -3,7 +3,6 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
-#include "shell/tutor.h"
 #include "shell/record.h"
 
 const std::array<std::string_view, 23> helpRows = {
@@ -67,12 +66,12 @@ void writeReport(uint32_t seconds) {
 }
 }  // namespace
 
-void tutor::showTotalTime() {
+void showTotalTime(uint32_t totalSeconds) {
   putText("The total time you spent on practice was: ");
   writeReport(totalSeconds);
 }
 
-void tutor::showSpentTime() {
+void showSpentTime(uint32_t spentSeconds) {
   putText("You spent ");
   writeReport(spentSeconds);
   putText(" typing this time.");

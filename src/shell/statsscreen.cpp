@@ -11,7 +11,6 @@
 #include "console/platform.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"
-#include "shell/datafiles.h"
 #include "shell/record.h"
 #include "stats/store.h"
 
@@ -48,9 +47,6 @@ using namespace statsscreen;
 constexpr int16_t kBoardX = 2, kBoardY = 10;  // where line practice has its keyboard
 constexpr uint8_t kFullBlock = 219, kLowerHalf = 220, kAccuracyMark = 254;
 constexpr uint8_t kVertical = 179, kHorizontal = 196, kCorner = 192;
-
-constexpr std::string_view kErrorStart = "Error: ";
-constexpr std::string_view kErrorEnd = " can not open keyboard template --Quit now";
 
 void write(int x, int y, int colour, std::string_view text) {
   gotoXY(x, y);
@@ -297,29 +293,20 @@ void drawEmpty() {
   write(4, 8, color::lightGrey, "keys will show on the keyboard below, and your progress in a chart.");
 }
 
+}  // namespace
 
-ProgramResult showStatistics(const TutorFiles& f) {
-  setBackgroundFor(f.colour);
+void showStatistics(Session& session) {
   setColor(color::lightGrey);
   clearScreen();
-  std::ifstream in;
-  if (!openInput(in, findDataFile(f.templ))) {
-    std::string message(kErrorStart);
-    message += f.templ;
-    message += kErrorEnd;
-    gotoXY(10, 10);
-    putText(message);
-    return {1, message};
-  }
-  loadTemplate(in);
+  session.loadTemplate();
+  session.readRecord();
+  const uint32_t totalSeconds = session.totalSeconds;
 
-  int16_t position = 0;
-  uint32_t totalSeconds = 0;
-  readRecord(f.record, position, totalSeconds);
-
-  stats::Store store(stats::databasePathFor(f.record), stats::Store::Access::read);
-  if (!store.opened() && store.failed())
-    return {1, "morvane: can not read the statistics: " + store.failure()};
+  stats::Store store(session.databasePath(), stats::Store::Access::read);
+  const auto failed = [&store] {
+    console::exitProgram(1, "morvane: can not read the statistics: " + store.failure());
+  };
+  if (!store.opened() && store.failed()) failed();
   std::vector<Key> keys = keysOfTemplate();
   if (store.lineCount() == 0) {
     drawTitle(totalSeconds, nullptr);
@@ -334,22 +321,15 @@ ProgramResult showStatistics(const TutorFiles& f) {
     drawHeatMap(keys);
     drawWeakest(keys);
     drawWeeks(totals);
-    if (store.failed()) return {1, "morvane: can not read the statistics: " + store.failure()};
+    if (store.failed()) failed();
   }
   gotoXY(25, 25);
   waitAnyKey();
   setBackground(color::black);
   setColor(color::lightGrey);
   clearScreen();
-  return {};
 }
 
-}  // namespace
-
 ProgramResult runStatsScreen(const std::vector<std::string>& positional) {
-  try {
-    return showStatistics(filesOf(positional));
-  } catch (const Interrupted& e) {
-    return {128 + e.signal, {}};
-  }
+  return runInSession(positional, showStatistics);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/program.h"
+#include "shell/session.h"
 
 // Screen places, for the person and for the tests.
 namespace statsscreen {
@@ -29,6 +29,10 @@ int colourOf(int step);
 uint8_t markOf(int step);
 inline constexpr int kUnpractisedColour = 8;  // dark grey
 }  // namespace statsscreen
+
+// The command's body: draws the screen for the session's files and waits
+// for one key. The ends are those of runStatsScreen.
+void showStatistics(Session& session);
 
 // Draws the screen for the files the positional arguments name and waits
 // for one key. A template that cannot be opened ends as the tutor does

@@ -4,7 +4,10 @@
 #include "shell/statsscreen.h"
 
 #include <csignal>
+#include <functional>
+#include <utility>
 
+#include "shell/drillcommands.h"
 #include "stats/store.h"
 #include "tutor_fixture.h"
 
@@ -228,6 +231,30 @@ TEST_F(StatsScreenTest, ATemplateThatCannotBeOpenedEndsAsInTheTutor) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.message, message);
   EXPECT_EQ(text(10, 10, 20), message.substr(0, 20));
+}
+
+// A template name with control characters (as a shell's $'...' gives) is
+// shown on the screen as the person gave it, but written to standard error
+// with its escape as text, so it cannot recolour the person's terminal; the
+// tutor, the drill and this screen load the template the same way.
+TEST_F(StatsScreenTest, ATemplateNameIsHarmlessOnStandardErrorInEveryCommand) {
+  const std::string name = "bad\033[31mname";
+  const std::string message = "Error: bad\\033[31mname can not open keyboard template --Quit now";
+  const std::vector<std::string> args = {"a", "b", name};
+  const std::pair<const char*, std::function<ProgramResult()>> commands[] = {
+      {"stats", [&] { return runStatsScreen(args); }},
+      {"tutor", [&] { return runTutor(args); }},
+      {"drill", [&] { return runDrill(args, 35); }},
+  };
+  for (const auto& [command, run] : commands) {
+    SCOPED_TRACE(command);
+    const ProgramResult result = run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.message, message);
+    EXPECT_EQ(result.message.find('\033'), std::string::npos);
+    // On the screen the escape is a cell of its own: its glyph, not a command.
+    EXPECT_EQ(text(10, 10, 15), "Error: bad\u2190[31m");
+  }
 }
 
 TEST_F(StatsScreenTest, AnUnreadableDatabaseIsReportedNotShown) {
