@@ -163,7 +163,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string usageText() {
-  return
+  return std::string(
       "Usage: morvane [OPTION]... [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
       "       morvane --stats [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
       "       morvane --drill [--target-wpm N] [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
@@ -186,8 +186,9 @@ std::string usageText() {
       "\n"
       "Options:\n"
       "  --stats            show the statistics screen: weak keys and progress\n"
-      "  --drill            practise lines made for your weakest keys\n"
-      "  --target-wpm N     the drill's target speed in words per minute (35)\n"
+      "  --drill            practise lines made for your weakest keys\n") +
+      "  --target-wpm N     the drill's target speed in words per minute (" +
+      std::to_string(DrillTarget::kDefaultWpm) + ")\n" +
       "  --export FORMAT    write the line history to standard output (csv or json)\n"
       "  --make-course      write a course for TEMPLATE to standard output\n"
       "  --quiet            no beep or bell when the timing of a line starts\n"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "practice/drillplan.h"
 #include "shell/session.h"
 
 // What the command line asks for.
@@ -27,7 +28,7 @@ struct CommandLine {
   std::vector<std::string> positional;
   bool quiet = false;       // --quiet: no start-of-timing beep or bell
   bool steadyBlink = false; // --no-blink: blinking cells shown steady
-  unsigned targetWpm = 35;  // --target-wpm N, for the drill
+  unsigned targetWpm = DrillTarget::kDefaultWpm;  // --target-wpm N, for the drill
   std::string exportFormat; // "csv" or "json"
   std::string error;        // for Error: the message, without the program name
 };

@@ -67,9 +67,3 @@ RecordSave saveRecord(const std::string& path, int16_t coursePosition, uint32_t 
   result.reason = rewrite.reason;
   return result;
 }
-
-Hms splitSeconds(uint32_t t) {
-  const uint32_t h = t / 3600;
-  const uint32_t m = (t - h * 3600) / 60;
-  return {h, m, t - h * 3600 - m * 60};
-}

@@ -31,9 +31,3 @@ using RecordSaveOptions = LockedRewriteOptions;
 // On any failure the old record stays whole.
 RecordSave saveRecord(const std::string& path, int16_t coursePosition, uint32_t knownTotal,
                       uint32_t spentSeconds, const RecordSaveOptions& options = {});
-
-// Hours, minutes and seconds of a count of seconds, for the time reports.
-struct Hms {
-  uint32_t hours, minutes, seconds;
-};
-Hms splitSeconds(uint32_t t);

@@ -3,7 +3,6 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
-#include "shell/record.h"
 
 const std::array<std::string_view, 23> helpRows = {
     "                        HELP  (for QWERTY English keyboard)",
@@ -52,6 +51,12 @@ void showClosing() {
     gotoXY(2, static_cast<int>(i) + 2);
     putText(closingRows[i]);
   }
+}
+
+Hms splitSeconds(uint32_t t) {
+  const uint32_t h = t / 3600;
+  const uint32_t m = (t - h * 3600) / 60;
+  return {h, m, t - h * 3600 - m * 60};
 }
 
 namespace {

@@ -13,6 +13,12 @@ void showHelp();
 // The framed closing title, in yellow inside a white frame.
 void showClosing();
 
+// Hours, minutes and seconds of a count of seconds, for the time reports.
+struct Hms {
+  uint32_t hours, minutes, seconds;
+};
+Hms splitSeconds(uint32_t t);
+
 // "The total time you spent on practice was: ..." at the cursor.
 void showTotalTime(uint32_t totalSeconds);
 // "You spent ... typing this time." at the cursor.

@@ -11,7 +11,7 @@
 #include "console/platform.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"
-#include "shell/record.h"
+#include "shell/screens.h"
 #include "stats/store.h"
 
 namespace statsscreen {
@@ -104,16 +104,17 @@ std::string nameOf(uint8_t typed) {
   return std::string(1, static_cast<char>(upper(typed)));
 }
 
-void drawHeatMap(std::vector<Key>& keys) {
-  // The keyboard draws every legend in its table colour: for this screen the
-  // colour is the key's heat.
+void drawHeatMap(const std::vector<Key>& keys) {
+  // Every legend in its key's heat, entries 2k and 2k + 1 being key k's;
+  // an entry of no key keeps its table colour.
+  std::vector<int> heat(keyColor.begin(), keyColor.end());
   for (const Key& k : keys) {
     const int colour = colourOf(stepOf(k.figures.errors, k.figures.strikes));
-    keyColor[static_cast<size_t>(2 * k.index)] = static_cast<int16_t>(colour);
-    keyColor[static_cast<size_t>(2 * k.index + 1)] = static_cast<int16_t>(colour);
+    heat[static_cast<size_t>(2 * k.index)] = colour;
+    heat[static_cast<size_t>(2 * k.index + 1)] = colour;
   }
   keyboard board(kBoardX, kBoardY);
-  board.drawKeys();
+  board.drawKeys([&heat](int entry) { return heat[static_cast<size_t>(entry)]; });
   for (const Key& k : keys) {
     const int step = stepOf(k.figures.errors, k.figures.strikes);
     if (step < 0 || k.markX > Screen::kWidth) continue;
@@ -125,9 +126,9 @@ void drawHeatMap(std::vector<Key>& keys) {
 
 void drawScale() {
   int x = 2;
-  constexpr std::string_view kHeading = "Errors per key (last 500):";
-  write(x, kScaleRow, color::lightGrey, kHeading);
-  x += static_cast<int>(kHeading.size());
+  const std::string heading = "Errors per key (last " + std::to_string(kWindow) + "):";
+  write(x, kScaleRow, color::lightGrey, heading);
+  x += static_cast<int>(heading.size());
   static constexpr std::string_view labels[] = {" <2%", " <5%", " <10%", " <20%", " 20%+"};
   for (int step = 0; step < 5; ++step) {
     x += 2;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/session.h"
+#include "stats/stats.h"
 
 // Screen places, for the person and for the tests.
 namespace statsscreen {
@@ -20,7 +21,7 @@ inline constexpr int kScaleRow = 11;
 inline constexpr int kWeakTop = 19;     // heading; the keys on rows 20..24
 inline constexpr int kTotalsLeft = 52;  // this week and the week before, rows 19..24
 inline constexpr size_t kDays = 30;
-inline constexpr size_t kWindow = 500;  // a key's latest strikes
+inline constexpr size_t kWindow = stats::kKeyWindow;  // a key's latest strikes
 inline constexpr uint32_t kMinStrikes = 10;  // fewer do not name a key weak
 
 // The step (0 best .. 4 worst) of an error rate; its colour and mark.

@@ -87,7 +87,7 @@ TEST(DrillFigures, TimeIsSmoothedFromRightStrikesAndErrorsComeFromTheLatest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const KeyFigures key = keyFigures(c.strikes, target)[t];
+    const DrillKeyFigures key = keyFigures(c.strikes, target)[t];
     EXPECT_NEAR(key.emaMs, c.emaMs, 1e-9);
     EXPECT_EQ(key.strikes, c.strikeCount);
     EXPECT_EQ(key.recent, c.recent);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <utility>
 
+#include "keyboard/keytable.h"
+#include "shell/datafiles.h"
 #include "shell/drillcommands.h"
 #include "stats/store.h"
 #include "tutor_fixture.h"
@@ -231,6 +233,19 @@ TEST_F(StatsScreenTest, ATemplateThatCannotBeOpenedEndsAsInTheTutor) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.message, message);
   EXPECT_EQ(text(10, 10, 20), message.substr(0, 20));
+}
+
+// The heat is drawn in colours of the screen's own: the key table keeps
+// the template's colours, as every later keyboard draws them.
+TEST_F(StatsScreenTest, TheHeatMapLeavesTheKeyTableAsTheTemplateSetIt) {
+  fill({strikes('a', 100, 0, "", 200), strikes('t', 100, 30, "r", 200)});
+  show(files());
+  ASSERT_TRUE(ended);
+  const auto drawn = keyColor;
+  resetKeyTable();
+  ASSERT_TRUE(loadKeyTemplate("uk.key", path("uk.key")).loaded);
+  EXPECT_EQ(drawn, keyColor);
+  EXPECT_EQ(attr(placeOf('t').x, placeOf('t').y) & 0x0F, statsscreen::colourOf(4));
 }
 
 // A template name with control characters (as a shell's $'...' gives) is
