@@ -18,6 +18,7 @@
 #include "practice_fixture.h"
 #include "support/key_table_loader.h"
 #include "support/screen_expect.h"
+#include "support/scripted_keys.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ using practicetest::inside;
 using practicetest::StrikeFixture;
 using testsupport::attr;
 
-constexpr char kEnter = 13;
-constexpr char kEsc = 27;
 
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

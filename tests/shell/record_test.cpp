@@ -37,7 +37,7 @@ namespace {
 // can put something in the middle of the line.
 void typeDrill(ScriptedPlatform& k, uint32_t ms,
                const std::function<void(ScriptedPlatform&, int)>& between = {}) {
-  k.key('2').key('j').key(13);
+  k.key('2').key('j').key(kEnter);
   k.key('j');
   ms += 50;  // the watch starts after the 50 ms beep of the first key
   for (int i = 1; i < 77; ++i) {
@@ -73,7 +73,7 @@ class RecordTest : public TutorTest {
 // typed in 10 s: the score and the total count the 10 s only.
 TEST_F(RecordTest, LineTypedAcrossCalendarStepsCountsItsRealSeconds) {
   write("vx.rec", "1 100\n");
-  toMenu();
+  toMenu(keys());
   typeDrill(keys(), 10000, [](ScriptedPlatform& k, int i) {
     if (i == 20) k.stepCalendar(-2000);
     if (i == 50) k.stepCalendar(3'600'000);
@@ -81,8 +81,8 @@ TEST_F(RecordTest, LineTypedAcrossCalendarStepsCountsItsRealSeconds) {
   keys().key(' ');  // the score, read while the tutor waits for the next key
   std::string score;
   keys().action([&] { score = rowWith("Keys/min:"); });
-  keys().key(27).key(27);
-  exitFromMenu();
+  keys().key(kEsc).key(kEsc);
+  exitFromMenu(keys());
   const auto result = run(files());
   EXPECT_FALSE(ended);
   EXPECT_EQ(result.status, 0);
@@ -96,10 +96,10 @@ TEST_F(RecordTest, LineTypedAcrossCalendarStepsCountsItsRealSeconds) {
 TEST_F(RecordTest, TutorSavesThroughALink) {
   write("real.rec", "2 100\n");
   std::filesystem::create_symlink("real.rec", dir / "vx.rec");
-  toMenu();
+  toMenu(keys());
   typeDrill(keys(), 10000);
-  keys().key(' ').key(27).key(27);
-  exitFromMenu();
+  keys().key(' ').key(kEsc).key(kEsc);
+  exitFromMenu(keys());
   run(files());
   EXPECT_FALSE(ended);
   EXPECT_EQ(read("real.rec"), "2 110\n");
@@ -138,14 +138,14 @@ TEST_F(RecordTest, TwoTutorsSavingInEitherOrderKeepBothRunsSeconds) {
 // seconds while this one practises, and saving after this one has left.
 TEST_F(RecordTest, TwoWholeTutorsOnOneRecord) {
   write("vx.rec", "1 100\n");
-  toMenu();
+  toMenu(keys());
   keys().action([this] { saveRecord(path("vx.rec"), 7, 100, 10); });
   typeDrill(keys(), 20000);
-  keys().key(' ').key(27).key(27);
+  keys().key(' ').key(kEsc).key(kEsc);
   const std::string spent = "You spent 0 Hr 0 Min 20 Sec typing this time.";
   std::string shown;
   keys()
-      .key(27)
+      .key(kEsc)
       .action([&] { shown = text(15, 10, static_cast<int>(spent.size())); })
       .key(' ')
       .key(' ');
@@ -157,9 +157,9 @@ TEST_F(RecordTest, TwoWholeTutorsOnOneRecord) {
   // The other way round: this tutor leaves first, the other saves after it.
   write("vx.rec", "1 100\n");
   ScriptedConsole fresh;
-  fresh.script().key(' ').key(' ');
+  toMenu(fresh.script());
   typeDrill(fresh.script(), 20000);
-  fresh.script().key(' ').key(27).key(27).key(27).key(' ').key(' ');
+  fresh.script().key(' ').key(kEsc).key(kEsc).key(kEsc).key(' ').key(' ');
   run(files());
   EXPECT_EQ(read("vx.rec"), "1 120\n");
   EXPECT_TRUE(saveRecord(path("vx.rec"), 7, 100, 10).written);
@@ -216,8 +216,8 @@ TEST_F(RecordTest, FailedSaveOnASignalIsReportedOnStandardError) {
   for (const auto& c : cases) {
     write("gone/vx.rec", "2 100\n");
     ScriptedConsole fresh;
-    fresh.script().key(' ').key(' ');
-    fresh.script().key('2').key('j').key(13);
+    toMenu(fresh.script());
+    fresh.script().key('2').key('j').key(kEnter);
     fresh.script().key('j').key(' ', 4000).key('j', 3000);
     fresh.script().action([this] { std::filesystem::remove_all(dir / "gone"); });
     fresh.script().interrupt(SIGTERM, 500);
@@ -242,9 +242,9 @@ TEST_F(RecordTest, FailedSaveOnASignalIsReportedOnStandardError) {
 TEST_F(RecordTest, FailedSaveAtExitGivesTheReasonAfterTheScreens) {
   std::filesystem::create_directory(dir / "gone");
   write("gone/vx.rec", "2 100\n");
-  toMenu();
+  toMenu(keys());
   keys().action([this] { std::filesystem::remove_all(dir / "gone"); });
-  keys().key(27);
+  keys().key(kEsc);
   auto args = files();
   args[3] = path("gone/vx.rec");
   run(args);
@@ -252,7 +252,7 @@ TEST_F(RecordTest, FailedSaveAtExitGivesTheReasonAfterTheScreens) {
   EXPECT_EQ(text(1, 1, 33), "Error: can not write record file.");
 
   ScriptedConsole fresh;
-  fresh.script().key(' ').key(' ').key(27).key(' ').key(' ').key(' ');
+  exitFromMenu(toMenu(fresh.script())).key(' ');
   const auto result = run(args);
   EXPECT_FALSE(ended);
   EXPECT_EQ(result.status, 0);
@@ -275,7 +275,7 @@ TEST_F(RecordTest, NamesWithControlCharactersAreShownHarmlessly) {
   EXPECT_EQ(result.message.find('\033'), std::string::npos);
 
   ScriptedConsole fresh;
-  fresh.script().key(' ').key(' ').interrupt(SIGHUP);
+  toMenu(fresh.script()).interrupt(SIGHUP);
   args = files();
   args[3] = path("no-such-dir/" + hostile + ".rec");
   const auto interrupted = run(args);

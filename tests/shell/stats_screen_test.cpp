@@ -285,11 +285,11 @@ TEST_F(StatsScreenTest, AnUnreadableDatabaseIsReportedNotShown) {
 // The person practises in the tutor, then looks: their own wrong keys are
 // on the keyboard and at the top of the weakest keys.
 TEST_F(StatsScreenTest, DrawnFromWhatTheTutorStored) {
-  toMenu();
+  toMenu(keys());
   keys().key('3');
   for (int i = 0; i < 10; ++i) keys().type("rhe sample line", 150).key(' ');
-  keys().key(27);
-  exitFromMenu();
+  keys().key(kEsc);
+  exitFromMenu(keys());
   run(files());
   ASSERT_FALSE(ended);
 
