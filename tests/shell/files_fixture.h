@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tutor_fixture.h"
+
 inline std::vector<std::string> leftoversIn(const std::filesystem::path& dir) {
   std::vector<std::string> out;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
@@ -43,3 +45,15 @@ inline int inChild(const std::function<int()>& fn) {
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+// The tutor's fixture in a directory that a program run by another person
+// (nobody) can reach but not write.
+class FilesTest : public TutorTest {
+ protected:
+  void SetUp() override {
+    TutorTest::SetUp();
+    std::filesystem::permissions(dir, std::filesystem::perms::all &
+                                          ~std::filesystem::perms::others_write &
+                                          ~std::filesystem::perms::group_write);
+  }
+};

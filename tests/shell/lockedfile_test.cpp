@@ -37,15 +37,8 @@ std::string oneMore(const std::string& now) {
   return "1 " + std::to_string(n + 1) + "\n";
 }
 
-class LockedFileTest : public TutorTest {
+class LockedFileTest : public FilesTest {
  protected:
-  void SetUp() override {
-    TutorTest::SetUp();
-    // A program run by another person (nobody) must reach the directory.
-    std::filesystem::permissions(dir, std::filesystem::perms::all &
-                                          ~std::filesystem::perms::others_write &
-                                          ~std::filesystem::perms::group_write);
-  }
   // Writes text in the file's place; what it held before is kept in old.
   LockedRewrite rewrite(const std::string& name, const std::string& text,
                         const LockedRewriteOptions& options = {}) {

@@ -53,15 +53,8 @@ std::string rowWith(std::string_view text) {
   return {};
 }
 
-class RecordTest : public TutorTest {
+class RecordTest : public FilesTest {
  protected:
-  void SetUp() override {
-    TutorTest::SetUp();
-    // A tutor run by another person (nobody) must reach the directory.
-    std::filesystem::permissions(dir, std::filesystem::perms::all &
-                                          ~std::filesystem::perms::others_write &
-                                          ~std::filesystem::perms::group_write);
-  }
   // The record's content after a save of this run.
   RecordSave save(const std::string& name, int16_t position, uint32_t known, uint32_t spent,
                   const RecordSaveOptions& options = {}) {
