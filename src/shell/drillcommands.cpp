@@ -24,15 +24,9 @@ void practiseDrill(Session& session, unsigned targetWpm, const stats::StrikeRead
   session.readRecord();
   std::ifstream sampleStream;
   std::istringstream noText;
-  const std::string& sample = session.files().sample;
-  const bool sampleOpen = session.openData(sampleStream, sample);
-  if (!sampleOpen) {
-    // The drill goes on with the keys alone.
-    gotoXY(10, 10);
-    putText("Error: " + sample + " text can not open.");
-    readKey();
-  }
-  seedRandom(static_cast<unsigned>(calendarSeconds() & 0xFFFF));
+  // Without its sample the drill goes on with the keys alone.
+  const bool sampleOpen = session.openSample(sampleStream);
+  session.seedPractice();
 
   DrillPractice drill(strikes, sampleOpen ? static_cast<std::istream&>(sampleStream) : noText,
                       DrillTarget{targetWpm});

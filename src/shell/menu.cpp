@@ -192,13 +192,7 @@ void menuLoop(Session& session) {
 
   clearScreen();
   session.readRecord();
-  if (session.openData(m.sampleStream, m.currentSample)) {
-    m.sampleOpen = true;
-  } else {
-    gotoXY(10, 10);
-    putText("Error: " + m.currentSample + " text can not open.");
-    readKey();
-  }
+  m.sampleOpen = session.openSample(m.sampleStream);
   if (!session.openData(m.courseStream, courseFile)) {
     gotoXY(10, 10);
     putText("Error: " + courseFile + " course can not open.");
@@ -210,7 +204,7 @@ void menuLoop(Session& session) {
   gotoXY(10, 10);
   showTotalTime(session.totalSeconds);
   readKey();
-  seedRandom(static_cast<unsigned>(calendarSeconds() & 0xFFFF));
+  session.seedPractice();
   m.letter = std::make_unique<letterPractice>();
   if (m.sampleOpen) m.createSampleModes();
   m.course = std::make_unique<coursePractice>(m.courseStream, session.coursePosition);

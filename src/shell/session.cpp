@@ -34,6 +34,16 @@ void Session::loadTemplate() const {
   loadKeyTemplateOrQuit(files_.templ, findDataFile(files_.templ));
 }
 
+bool Session::openSample(std::ifstream& stream) const {
+  if (openData(stream, files_.sample)) return true;
+  gotoXY(10, 10);
+  putText("Error: " + files_.sample + " text can not open.");
+  readKey();
+  return false;
+}
+
+void Session::seedPractice() const { seedRandom(static_cast<unsigned>(calendarSeconds() & 0xFFFF)); }
+
 void Session::readRecord() { ::readRecord(files_.record, coursePosition, totalSeconds); }
 
 bool Session::saveRecord(int16_t position) {

@@ -42,6 +42,14 @@ class Session {
   // Opens the data file of that name (see findDataFile).
   bool openData(std::ifstream& stream, const std::string& name) const { return openDataFile(stream, name); }
 
+  // Opens the sample text of the command line into stream; when it cannot
+  // be opened, says so at (10, 10) and waits for a key. The practice goes
+  // on without it.
+  bool openSample(std::ifstream& stream) const;
+  // Seeds the practices' random numbers from the clock, once the opening
+  // screens are done.
+  void seedPractice() const;
+
   // Loads the keyboard template of the command line into the key table.
   // When it cannot be opened, writes the error naming it at (10, 10) and
   // ends the program with status 1, the message escaped for standard error.
