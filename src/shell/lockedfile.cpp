@@ -21,14 +21,15 @@ constexpr std::string_view kTemporaryPrefix = ".morvane-record-";
 constexpr size_t kTemporaryLetters = 6;
 // As the kernel does for a path: a longer chain of links is a loop.
 constexpr int kMostLinks = 40;
-// A record is one short line; what lies beyond this is not part of it.
+// The files rewritten are small (the record is one short line); what lies
+// beyond this is not part of them.
 constexpr size_t kMostRead = 64 * 1024;
 // Names tried for a temporary file before giving up.
 constexpr int kMostAttempts = 20;
-// Replaced by another tutor between the look and the lock: look again, for
+// Replaced by another program between the look and the lock: look again, for
 // as long as the lock is waited for, and this many times more after that.
 constexpr int kMostLooksAfterWait = 100;
-// Not an errno: the record's name is a directory's, a pipe's or a device's.
+// Not an errno: the file's name is a directory's, a pipe's or a device's.
 constexpr int kNotPlainFile = -1;
 
 std::string directoryOf(const std::string& path) {
@@ -83,9 +84,9 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The name a record's name stands for: symbolic links followed, chains too,
+// The name a file's name stands for: symbolic links followed, chains too,
 // each relative link read from its own directory, so that the file they
-// name is the one updated. A name that does not exist (a new record, or the
+// name is the one updated. A name that does not exist (a new file, or the
 // end of a dangling link) is the name to create.
 int followLinks(const std::string& path, std::string& target) {
   std::string name = path;
@@ -112,7 +113,7 @@ int followLinks(const std::string& path, std::string& target) {
 }
 
 // Waits a while for the advisory lock; false when it is not had (another
-// program holds it too long, or the file system has no locks), and the save
+// program holds it too long, or the file system has no locks), and the rewrite
 // goes on without it.
 bool lockWithin(int fd, unsigned waitMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
@@ -124,21 +125,21 @@ bool lockWithin(int fd, unsigned waitMs) {
   }
 }
 
-// The record, open for reading and writing and locked, with what it was
+// The file, open for reading and writing and locked, with what it was
 // when the lock was taken.
 struct LockedFile {
   Descriptor fd;
   std::string target;  // the plain file's name, links followed
   struct stat st {};
-  bool created = false;  // made empty by this save, to hold the lock
+  bool created = false;  // made empty by this rewrite, to hold the lock
 };
 
-// The lock is on the record itself: a tutor that replaces the record puts a
+// The lock is on the file itself: a program that replaces the file puts a
 // new file in its place, so one that waited for the lock on the old file
 // finds the name now names another and starts again on the new one. Locking
-// the record (not a separate lock file) works in a directory the person may
-// not write and leaves nothing beside the record; it also holds for every
-// name of a hard-linked record.
+// the file (not a separate lock file) works in a directory the person may
+// not write and leaves nothing beside the file; it also holds for every
+// name of a hard-linked file.
 int openLocked(const std::string& path, unsigned lockWaitMs, LockedFile& out) {
   using std::chrono::steady_clock;
   const auto deadline = steady_clock::now() + std::chrono::milliseconds(lockWaitMs);
@@ -152,7 +153,7 @@ int openLocked(const std::string& path, unsigned lockWaitMs, LockedFile& out) {
     std::string target;
     if (const int e = followLinks(path, target)) return e;
     struct stat seen {};
-    // Only a plain file can hold a record; anything else (a directory, a
+    // Only a plain file is rewritten; anything else (a directory, a
     // pipe, a terminal) is not opened at all, so nothing blocks or changes.
     if (::stat(target.c_str(), &seen) == 0 && !S_ISREG(seen.st_mode))
       return S_ISDIR(seen.st_mode) ? EISDIR : kNotPlainFile;
@@ -160,7 +161,7 @@ int openLocked(const std::string& path, unsigned lockWaitMs, LockedFile& out) {
     bool created = false;
     Descriptor fd(::open(target.c_str(), kFlags));
     if (!fd.open() && errno == ENOENT) {
-      // A first save: the record is made here so that it can be locked.
+      // A first rewrite: the file is made here so that it can be locked.
       fd = Descriptor(::open(target.c_str(), kFlags | O_CREAT | O_EXCL, 0666));
       if (!fd.open() && (errno == EEXIST || errno == ELOOP)) continue;
       created = fd.open();
@@ -234,8 +235,8 @@ std::string temporaryName() {
   return name;
 }
 
-// Removes the temporary files that earlier saves left beside the record
-// (killed in the middle of one). A temporary file that a save now running
+// Removes the temporary files that earlier rewrites left beside the file
+// (killed in the middle of one). A temporary file that a rewrite now running
 // is writing is locked by it, and is left alone.
 void removeLeftovers(int dirFd) {
   Descriptor listing(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
@@ -262,9 +263,9 @@ void removeLeftovers(int dirFd) {
   }
 }
 
-// Gives a new file the record's owner, group and mode, then its line, and
+// Gives a new file the old one's owner, group and mode, then its content, and
 // flushes it to the disk. A failure to give the owner means a replace would
-// change who owns the record.
+// change who owns the file.
 int fillNewFile(int fd, const struct stat& record, const std::string& line) {
   struct stat mine {};
   if (::fstat(fd, &mine) != 0) return errno;
@@ -277,7 +278,7 @@ int fillNewFile(int fd, const struct stat& record, const std::string& line) {
   return 0;
 }
 
-// A new file in the directory, complete and locked (so that no other save
+// A new file in the directory, complete and locked (so that no other rewrite
 // takes it for a leftover), under a temporary name: an unnamed file given
 // its name only once it is complete where the file system allows, a named
 // one otherwise. On failure nothing is left in the directory.
@@ -314,7 +315,7 @@ int completeTemporary(int dirFd, const struct stat& record, const std::string& l
       if (errno == EEXIST) continue;
       return errno;
     }
-    // Between its making and this lock another save may have taken the
+    // Between its making and this lock another rewrite may have taken the
     // file for a leftover and removed it: then another is made.
     ::flock(fd.get(), LOCK_EX);
     struct stat st {
@@ -331,8 +332,8 @@ int completeTemporary(int dirFd, const struct stat& record, const std::string& l
   return EEXIST;
 }
 
-// The atomic replace: the complete new file takes the record's name in one
-// step, so the name always holds either the old record or the new one.
+// The atomic replace: the complete new file takes the file's name in one
+// step, so the name always holds either the old content or the new.
 int replaceFile(int dirFd, const LockedFile& record, const std::string& line, bool unnamed) {
   Descriptor fd;
   std::string name;
@@ -342,15 +343,15 @@ int replaceFile(int dirFd, const LockedFile& record, const std::string& line, bo
     ::unlinkat(dirFd, name.c_str(), 0);
     return e;
   }
-  // The rename itself made durable; the new record is in place either way.
+  // The rename itself made durable; the new file is in place either way.
   ::fsync(dirFd);
   return 0;
 }
 
-// The record written over itself: the same file, so every link, the owner
+// The file written over itself: the same file, so every link, the owner
 // and the mode stay. The line is written first, then the file cut to its
-// length: a save stopped between the two leaves the new line followed by
-// the end of the old one, which reads as the new record.
+// length: a rewrite stopped between the two leaves the new content followed
+// by the end of the old one (for the record, a line that reads as the new one).
 int writeInPlace(int fd, const std::string& line) {
   if (const int e = writeAllAt(fd, line)) return e;
   if (::ftruncate(fd, static_cast<off_t>(line.size())) != 0) return errno;
