@@ -11,16 +11,13 @@
 #include "console/printable.h"
 #include "console/speech.h"
 #include "console/terminal.h"
-#include "shell/drillcommands.h"
-#include "shell/export.h"
 #include "shell/program.h"
-#include "shell/statsscreen.h"
 #include "speech/voices.h"
 
 namespace {
 
-// The speaker that --speak and --speech-log ask for, or none; null with a
-// message on standard error when the log can not be written.
+// The speaker that --speak and --speech-log ask for, or none; false, with a
+// message on standard error, when the log can not be written.
 bool startSpeech(const CommandLine& cl, std::unique_ptr<Speaker>& speaker) {
   if (!cl.speak && cl.speechLog.empty()) return true;
   std::FILE* log = nullptr;
@@ -33,10 +30,8 @@ bool startSpeech(const CommandLine& cl, std::unique_ptr<Speaker>& speaker) {
     }
   }
   SpeechOpener open;
-  if (cl.speak) {
-    const TutorFiles f = filesOf(cl.positional);
-    open = voices::programSpeech({cl.voice, cl.rate, languageOfTemplate(f.templ)});
-  }
+  if (cl.speak)
+    open = voices::programSpeech({cl.voice, cl.rate, languageOfTemplate(filesOf(cl.positional).templ)});
   speaker = std::make_unique<Speaker>(std::move(open), log);
   return true;
 }
@@ -81,24 +76,6 @@ int main(int argc, char** argv) {
   const CommandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   console::setQuiet(cl.quiet);
   console::setScreenReader(cl.screenReader);
-  switch (cl.action) {
-    case CommandLine::Help:
-      return writeStandardOutput(usageText());
-    case CommandLine::Version:
-      return writeStandardOutput(versionText());
-    case CommandLine::Error:
-      std::cerr << cl.error << "\n";
-      return 2;
-    case CommandLine::Export:
-      return runExport(cl.exportFormat, cl.positional);
-    case CommandLine::Stats:
-      return onTerminal(cl, [&] { return runStatsScreen(cl.positional); });
-    case CommandLine::MakeCourse:
-      return runMakeCourse(cl.positional);
-    case CommandLine::Drill:
-      return onTerminal(cl, [&] { return runDrill(cl.positional, cl.targetWpm); });
-    case CommandLine::Tutor:
-      break;
-  }
-  return onTerminal(cl, [&] { return runTutor(cl.positional); });
+  if (!takesConsole(cl)) return runPlain(cl);
+  return onTerminal(cl, [&] { return runOnConsole(cl); });
 }

@@ -4,8 +4,6 @@
 #include "console/console.h"
 #include "console/helpers.h"
 #include "console/speech.h"
-#include "shell/tutor.h"
-#include "shell/record.h"
 
 const std::array<std::string_view, 23> helpRows = {
     "                        HELP  (for QWERTY English keyboard)",
@@ -82,6 +80,12 @@ std::string spokenRows(const std::string_view* rows, size_t count) {
   return said;
 }
 
+Hms splitSeconds(uint32_t t) {
+  const uint32_t h = t / 3600;
+  const uint32_t m = (t - h * 3600) / 60;
+  return {h, m, t - h * 3600 - m * 60};
+}
+
 namespace {
 void writeReport(uint32_t seconds) {
   const Hms t = splitSeconds(seconds);
@@ -94,7 +98,7 @@ void writeReport(uint32_t seconds) {
 }
 }  // namespace
 
-void tutor::showTotalTime() {
+void showTotalTime(uint32_t totalSeconds) {
   putText("The total time you spent on practice was: ");
   writeReport(totalSeconds);
   speech::say("The total time you spent on practice was " + spokenTime(totalSeconds) +
@@ -102,7 +106,7 @@ void tutor::showTotalTime() {
               speech::Cut::yes);
 }
 
-void tutor::showSpentTime() {
+void showSpentTime(uint32_t spentSeconds) {
   putText("You spent ");
   writeReport(spentSeconds);
   putText(" typing this time.");

@@ -1,5 +1,5 @@
 #pragma once
-// The help page and the closing title screen.
+// The help page, the closing title screen and the time reports.
 
 #include <array>
 #include <cstdint>
@@ -14,8 +14,19 @@ void showHelp();
 // The framed closing title, in yellow inside a white frame.
 void showClosing();
 
+// Hours, minutes and seconds of a count of seconds, for the time reports.
+struct Hms {
+  uint32_t hours, minutes, seconds;
+};
+Hms splitSeconds(uint32_t t);
+
+// "The total time you spent on practice was: ..." at the cursor.
+void showTotalTime(uint32_t totalSeconds);
+// "You spent ... typing this time." at the cursor.
+void showSpentTime(uint32_t spentSeconds);
+
 // A time as it is said: "1 hour 5 minutes 3 seconds", "0 hours 0 minutes 12 seconds".
 std::string spokenTime(uint32_t seconds);
-// The rows of a screen's text as one message: each row trimmed, the empty
-// ones left out, a pause (a full stop) after each.
+// The rows of a screen's text as one message: each row trimmed, runs of
+// blanks made one, the empty rows left out, a pause (a full stop) after each.
 std::string spokenRows(const std::string_view* rows, size_t count);

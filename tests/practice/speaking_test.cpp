@@ -12,11 +12,12 @@
 #include "practice/modes.h"
 #include "practice/score.h"
 #include "practice_fixture.h"
+#include "support/scripted_keys.h"
 
 namespace {
 
 using Said = std::vector<std::string>;
-constexpr char kEsc = 27;
+
 constexpr char kBackspace = 8;
 const std::string kCut(RecordingSpeech::kCut);
 

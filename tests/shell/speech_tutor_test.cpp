@@ -16,7 +16,6 @@ namespace {
 
 using Said = std::vector<std::string>;
 const std::string kCut(RecordingSpeech::kCut);
-constexpr int kEsc = 27;
 
 // The messages from the first that starts with `from` on.
 Said from(const Said& said, const std::string& first) {
@@ -27,12 +26,12 @@ Said from(const Said& said, const std::string& first) {
 
 TEST_F(TutorTest, EveryScreenIsSaidOnArrivalAndALineAsItIsTyped) {
   RecordedSpeech speech;
-  toMenu();
+  toMenu(keys());
   keys().key('3');                                            // sentence practice
   keys().type("the sample lime");                              // one error: m for n
   keys().key(' ');                                              // the score shows
   keys().key(kEsc);                                             // leaves the next line
-  exitFromMenu();
+  exitFromMenu(keys());
   const ProgramResult r = run(files());
   EXPECT_FALSE(ended);
   EXPECT_EQ(r.status, 0);
@@ -63,12 +62,12 @@ TEST_F(TutorTest, EveryScreenIsSaidOnArrivalAndALineAsItIsTyped) {
 
 TEST_F(TutorTest, MessagesOfTheMenuAndTheHelpAreSaid) {
   RecordedSpeech speech;
-  toMenu();
+  toMenu(keys());
   keys().key('9');  // no such item
   keys().key(' ');
   keys().key('6');  // help
   keys().key(' ');
-  exitFromMenu();
+  exitFromMenu(keys());
   run(files());
   const Said said = speech.said();
   const Said wrong = from(said, "Please press number 1-6");
@@ -93,7 +92,7 @@ TEST_F(TutorTest, AKeysMessageReachesTheSpeechWellWithin100Ms) {
     const auto pressEach = [&](std::string_view text) {
       for (const char c : text) press(static_cast<uint8_t>(c));
     };
-    toMenu();
+    toMenu(keys());
     for (int line = 0; line < 20; ++line) {
       press('3');
       pressEach("thx sample");  // a wrong key, then two rub-outs
@@ -103,7 +102,7 @@ TEST_F(TutorTest, AKeysMessageReachesTheSpeechWellWithin100Ms) {
       press(' ');
       press(kEsc);
     }
-    exitFromMenu();
+    exitFromMenu(keys());
     run(files());
     latency = speech.speaker().latency();
   }
