@@ -1,5 +1,3 @@
-#include "console/speech.h"
-#include "console/spoken.h"
 #include "console/helpers.h"
 
 #include <array>
@@ -8,6 +6,8 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/screen.h"
+#include "console/speech.h"
+#include "console/spoken.h"
 
 namespace {
 // The attribute markWrong found in force.

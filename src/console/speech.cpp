@@ -127,7 +127,8 @@ void Speaker::pass(std::deque<Message>& batch) {
   for (size_t i = first; i < batch.size(); ++i) {
     const Message& m = batch[i];
     if (m.keyArrival && latencies_.size() < kMaxLatencies) {
-      const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - *m.keyArrival);
+      const auto us =
+          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - *m.keyArrival);
       latencies_.push_back(static_cast<uint64_t>(std::max<int64_t>(0, us.count())));
     }
     backend_->speak(m.text);

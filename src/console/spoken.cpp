@@ -96,8 +96,8 @@ std::string nameOf(char32_t c) {
 std::string nameOfCode(uint8_t code) { return nameOf(codePointOf(code)); }
 
 std::string wordsOf(std::string_view line) {
-  std::string said;  // the words so far
-  std::string word;  // the pieces of the word being read
+  std::string said;    // the words so far
+  std::string word;    // the pieces of the word being read
   bool inRun = false;  // within a run of letters and digits
   const auto endWord = [&] {
     if (word.empty()) return;

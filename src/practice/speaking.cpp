@@ -10,8 +10,8 @@
 namespace {
 constexpr int16_t kRightThumb = 5;
 constexpr std::array<std::string_view, 10> kFingers = {
-    "left thumb",  "left index finger",  "left middle finger",  "left ring finger",
-    "left little finger", "right thumb", "right index finger", "right middle finger",
+    "left thumb",         "left index finger",   "left middle finger", "left ring finger",
+    "left little finger", "right thumb",         "right index finger", "right middle finger",
     "right ring finger",  "right little finger",
 };
 }  // namespace

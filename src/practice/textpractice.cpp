@@ -130,7 +130,8 @@ void textPractice::run() {
 
   timing.stop();
   if (key != keycode::esc) {
-    if (keys > 0 && speech::on()) speech::say(scoreText(keys, errors, words, lastSeconds), speech::Cut::yes);
+    if (keys > 0 && speech::on())
+      speech::say(scoreText(keys, errors, words, lastSeconds), speech::Cut::yes);
     showScore();
     waitAnyKey();
   }

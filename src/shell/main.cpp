@@ -16,24 +16,26 @@
 
 namespace {
 
-// The speaker that --speak and --speech-log ask for, or none; false, with a
-// message on standard error, when the log can not be written.
-bool startSpeech(const CommandLine& cl, std::unique_ptr<Speaker>& speaker) {
-  if (!cl.speak && cl.speechLog.empty()) return true;
-  std::FILE* log = nullptr;
-  if (!cl.speechLog.empty()) {
-    log = std::fopen(cl.speechLog.c_str(), "w");
-    if (log == nullptr) {
-      std::cerr << "morvane: can not write the speech log '" << printable(cl.speechLog)
-                << "': " << std::strerror(errno) << "\n";
-      return false;
-    }
-  }
+// The speech log of --speech-log, opened before the terminal is taken over
+// so that a file that can not be written is said plainly; false then.
+bool openSpeechLog(const CommandLine& cl, std::FILE*& log) {
+  log = nullptr;
+  if (cl.speechLog.empty()) return true;
+  log = std::fopen(cl.speechLog.c_str(), "w");
+  if (log != nullptr) return true;
+  std::cerr << "morvane: can not write the speech log '" << printable(cl.speechLog)
+            << "': " << std::strerror(errno) << "\n";
+  return false;
+}
+
+// The speaker that --speak and --speech-log ask for, or none.
+std::unique_ptr<Speaker> startSpeech(const CommandLine& cl, std::FILE* log) {
+  if (!cl.speak && log == nullptr) return nullptr;
   SpeechOpener open;
   if (cl.speak)
-    open = voices::programSpeech({cl.voice, cl.rate, languageOfTemplate(filesOf(cl.positional).templ)});
-  speaker = std::make_unique<Speaker>(std::move(open), log);
-  return true;
+    open = voices::programSpeech(
+        {cl.voice, cl.rate, languageOfTemplate(filesOf(cl.positional).templ)});
+  return std::make_unique<Speaker>(std::move(open), log);
 }
 
 // Runs one of the programs that take over the terminal, then writes its
@@ -41,14 +43,24 @@ bool startSpeech(const CommandLine& cl, std::unique_ptr<Speaker>& speaker) {
 // also why it could not speak, when it was asked to.
 template <typename Run>
 int onTerminal(const CommandLine& cl, Run run) {
+  std::FILE* log = nullptr;
+  if (!openSpeechLog(cl, log)) return 1;
   std::unique_ptr<Speaker> speaker;
-  if (!startSpeech(cl, speaker)) return 1;
   ProgramResult result;
   try {
     TerminalOptions options;
     options.steadyBlink = cl.steadyBlink;
-    auto terminal = std::make_unique<TerminalPlatform>(options);
+    std::unique_ptr<TerminalPlatform> terminal;
+    try {
+      terminal = std::make_unique<TerminalPlatform>(options);
+    } catch (...) {
+      if (log != nullptr) std::fclose(log);
+      throw;
+    }
     console::attach(*terminal);
+    // Only once the terminal is the tutor's: no server is started for a
+    // program that can not run.
+    speaker = startSpeech(cl, log);
     if (speaker) speech::attach(*speaker);
     try {
       result = run();
@@ -66,7 +78,8 @@ int onTerminal(const CommandLine& cl, Run run) {
   const std::string silent = speaker ? speaker->why() : std::string();
   speaker.reset();
   if (!result.message.empty()) std::cerr << result.message << "\n";
-  if (!silent.empty()) std::cerr << "morvane: could not speak, so the tutor was silent: " << printable(silent) << "\n";
+  if (!silent.empty())
+    std::cerr << "morvane: could not speak, so the tutor was silent: " << printable(silent) << "\n";
   return result.status;
 }
 

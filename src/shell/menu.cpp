@@ -46,7 +46,8 @@ std::string spokenMenu() {
     std::string word = std::string(item.initial.substr(1)) + std::string(item.rest);
     // "Letter  Practice" is spaced out on the screen, not in speech.
     for (size_t at; (at = word.find("  ")) != std::string::npos;) word.erase(at, 1);
-    said += std::string(" ") + item.digit + " " + word + (&item == &kItems[std::size(kItems) - 1] ? "" : ",");
+    said += std::string(" ") + item.digit + " " + word +
+            (&item == &kItems[std::size(kItems) - 1] ? "" : ",");
   }
   return said;
 }
@@ -109,7 +110,8 @@ void fileCommand(const Session& session, MenuState& m) {
   putText("  For example: f:\\mylove\\tylo.txt;   f:\\toeng.txt");
   gotoXY(10, 21);
   putText("This will affect function 'Sentence' and 'Text'.");
-  speech::say("You can input a file name where the samples can come from. File name", speech::Cut::yes);
+  speech::say("You can input a file name where the samples can come from. File name",
+              speech::Cut::yes);
   setColor(color::white);
   drawBox(9, 16, 70, 18);
   gotoXY(10, 17);

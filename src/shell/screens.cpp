@@ -53,7 +53,8 @@ void showClosing() {
     gotoXY(2, static_cast<int>(i) + 2);
     putText(closingRows[i]);
   }
-  speech::say(spokenRows(closingRows.data(), closingRows.size()) + " Press any key", speech::Cut::yes);
+  speech::say(spokenRows(closingRows.data(), closingRows.size()) + " Press any key",
+              speech::Cut::yes);
 }
 
 std::string spokenTime(uint32_t seconds) {
@@ -101,9 +102,9 @@ void writeReport(uint32_t seconds) {
 void showTotalTime(uint32_t totalSeconds) {
   putText("The total time you spent on practice was: ");
   writeReport(totalSeconds);
-  speech::say("The total time you spent on practice was " + spokenTime(totalSeconds) +
-                  ". Press any key",
-              speech::Cut::yes);
+  speech::say(
+      "The total time you spent on practice was " + spokenTime(totalSeconds) + ". Press any key",
+      speech::Cut::yes);
 }
 
 void showSpentTime(uint32_t spentSeconds) {

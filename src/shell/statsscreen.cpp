@@ -304,8 +304,8 @@ std::string spokenSummary(uint32_t totalSeconds, const stats::Totals* totals,
   const stats::PeriodFigures& week = totals->thisWeek;
   said += " This week " + std::to_string(static_cast<uint64_t>(week.seconds) / 60) + " minutes";
   if (week.keysPerMinute > 0)
-    said += ", " + std::to_string(week.keysPerMinute) + " keys a minute, " + std::to_string(week.accuracy) +
-            " percent";
+    said += ", " + std::to_string(week.keysPerMinute) + " keys a minute, " +
+            std::to_string(week.accuracy) + " percent";
   said += ".";
   const std::vector<const Key*> ranked = weakestFirst(keys);
   if (ranked.empty()) {

@@ -35,7 +35,8 @@ bool bindAll(Dispatcher& d) {
 
 class DispatcherSpeech : public SpeechBackend {
  public:
-  DispatcherSpeech(const Dispatcher& d, SPDConnection* connection) : d_(d), connection_(connection) {}
+  DispatcherSpeech(const Dispatcher& d, SPDConnection* connection)
+      : d_(d), connection_(connection) {}
   ~DispatcherSpeech() override {
     d_.cancel(connection_);
     d_.close(connection_);
@@ -62,7 +63,8 @@ std::unique_ptr<SpeechBackend> openDispatcher(const VoiceSettings& settings, std
     return nullptr;
   }
   char* error = nullptr;
-  SPDConnection* connection = d.open("morvane", "main", nullptr, SPD_MODE_SINGLE, nullptr, 1, &error);
+  SPDConnection* connection =
+      d.open("morvane", "main", nullptr, SPD_MODE_SINGLE, nullptr, 1, &error);
   if (connection == nullptr) {
     why = error != nullptr ? error : "the server does not answer";
     std::free(error);

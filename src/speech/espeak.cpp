@@ -131,7 +131,8 @@ void chooseVoice(const Espeak& e, const VoiceSettings& settings) {
   }
 }
 
-std::unique_ptr<SpeechBackend> open(const VoiceSettings& settings, SampleSink sink, std::string& why) {
+std::unique_ptr<SpeechBackend> open(const VoiceSettings& settings, SampleSink sink,
+                                    std::string& why) {
   Espeak e;
   if (!library().loaded() || !bindAll(e)) {
     why = library().error();
@@ -149,7 +150,8 @@ std::unique_ptr<SpeechBackend> open(const VoiceSettings& settings, SampleSink si
     espeak_ng_STATUS status = e.initialize(&context);
     if (context != nullptr) e.clearErrorContext(&context);
     if (status == ENS_OK)
-      status = e.initializeOutput(sink ? ENOUTPUT_MODE_SYNCHRONOUS : ENOUTPUT_MODE_SPEAK_AUDIO, 0, nullptr);
+      status = e.initializeOutput(sink ? ENOUTPUT_MODE_SYNCHRONOUS : ENOUTPUT_MODE_SPEAK_AUDIO, 0,
+                                  nullptr);
     if (status != ENS_OK) {
       why = statusText(e, status);
       inUse = false;
@@ -180,8 +182,10 @@ int espeakWordsPerMinute(int rate) {
 std::string espeakLanguage(const std::string& tag) {
   std::string language;
   for (const char c : tag) {
-    if (c == '_') language += '-';
-    else language += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c == '_')
+      language += '-';
+    else
+      language += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   return language;
 }

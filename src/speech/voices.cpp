@@ -2,8 +2,8 @@
 
 namespace voices {
 
-std::unique_ptr<SpeechBackend> firstOf(const std::vector<std::pair<std::string, SpeechOpener>>& openers,
-                                       std::string& why) {
+std::unique_ptr<SpeechBackend> firstOf(
+    const std::vector<std::pair<std::string, SpeechOpener>>& openers, std::string& why) {
   why.clear();
   for (const auto& [name, open] : openers) {
     std::string reason;
@@ -24,10 +24,11 @@ std::unique_ptr<SpeechBackend> firstOf(const std::vector<std::pair<std::string, 
 
 SpeechOpener programSpeech(const VoiceSettings& settings) {
   return [settings](std::string& why) {
-    return firstOf({{"speech-dispatcher",
-                     [&](std::string& reason) { return openDispatcher(settings, reason); }},
-                    {"eSpeak NG", [&](std::string& reason) { return openEspeak(settings, reason); }}},
-                   why);
+    return firstOf(
+        {{"speech-dispatcher",
+          [&](std::string& reason) { return openDispatcher(settings, reason); }},
+         {"eSpeak NG", [&](std::string& reason) { return openEspeak(settings, reason); }}},
+        why);
   };
 }
 

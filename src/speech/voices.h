@@ -30,8 +30,8 @@ std::unique_ptr<SpeechBackend> openEspeakToMemory(const VoiceSettings& settings,
 
 // The back end of the first opener that gives one; otherwise null, with each
 // opener's reason in why ("speech-dispatcher: ...; eSpeak NG: ...").
-std::unique_ptr<SpeechBackend> firstOf(const std::vector<std::pair<std::string, SpeechOpener>>& openers,
-                                       std::string& why);
+std::unique_ptr<SpeechBackend> firstOf(
+    const std::vector<std::pair<std::string, SpeechOpener>>& openers, std::string& why);
 
 // What the program speaks with: speech-dispatcher, else eSpeak NG.
 SpeechOpener programSpeech(const VoiceSettings& settings);

@@ -23,14 +23,25 @@ TEST(SpokenNames, CharactersAreSaidByNameWhereTheLetterAloneIsUnclear) {
     const char* said;
   };
   const Case cases[] = {
-      {U'd', "d"},          {U'T', "capital T"},      {U'7', "7"},
-      {U' ', "space"},      {U';', "semicolon"},      {U',', "comma"},
-      {U'.', "full stop"},  {U'\'', "apostrophe"},    {U'"', "quotation mark"},
-      {U'\\', "backslash"}, {U'£', "pound sign"},     {U'ü', "ü"},
-      {U'Ä', "capital Ä"},  {U'ß', "ß"},              {U'\t', "tab"},
+      {U'd', "d"},
+      {U'T', "capital T"},
+      {U'7', "7"},
+      {U' ', "space"},
+      {U';', "semicolon"},
+      {U',', "comma"},
+      {U'.', "full stop"},
+      {U'\'', "apostrophe"},
+      {U'"', "quotation mark"},
+      {U'\\', "backslash"},
+      {U'£', "pound sign"},
+      {U'ü', "ü"},
+      {U'Ä', "capital Ä"},
+      {U'ß', "ß"},
+      {U'\t', "tab"},
       {U'\x01', "control character"},
   };
-  for (const Case& c : cases) EXPECT_EQ(speech::nameOf(c.c), c.said) << "U+" << std::hex << uint32_t{c.c};
+  for (const Case& c : cases)
+    EXPECT_EQ(speech::nameOf(c.c), c.said) << "U+" << std::hex << uint32_t{c.c};
   // A byte of a sample line above 127 is its code page 437 glyph.
   EXPECT_EQ(speech::nameOfCode(0x81), "ü");
   EXPECT_EQ(speech::nameOfCode(0x8E), "capital Ä");
@@ -46,7 +57,9 @@ TEST(SpokenNames, ALineIsSaidWordByWordWithItsMarksNamed) {
       {"The cat's hat.", "capital The, cat apostrophe s, hat full stop"},
       {"  two   spaces  ", "two, spaces"},
       {"(x+1)", "left parenthesis x plus 1 right parenthesis"},
-      {"\x81" "ber", "über"},
+      {"\x81"
+       "ber",
+       "über"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(speech::wordsOf(c.line), c.said) << c.line;

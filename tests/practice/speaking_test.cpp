@@ -32,16 +32,19 @@ TEST_F(SpeakingTest, ExpectedCharactersAreSaidWithTheFingerThatStrikesThem) {
     const char* said;
   };
   const Case cases[] = {
-      {'d', "d, left middle finger"}, {'D', "capital D, left middle finger"},
-      {'a', "a, left little finger"}, {'j', "j, right index finger"},
-      {'.', "full stop, right ring finger"}, {' ', "space, right thumb"},
+      {'d', "d, left middle finger"},
+      {'D', "capital D, left middle finger"},
+      {'a', "a, left little finger"},
+      {'j', "j, right index finger"},
+      {'.', "full stop, right ring finger"},
+      {' ', "space, right thumb"},
       {'!', "exclamation mark, left little finger"},
       {';', "semicolon"},  // no key of this keyboard gives it
   };
   for (const Case& c : cases) EXPECT_EQ(expectedText(c.code), c.said) << c.code;
-  const std::pair<int16_t, const char*> fingers[] = {{0, "left thumb"}, {4, "left little finger"},
+  const std::pair<int16_t, const char*> fingers[] = {{0, "left thumb"},  {4, "left little finger"},
                                                      {5, "right thumb"}, {9, "right little finger"},
-                                                     {10, ""}, {-1, ""}};
+                                                     {10, ""},           {-1, ""}};
   for (const auto& [f, name] : fingers) EXPECT_EQ(fingerName(f), name);
 }
 
@@ -60,16 +63,13 @@ TEST_F(SpeakingTest, ALineWithTwoErrorsAndARubOutIsSaidInOrderWithItsCutOffs) {
   script().key(kEsc);
   mode.run();
   EXPECT_EQ(script().keysLeft(), 0u);
-  EXPECT_EQ(speech.said(), (Said{
-                               kCut, "Sentence Practice",
-                               "Press Esc to exit or Enter to go to the next sample",
-                               "dad, as",
-                               kCut, "a, left little finger",
-                               kCut, "x",  // rubbed out
-                               kCut, "s, left ring finger",
-                               "360 keys a minute, 83 percent",
-                               kCut, "dad, as",  // the next line cuts in
-                           }));
+  EXPECT_EQ(speech.said(),
+            (Said{
+                kCut, "Sentence Practice", "Press Esc to exit or Enter to go to the next sample",
+                "dad, as", kCut, "a, left little finger", kCut, "x",  // rubbed out
+                kCut, "s, left ring finger", "360 keys a minute, 83 percent", kCut,
+                "dad, as",  // the next line cuts in
+            }));
 }
 
 TEST_F(SpeakingTest, TheLetterDrillSaysItsPromptAndEchoesTheLettersChosen) {
@@ -83,9 +83,42 @@ TEST_F(SpeakingTest, TheLetterDrillSaysItsPromptAndEchoesTheLettersChosen) {
   for (int i = 1; i < 39; ++i) line += ", f";
   const Said said = speech.said();
   ASSERT_GE(said.size(), 12u);
-  EXPECT_EQ(Said(said.begin(), said.begin() + 12),
-            (Said{kCut, "Letter Practice", "Input the letters you want to practice, then press Enter",
-                  "Press ESC to exit", kCut, "f", kCut, "j", kCut, "j", kCut, line}));
+  EXPECT_EQ(
+      Said(said.begin(), said.begin() + 12),
+      (Said{kCut, "Letter Practice", "Input the letters you want to practice, then press Enter",
+            "Press ESC to exit", kCut, "f", kCut, "j", kCut, "j", kCut, line}));
+}
+
+TEST_F(SpeakingTest, TheCourseSaysItsPlaceAndItsChoicesAndTextPracticeItsLinesAndScore) {
+  {
+    std::istringstream file("fdsa\njkl\n");
+    coursePractice mode(file, 1);
+    mode.loadSamples();
+    RecordedSpeech speech;
+    script().key(' ');   // the next line
+    script().key(kEsc);  // leaves the line
+    script().key(kEsc);  // and the course
+    mode.run();
+    const std::string choices =
+        "What do you like? Please press 'C' to practise the current, 'L' to do the last one, 'J' "
+        "to "
+        "jump, Space to do the next, Esc to exit.";
+    EXPECT_EQ(speech.said(), (Said{kCut, "Course", "Press Esc to exit", "The current line: 1",
+                                   choices, "The current line: 2", kCut, "jkl", choices}));
+  }
+  freshConsole();
+  std::istringstream file("ab\ncd\n");
+  textPractice mode(file);
+  mode.loadSamples();
+  RecordedSpeech speech;
+  script().randoms({0});
+  script().type("2").key(kEnter);  // two lines
+  script().key('a').key('b', 1050).key(' ');
+  script().type("cd").key(' ');
+  script().key(' ');  // the score shows; one more key leaves
+  mode.run();
+  EXPECT_EQ(speech.said(), (Said{kCut, "How many lines would you practise?", kCut, "2", kCut, "ab",
+                                 kCut, "cd", kCut, "240 keys a minute, 100 percent"}));
 }
 
 int changedCells(const Screen& a, const Screen& b) {
@@ -134,8 +167,10 @@ TEST_F(SpeakingTest, ForAScreenReaderEachKeyChangesOnlyItsEchoAndTheCursorStaysW
 TEST_F(SpeakingTest, ForAScreenReaderTheScoreIsOnePlainLine) {
   console::setScreenReader(true);
   showScoreRow({7, 21}, 100, 0, 20, 5);  // 1200 keys a minute: the remark too
-  EXPECT_EQ(practicetest::inside(21), "     Keys/min: 1200  Accuracy: 100%  WPM: 240 Could you really type so fast?");
-  for (int x = 7; x < 7 + 72; ++x) EXPECT_EQ(testsupport::attr(x, 21) & 0x0F, color::lightGrey) << x;
+  EXPECT_EQ(practicetest::inside(21),
+            "     Keys/min: 1200  Accuracy: 100%  WPM: 240 Could you really type so fast?");
+  for (int x = 7; x < 7 + 72; ++x)
+    EXPECT_EQ(testsupport::attr(x, 21) & 0x0F, color::lightGrey) << x;
   // Text practice's score, with its words, where it always stands.
   showScoreRow({9, 14, true, true}, 100, 10, 20, 60);
   EXPECT_EQ(practicetest::inside(14), "       Keys/min: 100  Accuracy: 90%  WPM: 20  Words: 20");

@@ -53,8 +53,9 @@ TEST(CommandLine, SettingsAndTheirValues) {
   EXPECT_EQ(parseCommandLine({}).targetWpm, 35u);
   EXPECT_EQ(parseCommandLine({"--export", "json"}).exportFormat, "json");
 
-  const CommandLine spoken = parseCommandLine(
-      {"--speak", "--voice", "en-gb", "--rate", "-40", "--speech-log", "said.txt", "--screen-reader", "a.txt"});
+  const CommandLine spoken =
+      parseCommandLine({"--speak", "--voice", "en-gb", "--rate", "-40", "--speech-log", "said.txt",
+                        "--screen-reader", "a.txt"});
   EXPECT_TRUE(spoken.speak);
   EXPECT_EQ(spoken.voice, "en-gb");
   EXPECT_EQ(spoken.rate, -40);
@@ -70,10 +71,17 @@ TEST(CommandLine, SettingsAndTheirValues) {
 
 TEST(CommandLine, TheSpeechFollowsTheLayoutsLanguage) {
   const std::pair<const char*, const char*> cases[] = {
-      {"uk.key", "en-GB"}, {"us.key", "en-US"}, {"data/de.key", "de"}, {"/usr/share/morvane/fr.key", "fr"},
-      {"colemakdh.key", "en-US"}, {"mine.key", ""}, {"de", "de"}, {"", ""},
+      {"uk.key", "en-GB"},
+      {"us.key", "en-US"},
+      {"data/de.key", "de"},
+      {"/usr/share/morvane/fr.key", "fr"},
+      {"colemakdh.key", "en-US"},
+      {"mine.key", ""},
+      {"de", "de"},
+      {"", ""},
   };
-  for (const auto& [templ, language] : cases) EXPECT_EQ(languageOfTemplate(templ), language) << templ;
+  for (const auto& [templ, language] : cases)
+    EXPECT_EQ(languageOfTemplate(templ), language) << templ;
 }
 
 TEST(CommandLine, BadOptionsSayWhatIsWrong) {
@@ -109,9 +117,9 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
 
 TEST(CommandLine, UsageListsEveryOption) {
   const std::string usage = usageText();
-  for (const char* option : {"--stats", "--drill", "--target-wpm", "--export", "--make-course", "--quiet",
-                             "--no-blink", "--speak", "--voice", "--rate", "--speech-log", "--screen-reader",
-                             "--help", "--version"})
+  for (const char* option :
+       {"--stats", "--drill", "--target-wpm", "--export", "--make-course", "--quiet", "--no-blink",
+        "--speak", "--voice", "--rate", "--speech-log", "--screen-reader", "--help", "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -20,17 +20,18 @@ const std::string kCut(RecordingSpeech::kCut);
 // The messages from the first that starts with `from` on.
 Said from(const Said& said, const std::string& first) {
   for (size_t i = 0; i < said.size(); ++i)
-    if (said[i].rfind(first, 0) == 0) return Said(said.begin() + static_cast<std::ptrdiff_t>(i), said.end());
+    if (said[i].rfind(first, 0) == 0)
+      return Said(said.begin() + static_cast<std::ptrdiff_t>(i), said.end());
   return {};
 }
 
 TEST_F(TutorTest, EveryScreenIsSaidOnArrivalAndALineAsItIsTyped) {
   RecordedSpeech speech;
   toMenu(keys());
-  keys().key('3');                                            // sentence practice
-  keys().type("the sample lime");                              // one error: m for n
-  keys().key(' ');                                              // the score shows
-  keys().key(kEsc);                                             // leaves the next line
+  keys().key('3');                 // sentence practice
+  keys().type("the sample lime");  // one error: m for n
+  keys().key(' ');                 // the score shows
+  keys().key(kEsc);                // leaves the next line
   exitFromMenu(keys());
   const ProgramResult r = run(files());
   EXPECT_FALSE(ended);
@@ -39,16 +40,22 @@ TEST_F(TutorTest, EveryScreenIsSaidOnArrivalAndALineAsItIsTyped) {
   ASSERT_FALSE(said.empty());
   EXPECT_EQ(said.front(), "Morvane. Press any key");
   const Said expected = {
-      kCut, "The total time you spent on practice was 0 hours 0 minutes 0 seconds. Press any key",
-      kCut, "Main Menu. 1 Course, 2 Letter Practice, 3 Sentence Practice, 4 Text Practice, 5 File, 6 Help, 0 Exit",
-      kCut, "Sentence Practice",
+      kCut,
+      "The total time you spent on practice was 0 hours 0 minutes 0 seconds. Press any key",
+      kCut,
+      "Main Menu. 1 Course, 2 Letter Practice, 3 Sentence Practice, 4 Text Practice, 5 File, 6 "
+      "Help, 0 Exit",
+      kCut,
+      "Sentence Practice",
       "Press Esc to exit or Enter to go to the next sample",
       "the, sample, line",
-      kCut, "n, right index finger",
+      kCut,
+      "n, right index finger",
   };
   const Said heard = from(said, kCut + "");
   ASSERT_GE(heard.size(), expected.size());
-  EXPECT_EQ(Said(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);
+  EXPECT_EQ(Said(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+            expected);
   // Then the score, the next line, the menu again and the closing screens.
   const Said rest(heard.begin() + static_cast<std::ptrdiff_t>(expected.size()), heard.end());
   ASSERT_EQ(rest.size(), 9u) << ::testing::PrintToString(rest);
@@ -74,7 +81,8 @@ TEST_F(TutorTest, MessagesOfTheMenuAndTheHelpAreSaid) {
   ASSERT_FALSE(wrong.empty());
   const Said help = from(said, "HELP (for QWERTY English keyboard).");
   ASSERT_FALSE(help.empty());
-  EXPECT_NE(help[0].find("You may use the Backspace to delete. Press any key to continue."), std::string::npos)
+  EXPECT_NE(help[0].find("You may use the Backspace to delete. Press any key to continue."),
+            std::string::npos)
       << help[0];
 }
 
@@ -141,8 +149,8 @@ stats::LineRecord typed(char expected, int n, int wrong, uint32_t ms) {
   r.keysPerMinute = 200;
   r.accuracy = 95;
   for (int i = 0; i < n; ++i)
-    r.strikes.push_back({static_cast<uint8_t>(expected), static_cast<uint8_t>(i < wrong ? 'x' : expected),
-                         i == 0 ? 0u : ms});
+    r.strikes.push_back({static_cast<uint8_t>(expected),
+                         static_cast<uint8_t>(i < wrong ? 'x' : expected), i == 0 ? 0u : ms});
   return r;
 }
 
@@ -150,13 +158,15 @@ TEST_F(SpokenStatsTest, TheStatisticsScreenIsSaidAsASummary) {
   {
     RecordedSpeech speech;
     show();
-    EXPECT_EQ(speech.said(), (Said{kCut, "Statistics. Practice time 0 hours 0 minutes 0 seconds. No statistics "
-                                         "yet. Press any key to leave."}));
+    EXPECT_EQ(speech.said(),
+              (Said{kCut,
+                    "Statistics. Practice time 0 hours 0 minutes 0 seconds. No statistics "
+                    "yet. Press any key to leave."}));
   }
   {
     stats::Store store(path("vx.db"));
-    for (const auto& l : {typed('a', 100, 1, 300), typed('e', 100, 20, 300), typed('i', 100, 10, 300),
-                          typed('o', 100, 5, 300)})
+    for (const auto& l : {typed('a', 100, 1, 300), typed('e', 100, 20, 300),
+                          typed('i', 100, 10, 300), typed('o', 100, 5, 300)})
       store.recordLine(l);
   }
   write("vx.rec", "1 3725\n");
@@ -164,9 +174,13 @@ TEST_F(SpokenStatsTest, TheStatisticsScreenIsSaidAsASummary) {
   show();
   const Said said = speech.said();
   ASSERT_EQ(said.size(), 2u);
-  EXPECT_EQ(said[1].rfind("Statistics. Practice time 1 hour 2 minutes 5 seconds. This week 2 minutes, ", 0), 0u)
+  EXPECT_EQ(said[1].rfind(
+                "Statistics. Practice time 1 hour 2 minutes 5 seconds. This week 2 minutes, ", 0),
+            0u)
       << said[1];
-  EXPECT_NE(said[1].find(" percent. Weakest keys: e, i, o. Press any key to leave."), std::string::npos) << said[1];
+  EXPECT_NE(said[1].find(" percent. Weakest keys: e, i, o. Press any key to leave."),
+            std::string::npos)
+      << said[1];
 }
 
 }  // namespace

@@ -67,6 +67,13 @@ order=$(grep -E '^(Main Menu|Sentence Practice|capital Jack|d, left|[0-9]+ keys 
   fail "the speech log's messages are out of order: $order"
 echo "PASS: the speech log"
 
+# A log that can not be written stops the tutor before it takes the terminal.
+out=$("$exe" --speech-log "$work/no/such/dir/said.log" 2>&1 < /dev/null)
+status=$?
+((status == 1)) || fail "an unwritable speech log ended the tutor with status $status, not 1"
+[[ $out == "morvane: can not write the speech log '$work/no/such/dir/said.log': No such file or directory" ]] ||
+  fail "an unwritable speech log said \"$out\""
+
 # --- speech asked for where none is possible ----------------------------------
 : > "$work/no-alsa.conf"
 # Under the sanitizers, a leak inside libspeechd is not the tutor's.
