@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/printable.h"
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 #include "shell/drillcommands.h"
 #include "shell/export.h"
 #include "shell/program.h"
