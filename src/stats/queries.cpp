@@ -13,9 +13,6 @@ using failures::kCannotRead;
 
 namespace {
 
-// Strikes slower than this are a pause, not the time a key takes.
-constexpr uint32_t kPauseMs = 2000;
-
 LineEnd endOf(const std::string& s) {
   if (s == "escaped") return LineEnd::escaped;
   if (s == "skipped") return LineEnd::skipped;
