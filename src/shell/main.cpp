@@ -10,9 +10,9 @@
 #include "console/console.h"
 #include "console/printable.h"
 #include "console/speech.h"
-#include "console/terminal.h"
 #include "shell/program.h"
 #include "speech/voices.h"
+#include "terminal/terminal.h"
 
 namespace {
 
