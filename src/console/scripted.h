@@ -145,7 +145,7 @@ class RecordingSpeech : public SpeechBackend {
 // own path through the speech thread.
 class RecordedSpeech {
  public:
-  explicit RecordedSpeech(Speaker::Mode mode = Speaker::inline_, std::FILE* log = nullptr);
+  explicit RecordedSpeech(Speaker::Mode mode = Speaker::direct, std::FILE* log = nullptr);
   ~RecordedSpeech();
   RecordedSpeech(const RecordedSpeech&) = delete;
   RecordedSpeech& operator=(const RecordedSpeech&) = delete;

@@ -38,7 +38,7 @@ class SignalsBlocked {
 Speaker::Speaker(SpeechOpener open, std::FILE* log, Mode mode)
     : open_(std::move(open)), log_(log, closeLog), mode_(mode) {
   latencies_.reserve(1024);
-  if (mode_ == inline_) {
+  if (mode_ == direct) {
     openBackend();
     return;
   }
@@ -76,7 +76,7 @@ void Speaker::say(std::string text, bool cut, uint32_t ms,
   for (char& c : text)
     if (static_cast<unsigned char>(c) < 32) c = ' ';
   Message m{std::move(text), cut, ms, keyArrival};
-  if (mode_ == inline_) {
+  if (mode_ == direct) {
     std::deque<Message> batch;
     batch.push_back(std::move(m));
     pass(batch);
@@ -136,7 +136,7 @@ void Speaker::pass(std::deque<Message>& batch) {
 }
 
 void Speaker::drain() {
-  if (mode_ == inline_) return;
+  if (mode_ == direct) return;
   std::unique_lock<std::mutex> lock(mutex_);
   drained_.wait(lock, [this] { return (queue_.empty() && !busy_ && opened_) || stopping_; });
 }

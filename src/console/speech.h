@@ -59,7 +59,7 @@ class Speaker {
   // How messages reach the back end: through the speaker's own thread
   // (the program), or at once on the caller's thread (tests that look at
   // the order of messages and cut-offs without timing in between).
-  enum Mode { threaded, inline_ };
+  enum Mode { threaded, direct };
 
   // Without an opener only the log is written. log may be null; the speaker
   // owns it and closes it.

@@ -145,7 +145,7 @@ TEST(Speaker, WithoutSpeechTheLogIsStillWrittenAndTheReasonKept) {
 TEST(Speaker, OneMessageIsOneLineOfTheLog) {
   const std::string logPath = ::testing::TempDir() + "speaker_lines.log";
   {
-    Speaker speaker(nullptr, std::fopen(logPath.c_str(), "w"), Speaker::inline_);
+    Speaker speaker(nullptr, std::fopen(logPath.c_str(), "w"), Speaker::direct);
     speaker.say("a\tb\nc", false, 7, std::nullopt);
   }
   EXPECT_EQ(readFile(logPath), "7\ta b c\n");
