@@ -108,9 +108,10 @@ class Store : public LineSink, public StrikeReader {
   // The figures of the most recent `window` strikes where any of the given
   // characters was expected.
   KeyFigures keyFigures(const std::vector<uint8_t>& characters, size_t window = 500) const;
-  // The last `count` practice days, oldest first.
-  std::vector<DayFigures> days(size_t count = 30) const;
-  // Everything, this week and the week before, as seen at nowUtc.
+  // The last `count` practice days up to nowUtc, oldest first.
+  std::vector<DayFigures> days(size_t count, int64_t nowUtc) const;
+  // Everything, this week (up to nowUtc) and the week before, as seen at
+  // nowUtc.
   Totals totals(int64_t nowUtc) const;
   uint64_t lineCount() const;
   // Every stored line in the order written, with its strikes. Returns false

@@ -374,7 +374,7 @@ TEST_F(StoreTest, DaysWeeksAndRecentStrikes) {
     store.recordLine(lineOf("zzzz", "zz", 9000, kMonday + 8000, LineEnd::escaped));
   }
   Store reader(db, Store::Access::read);
-  const auto days = reader.days(30);
+  const auto days = reader.days(30, kMonday + 86400);
   ASSERT_EQ(days.size(), 3u);
   EXPECT_EQ(stats::dateText(days[0].day), "2023-11-10");
   EXPECT_EQ(days[1].keysPerMinute, 120u);
@@ -382,8 +382,8 @@ TEST_F(StoreTest, DaysWeeksAndRecentStrikes) {
   EXPECT_EQ(days[2].lines, 3u);
   EXPECT_EQ(days[2].keysPerMinute, 300u);  // 200 keys in 40 s
   EXPECT_EQ(days[2].accuracy, 95u);        // 10 wrong of 200
-  ASSERT_EQ(reader.days(2).size(), 2u);
-  EXPECT_EQ(reader.days(2)[0].day, days[1].day);
+  ASSERT_EQ(reader.days(2, kMonday + 86400).size(), 2u);
+  EXPECT_EQ(reader.days(2, kMonday + 86400)[0].day, days[1].day);
 
   const auto t = reader.totals(kMonday + 86400);
   EXPECT_EQ(t.all.lines, 5u);
