@@ -200,6 +200,17 @@ TEST_F(LineRecordsTest, ARubbedOutKeyStaysAStrikeAndTimesTheNext) {
       (std::vector<Strike>{{'a', 'x', 0}, {'a', 'a', 200}, {'b', 'b', 100}, {'c', 'c', 100}}));
 }
 
+TEST_F(LineRecordsTest, AfterTwoRubOutsTheNextKeyIsTimedFromTheSecond) {
+  Probe p;
+  p.setSample("abc");
+  script().key('a').key('x', 100).key(kBackspace, 300).key(kBackspace, 50).key('a', 70).key('b', 80);
+  script().key('c', 10);
+  ASSERT_EQ(p.typeLine(), linePractice::lineDone);
+  ASSERT_EQ(kept.lines.size(), 1u);
+  EXPECT_EQ(strikesOf(kept.lines[0]), (std::vector<Strike>{{'a', 'a', 0}, {'b', 'x', 100}, {'a', 'a', 70},
+                                                           {'b', 'b', 80}, {'c', 'c', 10}}));
+}
+
 TEST_F(LineRecordsTest, ALineHandsOverAtMostItsLimitOfStrikes) {
   Probe p;
   p.setSample("ab");
