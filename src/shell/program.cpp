@@ -197,11 +197,13 @@ void setBackgroundFor(const std::string& colourWord) {
 ProgramResult withStatistics(const std::string& record,
                              const std::function<ProgramResult(const stats::Store&)>& practise) {
   stats::Store statistics(stats::databasePathFor(record));
+  statistics.prepareToWrite();
   ProgramResult result;
   {
     stats::SinkScope lines(statistics);
     result = practise(statistics);
   }
+  statistics.finish();
   const std::string warning = statistics.warning();
   if (!warning.empty()) result.message += (result.message.empty() ? "" : "\n") + warning;
   return result;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "console/printable.h"
+#include "stats/plainfile.h"
 
 namespace stats {
 
@@ -112,6 +113,11 @@ int64_t weekStart(int64_t utcSeconds) {
 
 namespace {
 constexpr int kWalRetryMs = 5;
+// Lines kept while another program holds the database, to be written with
+// the next line that finds it free; beyond this many the store gives up.
+constexpr size_t kMostWaiting = 1000;
+
+bool busy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
 }  // namespace
 
 void Store::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -121,6 +127,7 @@ Store::Store(std::string databasePath, Access access, int busyTimeoutMs)
     : path_(std::move(databasePath)), access_(access), busyTimeoutMs_(busyTimeoutMs) {}
 
 Store::~Store() {
+  finish();
   insertLine_.reset();
   insertStrike_.reset();
   db_.reset();
@@ -132,7 +139,9 @@ bool Store::exists() const {
 }
 
 std::string Store::warning() const {
-  if (failure_.empty()) return {};
+  // Nothing is lost while no line came: a database that failed as it was
+  // opened before practice is said only once a line could not be kept.
+  if (failure_.empty() || !lineCame_) return {};
   return "morvane: the statistics were not saved: " + failure_;
 }
 
@@ -141,6 +150,11 @@ void Store::fail(const std::string& reason) const {
 }
 
 void Store::failWithDatabase(const char* what) const {
+  // A file of the database that is not a plain file, found as SQLite opened it.
+  if (tookRefusal()) {
+    fail("a file of the database is not a plain file");
+    return;
+  }
   // SQLite's own words say what went wrong ("database is locked", "file is
   // not a database", "database or disk is full"); without a handle, ours.
   const char* said = db_ ? sqlite3_errmsg(db_.get()) : nullptr;
@@ -168,15 +182,14 @@ bool Store::open() const {
   if (triedOpen_) return false;
   triedOpen_ = true;
   if (access_ == Access::read && !exists()) return false;  // no statistics yet: not a failure
-  if (access_ == Access::write) {
-    // A directory, a pipe or a device in the database's place is refused
-    // before SQLite would block on it or write into it.
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      fail("it is not a plain file");
-      return false;
-    }
+  // A directory, a pipe or a device in the place of the database or of a
+  // file beside it is refused before SQLite would wait on it for ever or
+  // write into it; one put there after this check is refused as it opens.
+  if (const std::string why = notPlainFile(path_); !why.empty()) {
+    fail(why);
+    return false;
   }
+  refuseOtherFiles();
   const int flags = access_ == Access::write ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
                                              : SQLITE_OPEN_READONLY;
   sqlite3* raw = nullptr;
@@ -217,6 +230,12 @@ bool Store::prepareSchema() const {
   }
   if (version > kSchemaVersion) {
     fail("the statistics database was made by a newer version of morvane");
+    return false;
+  }
+  // A file that is no database of ours is made into one only when it is the
+  // running user's own: never another user's file that a link leads to.
+  if (access_ == Access::write && version == 0 && !ownedByUs(path_)) {
+    fail("the file belongs to another user and holds no statistics");
     return false;
   }
   // A database with no schema yet (an empty file, or one made by a tutor
@@ -282,31 +301,81 @@ bool Store::prepareSchema() const {
 
 void Store::recordLine(const LineRecord& line) noexcept {
   if (line.strikes.empty()) return;  // a line with no key typed is not kept
-  if (access_ != Access::write || failed()) return;
+  if (access_ != Access::write) return;
+  lineCame_ = true;
+  if (failed()) return;
   try {
     if (!open()) return;
-    if (!writeLine(line)) {
-      // Once a line is lost the store writes no more in this run: each later
-      // attempt would stall the end of a line for the busy timeout.
-      sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-    }
+    waiting_.push_back(line);
+    if (!writeWaiting() && !failed() && waiting_.size() >= kMostWaiting) giveUpWaiting();
   } catch (...) {
     fail("out of memory");
   }
 }
 
-bool Store::writeLine(const LineRecord& line) {
+void Store::prepareToWrite() noexcept {
+  if (access_ != Access::write || failed() || !exists()) return;
+  try {
+    if (open()) prepareInserts();
+  } catch (...) {
+    fail("out of memory");
+  }
+}
+
+void Store::finish() noexcept {
+  if (waiting_.empty() || failed()) return;
+  try {
+    if (!writeWaiting() && !failed()) giveUpWaiting();
+  } catch (...) {
+    fail("out of memory");
+  }
+}
+
+void Store::giveUpWaiting() {
+  const size_t n = waiting_.size();
+  fail(locked_ + ": " + std::to_string(n) + (n == 1 ? " line was" : " lines were") + " not saved");
+  waiting_.clear();
+}
+
+bool Store::prepareInserts() {
   if (!insertLine_) {
     insertLine_ = prepare(
         "INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds, keys_per_minute,"
         " accuracy, wpm, words, ended, strikes) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
     insertStrike_ = prepare("INSERT INTO strikes(line_id, seq, expected, typed, ms) VALUES(?,?,?,?,?)");
-    if (!insertLine_ || !insertStrike_) return false;
   }
-  if (sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    failWithDatabase("can not write the statistics database");
+  return insertLine_ && insertStrike_;
+}
+
+bool Store::writeWaiting() {
+  if (!prepareInserts()) return false;
+  int rc = sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  for (size_t i = 0; rc == SQLITE_OK && i < waiting_.size(); ++i) rc = insertLine(waiting_[i]);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    waiting_.clear();
+    return true;
+  }
+  const std::string said = sqlite3_errmsg(db_.get());
+  sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  if (busy(rc)) {
+    // Another program holds the database for now: the lines wait for the
+    // next line end (or the end of the run) to find it free.
+    locked_ = said;
     return false;
   }
+  // Anything else (a full disk, a corrupt file) will not pass: once lines
+  // are lost the store writes no more in this run.
+  if (tookRefusal()) {
+    fail("a file of the database is not a plain file");
+  } else {
+    fail(said.empty() ? std::string("can not write the statistics database") : said);
+  }
+  waiting_.clear();
+  return false;
+}
+
+int Store::insertLine(const LineRecord& line) {
   sqlite3_stmt* l = insertLine_.get();
   sqlite3_reset(l);
   sqlite3_bind_int64(l, 1, line.whenUtc);
@@ -321,10 +390,9 @@ bool Store::writeLine(const LineRecord& line) {
   sqlite3_bind_int64(l, 10, line.words);
   sqlite3_bind_text(l, 11, endName(line.end), -1, SQLITE_STATIC);
   sqlite3_bind_int64(l, 12, static_cast<int64_t>(line.strikes.size()));
-  if (sqlite3_step(l) != SQLITE_DONE) {
-    failWithDatabase("can not write the statistics database");
-    return false;
-  }
+  int rc = sqlite3_step(l);
+  sqlite3_reset(l);
+  if (rc != SQLITE_DONE) return rc == SQLITE_OK || rc == SQLITE_ROW ? SQLITE_ERROR : rc;
   const int64_t id = sqlite3_last_insert_rowid(db_.get());
   sqlite3_stmt* s = insertStrike_.get();
   int64_t seq = 0;
@@ -335,18 +403,11 @@ bool Store::writeLine(const LineRecord& line) {
     sqlite3_bind_int(s, 3, k.expected);
     sqlite3_bind_int(s, 4, k.typed);
     sqlite3_bind_int64(s, 5, k.ms);
-    if (sqlite3_step(s) != SQLITE_DONE) {
-      failWithDatabase("can not write the statistics database");
-      return false;
-    }
+    rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE) break;
   }
-  sqlite3_reset(l);
   sqlite3_reset(s);
-  if (sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    failWithDatabase("can not write the statistics database");
-    return false;
-  }
-  return true;
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 std::vector<KeyStrike> Store::recentStrikes(size_t limit) const {

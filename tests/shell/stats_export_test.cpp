@@ -7,6 +7,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -336,6 +339,24 @@ TEST_F(ExportTest, AnUnreadableDatabaseFailsWithItsReason) {
   EXPECT_EQ(exportAs("json", {record}), 1);
   EXPECT_EQ(out, "");
   EXPECT_NE(err.find("file is not a database"), std::string::npos) << err;
+}
+
+// A pipe in the place of the database or of its -wal file: refused at once.
+TEST_F(ExportTest, APipeInTheDatabasesPlaceIsRefusedAtOnce) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    SCOPED_TRACE(suffix);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    if (*suffix != '\0') fill();
+    const std::string fifo = (dir / "vx.db").string() + suffix;
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(exportAs("csv", {record}), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("not a plain file"), std::string::npos) << err;
+  }
 }
 
 TEST_F(ExportTest, TheDefaultRecordIsVxRecInTheCurrentDirectory) {

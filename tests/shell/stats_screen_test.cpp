@@ -3,6 +3,8 @@
 
 #include "shell/statsscreen.h"
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cmath>
 #include <filesystem>
@@ -243,6 +245,15 @@ TEST_F(StatsScreenTest, AnUnreadableDatabaseIsReportedNotShown) {
   EXPECT_EQ(result.message.rfind("morvane: can not read the statistics: file is not a database", 0), 0u)
       << result.message;
   EXPECT_EQ(read("vx.db"), std::string(4096, 'x'));
+}
+
+TEST_F(StatsScreenTest, APipeInTheDatabasesPlaceIsRefusedNotWaitedOn) {
+  ASSERT_EQ(mkfifo(db().c_str(), 0600), 0);
+  const auto result = show(files());
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.message.rfind("morvane: can not read the statistics: it is not a plain file", 0), 0u)
+      << result.message;
 }
 
 // The person practises in the tutor, then looks: their own wrong keys are
