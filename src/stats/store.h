@@ -118,7 +118,7 @@ class Store : public LineSink, public StrikeReader {
 
   // The figures of the most recent `window` strikes where any of the given
   // characters was expected.
-  KeyFigures keyFigures(const std::vector<uint8_t>& characters, size_t window = 500) const;
+  KeyFigures keyFigures(const std::vector<uint8_t>& characters, size_t window = kKeyWindow) const;
   // The last `count` practice days up to nowUtc, oldest first.
   std::vector<DayFigures> days(size_t count, int64_t nowUtc) const;
   // Everything, this week (up to nowUtc) and the week before, as seen at

@@ -16,13 +16,11 @@
 #include "practice/drill.h"
 #include "practice/drillplan.h"
 #include "practice_fixture.h"
+#include "support/scripted_keys.h"
 
 namespace {
 
 using practicetest::StrikeFixture;
-
-constexpr char kEnter = 13;
-constexpr char kEsc = 27;
 
 std::vector<std::string> wordsOf(const std::string& line) {
   std::vector<std::string> words;
@@ -64,7 +62,7 @@ TEST(DrillConfidence, AKeyNeverTimedIsNotConfident) {
   StrikeFixture person;
   // d struck right twenty times, but only as the first key of a line or
   // after a pause: it has no time.
-  person.typedEach("fjksl", 20, 250).typed('d', 10, 0).typed('d', 10, drill::kPauseMs + 1);
+  person.typedEach("fjksl", 20, 250).typed('d', 10, 0).typed('d', 10, stats::kPauseMs + 1);
   const KeyFigureTable figures = keyFigures(person.latest(), DrillTarget{});
   EXPECT_EQ(figures['d'].timed, 0u);
   EXPECT_EQ(figures['d'].confidence, 0.0);
