@@ -58,6 +58,17 @@ if (cd "$home_dir" && "$exe" --export csv > /dev/full 2> /dev/null); then
 fi
 (cd "$work" && "$exe" --export json nothing.rec > /dev/null 2>&1) && fail "an export without a database ended with status 0"
 
+# --- a pipe in the database's place: refused at once, never waited on ------
+piped=$(home piped)
+mkfifo "$piped/vx.db"
+launch piped 80 25 xterm-256color C.UTF-8 --stats
+expect_ended 1
+grep -q "not a plain file" "$work/piped/stderr" || fail "--stats on a pipe said \"$(cat "$work/piped/stderr")\""
+(cd "$piped" && timeout 5 "$exe" --export csv > /dev/null 2> "$work/piped/export")
+status=$?
+[[ $status == 1 ]] || fail "--export on a pipe ended with status $status"
+grep -q "not a plain file" "$work/piped/export" || fail "--export on a pipe said \"$(cat "$work/piped/export")\""
+
 # --- a file size limit: the statistics fail once, practice and the record go on
 launch -f 60 limited 80 25 xterm-256color C.UTF-8
 to_menu
