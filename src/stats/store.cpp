@@ -304,8 +304,7 @@ void Store::recordLine(const LineRecord& line) noexcept {
   if (failed()) return;
   try {
     if (!open()) return;
-    waiting_.push_back(line);
-    if (!writeWaiting() && !failed() && waiting_.size() >= kMostWaiting) giveUpWaiting();
+    if (!writeWaiting(&line) && !failed() && waiting_.size() >= kMostWaiting) giveUpWaiting();
   } catch (...) {
     fail("out of memory");
   }
@@ -323,7 +322,7 @@ void Store::prepareToWrite() noexcept {
 void Store::finish() noexcept {
   if (waiting_.empty() || failed()) return;
   try {
-    if (!writeWaiting() && !failed()) giveUpWaiting();
+    if (!writeWaiting(nullptr) && !failed()) giveUpWaiting();
   } catch (...) {
     fail("out of memory");
   }
@@ -345,10 +344,11 @@ bool Store::prepareInserts() {
   return insertLine_ && insertStrike_;
 }
 
-bool Store::writeWaiting() {
+bool Store::writeWaiting(const LineRecord* line) {
   if (!prepareInserts()) return false;
   int rc = sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   for (size_t i = 0; rc == SQLITE_OK && i < waiting_.size(); ++i) rc = insertLine(waiting_[i]);
+  if (rc == SQLITE_OK && line != nullptr) rc = insertLine(*line);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) {
     waiting_.clear();
@@ -360,6 +360,7 @@ bool Store::writeWaiting() {
     // Another program holds the database for now: the lines wait for the
     // next line end (or the end of the run) to find it free.
     locked_ = said;
+    if (line != nullptr) waiting_.push_back(*line);
     return false;
   }
   // Anything else (a full disk, a corrupt file) will not pass: once lines

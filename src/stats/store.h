@@ -142,7 +142,8 @@ class Store : public LineSink, public StrikeReader {
   bool openToRead() const;
   bool prepareSchema() const;
   bool prepareInserts();
-  bool writeWaiting();
+  // The lines waiting, and `line` after them, in one transaction.
+  bool writeWaiting(const LineRecord* line);
   int insertLine(const LineRecord& line);
   void giveUpWaiting();
   Statement prepare(const char* sql) const;
