@@ -1,7 +1,7 @@
 // The signal owner in the test's own process: which signals end the
 // program, and which one counts.
 
-#include "console/signals.h"
+#include "terminal/signals.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
