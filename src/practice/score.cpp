@@ -26,16 +26,17 @@ TypingScore scoreOf(uint32_t keys, uint32_t errors, uint32_t words, double secon
 namespace {
 
 // The score as a screen reader reads it: one line in one colour, the remark
-// on it too, moved left where it would run past the row's end.
+// on it too, moved left where it would run past the frame; as on the
+// coloured row, the figures are whole and the remark gives way.
 void showPlainScore(const ScoreRow& row, const TypingScore& score, uint32_t words) {
   std::string text = "Keys/min: " + std::to_string(score.keysPerMinute) +
                      "  Accuracy: " + std::to_string(score.accuracy) +
                      "%  WPM: " + std::to_string(score.wordsPerMinute);
   if (row.showWords) text += "  Words: " + std::to_string(words);
   if (score.tooFast()) text += kTooFastRemark;
-  const int room = Screen::kWidth - 1;  // clearLine keeps column 80
-  const int x = std::max(1, std::min<int>(row.x, room - static_cast<int>(text.size()) + 1));
-  clearLine(static_cast<int16_t>(std::min<int>(x, row.x)), row.y);
+  const int x = std::max(1, std::min<int>(row.x, kLastInnerColumn - static_cast<int>(text.size()) + 1));
+  text.resize(std::min<size_t>(text.size(), static_cast<size_t>(kLastInnerColumn - x + 1)));
+  clearLine(static_cast<int16_t>(x), row.y);
   gotoXY(x, row.y);
   setColor(color::lightGrey);
   putText(text);
@@ -67,7 +68,10 @@ void showScoreRow(const ScoreRow& row, uint32_t keys, uint32_t errors, uint32_t 
   }
   if (score.tooFast()) {
     if (row.remarkBelow) gotoXY(row.x + 2, row.y + 1);
+    // The figures are shown whole; the remark gives way at the frame.
+    const int room = kLastInnerColumn - cursorX() + 1;
+    if (cursorY() != (row.remarkBelow ? row.y + 1 : row.y) || room <= 0) return;
     setColor(color::yellow);
-    putText(kTooFastRemark);
+    putText(kTooFastRemark.substr(0, static_cast<size_t>(room)));
   }
 }

@@ -171,7 +171,13 @@ TEST_F(SpeakingTest, ForAScreenReaderTheScoreIsOnePlainLine) {
             "     Keys/min: 1200  Accuracy: 100%  WPM: 240 Could you really type so fast?");
   for (int x = 7; x < 7 + 72; ++x)
     EXPECT_EQ(testsupport::attr(x, 21) & 0x0F, color::lightGrey) << x;
+  // Too long for the row: moved to its start, the remark giving way at the frame.
+  showScoreRow({9, 14, true, true}, 100, 0, 20, 5);
+  EXPECT_EQ(testsupport::row(14),
+            "Keys/min: 1200  Accuracy: 100%  WPM: 240  Words: 20 Could you really type so fa");
+  EXPECT_EQ(practicetest::inside(15), "");
   // Text practice's score, with its words, where it always stands.
+  clearScreen();
   showScoreRow({9, 14, true, true}, 100, 10, 20, 60);
   EXPECT_EQ(practicetest::inside(14), "       Keys/min: 100  Accuracy: 90%  WPM: 20  Words: 20");
 }
