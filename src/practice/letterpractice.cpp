@@ -27,14 +27,18 @@ int16_t letterPractice::nextSample() {
   clearLine(sampleX, sampleY);
   gotoXY(sampleX, sampleY);
   setColor(color::lightGreen);
+  // For a screen reader the keys stay unlit: a change on every key.
+  const bool light = !console::screenReader();
   int16_t key = 0;
   do {
     readKey(key);
     if (key >= keycode::space) {
       speech::say(speech::nameOfCode(static_cast<uint8_t>(key)), speech::Cut::yes);
       putChar(static_cast<uint8_t>(key));
-      board.lightKey(key);
-      palms.showFinger(key);
+      if (light) {
+        board.lightKey(key);
+        palms.showFinger(key);
+      }
       letters.push_back(static_cast<char>(key));
     } else if (key == keycode::backspace) {
       if (!letters.empty()) {
@@ -43,10 +47,10 @@ int16_t letterPractice::nextSample() {
         speech::say(speech::nameOfCode(static_cast<uint8_t>(last)), speech::Cut::yes);
         letters.pop_back();
         // A character entered twice keeps its key lit until its last copy goes.
-        if (letters.find(last) == std::string::npos) board.dimKey(codeOf(last));
-        if (!letters.empty()) palms.showFinger(codeOf(letters.back()));
+        if (light && letters.find(last) == std::string::npos) board.dimKey(codeOf(last));
+        if (light && !letters.empty()) palms.showFinger(codeOf(letters.back()));
       }
-      if (letters.empty()) palms.dropFinger();
+      if (light && letters.empty()) palms.dropFinger();
     }
   } while (letters.size() < kMaxLetters && key != keycode::esc && key != keycode::enter);
 

@@ -164,6 +164,19 @@ TEST_F(SpeakingTest, ForAScreenReaderEachKeyChangesOnlyItsEchoAndTheCursorStaysW
   }
 }
 
+TEST_F(SpeakingTest, ForAScreenReaderTheLettersChosenLightNoKey) {
+  console::setScreenReader(true);
+  letterPractice mode;
+  script().type("fj");
+  script().action([] {
+    EXPECT_EQ(practicetest::litKeys(), "");
+    EXPECT_EQ(practicetest::litFinger(), -1);
+  });
+  script().key(kEsc);
+  mode.run();
+  EXPECT_EQ(practicetest::inside(8), "");  // left before a line was made
+}
+
 TEST_F(SpeakingTest, ForAScreenReaderTheScoreIsOnePlainLine) {
   console::setScreenReader(true);
   showScoreRow({7, 21}, 100, 0, 20, 5);  // 1200 keys a minute: the remark too
