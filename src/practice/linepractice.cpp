@@ -47,7 +47,6 @@ int16_t linePractice::practiseLine() {
   board.moveLight(keycode::space);
   palms.dropFinger();
   if (result == lineDone) {
-    if (keys > 0 && speech::on()) speech::say(scoreText(keys, errors, words, lastSeconds));
     waitAnyKey();
     showScore();
   }

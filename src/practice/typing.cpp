@@ -78,6 +78,13 @@ class TypingStep::LineEnding {
       step_.lineWatch_.stop();
       seconds = step_.lineWatch_.elapsed() / 1000.0;
     }
+    // A line of its own is scored as it ends: said before the statistics
+    // are written, so that the disk never holds up what the person hears.
+    if (how == stats::LineEnd::done && lineTimed_ && !line_.empty() && timing_.started() &&
+        speech::on()) {
+      speech::say(scoreText(static_cast<uint32_t>(line_.size()), step_.missed(line_.size()),
+                            countWords(line_), seconds));
+    }
     step_.handOver(line_, how, seconds, source_);
   }
 
