@@ -1,6 +1,9 @@
 #include "practice/speaking.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "console/speech.h"
 #include "console/spoken.h"
@@ -43,7 +46,39 @@ std::string scoreText(uint32_t keys, uint32_t errors, uint32_t words, double sec
   return text;
 }
 
+std::string spokenLine(std::string_view line) {
+  // The words of the line as typed, each with the number of times it comes
+  // in a row.
+  std::vector<std::pair<std::string_view, int>> runs;
+  size_t at = 0;
+  while (at < line.size()) {
+    const size_t start = line.find_first_not_of(' ', at);
+    if (start == std::string_view::npos) break;
+    const size_t end = std::min(line.find(' ', start), line.size());
+    const std::string_view word = line.substr(start, end - start);
+    if (!runs.empty() && runs.back().first == word) {
+      ++runs.back().second;
+    } else {
+      runs.emplace_back(word, 1);
+    }
+    at = end;
+  }
+  std::string said;
+  for (const auto& [word, count] : runs) {
+    const std::string w = speech::wordsOf(word);
+    const auto add = [&said](const std::string& piece) {
+      said += (said.empty() ? "" : ", ") + piece;
+    };
+    if (count >= 3) {
+      add(w + ", " + std::to_string(count) + " times");
+    } else {
+      for (int i = 0; i < count; ++i) add(w);
+    }
+  }
+  return said;
+}
+
 void sayLine(std::string_view line, bool afterTitle) {
   if (!speech::on()) return;
-  speech::say(speech::wordsOf(line), afterTitle ? speech::Cut::no : speech::Cut::yes);
+  speech::say(spokenLine(line), afterTitle ? speech::Cut::no : speech::Cut::yes);
 }

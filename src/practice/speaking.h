@@ -18,6 +18,11 @@ std::string expectedText(int16_t code);
 // "182 keys a minute, 96 percent", and the remark where the score has it.
 std::string scoreText(uint32_t keys, uint32_t errors, uint32_t words, double seconds);
 
-// Says a line to type, word by word; cuts off what is being said unless
+// A line to type as it is said: word by word (see speech::wordsOf), a word
+// that comes three times or more in a row said once with the count ("fj, 26
+// times"), as the letter drill's lines are.
+std::string spokenLine(std::string_view line);
+
+// Says a line to type (spokenLine); cuts off what is being said unless
 // the line follows its screen's title.
 void sayLine(std::string_view line, bool afterTitle);

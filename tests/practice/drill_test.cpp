@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "console/scripted.h"
-#include "console/spoken.h"
 #include "drill_fixture.h"
 #include "keyboard/keytable.h"
+#include "practice/speaking.h"
 #include "practice_fixture.h"
 #include "support/key_table_loader.h"
 #include "support/screen_expect.h"
@@ -405,7 +405,7 @@ TEST_F(DrillTest, TheFocusKeyIsSaidBeforeEachNewLine) {
   // A new line cuts off what is being said: its focus first.
   EXPECT_EQ(said[5], cut);
   EXPECT_EQ(said[6], "Focus key g, left index finger");
-  EXPECT_EQ(said[7], speech::wordsOf(inside(8)));
+  EXPECT_EQ(said[7], spokenLine(inside(8)));
 }
 
 }  // namespace

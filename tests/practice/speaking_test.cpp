@@ -48,6 +48,17 @@ TEST_F(SpeakingTest, ExpectedCharactersAreSaidWithTheFingerThatStrikesThem) {
   for (const auto& [f, name] : fingers) EXPECT_EQ(fingerName(f), name);
 }
 
+TEST_F(SpeakingTest, ALineIsSaidWordByWordAndARepeatedWordWithItsCount) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"The cat's hat.", "capital The, cat apostrophe s, hat full stop"},
+      {"fj fj fj fj", "fj, 4 times"},
+      {"no no way", "no, no, way"},
+      {"a a a b a", "a, 3 times, b, a"},
+      {"  ", ""},
+  };
+  for (const auto& [line, said] : cases) EXPECT_EQ(spokenLine(line), said) << line;
+}
+
 TEST_F(SpeakingTest, ALineWithTwoErrorsAndARubOutIsSaidInOrderWithItsCutOffs) {
   std::istringstream file("dad as\n");
   sentencePractice mode(file);
@@ -79,8 +90,7 @@ TEST_F(SpeakingTest, TheLetterDrillSaysItsPromptAndEchoesTheLettersChosen) {
   script().key(kEsc);                           // leaves the line
   script().key(kEsc);                           // and the mode
   mode.run();
-  std::string line = "f";
-  for (int i = 1; i < 39; ++i) line += ", f";
+  const std::string line = "f, 39 times";
   const Said said = speech.said();
   ASSERT_GE(said.size(), 12u);
   EXPECT_EQ(
