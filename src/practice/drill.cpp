@@ -29,14 +29,8 @@ int16_t DrillPractice::loadSamples() {
   const int16_t result = store_.loadSamples();
   std::vector<std::string> lines;
   for (size_t i = 0; i < store_.lineCount(); ++i) lines.push_back(store_.line(i));
-  bank_ = WordBank(lines);
-  const std::string layout = learningOrder();
-  order_.clear();
-  for (char c : layout)
-    if (bank_.characters().find(c) != std::string::npos) order_.push_back(c);
-  // A text that holds none of the layout's characters teaches nothing: the
-  // keys are then drilled on their own.
-  if (order_.empty()) order_ = layout;
+  words_ = DrillWords(lines, list_);
+  order_ = drillOrder(words_);
   return result;
 }
 
@@ -63,7 +57,7 @@ int16_t DrillPractice::nextSample() {
   // Keys brought in during this run stay in, whatever their figures do.
   plan_ = planDrill(order_, figures, plan_.included);
   showPlan(figures);
-  std::string line = makeDrillLine(plan_, bank_);
+  std::string line = makeDrillLine(plan_, words_);
   line = unlikePrevious(line, lastLine_);
   copyText(sample, line);
   lastLine_ = sample;

@@ -7,6 +7,8 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "practice/drillplan.h"
 #include "practice/linepractice.h"
@@ -25,9 +27,11 @@ class DrillPractice : public linePractice {
   int16_t nextSample() override;
   std::string_view statsMode() const override { return "drill"; }
 
-  // Reads the sample text and settles the keys to drill: the learning order
-  // of the layout, kept to the characters the sample's words use (all of it
-  // when the sample gives no words).
+  // The language's word list (readWordList), for the next loadSamples.
+  void setWordList(std::vector<std::string> list) { list_ = std::move(list); }
+
+  // Reads the sample text and settles the words and the keys to drill
+  // (drillOrder).
   int16_t loadSamples();
 
   const DrillPlan& plan() const { return plan_; }
@@ -38,7 +42,8 @@ class DrillPractice : public linePractice {
 
   const stats::StrikeReader& strikes_;
   sampleStore store_;
-  WordBank bank_;
+  std::vector<std::string> list_;
+  DrillWords words_;
   DrillTarget target_;
   std::string order_;
   DrillPlan plan_;

@@ -5,195 +5,248 @@
 #include <numeric>
 
 #include "console/console.h"
+#include "keyboard/learningorder.h"
 
 namespace {
 
 constexpr uint32_t kRandomRange = 32768;
-// What the focus key and the next two weakest keys add to a word's weight,
-// for each time they occur in it; every word weighs 1 besides.
-constexpr std::array<uint32_t, 3> kWeakWeight = {8, 4, 2};
-// One pick in this many is free of the focus key.
-constexpr int kFocusShare = 3;
-// Made-up words: at least two characters where the pairs allow, at most ten,
-// and the chance to end grows with each character.
-constexpr size_t kShortestMadeUp = 2;
-constexpr size_t kLongestMadeUp = 10;
-constexpr double kEndChance = 0.12;
-constexpr double kEndGrowth = 1.3;
+// What the next two weakest keys add to a word's weight, for each time they
+// occur in it; the focus key has words of its own.
+constexpr std::array<double, 2> kWeakWeight = {0.6, 0.3};
+// The focus key's share of a line's strokes (spaces included): a word that
+// holds it comes next whenever the line is below this share.
+constexpr double kFocusShare = 0.2;
+// A focus key with fewer real words than this gets made-up words too, in
+// proportion, so that its lines are not a few words again and again.
+constexpr size_t kFocusWords = 3;
+// Key groups: what a line is made of with no text at all.
+constexpr size_t kShortestGroup = 2;
+constexpr size_t kGroupSpread = 4;
 // Tries at a word that does not fit or repeats the one before it.
-constexpr int kWordTries = 60;
-constexpr int kMisfits = 4;
+constexpr int kWordTries = 80;
+constexpr int kMisfits = 6;
+// Characters that follow a word, and characters that open one; any other
+// symbol joins two words.
+constexpr std::string_view kClosing = ",.;:!?)]}>%'\"";
+constexpr std::string_view kOpening = "([{<#$@&*~`^\x9c";
 
-// An index drawn from the weights, each taking its share of the generator's
-// range; the weights must not all be 0.
-size_t pickWeighted(const std::vector<uint32_t>& weights) {
-  const uint64_t total = std::accumulate(weights.begin(), weights.end(), uint64_t{0});
-  const auto r = static_cast<uint64_t>(randomNumber()) % kRandomRange;
-  uint64_t at = r * total / kRandomRange;
-  for (size_t i = 0; i < weights.size(); ++i) {
-    if (at < weights[i]) return i;
-    at -= weights[i];
+double random01() { return static_cast<double>(randomNumber() % kRandomRange) / kRandomRange; }
+
+// An index drawn from the weights; the weights must not all be 0.
+size_t pickWeighted(const std::vector<FittingWord>& words) {
+  double total = 0;
+  for (const auto& w : words) total += w.weight;
+  double at = random01() * total;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (at < words[i].weight) return i;
+    at -= words[i].weight;
   }
-  return weights.size() - 1;
+  return words.size() - 1;
 }
 
-// A chance from 0 to 1 tried against the next random number.
-bool chance(double p) {
-  return static_cast<double>(randomNumber() % kRandomRange) < p * kRandomRange;
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-uint32_t weakWeight(const DrillPlan& plan, char c) {
-  const size_t rank = plan.weakest.find(c);
-  return rank < kWeakWeight.size() ? kWeakWeight[rank] : 0;
-}
-
-uint32_t wordWeight(const DrillPlan& plan, const std::string& word) {
-  uint32_t weight = 1;
-  for (char c : word) weight += weakWeight(plan, c);
-  return weight;
+bool isLetterCode(uint8_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return (c >= 128 && c <= 154) || (c >= 160 && c <= 165) || c == 225;
 }
 
 class LineMaker {
  public:
-  LineMaker(const DrillPlan& plan, const WordBank& bank)
-      : plan_(plan), bank_(bank), keys_(keySetOf(plan.included)), words_(bank.wordsWithin(keys_)) {
-    for (size_t i = 0; i < words_.size(); ++i) {
-      weights_.push_back(wordWeight(plan, words_[i]));
-      focusWeights_.push_back(words_[i].find(plan.focus) == std::string::npos ? 0 : weights_[i]);
-      if (focusWeights_.back() > 0) hasFocusWords_ = true;
-    }
-    for (char c : plan.included) {
-      const auto u = static_cast<uint8_t>(c);
-      if (bank.startCount(u) > 0) hasPairs_ = true;
+  LineMaker(const DrillPlan& plan, const DrillWords& words)
+      : plan_(plan),
+        words_(words),
+        keys_(keySetOf(plan.included)),
+        focus_(static_cast<uint8_t>(plan.focus)),
+        general_(words.wordsWithin(keys_)) {
+    for (FittingWord& w : general_) w.weight *= 1.0 + weakness(*w.word);
+    const uint8_t base = unshiftedOf(focus_);
+    if (isLetterCode(focus_) && base != 0 && isLetterCode(base) && keys_.test(base)) {
+      // A capital: words that begin with its small letter, capitalised.
+      capitalOf_ = base;
+      for (const FittingWord& w : words.wordsWithin(keys_, base))
+        if (static_cast<uint8_t>(w.word->front()) == base) focused_.push_back(w);
+    } else if (!isDigit(plan.focus)) {
+      // A letter, or a symbol as the text uses it ("sea," "don't"); the
+      // words where it is dense weigh most.
+      focused_ = words.wordsWithin(keys_, focus_);
+      for (FittingWord& w : focused_) {
+        const auto n = static_cast<double>(std::count(w.word->begin(), w.word->end(), plan.focus));
+        w.weight *= n * n / static_cast<double>(w.word->size() + 1);
+      }
     }
   }
 
   std::string line() {
     std::string text, before;
+    size_t focusCount = 0;
     int misfits = 0;
     for (int tries = 0; tries < kWordTries && misfits < kMisfits; ++tries) {
-      std::string word = nextWord();
+      const bool wantFocus = static_cast<double>(focusCount) <= kFocusShare * static_cast<double>(text.size());
+      std::string word = wantFocus ? focusWord() : generalWord();
       if (word.empty()) continue;
       if (word == before && variety()) continue;
+      // With words to spare, none twice in a line.
+      if (!wantFocus && general_.size() >= 2 * drill::kEnoughWords && inLine(text, word)) continue;
       // A word after the first needs a blank before it.
       if (!text.empty() && text.size() + 1 >= drill::kLineLimit) break;
       const size_t room = text.empty() ? drill::kLineLimit : drill::kLineLimit - text.size() - 1;
-      if (word.size() > room && !text.empty()) {
+      if (word.size() > room) {
         ++misfits;
         continue;
       }
-      if (word.size() > room) word.resize(room);
       if (!text.empty()) text.push_back(' ');
       text += word;
+      focusCount += static_cast<size_t>(std::count(word.begin(), word.end(), plan_.focus));
       before = word;
     }
-    if (text.empty()) text = std::string(3, plan_.focus);
+    if (text.empty()) text = keyGroup(true);
+    // Whatever the words were, the focus key is in its line.
+    if (focusCount == 0) {
+      const std::string group = keyGroup(true);
+      while (!text.empty() && text.size() + 1 + group.size() > drill::kLineLimit) {
+        const size_t blank = text.rfind(' ');
+        text.resize(blank == std::string::npos ? 0 : blank);
+      }
+      text += (text.empty() ? "" : " ") + group;
+    }
     return text;
   }
 
  private:
-  // Whether some other word could come instead of a repeat.
-  bool variety() const { return words_.size() > 1 || plan_.included.size() > 1; }
-
-  std::string nextWord() {
-    if (words_.size() >= drill::kEnoughWords) {
-      // No word of the text with the focus key fits the keys in yet (a q
-      // whose u is still to come): made-up words carry it instead, or the
-      // person would never practise it and no key would come in again.
-      if (!hasFocusWords_ && randomNumber() % kFocusShare != 0) return focusWord();
-      return realWord();
+  static bool inLine(const std::string& text, const std::string& word) {
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+      const size_t end = at + word.size();
+      if ((at == 0 || text[at - 1] == ' ') && (end == text.size() || text[end] == ' ')) return true;
     }
-    // Real words keep the share they have of kEnoughWords; made-up words
-    // fill the rest.
-    if (!words_.empty() &&
-        static_cast<size_t>(randomNumber()) % drill::kEnoughWords < words_.size())
-      return realWord();
-    return hasPairs_ ? madeUpWord() : keyGroup();
+    return false;
   }
 
-  // Two picks in three come from the words that hold the focus key, where
-  // there are any, so the line is full of it; the rest from all the words.
-  std::string realWord() {
-    const bool focused = hasFocusWords_ && randomNumber() % kFocusShare != 0;
-    return words_[pickWeighted(focused ? focusWeights_ : weights_)];
+  bool variety() const { return general_.size() > 1 || plan_.included.size() > 1; }
+
+  double weakness(const std::string& word) const {
+    double extra = 0;
+    for (size_t rank = 1; rank <= kWeakWeight.size() && rank < plan_.weakest.size(); ++rank)
+      extra += kWeakWeight[rank - 1] *
+               static_cast<double>(std::count(word.begin(), word.end(), plan_.weakest[rank]));
+    return extra;
   }
 
-  // A made-up word that holds the focus key: from the text's pairs where
-  // they lead to or from it, else a group of keys with it.
+  // A word of the keys in: a real one whenever enough fit, else real ones
+  // in their share of kEnoughWords and made-up ones for the rest.
+  std::string generalWord() {
+    if (!general_.empty() &&
+        (general_.size() >= drill::kEnoughWords ||
+         random01() * drill::kEnoughWords < static_cast<double>(general_.size())))
+      return *general_[pickWeighted(general_)].word;
+    std::string made = words_.model().makeWord(keys_);
+    return made.empty() ? keyGroup(false) : made;
+  }
+
+  // A word that holds the focus key.
   std::string focusWord() {
-    const auto focus = static_cast<uint8_t>(plan_.focus);
-    if (followers(focus) == 0 && leaders(focus) == 0) {
-      std::string group = keyGroup();
-      group[static_cast<size_t>(randomNumber()) % group.size()] = plan_.focus;
-      return group;
-    }
-    std::string word = madeUpWord(true);
-    if (word.size() < kShortestMadeUp && leaders(focus) > 0) {
-      std::vector<uint32_t> w;
-      for (char c : plan_.included) w.push_back(bank_.pairCount(static_cast<uint8_t>(c), focus));
-      word.insert(word.begin(), plan_.included[pickWeighted(w)]);
-    }
-    return word;
-  }
-
-  // A word walking the text's own letter pairs among the keys in, started
-  // on the focus key half the time (always when asked).
-  std::string madeUpWord(bool onFocus = false) {
+    if (isDigit(plan_.focus)) return number();
+    // Real words with the focus in their share of kFocusWords, and no more
+    // than the real words of the keys in have of kEnoughWords.
+    double realShare = std::min(1.0, static_cast<double>(focused_.size()) / kFocusWords);
+    if (general_.size() < drill::kEnoughWords)
+      realShare = std::min(realShare, static_cast<double>(general_.size()) / drill::kEnoughWords);
+    const bool real = !focused_.empty() && random01() < realShare;
     std::string word;
-    const auto focus = static_cast<uint8_t>(plan_.focus);
-    if ((onFocus || chance(0.5)) &&
-        (bank_.startCount(focus) > 0 || followers(focus) > 0 || onFocus)) {
-      word.push_back(plan_.focus);
+    if (real) {
+      word = *focused_[pickWeighted(focused_)].word;
+    } else if (!isLetterCode(focus_)) {
+      return withSymbol();
+    } else if (capitalOf_ != 0) {
+      word = words_.model().makeWord(keys_, 0, capitalOf_);
     } else {
-      std::vector<uint32_t> w;
-      for (char c : plan_.included) w.push_back(bank_.startCount(static_cast<uint8_t>(c)));
-      word.push_back(plan_.included[pickWeighted(w)]);
+      word = words_.model().makeWord(keys_, focus_);
     }
-    while (word.size() < kLongestMadeUp) {
-      if (word.size() >= kShortestMadeUp &&
-          chance(kEndChance *
-                 std::pow(kEndGrowth, static_cast<double>(word.size() - kShortestMadeUp))))
-        break;
-      const auto last = static_cast<uint8_t>(word.back());
-      if (followers(last) == 0) break;
-      std::vector<uint32_t> w;
-      for (char c : plan_.included) w.push_back(bank_.pairCount(last, static_cast<uint8_t>(c)));
-      word.push_back(plan_.included[pickWeighted(w)]);
-    }
+    // The letter model knows nothing that fits: a real word, however few
+    // there are, before a group of keys.
+    if (word.empty() && !focused_.empty()) word = *focused_[pickWeighted(focused_)].word;
+    if (word.empty()) return keyGroup(true);
+    if (capitalOf_ != 0 && static_cast<uint8_t>(word.front()) == capitalOf_) word.front() = plan_.focus;
     return word;
   }
 
-  uint64_t leaders(uint8_t c) const {
-    uint64_t n = 0;
-    for (char k : plan_.included) n += bank_.pairCount(static_cast<uint8_t>(k), c);
+  // Two to four digits of those in, the focus among them.
+  std::string number() {
+    std::string digits;
+    for (char c : plan_.included)
+      if (isDigit(c)) digits.push_back(c);
+    // One digit alone makes short numbers, never four of it in a row.
+    const size_t length = digits.size() == 1 ? 1 + static_cast<size_t>(randomNumber()) % 3
+                                             : 2 + static_cast<size_t>(randomNumber()) % 3;
+    std::string n;
+    while (n.size() < length) {
+      size_t pick = static_cast<size_t>(randomNumber()) % digits.size();
+      // Never a third of one digit in a row where another digit is in.
+      if (n.size() >= 2 && n[n.size() - 1] == digits[pick] && n[n.size() - 2] == digits[pick])
+        pick = (pick + 1) % digits.size();
+      n.push_back(digits[pick]);
+    }
+    if (n.find(plan_.focus) == std::string::npos) n[static_cast<size_t>(randomNumber()) % n.size()] = plan_.focus;
     return n;
   }
 
-  uint64_t followers(uint8_t c) const {
-    uint64_t n = 0;
-    for (char k : plan_.included) n += bank_.pairCount(c, static_cast<uint8_t>(k));
-    return n;
+  // A real word with the symbol where a writer puts it: after the word, in
+  // front of it, or between two words.
+  std::string withSymbol() {
+    std::string word = plainWord();
+    if (kClosing.find(plan_.focus) != std::string_view::npos) return word + plan_.focus;
+    if (kOpening.find(plan_.focus) != std::string_view::npos) return plan_.focus + word;
+    return word + plan_.focus + plainWord();
+  }
+
+  // A word of letters alone, for a symbol to go with.
+  std::string plainWord() {
+    constexpr int kTries = 8;
+    std::string word;
+    for (int i = 0; i < kTries; ++i) {
+      word = generalWord();
+      if (std::all_of(word.begin(), word.end(),
+                      [](char c) { return isLetterCode(static_cast<uint8_t>(c)); }))
+        break;
+    }
+    return word;
   }
 
   // With no text to learn from: two to five of the keys in, the weak ones
-  // most often.
-  std::string keyGroup() {
-    std::vector<uint32_t> w;
-    for (char c : plan_.included) w.push_back(1 + weakWeight(plan_, c));
-    const size_t length = 2 + static_cast<size_t>(randomNumber()) % 4;
+  // most often, never one key three times running; holding the focus key
+  // when asked.
+  std::string keyGroup(bool withFocus) {
+    std::vector<FittingWord> keys;
+    std::vector<std::string> single;
+    single.reserve(plan_.included.size());
+    for (char c : plan_.included) single.emplace_back(1, c);
+    for (size_t i = 0; i < single.size(); ++i) {
+      const size_t rank = plan_.weakest.find(single[i][0]);
+      keys.push_back({&single[i], rank == 0 ? 4.0 : rank < 3 ? 2.0 : 1.0});
+    }
+    const size_t length = kShortestGroup + static_cast<size_t>(randomNumber()) % kGroupSpread;
     std::string group;
-    for (size_t i = 0; i < length; ++i) group.push_back(plan_.included[pickWeighted(w)]);
+    for (size_t i = 0; i < length; ++i) {
+      char c = single[pickWeighted(keys)][0];
+      if (group.size() >= 2 && group[group.size() - 1] == c && group[group.size() - 2] == c &&
+          single.size() > 1) {
+        --i;
+        continue;
+      }
+      group.push_back(c);
+    }
+    if (withFocus && group.find(plan_.focus) == std::string::npos)
+      group[static_cast<size_t>(randomNumber()) % group.size()] = plan_.focus;
     return group;
   }
 
   const DrillPlan& plan_;
-  const WordBank& bank_;
+  const DrillWords& words_;
   KeySet keys_;
-  std::vector<std::string> words_;
-  std::vector<uint32_t> weights_;
-  std::vector<uint32_t> focusWeights_;  // the weights of the words with the focus key, 0 elsewhere
-  bool hasFocusWords_ = false;
-  bool hasPairs_ = false;
+  uint8_t focus_;
+  uint8_t capitalOf_ = 0;  // the small letter of a capital focus
+  std::vector<FittingWord> general_;
+  std::vector<FittingWord> focused_;
 };
 
 std::vector<std::string> splitWords(const std::string& line) {
@@ -242,6 +295,16 @@ KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const Dr
   return table;
 }
 
+std::string drillOrder(const DrillWords& words) {
+  const std::string layout = frequencyOrder(words.letterWeights(), drill::kFirstKeys);
+  std::string order;
+  for (char c : layout)
+    if (words.carries(static_cast<uint8_t>(c))) order.push_back(c);
+  // A text that holds none of the layout's characters teaches nothing: the
+  // keys are then drilled on their own.
+  return order.empty() ? learningOrder() : order;
+}
+
 DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures,
                     std::string_view keptIn) {
   auto figuresOf = [&figures](char c) -> const KeyFigures& {
@@ -271,9 +334,9 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures,
   return plan;
 }
 
-std::string makeDrillLine(const DrillPlan& plan, const WordBank& bank) {
+std::string makeDrillLine(const DrillPlan& plan, const DrillWords& words) {
   if (plan.included.empty()) return {};
-  return LineMaker(plan, bank).line();
+  return LineMaker(plan, words).line();
 }
 
 std::string unlikePrevious(std::string line, const std::string& previous) {
@@ -300,6 +363,8 @@ std::string focusText(const DrillPlan& plan, const KeyFigureTable& figures,
   std::string text = "Focus: ";
   text.push_back(plan.focus);
   text += "   ";
+  // Until the key has a time there is nothing to measure it by.
+  if (key.timed == 0) return text + std::string(drill::kNewKeyHint);
   text += key.timed == 0 ? std::string("-") : std::to_string(static_cast<unsigned>(key.emaMs));
   text += " ms  ";
   text += key.recent == 0 ? std::string("-")

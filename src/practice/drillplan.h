@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "practice/wordbank.h"
+#include "practice/drillwords.h"
 #include "stats/stats.h"
 
 // The speed and accuracy a key must reach.
@@ -55,10 +55,12 @@ inline constexpr uint32_t kRecentStrikes = 50;
 inline constexpr uint32_t kLearnedStrikes = 10;
 // The keys a person starts with.
 inline constexpr size_t kFirstKeys = 6;
+// What row 5 says of a focus key with no figures yet.
+inline constexpr std::string_view kNewKeyHint = "new key: type it a few times";
 // The longest drill line.
 inline constexpr size_t kLineLimit = 77;
 // Fewer real words than this, and made-up words fill the line.
-inline constexpr size_t kEnoughWords = 15;
+inline constexpr size_t kEnoughWords = DrillWords::kEnoughWords;
 
 }  // namespace drill
 
@@ -74,24 +76,33 @@ struct DrillPlan {
   char focus = 0;        // weakest.front(); 0 when no key is in
 };
 
+// The order the drill brings the keys of the loaded keyboard in, for its
+// words: frequencyOrder of the letter model's letters, kept to the
+// characters the words carry (the whole layout's order when they carry
+// none of them).
+std::string drillOrder(const DrillWords& words);
+
 // The keys in: the first kFirstKeys of the order, every key learned (struck
 // kLearnedStrikes times) or already in (keptIn), and, once every one of those
 // has reached confidence 1, the next key of the order. The focus is the key
 // in with the lowest confidence, the earlier in the order on a tie.
 DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::string_view keptIn);
 
-// One line of at most kLineLimit characters for the plan: words of the bank
-// made only of the keys in, chosen at random with the focus key weighing
-// most and the next two weakest keys next; with fewer than kEnoughWords such
-// words, made-up words from the bank's letter pairs (or, with no pairs,
-// groups of the keys in) take their share. Never empty while a key is in.
-std::string makeDrillLine(const DrillPlan& plan, const WordBank& bank);
+// One line of at most kLineLimit characters for the plan, made only of
+// the keys in, the focus key in it at about a fifth of its strokes: real
+// words of the text (or of the word list) while at least kEnoughWords fit,
+// else real words in their share and made-up words of the letter model for
+// the rest; for the focus, words that hold it (a capital begins them, a
+// digit comes in numbers, a symbol where a writer puts it), made-up where
+// real ones are few, and groups of the keys in where the letter model has
+// nothing. Never empty while a key is in; the focus key is always in it.
+std::string makeDrillLine(const DrillPlan& plan, const DrillWords& words);
 
 // A line unlike the one before: the line, or when it equals previous, the
 // line with its words turned round by one (or its last word dropped).
 std::string unlikePrevious(std::string line, const std::string& previous);
 
-// "Focus: t   212 ms  91 %   target 343 ms  95 %"; a key not timed or not
-// struck yet shows "-" for its time or accuracy.
+// "Focus: t   212 ms  91 %   target 343 ms  95 %"; "Focus: t   new key:
+// type it a few times" while the key has no time yet.
 std::string focusText(const DrillPlan& plan, const KeyFigureTable& figures,
                       const DrillTarget& target);

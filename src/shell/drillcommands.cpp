@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "console/colors.h"
 #include "console/console.h"
@@ -21,6 +22,26 @@
 namespace {
 
 constexpr const char* kDefaultSample = "vx.txt";
+constexpr std::string_view kWordListDir = "/usr/share/dict/";
+
+// The system's word list for the language a shipped template is for, by
+// the template's name (Debian's wbritish, wamerican, wngerman, wfrench);
+// empty for a template of one's own.
+std::string wordListFor(const std::string& templateFile) {
+  struct Language {
+    std::string_view templ, list;
+  };
+  static constexpr Language kLanguages[] = {
+      {"uk", "british-english"},   {"us", "american-english"},   {"dvorak", "american-english"},
+      {"colemak", "american-english"}, {"colemakdh", "american-english"},
+      {"workman", "american-english"}, {"de", "ngerman"},          {"fr", "french"},
+  };
+  std::string name = templateFile.substr(templateFile.find_last_of('/') + 1);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".key") == 0) name.resize(name.size() - 4);
+  for (const Language& l : kLanguages)
+    if (name == l.templ) return std::string(kWordListDir) + std::string(l.list);
+  return {};
+}
 
 
 void practiseDrill(tutor& t, unsigned targetWpm, const stats::StrikeReader& strikes) {
@@ -41,6 +62,11 @@ void practiseDrill(tutor& t, unsigned targetWpm, const stats::StrikeReader& stri
 
   DrillPractice drill(strikes, sampleOpen ? static_cast<std::istream&>(sampleStream) : noText,
                       DrillTarget{targetWpm});
+  // Without the word list the drill makes do with the sample's words.
+  if (const std::string list = wordListFor(t.templateFile); !list.empty()) {
+    std::ifstream words(list);
+    if (words) drill.setWordList(readWordList(words));
+  }
   drill.loadSamples();
   const uint32_t before = drill.practiceSeconds();
   try {

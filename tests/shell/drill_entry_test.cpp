@@ -49,6 +49,8 @@ class DrillEntryTest : public TutorTest {
     return inside(8);
   }
 
+  void storeEarlierPractice();
+
   std::vector<stats::StoredLine> stored() const {
     stats::Store reader(path("vx.db"), stats::Store::Access::read);
     std::vector<stats::StoredLine> lines;
@@ -67,13 +69,15 @@ TEST_F(DrillEntryTest, StartsStraightOnTheDrillScreen) {
   EXPECT_EQ(inside(2), "Drill") << dump();
   EXPECT_EQ(inside(22), "                Press Esc to exit");
   EXPECT_EQ(inside(5).substr(0, 9), "  Focus: ");
-  EXPECT_NE(inside(5).find("- ms  - %   target 343 ms  95 %"), std::string::npos) << inside(5);
+  // No figures yet: row 5 says what to do with the new key.
+  EXPECT_EQ(inside(5).substr(10), "   new key: type it a few times") << inside(5);
   EXPECT_EQ(inside(6).substr(0, 8), "  Keys: ");
   EXPECT_FALSE(inside(8).empty());
   EXPECT_TRUE(console.script().tones().empty()) << "the demonstration did not play";
 }
 
 TEST_F(DrillEntryTest, TheTargetSpeedComesFromTheCommandLine) {
+  storeEarlierPractice();
   drill(files(), 60);
   EXPECT_NE(inside(5).find("target 200 ms  95 %"), std::string::npos) << inside(5);
 }
@@ -139,6 +143,15 @@ TEST_F(DrillEntryTest, ItsLinesAreStoredAsDrillLinesAndReadBackForTheNext) {
 }
 
 TEST_F(DrillEntryTest, TheFocusComesFromTheStatisticsOfTheRecord) {
+  storeEarlierPractice();
+  drill(files());
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(inside(5), "  Focus: e   600 ms  100 %   target 343 ms  95 %");
+  const std::string line = inside(8);
+  EXPECT_GT(std::count(line.begin(), line.end(), 'e'), 8) << line;
+}
+
+void DrillEntryTest::storeEarlierPractice() {
   {
     // Earlier practice, stored beside the record: every letter typed well
     // but e, slow at 600 ms.
@@ -154,11 +167,6 @@ TEST_F(DrillEntryTest, TheFocusComesFromTheStatisticsOfTheRecord) {
     earlier.recordLine(line);
     ASSERT_FALSE(earlier.failed()) << earlier.failure();
   }
-  drill(files());
-  EXPECT_TRUE(ended);
-  EXPECT_EQ(inside(5), "  Focus: e   600 ms  100 %   target 343 ms  95 %");
-  const std::string line = inside(8);
-  EXPECT_GT(std::count(line.begin(), line.end(), 'e'), 8) << line;
 }
 
 TEST_F(DrillEntryTest, AnInterruptKeepsThePractisedSeconds) {
