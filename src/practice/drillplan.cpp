@@ -19,6 +19,7 @@ constexpr double kFocusShare = 0.2;
 // A focus key with fewer real words than this gets made-up words too, in
 // proportion, so that its lines are not a few words again and again.
 constexpr size_t kFocusWords = 3;
+constexpr size_t kSymbolWords = 4;
 // Key groups: what a line is made of with no text at all.
 constexpr size_t kShortestGroup = 2;
 constexpr size_t kGroupSpread = 4;
@@ -148,7 +149,10 @@ class LineMaker {
     if (isDigit(plan_.focus)) return number();
     // Real words with the focus in their share of kFocusWords, and no more
     // than the real words of the keys in have of kEnoughWords.
-    double realShare = std::min(1.0, static_cast<double>(focused_.size()) / kFocusWords);
+    // A symbol is as natural put to any word as in the text's few words
+    // that hold it, and those would come again and again.
+    const double enough = isLetterCode(focus_) ? kFocusWords : kFocusWords * kSymbolWords;
+    double realShare = std::min(1.0, static_cast<double>(focused_.size()) / enough);
     if (general_.size() < drill::kEnoughWords)
       realShare = std::min(realShare, static_cast<double>(general_.size()) / drill::kEnoughWords);
     const bool real = !focused_.empty() && random01() < realShare;

@@ -59,7 +59,7 @@ bool allIn(const KeySet& word, const KeySet& keys) { return (word & ~keys).none(
 
 }  // namespace
 
-std::vector<std::string> readWordList(std::istream& in) {
+std::vector<std::string> readWordList(std::istream& in, size_t limit) {
   std::vector<std::string> words;
   for (std::string line; std::getline(in, line);) {
     if (const size_t flags = line.find('/'); flags != std::string::npos) line.resize(flags);
@@ -71,13 +71,17 @@ std::vector<std::string> readWordList(std::istream& in) {
     if (!std::all_of(word->begin(), word->end(),
                      [](char c) { return isLetter(static_cast<uint8_t>(c)); }))
       continue;
+    // Roman numerals and cries ("xxx", "zzz") are no words to learn by.
+    bool thrice = false;
+    for (size_t i = 2; i < word->size(); ++i)
+      thrice = thrice || ((*word)[i] == (*word)[i - 1] && (*word)[i] == (*word)[i - 2]);
+    if (thrice) continue;
     words.push_back(std::move(*word));
   }
-  if (words.size() > DrillWords::kListLimit) {
+  if (words.size() > limit) {
     std::vector<std::string> spread;
-    spread.reserve(DrillWords::kListLimit);
-    for (size_t i = 0; i < DrillWords::kListLimit; ++i)
-      spread.push_back(std::move(words[i * words.size() / DrillWords::kListLimit]));
+    spread.reserve(limit);
+    for (size_t i = 0; i < limit; ++i) spread.push_back(std::move(words[i * words.size() / limit]));
     words = std::move(spread);
   }
   return words;

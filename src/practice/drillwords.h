@@ -77,6 +77,6 @@ class DrillWords {
 // The words of a word list (one a line, as in /usr/share/dict; a hunspell
 // list's "/FLAGS" and count line are taken off), UTF-8 or, failing that,
 // Latin-1, in the console's character set: only words of
-// LetterModel::kShortest to kLongest letters, every other one dropped when
-// the list holds more than DrillWords::kListLimit of them.
-std::vector<std::string> readWordList(std::istream& in);
+// LetterModel::kShortest to kLongest letters, spread evenly down to `limit`
+// when the list holds more.
+std::vector<std::string> readWordList(std::istream& in, size_t limit = DrillWords::kListLimit);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/scripted.h"
+#include "keyboard/learningorder.h"
 #include "practice/drillplan.h"
 #include "practice/drillwords.h"
 #include "practice/samples.h"
@@ -68,6 +69,13 @@ bool allRunsReal(const std::string& word, const DrillWords& words) {
   return true;
 }
 
+// The word with a capital first letter made small.
+std::string uncapitalised(std::string word) {
+  if (const uint8_t small = unshiftedOf(static_cast<uint8_t>(word[0])); small != 0)
+    word[0] = static_cast<char>(small);
+  return word;
+}
+
 // Four of one key in a row.
 bool hasRunOfFour(const std::string& line) {
   for (size_t i = 0; i + 3 < line.size(); ++i)
@@ -110,7 +118,10 @@ TEST_P(DrillProgress, ASteadyAccurateTypistGetsWordsTheFocusAndTwentyTwoKeysIn36
       const std::string letters = core(w);
       if (letters.empty()) continue;
       ++all;
-      real += words.isReal(w) || words.isReal(letters) || allRunsReal(letters, words) ? 1 : 0;
+      real += words.isReal(w) || words.isReal(letters) || allRunsReal(letters, words) ||
+                      words.isReal(uncapitalised(letters))
+                  ? 1
+                  : 0;
     }
     EXPECT_GE(2 * real, all);
     for (size_t i = 0; i < line.size(); ++i) {

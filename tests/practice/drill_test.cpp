@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -289,6 +290,69 @@ TEST_F(DrillTest, EveryLineFitsTheTypingRowAndUsesOnlyTheKeysIn) {
       EXPECT_TRUE(within(line, keys));
     }
   }
+}
+
+// A typist who never errs, a key every 70 ms: the figures of each line.
+std::vector<stats::KeyStrike> typedRight(const std::string& line) {
+  std::vector<stats::KeyStrike> strikes;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const auto c = static_cast<uint8_t>(line[i]);
+    strikes.push_back({c, c, i == 0 ? 0u : 70u});
+  }
+  return strikes;
+}
+
+TEST_F(DrillTest, AKeyNoWordOfTheTextHoldsComesInAndIsLearnedWithoutStalling) {
+  // The text has no ; at all, and ; is seventh in the order.
+  const DrillWords bank({kHomeWords}, {});
+  const std::string order = "asdlfk;ghe";
+  std::vector<stats::KeyStrike> strikes;
+  DrillPlan plan;
+  int semicolonLines = 0;
+  for (int n = 0; n < 12; ++n) {
+    plan = planDrill(order, keyFigures(strikes, {}), plan.included);
+    const std::string line = makeDrillLine(plan, bank);
+    SCOPED_TRACE(line);
+    EXPECT_NE(line.find(plan.focus), std::string::npos);
+    if (plan.focus == ';') {
+      ++semicolonLines;
+      EXPECT_GE(std::count(line.begin(), line.end(), ';'), 10);
+    }
+    const auto typed = typedRight(line);
+    strikes.insert(strikes.end(), typed.begin(), typed.end());
+  }
+  EXPECT_GE(semicolonLines, 1);
+  // ; came in, was learned, and the keys after it came in too.
+  EXPECT_EQ(planDrill(order, keyFigures(strikes, {}), plan.included).included, order);
+}
+
+TEST_F(DrillTest, EveryLineHoldsTheFocusKeyAtAboutAFifthOfItsStrokes) {
+  std::ifstream text(MORVANE_SOURCE_DIR "/data/vx.txt");
+  sampleStore store(text);
+  store.loadSamples();
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < store.lineCount(); ++i) lines.push_back(store.line(i));
+  const DrillWords bank(lines, {});
+  const std::string order = "etaoinshrdlcumwfgypbvkjxqz,.'";
+  std::vector<double> shares;
+  for (size_t keys = 6; keys <= order.size(); ++keys) {
+    for (size_t f = 0; f < keys; f += 3) {
+      const std::string in = order.substr(0, keys);
+      for (int n = 0; n < 4; ++n) {
+        const std::string line = makeDrillLine(planFor(in, in[f]), bank);
+        SCOPED_TRACE(in + " focus " + in[f] + ": " + line);
+        const auto count = std::count(line.begin(), line.end(), in[f]);
+        ASSERT_GT(count, 0);
+        shares.push_back(static_cast<double>(count) / static_cast<double>(line.size()));
+      }
+    }
+  }
+  std::sort(shares.begin(), shares.end());
+  const double median = shares[shares.size() / 2];
+  EXPECT_GE(median, 0.15);
+  EXPECT_LE(median, 0.25);
+  // And no line is all focus.
+  EXPECT_LT(shares.back(), 0.6);
 }
 
 TEST(DrillLines, ALineIsNeverTheOneBefore) {
