@@ -192,7 +192,7 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
     return true;
   };
   for (int n = 1; n <= kTypistLines; ++n) {
-    plan = planDrill(order, keyFigures(strikes, DrillTarget{}), plan.included);
+    plan = planNextLine(order, strikes, DrillTarget{}, plan.included).plan;
     if (n == 37) f.keysAfter36 = plan.included.size();
     const std::string line = makeDrillLine(plan, words);
     const size_t run = longestRun(line);
@@ -249,7 +249,10 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
     full.insert(full.end(), strikes.begin(), strikes.end());
   full.resize(drill::kStrikeHistory);
   std::vector<double> ms;
+  // Every key kept in, so that the pairs are worked out as well: the most
+  // a line's planning ever does.
   DrillPlan timed = plan;
+  timed.included = order;
   constexpr int kTimedLines = 200;
   // Each line planned three times, the fastest kept: the machine's other
   // work says nothing of the planning.
@@ -259,7 +262,7 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
     std::string line;
     for (int r = 0; r < kRepeats; ++r) {
       const auto start = Clock::now();
-      timed = planDrill(order, keyFigures(full, DrillTarget{}), timed.included);
+      timed = planNextLine(order, full, DrillTarget{}, timed.included).plan;
       line = makeDrillLine(timed, words);
       fastest = std::min(fastest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
@@ -371,8 +374,9 @@ RaceResult raceOurs(const DrillWords& words, const std::string& letters, uint32_
     if (strikes.size() > 2 * drill::kStrikeHistory)
       strikes.erase(strikes.begin(), strikes.end() - drill::kStrikeHistory);
     const size_t from = strikes.size() > drill::kStrikeHistory ? strikes.size() - drill::kStrikeHistory : 0;
-    plan = planDrill(order, keyFigures({strikes.begin() + static_cast<std::ptrdiff_t>(from), strikes.end()}, DrillTarget{}),
-                     plan.included);
+    plan = planNextLine(order, {strikes.begin() + static_cast<std::ptrdiff_t>(from), strikes.end()},
+                        DrillTarget{}, plan.included)
+               .plan;
     if (!r.finished && std::all_of(letters.begin(), letters.end(), [&](char c) {
           return plan.included.find(c) != std::string::npos;
         })) {

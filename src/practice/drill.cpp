@@ -36,11 +36,11 @@ int16_t DrillPractice::loadSamples() {
 
 void DrillPractice::showTitle() { drawTitle(kTitle); }
 
-void DrillPractice::showPlan(const KeyFigureTable& figures) {
+void DrillPractice::showPlan(const KeyFigureTable& figures, const PairFigureTable& pairs) {
   clearLine(kPlanX, kFocusY);
   setColor(kFocusColor);
   gotoXY(kPlanX, kFocusY);
-  putText(focusText(plan_, figures, target_));
+  putText(focusText(plan_, figures, target_, &pairs));
   clearLine(kPlanX, kKeysY);
   setColor(kKeysColor);
   gotoXY(kPlanX, kKeysY);
@@ -53,10 +53,11 @@ void DrillPractice::showPlan(const KeyFigureTable& figures) {
 }
 
 int16_t DrillPractice::nextSample() {
-  const KeyFigureTable figures = keyFigures(strikes_.recentStrikes(drill::kStrikeHistory), target_);
   // Keys brought in during this run stay in, whatever their figures do.
-  plan_ = planDrill(order_, figures, plan_.included);
-  showPlan(figures);
+  const DrillStep next = planNextLine(order_, strikes_.recentStrikes(drill::kStrikeHistory), target_,
+                                      plan_.included);
+  plan_ = next.plan;
+  showPlan(next.keys, next.pairs);
   std::string line = makeDrillLine(plan_, words_);
   line = unlikePrevious(line, lastLine_);
   copyText(sample, line);

@@ -38,7 +38,7 @@ class DrillPractice : public linePractice {
   const std::string& keyOrder() const { return order_; }
 
  private:
-  void showPlan(const KeyFigureTable& figures);
+  void showPlan(const KeyFigureTable& figures, const PairFigureTable& pairs);
 
   const stats::StrikeReader& strikes_;
   sampleStore store_;

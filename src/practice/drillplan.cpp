@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_set>
 
 #include "console/console.h"
 #include "keyboard/learningorder.h"
@@ -62,7 +63,16 @@ class LineMaker {
         general_(words.wordsWithin(keys_)) {
     for (FittingWord& w : general_) w.weight *= 1.0 + weakness(*w.word);
     const uint8_t base = unshiftedOf(focus_);
-    if (isLetterCode(focus_) && base != 0 && isLetterCode(base) && keys_.test(base)) {
+    if (!plan.focusPair.empty()) {
+      // A pair: the words that hold it, the ones where it is dense most.
+      unit_ = plan.focusPair;
+      for (FittingWord w : words.wordsWithin(keys_, focus_)) {
+        const auto n = static_cast<double>(occurrences(*w.word));
+        if (n == 0) continue;
+        w.weight *= n * n / static_cast<double>(w.word->size() + 1);
+        focused_.push_back(w);
+      }
+    } else if (isLetterCode(focus_) && base != 0 && isLetterCode(base) && keys_.test(base)) {
       // A capital: words that begin with its small letter, capitalised.
       capitalOf_ = base;
       for (const FittingWord& w : words.wordsWithin(keys_, base))
@@ -82,6 +92,17 @@ class LineMaker {
     std::string text, before;
     size_t focusCount = 0;
     int misfits = 0;
+    // Words missed or typed slowly lately come first.
+    size_t againIn = 0;
+    for (const std::string& w : plan_.again) {
+      if (againIn == drill::kWordsAgain) break;
+      if (!fits(w) || !isRealWord(w) || text.size() + 1 + w.size() > drill::kLineLimit) continue;
+      if (!text.empty()) text.push_back(' ');
+      text += w;
+      focusCount += occurrences(w) * unit_.size();
+      before = w;
+      ++againIn;
+    }
     for (int tries = 0; tries < kWordTries && misfits < kMisfits; ++tries) {
       const bool wantFocus = static_cast<double>(focusCount) <= kFocusShare * static_cast<double>(text.size());
       std::string word = wantFocus ? focusWord() : generalWord();
@@ -98,13 +119,13 @@ class LineMaker {
       }
       if (!text.empty()) text.push_back(' ');
       text += word;
-      focusCount += static_cast<size_t>(std::count(word.begin(), word.end(), plan_.focus));
+      focusCount += occurrences(word) * unit_.size();
       before = word;
     }
     if (text.empty()) text = keyGroup(true);
     // Whatever the words were, the focus key is in its line.
     if (focusCount == 0) {
-      const std::string group = keyGroup(true);
+      const std::string group = unit_.size() > 1 ? unit_ : keyGroup(true);
       while (!text.empty() && text.size() + 1 + group.size() > drill::kLineLimit) {
         const size_t blank = text.rfind(' ');
         text.resize(blank == std::string::npos ? 0 : blank);
@@ -115,6 +136,23 @@ class LineMaker {
   }
 
  private:
+  size_t occurrences(const std::string& word) const {
+    size_t n = 0;
+    for (size_t at = word.find(unit_); at != std::string::npos; at = word.find(unit_, at + unit_.size())) ++n;
+    return n;
+  }
+
+  bool fits(const std::string& word) const {
+    return std::all_of(word.begin(), word.end(), [this](char c) { return keys_.test(static_cast<uint8_t>(c)); });
+  }
+
+  // A word of the text or the list, capitalised or not.
+  bool isRealWord(const std::string& word) const {
+    if (words_.isReal(word)) return true;
+    const uint8_t small = unshiftedOf(static_cast<uint8_t>(word[0]));
+    return small != 0 && words_.isReal(static_cast<char>(small) + word.substr(1));
+  }
+
   static bool inLine(const std::string& text, const std::string& word) {
     for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
       const size_t end = at + word.size();
@@ -146,6 +184,10 @@ class LineMaker {
 
   // A word that holds the focus key.
   std::string focusWord() {
+    if (unit_.size() > 1) {
+      if (!focused_.empty()) return *focused_[pickWeighted(focused_)].word;
+      return unit_;
+    }
     if (isDigit(plan_.focus)) return number();
     // Real words with the focus in their share of kFocusWords, and no more
     // than the real words of the keys in have of kEnoughWords.
@@ -248,6 +290,7 @@ class LineMaker {
   const DrillWords& words_;
   KeySet keys_;
   uint8_t focus_;
+  std::string unit_ = std::string(1, static_cast<char>(focus_));  // the key or pair in focus
   uint8_t capitalOf_ = 0;  // the small letter of a capital focus
   std::vector<FittingWord> general_;
   std::vector<FittingWord> focused_;
@@ -266,6 +309,133 @@ std::vector<std::string> splitWords(const std::string& line) {
 
 }  // namespace
 
+namespace {
+
+double confidenceOf(const KeyFigures& key, const DrillTarget& target) {
+  const double speed = key.timed == 0 ? 0.0 : target.keyMs() / key.emaMs;
+  const double accuracy = (1.0 - key.errorRate()) / DrillTarget::kAccuracy;
+  const double volume = static_cast<double>(key.strikes) / drill::kLearnedStrikes;
+  return std::min({speed, accuracy, volume});
+}
+
+// One more strike of a key or pair: `recent` tells whether it is among the
+// latest kRecentStrikes of it.
+void addStrike(KeyFigures& key, bool right, uint32_t ms, bool recent) {
+  ++key.strikes;
+  if (recent) {
+    ++key.recent;
+    if (!right) ++key.recentWrong;
+  }
+  // The first key of a line has no time of its own, and a pause says
+  // nothing about how fast the key is typed.
+  if (right && ms > 0 && ms <= drill::kPauseMs) {
+    key.emaMs = key.timed == 0 ? ms : key.emaMs + drill::kAlpha * (ms - key.emaMs);
+    ++key.timed;
+  }
+}
+
+}  // namespace
+
+PairFigureTable pairFigures(const std::vector<stats::KeyStrike>& strikes, const DrillTarget& target) {
+  // A pair is two printable keys in one line (a line's first strike has no
+  // time), the first struck right.
+  auto pairAt = [&](size_t i) -> int {
+    const auto& a = strikes[i - 1];
+    const auto& b = strikes[i];
+    if (b.ms == 0 || a.expected <= 32 || b.expected <= 32 || b.typed < 32 || a.typed != a.expected)
+      return -1;
+    return a.expected * 256 + b.expected;
+  };
+  // Each pair's place in a short list of the pairs struck, through a table
+  // of every possible pair: a map would cost most of a line's planning.
+  constexpr uint32_t kNone = 0xFFFFFFFFu;
+  std::vector<uint32_t> slot(65536, kNone);
+  std::vector<uint32_t> total;
+  std::vector<uint16_t> pairOf;
+  std::vector<int> at(strikes.size(), -1);
+  for (size_t i = 1; i < strikes.size(); ++i) {
+    const int p = pairAt(i);
+    if (p < 0) continue;
+    uint32_t& k = slot[static_cast<size_t>(p)];
+    if (k == kNone) {
+      k = static_cast<uint32_t>(total.size());
+      total.push_back(0);
+      pairOf.push_back(static_cast<uint16_t>(p));
+    }
+    ++total[k];
+    at[i] = static_cast<int>(k);
+  }
+  std::vector<KeyFigures> figures(total.size());
+  std::vector<uint32_t> seen(total.size(), 0);
+  for (size_t i = 1; i < strikes.size(); ++i) {
+    if (at[i] < 0) continue;
+    const auto k = static_cast<size_t>(at[i]);
+    const bool recent = ++seen[k] + drill::kRecentStrikes > total[k];
+    addStrike(figures[k], strikes[i].typed == strikes[i].expected, strikes[i].ms, recent);
+  }
+  PairFigureTable table;
+  table.reserve(figures.size());
+  for (size_t k = 0; k < figures.size(); ++k) {
+    figures[k].confidence = confidenceOf(figures[k], target);
+    table.emplace(pairOf[k], figures[k]);
+  }
+  return table;
+}
+
+std::vector<std::string> wordsToRepeat(const std::vector<stats::KeyStrike>& strikes) {
+  struct Typed {
+    std::string word;
+    bool wrong = false;
+    double msPerKey = 0;  // 0 for a word of one key
+  };
+  std::vector<Typed> typed;
+  Typed current;
+  uint32_t ms = 0;
+  auto finish = [&] {
+    if (!current.word.empty()) {
+      if (current.word.size() > 1) current.msPerKey = double(ms) / double(current.word.size() - 1);
+      typed.push_back(current);
+    }
+    current = Typed{};
+    ms = 0;
+  };
+  const size_t from = strikes.size() > drill::kWordHistory ? strikes.size() - drill::kWordHistory : 0;
+  for (size_t i = from; i < strikes.size(); ++i) {
+    const auto& s = strikes[i];
+    if (s.ms == 0 || s.expected <= 32) {
+      finish();
+      if (s.expected <= 32) continue;
+    }
+    // A wrong key rubbed out and struck again: the place comes once.
+    if (i > from && !current.word.empty() && strikes[i - 1].typed != strikes[i - 1].expected &&
+        static_cast<uint8_t>(current.word.back()) == s.expected) {
+      current.word.pop_back();
+    } else if (!current.word.empty()) {
+      ms += std::min(s.ms, drill::kPauseMs);
+    }
+    current.word.push_back(static_cast<char>(s.expected));
+    if (s.typed != s.expected) current.wrong = true;
+  }
+  finish();
+
+  std::vector<double> times;
+  for (const Typed& t : typed)
+    if (!t.wrong && t.msPerKey > 0) times.push_back(t.msPerKey);
+  constexpr size_t kEnoughForMedian = 10;
+  double slow = 0;
+  if (times.size() >= kEnoughForMedian) {
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+    slow = drill::kSlowWord * times[times.size() / 2];
+  }
+  std::vector<std::string> again;
+  std::unordered_set<std::string_view> seen;
+  for (auto t = typed.rbegin(); t != typed.rend(); ++t) {
+    if (!seen.insert(t->word).second) continue;
+    if (t->wrong || (slow > 0 && t->msPerKey > slow)) again.push_back(t->word);
+  }
+  return again;
+}
+
 KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const DrillTarget& target) {
   KeyFigureTable table{};
   auto counts = [](const stats::KeyStrike& s) { return s.expected > 32 && s.typed >= 32; };
@@ -275,27 +445,11 @@ KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const Dr
   std::array<uint32_t, 256> seen{};
   for (const auto& s : strikes) {
     if (!counts(s)) continue;
-    KeyFigures& key = table[s.expected];
-    ++key.strikes;
-    const bool right = s.typed == s.expected;
-    if (++seen[s.expected] + drill::kRecentStrikes > total[s.expected]) {
-      ++key.recent;
-      if (!right) ++key.recentWrong;
-    }
-    // The first key of a line has no time of its own, and a pause says
-    // nothing about how fast the key is typed.
-    if (right && s.ms > 0 && s.ms <= drill::kPauseMs) {
-      key.emaMs = key.timed == 0 ? s.ms : key.emaMs + drill::kAlpha * (s.ms - key.emaMs);
-      ++key.timed;
-    }
+    const bool recent = ++seen[s.expected] + drill::kRecentStrikes > total[s.expected];
+    addStrike(table[s.expected], s.typed == s.expected, s.ms, recent);
   }
-  for (KeyFigures& key : table) {
-    if (key.strikes == 0) continue;
-    const double speed = key.timed == 0 ? 0.0 : target.keyMs() / key.emaMs;
-    const double accuracy = (1.0 - key.errorRate()) / DrillTarget::kAccuracy;
-    const double volume = static_cast<double>(key.strikes) / drill::kLearnedStrikes;
-    key.confidence = std::min({speed, accuracy, volume});
-  }
+  for (KeyFigures& key : table)
+    if (key.strikes > 0) key.confidence = confidenceOf(key, target);
   return table;
 }
 
@@ -310,7 +464,7 @@ std::string drillOrder(const DrillWords& words) {
 }
 
 DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures,
-                    std::string_view keptIn) {
+                    std::string_view keptIn, const PairFigureTable* pairs) {
   auto figuresOf = [&figures](char c) -> const KeyFigures& {
     return figures[static_cast<uint8_t>(c)];
   };
@@ -335,7 +489,43 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures,
     return figuresOf(a).confidence < figuresOf(b).confidence;
   });
   if (!plan.weakest.empty()) plan.focus = plan.weakest.front();
+  const bool everyKeyLearned = plan.included.size() == order.size() &&
+                               std::all_of(order.begin(), order.end(), [&](char c) {
+                                 return figuresOf(c).confidence >= 1.0;
+                               });
+  if (pairs != nullptr && everyKeyLearned) {
+    const KeyFigures* weakestPair = nullptr;
+    for (const auto& [pair, f] : *pairs) {
+      const auto a = static_cast<char>(pair >> 8), b = static_cast<char>(pair & 0xFF);
+      if (f.timed < drill::kPairStrikes || !isLetterCode(static_cast<uint8_t>(a)) ||
+          !isLetterCode(static_cast<uint8_t>(b)) || order.find(a) == std::string_view::npos ||
+          order.find(b) == std::string_view::npos)
+        continue;
+      const std::string candidate{a, b};
+      if (weakestPair == nullptr || f.confidence < weakestPair->confidence ||
+          (f.confidence == weakestPair->confidence && candidate < plan.focusPair)) {
+        weakestPair = &f;
+        plan.focusPair = candidate;
+      }
+    }
+    if (weakestPair != nullptr) plan.focus = plan.focusPair[0];
+  }
   return plan;
+}
+
+DrillStep planNextLine(std::string_view order, const std::vector<stats::KeyStrike>& strikes,
+                       const DrillTarget& target, std::string_view keptIn) {
+  DrillStep step;
+  step.keys = keyFigures(strikes, target);
+  step.plan = planDrill(order, step.keys, keptIn);
+  // Before every key is in the focus is always a key, and the pairs would
+  // cost their time for nothing.
+  if (step.plan.included.size() == order.size()) {
+    step.pairs = pairFigures(strikes, target);
+    step.plan = planDrill(order, step.keys, keptIn, &step.pairs);
+  }
+  step.plan.again = wordsToRepeat(strikes);
+  return step;
 }
 
 std::string makeDrillLine(const DrillPlan& plan, const DrillWords& words) {
@@ -362,10 +552,17 @@ std::string unlikePrevious(std::string line, const std::string& previous) {
 }
 
 std::string focusText(const DrillPlan& plan, const KeyFigureTable& figures,
-                      const DrillTarget& target) {
-  const KeyFigures& key = figures[static_cast<uint8_t>(plan.focus)];
+                      const DrillTarget& target, const PairFigureTable* pairs) {
+  KeyFigures key = figures[static_cast<uint8_t>(plan.focus)];
   std::string text = "Focus: ";
-  text.push_back(plan.focus);
+  if (!plan.focusPair.empty() && pairs != nullptr) {
+    const auto at = pairs->find(static_cast<uint16_t>(static_cast<uint8_t>(plan.focusPair[0]) * 256 +
+                                                      static_cast<uint8_t>(plan.focusPair[1])));
+    key = at == pairs->end() ? KeyFigures{} : at->second;
+    text += plan.focusPair;
+  } else {
+    text.push_back(plan.focus);
+  }
   text += "   ";
   // Until the key has a time there is nothing to measure it by.
   if (key.timed == 0) return text + std::string(drill::kNewKeyHint);

@@ -92,6 +92,7 @@ DrillWords::DrillWords(const std::vector<std::string>& sampleLines,
     : sample_(sampleLines), list_(std::move(listWords)) {
   for (const std::string& w : sample_.words()) {
     sampleKeys_.push_back(keySetOf(w));
+    sampleWeights_.push_back(std::sqrt(static_cast<double>(sample_.occurrences(w))));
     real_.insert(w);
     // The model learns letters, not the punctuation that clings to words.
     if (std::all_of(w.begin(), w.end(), [](char c) { return isLetter(static_cast<uint8_t>(c)); }))
@@ -110,7 +111,8 @@ DrillWords::DrillWords(const std::vector<std::string>& sampleLines,
     surprise.emplace_back(model_.surprise(list_[i]) * static_cast<double>(list_[i].size() + 1), i);
   std::stable_sort(surprise.begin(), surprise.end());
   ranked_.reserve(list_.size());
-  for (const auto& [bits, i] : surprise) ranked_.push_back({list_[i], keySetOf(list_[i])});
+  for (const auto& [bits, i] : surprise)
+    ranked_.push_back({list_[i], keySetOf(list_[i]), sample_.occurrences(list_[i]) > 0});
 }
 
 std::vector<FittingWord> DrillWords::wordsWithin(const KeySet& keys, uint8_t focus,
@@ -119,13 +121,13 @@ std::vector<FittingWord> DrillWords::wordsWithin(const KeySet& keys, uint8_t foc
   const auto& words = sample_.words();
   for (size_t i = 0; i < words.size(); ++i) {
     if (!allIn(sampleKeys_[i], keys) || (focus != 0 && !sampleKeys_[i].test(focus))) continue;
-    fitting.push_back({&words[i], std::sqrt(static_cast<double>(sample_.occurrences(words[i])))});
+    fitting.push_back({&words[i], sampleWeights_[i]});
   }
   if (fitting.size() >= wanted) return fitting;
   size_t fromList = 0;
   for (const ListWord& w : ranked_) {
     if (!allIn(w.keys, keys) || (focus != 0 && !w.keys.test(focus))) continue;
-    if (sample_.occurrences(w.word) > 0) continue;
+    if (w.inSample) continue;
     fitting.push_back({&w.word, 1.0});
     if (++fromList == kListWordsPerLine) break;
   }
