@@ -311,7 +311,7 @@ std::vector<std::string> splitWords(const std::string& line) {
 
 namespace {
 
-double confidenceOf(const KeyFigures& key, const DrillTarget& target) {
+double confidenceOf(const DrillKeyFigures& key, const DrillTarget& target) {
   const double speed = key.timed == 0 ? 0.0 : target.keyMs() / key.emaMs;
   const double accuracy = (1.0 - key.errorRate()) / DrillTarget::kAccuracy;
   const double volume = static_cast<double>(key.strikes) / drill::kLearnedStrikes;
@@ -320,7 +320,7 @@ double confidenceOf(const KeyFigures& key, const DrillTarget& target) {
 
 // One more strike of a key or pair: `recent` tells whether it is among the
 // latest kRecentStrikes of it.
-void addStrike(KeyFigures& key, bool right, uint32_t ms, bool recent) {
+void addStrike(DrillKeyFigures& key, bool right, uint32_t ms, bool recent) {
   ++key.strikes;
   if (recent) {
     ++key.recent;
@@ -328,7 +328,7 @@ void addStrike(KeyFigures& key, bool right, uint32_t ms, bool recent) {
   }
   // The first key of a line has no time of its own, and a pause says
   // nothing about how fast the key is typed.
-  if (right && ms > 0 && ms <= drill::kPauseMs) {
+  if (right && ms > 0 && ms <= stats::kPauseMs) {
     key.emaMs = key.timed == 0 ? ms : key.emaMs + drill::kAlpha * (ms - key.emaMs);
     ++key.timed;
   }
@@ -365,7 +365,7 @@ PairFigureTable pairFigures(const std::vector<stats::KeyStrike>& strikes, const 
     ++total[k];
     at[i] = static_cast<int>(k);
   }
-  std::vector<KeyFigures> figures(total.size());
+  std::vector<DrillKeyFigures> figures(total.size());
   std::vector<uint32_t> seen(total.size(), 0);
   for (size_t i = 1; i < strikes.size(); ++i) {
     if (at[i] < 0) continue;
@@ -411,7 +411,7 @@ std::vector<std::string> wordsToRepeat(const std::vector<stats::KeyStrike>& stri
         static_cast<uint8_t>(current.word.back()) == s.expected) {
       current.word.pop_back();
     } else if (!current.word.empty()) {
-      ms += std::min(s.ms, drill::kPauseMs);
+      ms += std::min(s.ms, stats::kPauseMs);
     }
     current.word.push_back(static_cast<char>(s.expected));
     if (s.typed != s.expected) current.wrong = true;
@@ -448,7 +448,7 @@ KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const Dr
     const bool recent = ++seen[s.expected] + drill::kRecentStrikes > total[s.expected];
     addStrike(table[s.expected], s.typed == s.expected, s.ms, recent);
   }
-  for (KeyFigures& key : table)
+  for (DrillKeyFigures& key : table)
     if (key.strikes > 0) key.confidence = confidenceOf(key, target);
   return table;
 }
@@ -465,7 +465,7 @@ std::string drillOrder(const DrillWords& words) {
 
 DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures,
                     std::string_view keptIn, const PairFigureTable* pairs) {
-  auto figuresOf = [&figures](char c) -> const KeyFigures& {
+  auto figuresOf = [&figures](char c) -> const DrillKeyFigures& {
     return figures[static_cast<uint8_t>(c)];
   };
   std::vector<bool> in(order.size(), false);
@@ -494,7 +494,7 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures,
                                  return figuresOf(c).confidence >= 1.0;
                                });
   if (pairs != nullptr && everyKeyLearned) {
-    const KeyFigures* weakestPair = nullptr;
+    const DrillKeyFigures* weakestPair = nullptr;
     for (const auto& [pair, f] : *pairs) {
       const auto a = static_cast<char>(pair >> 8), b = static_cast<char>(pair & 0xFF);
       if (f.timed < drill::kPairStrikes || !isLetterCode(static_cast<uint8_t>(a)) ||
@@ -553,12 +553,12 @@ std::string unlikePrevious(std::string line, const std::string& previous) {
 
 std::string focusText(const DrillPlan& plan, const KeyFigureTable& figures,
                       const DrillTarget& target, const PairFigureTable* pairs) {
-  KeyFigures key = figures[static_cast<uint8_t>(plan.focus)];
+  DrillKeyFigures key = figures[static_cast<uint8_t>(plan.focus)];
   std::string text = "Focus: ";
   if (!plan.focusPair.empty() && pairs != nullptr) {
     const auto at = pairs->find(static_cast<uint16_t>(static_cast<uint8_t>(plan.focusPair[0]) * 256 +
                                                       static_cast<uint8_t>(plan.focusPair[1])));
-    key = at == pairs->end() ? KeyFigures{} : at->second;
+    key = at == pairs->end() ? DrillKeyFigures{} : at->second;
     text += plan.focusPair;
   } else {
     text.push_back(plan.focus);

@@ -43,7 +43,7 @@ TEST(DrillPairs, APairIsTimedFromItsFirstKeyToItsSecondWithinALine) {
   append(strikes, typedLine("th", 150, {0}));                  // a wrong first key: no pair
   append(strikes, typedLine("th", 150, {1}));                  // a wrong second: an error
   const PairFigureTable pairs = pairFigures(strikes, DrillTarget{});
-  const KeyFigures& th = pairs.at(pair('t', 'h'));
+  const DrillKeyFigures& th = pairs.at(pair('t', 'h'));
   EXPECT_EQ(th.strikes, 3u);
   EXPECT_EQ(th.timed, 2u);
   EXPECT_DOUBLE_EQ(th.emaMs, 400 + 0.1 * (200 - 400));
