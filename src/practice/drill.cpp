@@ -13,7 +13,7 @@ constexpr std::string_view kTitle = "Drill";
 constexpr std::string_view kHint = "Press Esc to exit";
 constexpr std::string_view kKeys = "Keys: ";
 constexpr int16_t kPlanX = 4;
-constexpr int16_t kFocusY = 5, kKeysY = 6;
+constexpr int16_t kFocusY = 5, kKeysY = 6, kGoalY = 7;
 constexpr int kFocusColor = color::lightCyan;
 constexpr int kKeysColor = color::cyan;
 // The keys row holds this many characters after "Keys: "; a longer list
@@ -50,6 +50,12 @@ void DrillPractice::showPlan(const KeyFigureTable& figures, const PairFigureTabl
     list = list.substr(0, kKeysWidth - 5) + more;
   }
   putText(std::string(kKeys) + list);
+  if (goalRow_) {
+    clearLine(kPlanX, kGoalY);
+    setColor(kKeysColor);
+    gotoXY(kPlanX, kGoalY);
+    putText(goalRow_());
+  }
 }
 
 int16_t DrillPractice::nextSample() {

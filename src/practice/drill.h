@@ -4,6 +4,7 @@
 // the layout one at a time as they master the ones they have.
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ class DrillPractice : public linePractice {
   int16_t nextSample() override;
   std::string_view statsMode() const override { return "drill"; }
 
+  // What row 7 says before each line (the day's practice against the
+  // goal); nothing there while none is given.
+  void setGoalRow(std::function<std::string()> text) { goalRow_ = std::move(text); }
+
   // The language's word list (readWordList), for the next loadSamples.
   void setWordList(std::vector<std::string> list) { list_ = std::move(list); }
 
@@ -48,4 +53,5 @@ class DrillPractice : public linePractice {
   std::string order_;
   DrillPlan plan_;
   std::string lastLine_;
+  std::function<std::string()> goalRow_;
 };

@@ -29,6 +29,7 @@ struct CommandLine {
   bool quiet = false;       // --quiet: no start-of-timing beep or bell
   bool steadyBlink = false; // --no-blink: blinking cells shown steady
   unsigned targetWpm = DrillTarget::kDefaultWpm;  // --target-wpm N, for the drill
+  int goalMinutes = 0;      // --goal MINUTES, kept in the statistics; 0 when not given
   std::string exportFormat; // "csv" or "json"
   std::string error;        // for Error: the message, without the program name
 };

@@ -377,10 +377,13 @@ TEST_F(DrillTest, TheScreenShowsTheFocusKeyWhereItStandsAndTheKeysIn) {
   person.typedEach("asdlfe", 20, 250).typed('k', 34, 212, 3);
   DrillPractice drill(person, text, DrillTarget{});
   drill.loadSamples();
+  drill.setGoalRow([] { return std::string("Today 9 of 15 min   Streak 4 days"); });
   script().key(kEsc);
   drill.run();
 
   EXPECT_EQ(script().keysLeft(), 0u);
+  EXPECT_EQ(inside(7), "  Today 9 of 15 min   Streak 4 days");
+  EXPECT_EQ(attr(4, 7), 3);
   EXPECT_EQ(inside(2), "Drill");
   EXPECT_EQ(attr(2, 2), 14);
   EXPECT_EQ(attr(80, 24), 9);
@@ -412,6 +415,7 @@ TEST_F(DrillTest, ANewKeyIsBroughtInOnceTheKeysInReachTheTargetAndExplainedOnRow
   EXPECT_EQ(drill.keyOrder().substr(0, 7), "asdlfek");
   EXPECT_EQ(inside(5), "  Focus: k   new key: type it a few times");
   EXPECT_EQ(inside(6), "  Keys: asdlfek");
+  EXPECT_EQ(inside(7), "") << "no goal given, no goal row";
   EXPECT_EQ(drill.plan().focus, 'k');
 }
 
