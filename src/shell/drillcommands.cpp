@@ -62,6 +62,7 @@ void practiseDrill(Session& session, unsigned targetWpm, const stats::StrikeRead
     if (words) drill.setWordList(readWordList(words));
   }
   drill.loadSamples();
+  drill.setGoalRow([&session] { return stats::goalText(session.statistics().goal(calendarSeconds())); });
   try {
     const RunCredit credit(session.spentSeconds, drill);
     drill.run();
@@ -75,10 +76,12 @@ void practiseDrill(Session& session, unsigned targetWpm, const stats::StrikeRead
   clearScreen();
 }
 
-ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm) {
+ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm,
+                       int goalMinutes) {
   // The statistics of the record: read for every line, and every drill line
   // stored in them as the tutor stores its lines.
   return runInSession(positional, [&](Session& session) {
+    session.keepGoal(goalMinutes);
     practiseDrill(session, targetWpm, session.statistics());
   });
 }

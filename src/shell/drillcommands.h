@@ -11,7 +11,10 @@
 // into the drill on the attached console, with no start prompt, no
 // demonstration and no opening time report, and out through the record, the
 // time spent and the closing screens. The statuses are those of runTutor.
-ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm);
+// A goal given (goalMinutes not 0) is kept first; row 7 shows the day's
+// practice against it.
+ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm,
+                       int goalMinutes = 0);
 
 // The drill's body: the strikes read back from the reader given.
 void practiseDrill(Session& session, unsigned targetWpm, const stats::StrikeReader& strikes);

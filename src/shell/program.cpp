@@ -33,13 +33,14 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {nullptr, no_argument, CommandLine::Tutor,
-     [](const CommandLine& cl) { return runTutor(cl.positional); }, nullptr},
+     [](const CommandLine& cl) { return runTutor(cl.positional, cl.goalMinutes); }, nullptr},
     {"stats", no_argument, CommandLine::Stats,
      [](const CommandLine& cl) { return runStatsScreen(cl.positional); }, nullptr},
     {"export", required_argument, CommandLine::Export, nullptr,
      [](const CommandLine& cl) { return runExport(cl.exportFormat, cl.positional); }},
     {"drill", no_argument, CommandLine::Drill,
-     [](const CommandLine& cl) { return runDrill(cl.positional, cl.targetWpm); }, nullptr},
+     [](const CommandLine& cl) { return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes); },
+     nullptr},
     {"make-course", no_argument, CommandLine::MakeCourse, nullptr,
      [](const CommandLine& cl) { return runMakeCourse(cl.positional); }},
 };
@@ -251,6 +252,9 @@ int runPlain(const CommandLine& cl) {
 
 ProgramResult runOnConsole(const CommandLine& cl) { return commandOf(cl.action).onConsole(cl); }
 
-ProgramResult runTutor(const std::vector<std::string>& positional) {
-  return runInSession(positional, practiseTutor);
+ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes) {
+  return runInSession(positional, [goalMinutes](Session& session) {
+    session.keepGoal(goalMinutes);
+    practiseTutor(session);
+  });
 }

@@ -55,4 +55,5 @@ ProgramResult runOnConsole(const CommandLine& cl);
 // Runs the tutor on the attached console with the positional arguments.
 // Returns 0 at a normal end, 1 when the keyboard template cannot be opened,
 // and 128 + the signal number when the person interrupts the program.
-ProgramResult runTutor(const std::vector<std::string>& positional);
+// A goal given (goalMinutes not 0) is kept in the statistics first.
+ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes = 0);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -45,6 +46,16 @@ const char* kSchema =
     "CREATE INDEX IF NOT EXISTS strikes_by_expected ON strikes(expected, line_id, seq);"
     // The chart and the weeks read the lines by time, figures alongside.
     "CREATE INDEX IF NOT EXISTS lines_by_time ON lines(when_utc, ended, keys, errors, seconds, strikes);";
+
+// The steps that bring a database from one version to the next: step i
+// makes version i + 1. A step is never changed once shipped.
+const char* const kSteps[] = {
+    kSchema,
+    // The settings a person gives once and keeps (the daily goal). The
+    // figures of key pairs come from the strikes, as those of keys do.
+    "CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;",
+};
+static_assert(std::size(kSteps) == kSchemaVersion, "one step for each version");
 
 const char* endName(LineEnd end) {
   switch (end) {
@@ -262,17 +273,24 @@ bool Store::prepareSchema() const {
       return false;
     }
   }
-  if (now == 0) {
-    if (sqlite3_exec(db_.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db_.get(), ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(), nullptr,
-                     nullptr, nullptr) != SQLITE_OK) {
+  if (now > kSchemaVersion) {
+    exec("ROLLBACK");
+    fail("the statistics database was made by a newer version of morvane");
+    return false;
+  }
+  // Each step from the database's version on, in the one transaction: a
+  // migration is done whole or not at all.
+  for (int step = now; step < kSchemaVersion; ++step) {
+    if (sqlite3_exec(db_.get(), kSteps[step], nullptr, nullptr, nullptr) != SQLITE_OK) {
       failWithDatabase("can not make the statistics database");
       sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
       return false;
     }
-  } else if (now > kSchemaVersion) {
-    exec("ROLLBACK");
-    fail("the statistics database was made by a newer version of morvane");
+  }
+  if (sqlite3_exec(db_.get(), ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(), nullptr,
+                   nullptr, nullptr) != SQLITE_OK) {
+    failWithDatabase("can not make the statistics database");
+    sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
   }
   return exec("COMMIT");

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "stats/goal.h"
 #include "stats/stats.h"
 
 struct sqlite3;
@@ -32,7 +33,9 @@ namespace stats {
 std::string databasePathFor(const std::string& recordPath);
 
 // The schema this program writes; kept in PRAGMA user_version.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
+// The strikes the weakest pairs are taken from.
+inline constexpr size_t kPairWindow = 5000;
 // How long a write waits for another tutor's transaction on the same database.
 inline constexpr int kBusyTimeoutMs = 1000;
 
@@ -43,6 +46,16 @@ struct KeyFigures {
   uint32_t meanMs = 0;   // mean time of the right strikes (first keys and pauses over 2 s left out); 0 when none
   // The characters struck in its place, most frequent first (equal counts by code).
   std::vector<std::pair<uint8_t, uint32_t>> wrong;
+};
+
+// One pair of keys struck one after the other in a line, over its most
+// recent strikes: the time is the second key's, from the first (struck
+// right) to it; an error a wrong second key.
+struct PairFigures {
+  uint8_t first = 0, second = 0;
+  uint32_t strikes = 0;
+  uint32_t errors = 0;
+  uint32_t meanMs = 0;  // of the right strikes, pauses over 2 s left out; 0 when none
 };
 
 // One practice day (UTC) from its completed lines.
@@ -113,6 +126,20 @@ class Store : public LineSink, public StrikeReader {
   // Everything, this week and the week before, as seen at nowUtc.
   Totals totals(int64_t nowUtc) const;
   uint64_t lineCount() const;
+
+  // The daily goal in minutes as last set (kDefaultGoalMinutes until then).
+  int goalMinutes() const;
+  // Keeps the goal until it is set again (a tutor's store; the database is
+  // made when it is not there). False when it could not be written.
+  bool setGoalMinutes(int minutes);
+  // The goal, today's minutes and the streak as seen at nowUtc, from the
+  // seconds of every line of every mode.
+  GoalFigures goal(int64_t nowUtc) const;
+  // The pairs of letters or other printable keys among the latest `window`
+  // strikes struck at least `least` times, the weakest first (the higher
+  // error rate, then the slower), at most `count` of them.
+  std::vector<PairFigures> weakestPairs(size_t count, size_t window = kPairWindow,
+                                        uint32_t least = 10) const;
   // Every stored line in the order written, with its strikes. Returns false
   // (and keeps the reason) when the database could not be read to its end.
   bool forEachLine(const std::function<bool(const StoredLine&)>& each) const;

@@ -29,10 +29,10 @@ class DrillEntryTest : public TutorTest {
           "a tense tailor sat in the sea air\n");
   }
 
-  ProgramResult drill(const std::vector<std::string>& args, unsigned wpm = 35) {
+  ProgramResult drill(const std::vector<std::string>& args, unsigned wpm = 35, int goal = 0) {
     ended = false;
     try {
-      return runDrill(args, wpm);
+      return runDrill(args, wpm, goal);
     } catch (const ScriptEnd&) {
       ended = true;
       return {-1, {}};
@@ -167,6 +167,44 @@ void DrillEntryTest::storeEarlierPractice() {
     earlier.recordLine(line);
     ASSERT_FALSE(earlier.failed()) << earlier.failure();
   }
+}
+
+TEST_F(DrillEntryTest, RowSevenShowsTheDaysPracticeAgainstTheGoalAndTheStreakAcrossDays) {
+  constexpr int64_t kNow = 1'700'000'000;  // the scripted calendar: 2023-11-14 22:13 UTC
+  constexpr int64_t kDay = 86400;
+  {
+    stats::Store earlier(path("vx.db"));
+    for (int64_t daysAgo : {1, 2}) {
+      stats::LineRecord line;
+      line.whenUtc = kNow - daysAgo * kDay;
+      line.mode = daysAgo == 1 ? "text" : "course";  // every mode counts
+      line.seconds = 900;
+      line.strikes = {{'a', 'a', 0}};
+      earlier.recordLine(line);
+    }
+  }
+  // Each run stops at its first key, on the drill's screen.
+  drill(files());
+  EXPECT_EQ(inside(7), "  Today 0 of 15 min   Streak 2 days") << dump();
+
+  {
+    stats::Store today(path("vx.db"));
+    stats::LineRecord line;
+    line.whenUtc = kNow - 60;
+    line.mode = "sentence";
+    line.seconds = 600;
+    line.strikes = {{'a', 'a', 0}};
+    today.recordLine(line);
+  }
+  ScriptedConsole withGoal;
+  drill(files(), 35, 10);
+  EXPECT_EQ(inside(7), "  Today 10 of 10 min   Streak 3 days");
+
+  // Two days on: the goal kept, the streak gone.
+  ScriptedConsole later;
+  later.script().setEpochMs((kNow + 2 * kDay) * 1000);
+  drill(files());
+  EXPECT_EQ(inside(7), "  Today 0 of 10 min   Streak 0 days");
 }
 
 TEST_F(DrillEntryTest, AnInterruptKeepsThePractisedSeconds) {

@@ -1,0 +1,119 @@
+// The store's figures of the day and of key pairs: the daily goal kept in
+// the settings, the practised days behind the streak, the weakest pairs.
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "stats/store.h"
+
+namespace stats {
+
+namespace {
+constexpr const char* kGoalName = "goal_minutes";
+}  // namespace
+
+int Store::goalMinutes() const {
+  if (!openToRead()) return kDefaultGoalMinutes;
+  // A database of the version before the settings has no goal yet; a read
+  // never migrates it.
+  Statement has = prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'settings'");
+  if (!has || sqlite3_step(has.get()) != SQLITE_ROW || sqlite3_column_int(has.get(), 0) == 0)
+    return kDefaultGoalMinutes;
+  Statement s = prepare("SELECT value FROM settings WHERE name = ?");
+  if (!s) return kDefaultGoalMinutes;
+  sqlite3_bind_text(s.get(), 1, kGoalName, -1, SQLITE_STATIC);
+  if (sqlite3_step(s.get()) != SQLITE_ROW) return kDefaultGoalMinutes;
+  const int64_t v = sqlite3_column_int64(s.get(), 0);
+  // A value out of range (another program's doing) is not believed.
+  return v >= kLeastGoalMinutes && v <= kMostGoalMinutes ? static_cast<int>(v) : kDefaultGoalMinutes;
+}
+
+bool Store::setGoalMinutes(int minutes) {
+  if (access_ != Access::write || failed()) return false;
+  if (minutes < kLeastGoalMinutes || minutes > kMostGoalMinutes) return false;
+  try {
+    if (!open()) return false;
+    Statement s = prepare("INSERT OR REPLACE INTO settings(name, value) VALUES(?, ?)");
+    if (!s) return false;
+    sqlite3_bind_text(s.get(), 1, kGoalName, -1, SQLITE_STATIC);
+    sqlite3_bind_int(s.get(), 2, minutes);
+    if (sqlite3_step(s.get()) != SQLITE_DONE) {
+      failWithDatabase("can not write the statistics database");
+      return false;
+    }
+    return true;
+  } catch (...) {
+    fail("out of memory");
+    return false;
+  }
+}
+
+GoalFigures Store::goal(int64_t nowUtc) const {
+  const int minutes = goalMinutes();
+  const int64_t today = dayOf(nowUtc);
+  std::vector<DaySeconds> practised;
+  if (openToRead()) {
+    // Newest first along the time index, and only as far back as the
+    // streak goes: the drill asks before every line.
+    Statement s = prepare("SELECT when_utc, seconds FROM lines ORDER BY when_utc DESC");
+    if (s) {
+      const double goalSeconds = 60.0 * minutes;
+      auto endsTheStreak = [&](const DaySeconds& d) { return d.day < today && d.seconds < goalSeconds; };
+      int rc = 0;
+      while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        const int64_t day = dayOf(sqlite3_column_int64(s.get(), 0));
+        if (day > today) continue;
+        if (practised.empty() || practised.back().day != day) {
+          // The day before is complete: a day short of its goal, or a day
+          // missed between, and the days further back cannot count.
+          if (!practised.empty() && (endsTheStreak(practised.back()) || day < practised.back().day - 1))
+            break;
+          practised.push_back({day, 0});
+        }
+        practised.back().seconds += sqlite3_column_double(s.get(), 1);
+      }
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) failWithDatabase("can not read the statistics database");
+    }
+  }
+  return goalFigures(practised, minutes, today);
+}
+
+std::vector<PairFigures> Store::weakestPairs(size_t count, size_t window, uint32_t least) const {
+  std::vector<PairFigures> pairs;
+  if (count == 0 || !openToRead()) return pairs;
+  // The latest strikes, each with the strike before it in its line.
+  Statement s = prepare(
+      "WITH recent AS (SELECT line_id, seq, expected, typed, ms FROM strikes"
+      "                ORDER BY line_id DESC, seq DESC LIMIT ?)"
+      " SELECT a.expected, b.expected, count(*), sum(b.typed <> b.expected),"
+      "  coalesce(avg(CASE WHEN b.typed = b.expected AND b.ms > 0 AND b.ms <= ? THEN b.ms END), 0)"
+      " FROM recent b JOIN strikes a ON a.line_id = b.line_id AND a.seq = b.seq - 1"
+      " WHERE a.typed = a.expected AND a.expected > 32 AND b.expected > 32 AND b.typed >= 32"
+      " GROUP BY a.expected, b.expected HAVING count(*) >= ?");
+  if (!s) return pairs;
+  sqlite3_bind_int64(s.get(), 1, static_cast<int64_t>(window));
+  sqlite3_bind_int64(s.get(), 2, kPauseMs);
+  sqlite3_bind_int64(s.get(), 3, least);
+  int rc = 0;
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    PairFigures p;
+    p.first = static_cast<uint8_t>(sqlite3_column_int(s.get(), 0));
+    p.second = static_cast<uint8_t>(sqlite3_column_int(s.get(), 1));
+    p.strikes = static_cast<uint32_t>(sqlite3_column_int64(s.get(), 2));
+    p.errors = static_cast<uint32_t>(sqlite3_column_int64(s.get(), 3));
+    p.meanMs = static_cast<uint32_t>(sqlite3_column_double(s.get(), 4));
+    pairs.push_back(p);
+  }
+  if (rc != SQLITE_DONE) failWithDatabase("can not read the statistics database");
+  std::stable_sort(pairs.begin(), pairs.end(), [](const PairFigures& a, const PairFigures& b) {
+    const uint64_t ea = uint64_t{a.errors} * b.strikes, eb = uint64_t{b.errors} * a.strikes;
+    if (ea != eb) return ea > eb;
+    if (a.meanMs != b.meanMs) return a.meanMs > b.meanMs;
+    return std::pair(a.first, a.second) < std::pair(b.first, b.second);
+  });
+  if (pairs.size() > count) pairs.resize(count);
+  return pairs;
+}
+
+}  // namespace stats
