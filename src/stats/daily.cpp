@@ -1,10 +1,10 @@
 // The store's figures of the day and of key pairs: the daily goal kept in
 // the settings, the practised days behind the streak, the weakest pairs.
 
-#include <sqlite3.h>
-
 #include <algorithm>
+#include <cstdint>
 
+#include "stats/failures.h"
 #include "stats/store.h"
 
 namespace stats {
@@ -18,13 +18,12 @@ int Store::goalMinutes() const {
   // A database of the version before the settings has no goal yet; a read
   // never migrates it.
   Statement has = prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'settings'");
-  if (!has || sqlite3_step(has.get()) != SQLITE_ROW || sqlite3_column_int(has.get(), 0) == 0)
-    return kDefaultGoalMinutes;
+  if (!has || !has.step() || has.integer(0) == 0) return kDefaultGoalMinutes;
   Statement s = prepare("SELECT value FROM settings WHERE name = ?");
   if (!s) return kDefaultGoalMinutes;
-  sqlite3_bind_text(s.get(), 1, kGoalName, -1, SQLITE_STATIC);
-  if (sqlite3_step(s.get()) != SQLITE_ROW) return kDefaultGoalMinutes;
-  const int64_t v = sqlite3_column_int64(s.get(), 0);
+  s.bindAll(kGoalName);
+  if (!s.step()) return kDefaultGoalMinutes;
+  const int64_t v = s.int64(0);
   // A value out of range (another program's doing) is not believed.
   return v >= kLeastGoalMinutes && v <= kMostGoalMinutes ? static_cast<int>(v) : kDefaultGoalMinutes;
 }
@@ -36,10 +35,8 @@ bool Store::setGoalMinutes(int minutes) {
     if (!open()) return false;
     Statement s = prepare("INSERT OR REPLACE INTO settings(name, value) VALUES(?, ?)");
     if (!s) return false;
-    sqlite3_bind_text(s.get(), 1, kGoalName, -1, SQLITE_STATIC);
-    sqlite3_bind_int(s.get(), 2, minutes);
-    if (sqlite3_step(s.get()) != SQLITE_DONE) {
-      failWithDatabase("can not write the statistics database");
+    if (!s.bindAll(kGoalName, minutes).run()) {
+      failWithDatabase(failures::kCannotWrite);
       return false;
     }
     return true;
@@ -60,20 +57,22 @@ GoalFigures Store::goal(int64_t nowUtc) const {
     if (s) {
       const double goalSeconds = 60.0 * minutes;
       auto endsTheStreak = [&](const DaySeconds& d) { return d.day < today && d.seconds < goalSeconds; };
-      int rc = 0;
-      while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        const int64_t day = dayOf(sqlite3_column_int64(s.get(), 0));
+      bool stopped = false;
+      while (s.step()) {
+        const int64_t day = dayOf(s.int64(0));
         if (day > today) continue;
         if (practised.empty() || practised.back().day != day) {
           // The day before is complete: a day short of its goal, or a day
           // missed between, and the days further back cannot count.
-          if (!practised.empty() && (endsTheStreak(practised.back()) || day < practised.back().day - 1))
+          if (!practised.empty() && (endsTheStreak(practised.back()) || day < practised.back().day - 1)) {
+            stopped = true;
             break;
+          }
           practised.push_back({day, 0});
         }
-        practised.back().seconds += sqlite3_column_double(s.get(), 1);
+        practised.back().seconds += s.real(1);
       }
-      if (rc != SQLITE_ROW && rc != SQLITE_DONE) failWithDatabase("can not read the statistics database");
+      if (!stopped && !s.ranToEnd()) failWithDatabase(failures::kCannotRead);
     }
   }
   return goalFigures(practised, minutes, today);
@@ -92,20 +91,17 @@ std::vector<PairFigures> Store::weakestPairs(size_t count, size_t window, uint32
       " WHERE a.typed = a.expected AND a.expected > 32 AND b.expected > 32 AND b.typed >= 32"
       " GROUP BY a.expected, b.expected HAVING count(*) >= ?");
   if (!s) return pairs;
-  sqlite3_bind_int64(s.get(), 1, static_cast<int64_t>(window));
-  sqlite3_bind_int64(s.get(), 2, kPauseMs);
-  sqlite3_bind_int64(s.get(), 3, least);
-  int rc = 0;
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+  s.bindAll(std::min<size_t>(window, INT64_MAX), kPauseMs, least);
+  while (s.step()) {
     PairFigures p;
-    p.first = static_cast<uint8_t>(sqlite3_column_int(s.get(), 0));
-    p.second = static_cast<uint8_t>(sqlite3_column_int(s.get(), 1));
-    p.strikes = static_cast<uint32_t>(sqlite3_column_int64(s.get(), 2));
-    p.errors = static_cast<uint32_t>(sqlite3_column_int64(s.get(), 3));
-    p.meanMs = static_cast<uint32_t>(sqlite3_column_double(s.get(), 4));
+    p.first = static_cast<uint8_t>(s.integer(0));
+    p.second = static_cast<uint8_t>(s.integer(1));
+    p.strikes = static_cast<uint32_t>(s.int64(2));
+    p.errors = static_cast<uint32_t>(s.int64(3));
+    p.meanMs = static_cast<uint32_t>(s.real(4));
     pairs.push_back(p);
   }
-  if (rc != SQLITE_DONE) failWithDatabase("can not read the statistics database");
+  if (!s.ranToEnd()) failWithDatabase(failures::kCannotRead);
   std::stable_sort(pairs.begin(), pairs.end(), [](const PairFigures& a, const PairFigures& b) {
     const uint64_t ea = uint64_t{a.errors} * b.strikes, eb = uint64_t{b.errors} * a.strikes;
     if (ea != eb) return ea > eb;
