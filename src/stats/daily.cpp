@@ -112,4 +112,24 @@ std::vector<PairFigures> Store::weakestPairs(size_t count, size_t window, uint32
   return pairs;
 }
 
+LineBests Store::lineBests() const {
+  LineBests b;
+  if (!openToRead()) return b;
+  Statement best = prepare(
+      "SELECT count(*), coalesce(max(keys_per_minute), 0), coalesce(max(accuracy), 0)"
+      " FROM lines WHERE ended = 'done' AND keys >= ?");
+  if (!best || !best.bindAll(kBestLineKeys).step() || best.int64(0) == 0) return b;
+  b.any = true;
+  b.bestKeysPerMinute = static_cast<uint32_t>(best.int64(1));
+  b.bestAccuracy = static_cast<uint32_t>(best.int64(2));
+  Statement last = prepare(
+      "SELECT keys_per_minute, accuracy FROM lines WHERE ended = 'done' AND keys >= ?"
+      " ORDER BY when_utc DESC, id DESC LIMIT 1");
+  if (last && last.bindAll(kBestLineKeys).step()) {
+    b.lastKeysPerMinute = static_cast<uint32_t>(last.int64(0));
+    b.lastAccuracy = static_cast<uint32_t>(last.int64(1));
+  }
+  return b;
+}
+
 }  // namespace stats

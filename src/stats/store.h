@@ -57,6 +57,15 @@ struct PairFigures {
   uint32_t meanMs = 0;  // of the right strikes, pauses over 2 s left out; 0 when none
 };
 
+// The best of the completed lines (of kBestLineKeys keys or more, so that a
+// line of a key or two does not stand as a record) and the last of them.
+struct LineBests {
+  bool any = false;
+  uint32_t bestKeysPerMinute = 0, bestAccuracy = 0;
+  uint32_t lastKeysPerMinute = 0, lastAccuracy = 0;
+};
+inline constexpr uint32_t kBestLineKeys = 10;
+
 // One practice day (UTC) from its completed lines.
 struct DayFigures {
   int64_t day = 0;  // days since the epoch
@@ -139,6 +148,7 @@ class Store : public LineSink, public StrikeReader {
   // error rate, then the slower), at most `count` of them.
   std::vector<PairFigures> weakestPairs(size_t count, size_t window = kPairWindow,
                                         uint32_t least = 10) const;
+  LineBests lineBests() const;
   // Every stored line in the order written, with its strikes. Returns false
   // (and keeps the reason) when the database could not be read to its end.
   bool forEachLine(const std::function<bool(const StoredLine&)>& each) const;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "stats/schema.h"
 #include "stats/store.h"
 
 namespace {
@@ -127,19 +128,15 @@ TEST_F(DailyTest, TheWeakestPairsComeFromTheStrikesOneAfterTheOther) {
 }
 
 TEST_F(DailyTest, ADatabaseOfTheVersionBeforeGetsTheSettingsAndKeepsItsLines) {
-  // The first version's database, as it was made.
-  sql("CREATE TABLE lines(id INTEGER PRIMARY KEY, when_utc INTEGER NOT NULL, mode TEXT NOT NULL,"
-      " course_line INTEGER NOT NULL, keys INTEGER NOT NULL, errors INTEGER NOT NULL,"
-      " seconds REAL NOT NULL, keys_per_minute INTEGER NOT NULL, accuracy INTEGER NOT NULL,"
-      " wpm INTEGER NOT NULL, words INTEGER NOT NULL, ended TEXT NOT NULL, strikes INTEGER NOT NULL);"
-      "CREATE TABLE strikes(line_id INTEGER NOT NULL REFERENCES lines(id), seq INTEGER NOT NULL,"
-      " expected INTEGER NOT NULL, typed INTEGER NOT NULL, ms INTEGER NOT NULL,"
-      " PRIMARY KEY(line_id, seq)) WITHOUT ROWID;"
-      "CREATE INDEX strikes_by_expected ON strikes(expected, line_id, seq);"
-      "CREATE INDEX lines_by_time ON lines(when_utc, ended, keys, errors, seconds, strikes);"
-      "INSERT INTO lines VALUES(1, 1700481600, 'sentence', 0, 2, 0, 900.0, 8, 100, 1, 1, 'done', 2);"
-      "INSERT INTO strikes VALUES(1, 0, 97, 97, 0), (1, 1, 98, 98, 100);"
-      "PRAGMA user_version=1;");
+  // A database of the first version with one line of 900 seconds today.
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    ASSERT_TRUE(stats::schema::migrate(raw, 0, 1));
+    sqlite3_close(raw);
+  }
+  sql("INSERT INTO lines VALUES(1, 1700481600, 'sentence', 0, 2, 0, 900.0, 8, 100, 1, 1, 'done', 2);"
+      "INSERT INTO strikes VALUES(1, 0, 97, 97, 0), (1, 1, 98, 98, 100);");
   {
     // Reading migrates nothing and finds no goal set.
     Store reader(db, Store::Access::read);
