@@ -44,6 +44,15 @@ std::string wordListFor(const std::string& templateFile) {
 
 }  // namespace
 
+void prepareDrill(Session& session, DrillPractice& drill) {
+  // Without the word list the drill makes do with the sample's words.
+  if (const std::string list = wordListFor(session.files().templ); !list.empty()) {
+    std::ifstream words(list);
+    if (words) drill.setWordList(readWordList(words));
+  }
+  drill.setGoalRow([&session] { return stats::goalText(session.statistics().goal(calendarSeconds())); });
+}
+
 void practiseDrill(Session& session, unsigned targetWpm, const stats::StrikeReader& strikes) {
   clearScreen();
   session.loadTemplate();
@@ -56,13 +65,8 @@ void practiseDrill(Session& session, unsigned targetWpm, const stats::StrikeRead
 
   DrillPractice drill(strikes, sampleOpen ? static_cast<std::istream&>(sampleStream) : noText,
                       DrillTarget{targetWpm});
-  // Without the word list the drill makes do with the sample's words.
-  if (const std::string list = wordListFor(session.files().templ); !list.empty()) {
-    std::ifstream words(list);
-    if (words) drill.setWordList(readWordList(words));
-  }
+  prepareDrill(session, drill);
   drill.loadSamples();
-  drill.setGoalRow([&session] { return stats::goalText(session.statistics().goal(calendarSeconds())); });
   try {
     const RunCredit credit(session.spentSeconds, drill);
     drill.run();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "practice/drill.h"
 #include "shell/session.h"
 #include "stats/stats.h"
 
@@ -15,6 +16,11 @@
 // practice against it.
 ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm,
                        int goalMinutes = 0);
+
+// What the session gives a drill before its first loadSamples, wherever it
+// is started: the word list of the template's language, and row 7's goal and
+// streak from the session's statistics.
+void prepareDrill(Session& session, DrillPractice& drill);
 
 // The drill's body: the strikes read back from the reader given.
 void practiseDrill(Session& session, unsigned targetWpm, const stats::StrikeReader& strikes);
