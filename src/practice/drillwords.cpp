@@ -92,7 +92,7 @@ DrillWords::DrillWords(const std::vector<std::string>& sampleLines,
     : sample_(sampleLines), list_(std::move(listWords)) {
   for (const std::string& w : sample_.words()) {
     sampleKeys_.push_back(keySetOf(w));
-    sampleWeights_.push_back(std::sqrt(static_cast<double>(sample_.occurrences(w))));
+    sampleWeights_.push_back(std::pow(static_cast<double>(sample_.occurrences(w)), kFrequencyPower));
     real_.insert(w);
     // The model learns letters, not the punctuation that clings to words.
     if (std::all_of(w.begin(), w.end(), [](char c) { return isLetter(static_cast<uint8_t>(c)); }))

@@ -119,9 +119,9 @@ TEST(DrillWords, TheTextsWordsComeFirstAndTheListFillsInWhenTooFewFit) {
   EXPECT_EQ(names(words.wordsWithin(keys, 0, 3)), (std::set<std::string>{"sad", "lad", "dad"}));
   // With a focus, only the words that hold it.
   EXPECT_EQ(names(words.wordsWithin(keys, 'f')), (std::set<std::string>{"flask", "fads"}));
-  // sad occurs twice: it weighs the square root of two.
+  // sad occurs twice: it weighs two to the power of kFrequencyPower.
   for (const FittingWord& w : words.wordsWithin(keys, 0, 3))
-    EXPECT_DOUBLE_EQ(w.weight, *w.word == "sad" ? std::sqrt(2.0) : 1.0);
+    EXPECT_DOUBLE_EQ(w.weight, *w.word == "sad" ? std::pow(2.0, DrillWords::kFrequencyPower) : 1.0);
   EXPECT_TRUE(words.isReal("zebra"));
   EXPECT_TRUE(words.isReal("the"));
   EXPECT_FALSE(words.isReal("zeb"));
