@@ -241,3 +241,21 @@ TEST_F(DrillEntryTest, AMissingSampleIsReportedAndTheKeysAreDrilledAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrillEntryTest, AGoalGivenToTheTutorIsKeptForTheDrill) {
+  toMenu(keys());
+  exitFromMenu(keys());
+  try {
+    runTutor(files(), 25);
+  } catch (const ScriptEnd&) {
+    FAIL() << "the tutor did not leave through Exit\n" << dump();
+  }
+  EXPECT_EQ(stats::Store(path("vx.db"), stats::Store::Access::read).goalMinutes(), 25);
+  ScriptedConsole drillConsole;
+  drill(files());
+  EXPECT_EQ(inside(7), "  Today 0 of 25 min   Streak 0 days");
+}
+
+}  // namespace
