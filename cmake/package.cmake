@@ -98,7 +98,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # speech libraries are loaded only when the tutor speaks, so they are
 # recommended rather than required.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libspeechd2, libespeak-ng1")
+# The drill's real words and its letter model come from the system's word
+# lists for the layouts' languages where they are installed; the speech
+# libraries are loaded when the tutor speaks.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wbritish, wamerican, wngerman, wfrench, libspeechd2, libespeak-ng1")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "speech-dispatcher")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

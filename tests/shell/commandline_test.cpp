@@ -52,6 +52,9 @@ TEST(CommandLine, SettingsAndTheirValues) {
   EXPECT_EQ(cl.targetWpm, 50u);
   EXPECT_EQ(parseCommandLine({}).targetWpm, 35u);
   EXPECT_EQ(parseCommandLine({"--export", "json"}).exportFormat, "json");
+  EXPECT_EQ(parseCommandLine({"--drill", "--goal", "600"}).goalMinutes, 600);
+  EXPECT_EQ(parseCommandLine({"--goal", "1"}).goalMinutes, 1);
+  EXPECT_EQ(parseCommandLine({}).goalMinutes, 0) << "not given: the stored goal stands";
 
   const CommandLine spoken =
       parseCommandLine({"--speak", "--voice", "en-gb", "--rate", "-40", "--speech-log", "said.txt",
@@ -97,6 +100,10 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
       {{"--drill", "--target-wpm", "0"}, "--target-wpm takes a whole number"},
       {{"--drill", "--target-wpm", "fast"}, "--target-wpm takes a whole number"},
       {{"--stats", "--drill"}, "choose one of"},
+      {{"--goal", "0"}, "--goal takes a whole number of minutes from 1 to 600"},
+      {{"--goal", "601"}, "--goal takes a whole number of minutes from 1 to 600"},
+      {{"--goal", "15m"}, "--goal takes a whole number"},
+      {{"--stats", "--goal", "15"}, "--goal goes with the tutor or --drill"},
       {{"--make-course"}, "needs a keyboard template"},
       {{"--rate", "101"}, "--rate takes a whole number from -100 to 100"},
       {{"--rate", "-101"}, "--rate takes a whole number from -100 to 100"},
@@ -117,9 +124,9 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
 
 TEST(CommandLine, UsageListsEveryOption) {
   const std::string usage = usageText();
-  for (const char* option :
-       {"--stats", "--drill", "--target-wpm", "--export", "--make-course", "--quiet", "--no-blink",
-        "--speak", "--voice", "--rate", "--speech-log", "--screen-reader", "--help", "--version"})
+  for (const char* option : {"--stats", "--drill", "--target-wpm", "--goal", "--export",
+                             "--make-course", "--quiet", "--no-blink", "--speak", "--voice",
+                             "--rate", "--speech-log", "--screen-reader", "--help", "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
