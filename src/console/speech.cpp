@@ -109,10 +109,15 @@ void Speaker::work() {
 }
 
 void Speaker::pass(std::deque<Message>& batch) {
+  speakBatch(batch);
+  // The log after the speech, so that a slow disk holds up no hand-over.
   if (log_ != nullptr) {
     for (const Message& m : batch) std::fprintf(log_.get(), "%u\t%s\n", m.ms, m.text.c_str());
     std::fflush(log_.get());
   }
+}
+
+void Speaker::speakBatch(const std::deque<Message>& batch) {
   if (backend_ == nullptr) return;
   // What a later cut-off would silence at once is not begun at all.
   size_t first = 0;

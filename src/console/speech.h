@@ -91,6 +91,7 @@ class Speaker {
   void work();
   void openBackend();
   void pass(std::deque<Message>& batch);
+  void speakBatch(const std::deque<Message>& batch);
 
   SpeechOpener open_;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> log_;
