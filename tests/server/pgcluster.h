@@ -1,0 +1,47 @@
+#pragma once
+// A private PostgreSQL cluster for one test program: made with initdb in a
+// temporary folder, its socket in the same folder (no TCP port), run as the
+// unprivileged "postgres" user when the tests run as root, since the server
+// refuses to run as root. It is stopped and removed at the program's end,
+// and by a watchdog should the program die first.
+
+#include <string>
+
+#include "stats/pgclient.h"
+
+namespace pgtest {
+
+class PgCluster {
+ public:
+  // The cluster of this test program, started on the first call. Fails the
+  // calling test (and returns nullptr) when it can not be started.
+  static PgCluster* get();
+
+  PgCluster() = default;  // use get()
+  ~PgCluster();
+  PgCluster(const PgCluster&) = delete;
+  PgCluster& operator=(const PgCluster&) = delete;
+
+  // "host=<socket folder> port=<port> dbname=DB user=USER".
+  std::string conninfo(const std::string& db, const std::string& user = "admin") const;
+  // A new database set up with --server-setup's schema, and the learners
+  // alice, bob, carol (morvane_learner) and teacher (morvane_teacher).
+  std::string freshDatabase();
+  // Makes a login role that is a member of `group` (once per cluster).
+  void addRole(const std::string& name, const std::string& group);
+  // Runs SQL as the cluster's owner in `db`; fails the test when it fails.
+  stats::PgResult admin(const std::string& db, const std::string& sql);
+
+  bool stopServer();
+  bool startServer();
+  const std::string& folder() const { return folder_; }
+
+ private:
+  bool start();
+  std::string asOwner(const std::string& command) const;
+  std::string folder_, bin_;
+  int databases_ = 0;
+  bool running_ = false;
+};
+
+}  // namespace pgtest
