@@ -132,11 +132,12 @@ bool PgConnection::startConnect(const std::string& conninfo) {
 bool PgConnection::waitSocket(bool forWriting, Clock::time_point deadline) {
   const int fd = PQsocket(c_.get());
   if (fd < 0) return true;  // libpq will say what is wrong
-  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-  const int ms = left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+  // To the microsecond: a line's end has a few milliseconds in all.
+  const timespec wait{static_cast<time_t>(left <= 0 ? 0 : left / 1000000000),
+                      static_cast<long>(left <= 0 ? 0 : left % 1000000000)};
   pollfd p{fd, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
-  const int n = ::poll(&p, 1, ms);
-  return n > 0;
+  return ::ppoll(&p, 1, &wait, nullptr) > 0;
 }
 
 PgConnection::Progress PgConnection::pollConnect(Clock::time_point deadline) {
