@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -47,6 +48,30 @@ const char* kSchema =
     "CREATE INDEX IF NOT EXISTS strikes_by_expected ON strikes(expected, line_id, seq);"
     // The chart and the weeks read the lines by time, figures alongside.
     "CREATE INDEX IF NOT EXISTS lines_by_time ON lines(when_utc, ended, keys, errors, seconds, strikes);";
+
+// A version 4 UUID from SQLite's random bytes.
+#define MORVANE_NEW_UUID                                                                        \
+  "lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' ||"                    \
+  " substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + abs(random()) % 4, 1) ||" \
+  " substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6)))"
+
+// The steps from each version to the next, in order: step i takes version
+// i + 1 to version i + 2.
+const char* const kSteps[] = {
+    // 2: the lines of a class server. Each line gets its UUID when it is
+    // stored, the lines already there too; `sent` marks those the server has
+    // committed.
+    "ALTER TABLE lines ADD COLUMN uuid TEXT;"
+    "ALTER TABLE lines ADD COLUMN sent INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE lines SET uuid = " MORVANE_NEW_UUID ";"
+    "CREATE UNIQUE INDEX lines_by_uuid ON lines(uuid);"
+    "CREATE INDEX lines_unsent ON lines(id) WHERE sent = 0;"
+    "CREATE TRIGGER lines_get_uuid AFTER INSERT ON lines WHEN NEW.uuid IS NULL BEGIN"
+    "  UPDATE lines SET uuid = " MORVANE_NEW_UUID " WHERE id = NEW.id;"
+    " END;",
+};
+static_assert(std::size(kSteps) == kSchemaVersion - 1, "a step for every version after the first");
+#undef MORVANE_NEW_UUID
 
 const char* endName(LineEnd end) {
   switch (end) {
@@ -264,17 +289,18 @@ bool Store::prepareSchema() const {
       return false;
     }
   }
-  if (now == 0) {
-    if (sqlite3_exec(db_.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db_.get(), ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(), nullptr,
-                     nullptr, nullptr) != SQLITE_OK) {
-      failWithDatabase("can not make the statistics database");
-      sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-      return false;
-    }
-  } else if (now > kSchemaVersion) {
+  if (now > kSchemaVersion) {
     exec("ROLLBACK");
     fail("the statistics database was made by a newer version of morvane");
+    return false;
+  }
+  bool made = now != 0 || sqlite3_exec(db_.get(), kSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
+  for (int v = std::max(now, 1); made && v < kSchemaVersion; ++v)
+    made = sqlite3_exec(db_.get(), kSteps[v - 1], nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (!made || sqlite3_exec(db_.get(), ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(), nullptr,
+                            nullptr, nullptr) != SQLITE_OK) {
+    failWithDatabase(now == 0 ? "can not make the statistics database" : "can not upgrade the statistics database");
+    sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
   }
   return exec("COMMIT");

@@ -32,7 +32,10 @@ namespace stats {
 std::string databasePathFor(const std::string& recordPath);
 
 // The schema this program writes; kept in PRAGMA user_version.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
+// From this version on each line has a UUID and a mark of whether the class
+// server has it.
+inline constexpr int kLineIdsVersion = 2;
 // How long a write waits for another tutor's transaction on the same database.
 inline constexpr int kBusyTimeoutMs = 1000;
 

@@ -161,7 +161,7 @@ TEST_F(StoreTest, SchemaCarriesItsVersionAndUsesWal) {
   EXPECT_TRUE(store.recentStrikes(10).empty());
   EXPECT_FALSE(std::filesystem::exists(db));  // made with the first line, not by reading
   store.recordLine(lineOf("ab", "ab", 100, kMonday));
-  EXPECT_EQ(pragma(db, "user_version"), "1");
+  EXPECT_EQ(pragma(db, "user_version"), std::to_string(stats::kSchemaVersion));
   EXPECT_EQ(pragma(db, "journal_mode"), "wal");
 }
 
