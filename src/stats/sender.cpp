@@ -50,8 +50,8 @@ void LineSender::fail(const std::string& reason, bool soon) {
   retryAt_ = Clock::now() + (soon ? std::chrono::milliseconds(0) : times_.retryAfter);
 }
 
-bool LineSender::sendBatch() {
-  const std::vector<OutgoingLine> lines = outbox_.unsentLines(times_.batch);
+bool LineSender::sendBatch(size_t batch) {
+  const std::vector<OutgoingLine> lines = outbox_.unsentLines(batch);
   if (lines.empty()) return false;
   std::vector<std::string> ids, modes, ends, expected, typed, ms;
   std::vector<int64_t> whens;
@@ -115,7 +115,7 @@ bool LineSender::sendBatch() {
   return true;
 }
 
-void LineSender::step(Clock::time_point deadline) {
+void LineSender::step(Clock::time_point deadline, size_t batch) {
   for (;;) {
     const auto now = Clock::now();
     switch (state_) {
@@ -144,7 +144,7 @@ void LineSender::step(Clock::time_point deadline) {
         break;
       }
       case State::ready:
-        if (now >= deadline || !sendBatch()) return;
+        if (now >= deadline || !sendBatch(batch)) return;
         break;
       case State::sending: {
         const auto giveUp = startedAt_ + times_.answerTimeout;
@@ -175,9 +175,9 @@ void LineSender::step(Clock::time_point deadline) {
   }
 }
 
-void LineSender::pump(std::chrono::milliseconds budget) noexcept {
+void LineSender::pump(std::chrono::milliseconds budget, size_t batch) noexcept {
   try {
-    step(Clock::now() + budget);
+    step(Clock::now() + budget, batch);
   } catch (...) {
     fail("out of memory");
   }

@@ -44,6 +44,7 @@ struct SenderTimes {
   std::chrono::milliseconds answerTimeout{3000};   // a send not answered by then is given up
   std::chrono::milliseconds retryAfter{2000};      // then the next try waits this long
   size_t batch = 200;                              // lines in one statement at most
+  size_t lineBatch = 20;                           // the same at a line's end, to keep within its budget
 };
 
 class LineSender {
@@ -54,8 +55,10 @@ class LineSender {
   LineSender(std::string conninfo, std::string className, Outbox& outbox, SenderTimes times = {});
 
   // Moves the sending on for at most `budget`. Never throws.
-  void pump(std::chrono::milliseconds budget) noexcept;
-  void pumpLine() noexcept { pump(times_.lineBudget); }
+  void pump(std::chrono::milliseconds budget) noexcept { pump(budget, times_.batch); }
+  // At a line's end: its budget, and batches small enough to read, send and
+  // mark within it.
+  void pumpLine() noexcept { pump(times_.lineBudget, times_.lineBatch); }
   // Waits up to `limit` for every waiting line to arrive (the end of a run,
   // the tests). True when none waits.
   bool drain(std::chrono::milliseconds limit) noexcept;
@@ -70,9 +73,10 @@ class LineSender {
 
  private:
   enum class State { idle, connecting, ready, sending };
-  void step(Clock::time_point deadline);
+  void pump(std::chrono::milliseconds budget, size_t batch) noexcept;
+  void step(Clock::time_point deadline, size_t batch);
   void fail(const std::string& reason, bool soon = false);
-  bool sendBatch();
+  bool sendBatch(size_t batch);
 
   std::string conninfo_, className_;
   Outbox& outbox_;
