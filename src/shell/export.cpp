@@ -107,11 +107,13 @@ std::string csvHeader() {
          "expected,typed,ms\n";
 }
 
-std::string csvRow(const stats::StoredLine& line) {
-  const stats::LineRecord& r = line.line;
+namespace {
+
+// The columns from `line` on; `id` already in its CSV or JSON form.
+std::string csvColumns(const std::string& id, const stats::LineRecord& r) {
   const StrikeTexts t = textsOf(r);
   std::string out;
-  out += std::to_string(line.id) + ',' + isoTime(r.whenUtc) + ',' + csvField(r.mode) + ',';
+  out += id + ',' + isoTime(r.whenUtc) + ',' + csvField(r.mode) + ',';
   out += std::to_string(r.courseLine) + ',' + std::to_string(r.keys) + ',' + std::to_string(r.errors) + ',';
   out += seconds(r.seconds) + ',' + std::to_string(r.keysPerMinute) + ',' + std::to_string(r.accuracy) + ',';
   out += std::to_string(r.wordsPerMinute) + ',' + std::to_string(r.words) + ',' + endName(r.end) + ',';
@@ -119,9 +121,8 @@ std::string csvRow(const stats::StoredLine& line) {
   return out;
 }
 
-std::string jsonRow(const stats::StoredLine& line) {
-  const stats::LineRecord& r = line.line;
-  std::string out = "{\"line\":" + std::to_string(line.id);
+std::string jsonMembers(const std::string& id, const stats::LineRecord& r) {
+  std::string out = "\"line\":" + id;
   out += ",\"when\":" + jsonString(isoTime(r.whenUtc));
   out += ",\"mode\":" + jsonString(r.mode);
   out += ",\"course_line\":" + std::to_string(r.courseLine);
@@ -143,7 +144,26 @@ std::string jsonRow(const stats::StoredLine& line) {
     first = false;
     out += "{\"expected\":" + jsonString(e) + ",\"typed\":" + jsonString(t) + ",\"ms\":" + std::to_string(k.ms) + "}";
   }
-  return out + "]}\n";
+  return out + "]";
+}
+
+}  // namespace
+
+std::string csvRow(const stats::StoredLine& line) { return csvColumns(std::to_string(line.id), line.line); }
+
+std::string jsonRow(const stats::StoredLine& line) {
+  return "{" + jsonMembers(std::to_string(line.id), line.line) + "}\n";
+}
+
+std::string csvServerHeader() { return "learner,class," + csvHeader(); }
+
+std::string csvServerRow(const stats::ServerLine& line) {
+  return csvField(line.learner) + ',' + csvField(line.className) + ',' + csvColumns(line.id, line.line);
+}
+
+std::string jsonServerRow(const stats::ServerLine& line) {
+  return "{\"learner\":" + jsonString(line.learner) + ",\"class\":" + jsonString(line.className) + "," +
+         jsonMembers(jsonString(line.id), line.line) + "}\n";
 }
 
 int runExport(const std::string& format, const std::vector<std::string>& positional) {
@@ -173,6 +193,38 @@ int runExport(const std::string& format, const std::vector<std::string>& positio
   if (writeStandardOutput(out) != 0) return 1;
   if (!read) {
     std::cerr << "morvane: can not read the statistics: " << store.failure() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int runServerExport(const std::string& format, const std::string& conninfo) {
+  stats::PgConnection server;
+  if (!server.connect(conninfo)) {
+    std::cerr << "morvane: can not reach the class server (" << stats::shownConninfo(conninfo)
+              << "): " << server.error() << "\n";
+    return 1;
+  }
+  const bool csv = format == "csv";
+  std::string out = csv ? csvServerHeader() : std::string();
+  int status = 0;
+  std::string error;
+  const bool read = stats::forEachServerLine(
+      server,
+      [&](const stats::ServerLine& line) {
+        out += csv ? csvServerRow(line) : jsonServerRow(line);
+        if (out.size() >= kChunk) {
+          status = writeStandardOutput(out);
+          out.clear();
+        }
+        return status == 0;
+      },
+      error);
+  if (status != 0) return status;
+  if (writeStandardOutput(out) != 0) return 1;
+  if (!read) {
+    std::cerr << "morvane: can not read the class server (" << stats::shownConninfo(conninfo) << "): " << error
+              << "\n";
     return 1;
   }
   return 0;
