@@ -52,8 +52,11 @@ bool LocalOutbox::open() {
   Statement v = prepare(db.get(), "PRAGMA user_version");
   if (!v || sqlite3_step(v.get()) != SQLITE_ROW || sqlite3_column_int(v.get(), 0) < kLineIdsVersion) return false;
   v.reset();
-  // As the store's own writes: safe against a crash of the program.
-  sqlite3_exec(db.get(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  // A mark lost to a crash only sends its lines again, which the server
+  // ignores: the marks need no sync, and the checkpoints are left to the
+  // store's own writes, so that a mark costs a line's end next to nothing.
+  sqlite3_exec(db.get(), "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+  sqlite3_exec(db.get(), "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
   sqlite3_exec(db.get(), "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
   db_ = std::move(db);
   return true;

@@ -1,6 +1,5 @@
 #include "pgcluster.h"
 
-#include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -43,7 +42,7 @@ PgCluster* PgCluster::get() {
     auto c = std::make_unique<PgCluster>();
     if (c->start()) cluster = std::move(c);
   }
-  if (!cluster) ADD_FAILURE() << "the private PostgreSQL cluster could not be started";
+  if (!cluster) reportFailure("the private PostgreSQL cluster could not be started");
   return cluster.get();
 }
 
@@ -77,8 +76,8 @@ bool PgCluster::start() {
 
 bool PgCluster::startServer() {
   const std::string data = folder_ + "/data";
-  const std::string options = "-k " + folder_ + " -p " + kPort +
-                              " -c listen_addresses='' -c fsync=off -c max_connections=200";
+  const std::string options = "-k " + folder_ + " -p " + kPort + " -c listen_addresses='' -c max_connections=200" +
+                              (durable ? "" : " -c fsync=off");
   running_ = std::system(asOwner(bin_ + "/pg_ctl -D " + data + " -o \"" + options + "\" -l " + folder_ +
                                  "/server.log -w -t 30 start >/dev/null 2>&1")
                              .c_str()) == 0;
@@ -105,11 +104,11 @@ std::string PgCluster::conninfo(const std::string& db, const std::string& user) 
 stats::PgResult PgCluster::admin(const std::string& db, const std::string& sql) {
   stats::PgConnection c;
   if (!c.connect(conninfo(db))) {
-    ADD_FAILURE() << "connect: " << c.error();
+    reportFailure("connect: " + c.error());
     return stats::PgResult();
   }
   stats::PgResult r = c.script(sql);
-  if (!r.ok()) ADD_FAILURE() << sql << ": " << c.error();
+  if (!r.ok()) reportFailure(sql + ": " + c.error());
   return r;
 }
 
@@ -123,11 +122,11 @@ std::string PgCluster::freshDatabase() {
   admin("postgres", "CREATE DATABASE " + db);
   stats::PgConnection c;
   if (!c.connect(conninfo(db))) {
-    ADD_FAILURE() << "connect: " << c.error();
+    reportFailure("connect: " + c.error());
     return db;
   }
   const stats::ServerSetup s = stats::setUpServer(c);
-  if (!s.ok) ADD_FAILURE() << "set-up: " << s.error;
+  if (!s.ok) reportFailure("set-up: " + s.error);
   for (const char* learner : {"alice", "bob", "carol"}) addRole(learner, "morvane_learner");
   addRole("teacher", "morvane_teacher");
   return db;

@@ -11,11 +11,18 @@
 
 namespace pgtest {
 
+// How the harness reports a failure: a failed test in the tests, a line on
+// standard error in the benchmark (each defines it).
+void reportFailure(const std::string& what);
+
 class PgCluster {
  public:
   // The cluster of this test program, started on the first call. Fails the
   // calling test (and returns nullptr) when it can not be started.
   static PgCluster* get();
+  // Whether the cluster writes as a real server does (fsync); the tests
+  // leave it off for speed, the benchmark turns it on before get().
+  static inline bool durable = false;
 
   PgCluster() = default;  // use get()
   ~PgCluster();
