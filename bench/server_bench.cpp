@@ -143,6 +143,7 @@ double typingMedianUs(const std::string& jsonPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes
   long lines = 1000000;
   int loadSeconds = 60;
   bool strict = false;
@@ -171,6 +172,11 @@ int main(int argc, char** argv) {
   auto start = Clock::now();
   if (!fill(*cluster, big, lines, 40)) return 1;
   std::printf("filled %ld lines of 50 strikes for 40 learners in %.1f s\n", lines, msSince(start) / 1000);
+  {
+    stats::PgResult size = cluster->admin(big, "SELECT pg_table_size('morvane.lines'), pg_indexes_size('morvane.lines')");
+    std::printf("the lines take %.0f MB, their indexes %.0f MB (%.0f bytes a line in all)\n", size.real(0, 0) / 1e6,
+                size.real(0, 1) / 1e6, (size.real(0, 0) + size.real(0, 1)) / static_cast<double>(lines));
+  }
   {
     stats::PgConnection teacher;
     if (!teacher.connect(cluster->conninfo(big, "teacher"))) return 1;
