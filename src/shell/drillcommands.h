@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "shell/session.h"
+#include "stats/serverlink.h"
 #include "stats/stats.h"
 
 // morvane --drill [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]: straight
 // into the drill on the attached console, with no start prompt, no
 // demonstration and no opening time report, and out through the record, the
 // time spent and the closing screens. The statuses are those of runTutor.
-ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm);
+ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm,
+                       const stats::ServerOptions& server = {});
 
 // The drill's body: the strikes read back from the reader given.
 void practiseDrill(Session& session, unsigned targetWpm, const stats::StrikeReader& strikes);

@@ -66,12 +66,14 @@ void Session::saveRecordAtExit(int16_t position) {
 }
 
 ProgramResult runInSession(const std::vector<std::string>& positional,
-                           const std::function<void(Session&)>& body) {
+                           const std::function<void(Session&)>& body, const stats::ServerOptions& server) {
   Session session(filesOf(positional));
   setBackgroundFor(session.files().colour);
+  stats::ServerLink link(session.statistics(), session.databasePath(), server);
   ProgramResult result;
   {
-    stats::SinkScope lines(session.statistics());
+    stats::SinkScope lines(link.sink());
+    link.start();
     try {
       body(session);
       // A record that could not be written at the end was shown on the
@@ -84,7 +86,8 @@ ProgramResult runInSession(const std::vector<std::string>& positional,
       result = {128 + e.signal, session.recordMessage()};
     }
   }
-  const std::string warning = session.statistics().warning();
-  if (!warning.empty()) result.message += (result.message.empty() ? "" : "\n") + warning;
+  link.finish();
+  for (const std::string& warning : {session.statistics().warning(), link.warning()})
+    if (!warning.empty()) result.message += (result.message.empty() ? "" : "\n") + warning;
   return result;
 }

@@ -105,7 +105,13 @@ void PgConnection::Finish::operator()(pg_conn* c) const { PQfinish(c); }
 
 bool PgConnection::connect(const std::string& conninfo) {
   close();
-  c_.reset(PQconnectdb(conninfo.c_str()));
+  // A server that does not answer is given up after 10 s, unless the
+  // connection string or PGCONNECT_TIMEOUT says otherwise (the string's own
+  // settings come after ours and win).
+  const char* timeout = std::getenv("PGCONNECT_TIMEOUT");
+  const char* keywords[] = {"connect_timeout", "dbname", nullptr};
+  const char* values[] = {timeout != nullptr && *timeout != '\0' ? timeout : "10", conninfo.c_str(), nullptr};
+  c_.reset(PQconnectdbParams(keywords, values, 1));
   if (c_ && PQstatus(c_.get()) == CONNECTION_OK) {
     PQsetNoticeProcessor(c_.get(), ignoreNotice, nullptr);
     return true;
