@@ -37,7 +37,11 @@ std::string fitted(const std::string& s, size_t width) {
   return s.substr(0, width - 1) + "~";
 }
 
-std::string signedText(int32_t n) { return (n > 0 ? "+" : "") + std::to_string(n); }
+std::string signedText(int32_t n) {
+  std::string text = std::to_string(n);
+  if (n > 0) text.insert(text.begin(), '+');
+  return text;
+}
 
 void drawRow(const stats::ClassRow& r, int y) {
   write(2, y, color::white, fitted(r.learner, 12));

@@ -152,18 +152,28 @@ std::string jsonMembers(const std::string& id, const stats::LineRecord& r) {
 std::string csvRow(const stats::StoredLine& line) { return csvColumns(std::to_string(line.id), line.line); }
 
 std::string jsonRow(const stats::StoredLine& line) {
-  return "{" + jsonMembers(std::to_string(line.id), line.line) + "}\n";
+  std::string out = "{";
+  out += jsonMembers(std::to_string(line.id), line.line);
+  return out + "}\n";
 }
 
-std::string csvServerHeader() { return "learner,class," + csvHeader(); }
+std::string csvServerHeader() {
+  std::string out = "learner,class,";
+  return out + csvHeader();
+}
 
 std::string csvServerRow(const stats::ServerLine& line) {
   return csvField(line.learner) + ',' + csvField(line.className) + ',' + csvColumns(line.id, line.line);
 }
 
 std::string jsonServerRow(const stats::ServerLine& line) {
-  return "{\"learner\":" + jsonString(line.learner) + ",\"class\":" + jsonString(line.className) + "," +
-         jsonMembers(jsonString(line.id), line.line) + "}\n";
+  std::string out = "{\"learner\":";
+  out += jsonString(line.learner);
+  out += ",\"class\":";
+  out += jsonString(line.className);
+  out += ',';
+  out += jsonMembers(jsonString(line.id), line.line);
+  return out + "}\n";
 }
 
 int runExport(const std::string& format, const std::vector<std::string>& positional) {
