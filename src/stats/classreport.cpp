@@ -55,7 +55,6 @@ WHERE $1::text IS NULL OR m.class = $1
 ORDER BY m.class, m.learner
 )sql";
 
-constexpr int64_t kDaySeconds = 86400;
 
 LineEnd endOf(const std::string& s) {
   if (s == "escaped") return LineEnd::escaped;

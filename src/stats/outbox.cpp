@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include "stats/schema.h"
 #include "stats/store.h"
 
 namespace stats {

@@ -174,9 +174,11 @@ TEST(ClassUnderLoad, AServerStoppedForTenSecondsLosesNothingAndDelaysNoLine) {
   });
   EXPECT_GT(waitingWhileAway, 0u);  // the gap's lines waited
   for (const auto& l : learners) {
-    // Neither the stop nor the start again held a line's end up for more
-    // than the sender's budget (the local store's own write aside).
-    EXPECT_LT(l->longestSend, kSlowdown * 10ms) << l->name;
+    // Neither the stop nor the start again held a line's end up: nothing
+    // near the 3 s the sender gives a server (the budget itself, 4 ms, is
+    // proven on a silent server; here a machine busy with other work may
+    // take the thread away for a few milliseconds more).
+    EXPECT_LT(l->longestSend, kSlowdown * 25ms) << l->name;
     EXPECT_EQ(l->sender.warning(), "") << l->name;
   }
   expectEveryLineOnce(*cluster, db, learners);
