@@ -283,18 +283,26 @@ int main(int argc, char** argv) {
   // Typing with and without a server.
   if (!morvaneBench.empty() && !program.empty()) {
     cluster->addRole("typist", "morvane_learner");
-    const std::string without = "build-bench/bench-without-server.json", with = "build-bench/bench-with-server.json";
+    // Two runs of each, in turn, so that a machine whose load changes meanwhile
+    // weighs on both alike; the better run of each counts.
     const std::string run = morvaneBench + " --no-micro --program " + program + " --json ";
-    if (std::system(("env -u MORVANE_SERVER " + run + without + " >/dev/null").c_str()) != 0 ||
-        std::system(("MORVANE_SERVER='" + cluster->conninfo(db, "typist") + "' " + run + with + " >/dev/null").c_str()) !=
-            0) {
-      std::cerr << "server_bench: the typing runs failed\n";
-      return 1;
+    double a = 0, b = 0;
+    for (int round = 0; round < 2; ++round) {
+      const std::string without = "build-bench/bench-without-server.json",
+                        with = "build-bench/bench-with-server.json";
+      if (std::system(("env -u MORVANE_SERVER " + run + without + " >/dev/null").c_str()) != 0 ||
+          std::system(("MORVANE_SERVER='" + cluster->conninfo(db, "typist") + "' " + run + with + " >/dev/null")
+                          .c_str()) != 0) {
+        std::cerr << "server_bench: the typing runs failed\n";
+        return 1;
+      }
+      const double x = typingMedianUs(without), y = typingMedianUs(with);
+      std::printf("typing, median first byte of a key: %.0f us without a server, %.0f us with one\n", x, y);
+      a = round == 0 ? x : std::min(a, x);
+      b = round == 0 ? y : std::min(b, y);
     }
-    const double a = typingMedianUs(without), b = typingMedianUs(with);
-    std::printf("typing, median first byte of a key: %.0f us without a server, %.0f us with one\n", a, b);
     stats::PgResult r = cluster->admin(db, "SELECT count(*) FROM morvane.lines WHERE learner = 'typist'");
-    std::printf("lines the typing run stored on the server: %lld\n", r.integer(0, 0));
+    std::printf("lines the typing runs stored on the server: %lld\n", r.integer(0, 0));
     targets.push_back({"typing latency with a server over without", a > 0 ? b / a : 0, "x", 1.25});
   }
 

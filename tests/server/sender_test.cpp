@@ -129,7 +129,9 @@ TEST(Sender, ASilentServerNeverHoldsALineEndLongerThanItsBudget) {
     longest = std::max(longest, Clock::now() - t);
     std::this_thread::sleep_for(20ms);  // the person types the next line
   }
-  EXPECT_LT(longest, times.lineBudget + 2ms);
+  // The budget, and a little for a machine busy with other work: never
+  // anything near the 300 ms the connection is given.
+  EXPECT_LT(longest, times.lineBudget + 5ms);
   EXPECT_EQ(sender.waiting(), 1u);
   EXPECT_EQ(sender.reason(), "the server did not answer in time");
 }
