@@ -1,6 +1,7 @@
 #include "stats/classreport.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "stats/store.h"
 

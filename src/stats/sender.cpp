@@ -1,6 +1,7 @@
 #include "stats/sender.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 namespace stats {
