@@ -117,27 +117,19 @@ struct Target {
   bool pass() const { return value < limit; }
 };
 
-// The median time to the first byte of every typing key in a morvane_bench
-// JSON report: its key groups' medians, weighed by their keys.
-double typingMedianUs(const std::string& jsonPath) {
+// The median time to the first byte of a key group in a morvane_bench JSON
+// report ("typing, all modes", or "echo floor": the pseudo-terminal's own
+// cost in the same run, the yardstick for a machine whose load changes).
+double groupMedianUs(const std::string& jsonPath, const std::string& group) {
   std::ifstream in(jsonPath);
   std::stringstream s;
   s << in.rdbuf();
   const std::string text = s.str();
-  double sum = 0, keys = 0;
-  for (size_t at = text.find("\"key_groups\""); at != std::string::npos;) {
-    const size_t k = text.find("\"keys\":", at);
-    const size_t m = text.find("\"first_byte_us\"", at);
-    if (k == std::string::npos || m == std::string::npos) break;
-    const size_t median = text.find("\"median\":", m);
-    if (median == std::string::npos) break;
-    const double n = std::atof(text.c_str() + k + 7);
-    sum += n * std::atof(text.c_str() + median + 9);
-    keys += n;
-    at = text.find("\"name\"", median);
-    if (at == std::string::npos || at > text.find("\"micro\"")) break;
-  }
-  return keys > 0 ? sum / keys : 0;
+  const size_t at = text.find("\"name\":\"" + group + "\"");
+  if (at == std::string::npos) return 0;
+  const size_t first = text.find("\"first_byte_us\"", at);
+  const size_t median = first == std::string::npos ? first : text.find("\"median\":", first);
+  return median == std::string::npos ? 0 : std::atof(text.c_str() + median + 9);
 }
 
 }  // namespace
@@ -296,13 +288,19 @@ int main(int argc, char** argv) {
         std::cerr << "server_bench: the typing runs failed\n";
         return 1;
       }
-      const double x = typingMedianUs(without), y = typingMedianUs(with);
-      std::printf("typing, median first byte of a key: %.0f us without a server, %.0f us with one\n", x, y);
-      a = round == 0 ? x : std::min(a, x);
-      b = round == 0 ? y : std::min(b, y);
+      const double x = groupMedianUs(without, "typing, all modes"), y = groupMedianUs(with, "typing, all modes");
+      const double fx = groupMedianUs(without, "echo floor"), fy = groupMedianUs(with, "echo floor");
+      std::printf("typing, median first byte of a key: %.0f us without a server (echo floor %.0f us), %.0f us with "
+                  "one (echo floor %.0f us)\n",
+                  x, fx, y, fy);
+      // Each run against its own echo floor; the better run of each counts.
+      const double rx = fx > 0 ? x / fx : 0, ry = fy > 0 ? y / fy : 0;
+      a = round == 0 ? rx : std::min(a, rx);
+      b = round == 0 ? ry : std::min(b, ry);
     }
     stats::PgResult r = cluster->admin(db, "SELECT count(*) FROM morvane.lines WHERE learner = 'typist'");
     std::printf("lines the typing runs stored on the server: %lld\n", r.integer(0, 0));
+    std::printf("typing over the echo floor: %.2f without a server, %.2f with one\n", a, b);
     targets.push_back({"typing latency with a server over without", a > 0 ? b / a : 0, "x", 1.25});
   }
 
