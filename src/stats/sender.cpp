@@ -1,6 +1,8 @@
 #include "stats/sender.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 
@@ -32,7 +34,13 @@ const char* endName(LineEnd end) {
   return "done";
 }
 
+// The server's columns are 32-bit and its sums must stay numbers: a figure
+// beyond them (a pause of weeks, a damaged file) goes as the nearest it can
+// hold, so that one such line never keeps the lines after it waiting.
+int64_t held(uint32_t n) { return std::min<int64_t>(n, INT32_MAX); }
+
 std::string secondsText(double s) {
+  if (!std::isfinite(s)) return "0";
   char text[40];
   std::snprintf(text, sizeof text, "%.17g", s);
   return text;
@@ -66,14 +74,14 @@ bool LineSender::sendBatch(size_t batch) {
     whens.push_back(r.whenUtc);
     modes.push_back(r.mode);
     courseLines.push_back(r.courseLine);
-    keys.push_back(r.keys);
-    errors.push_back(r.errors);
+    keys.push_back(held(r.keys));
+    errors.push_back(held(r.errors));
     if (seconds.size() > 1) seconds += ',';
     seconds += secondsText(r.seconds);
-    kpms.push_back(r.keysPerMinute);
-    accuracies.push_back(r.accuracy);
-    wpms.push_back(r.wordsPerMinute);
-    words.push_back(r.words);
+    kpms.push_back(held(r.keysPerMinute));
+    accuracies.push_back(held(r.accuracy));
+    wpms.push_back(held(r.wordsPerMinute));
+    words.push_back(held(r.words));
     ends.emplace_back(endName(r.end));
     std::string e, t, m;
     for (const KeyStrike& k : r.strikes) {
@@ -84,7 +92,7 @@ bool LineSender::sendBatch(size_t batch) {
       }
       e += std::to_string(k.expected);
       t += std::to_string(k.typed);
-      m += std::to_string(k.ms);
+      m += std::to_string(held(k.ms));
     }
     expected.push_back(std::move(e));
     typed.push_back(std::move(t));

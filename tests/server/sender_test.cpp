@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 
 #include "outbox_fixture.h"
 #include "pgcluster.h"
@@ -147,6 +149,27 @@ TEST(Sender, ARoleOutsideTheClassKeepsItsLinesWaitingWithTheServersWords) {
   EXPECT_FALSE(sender.drain(1s));
   EXPECT_NE(sender.reason().find("permission denied"), std::string::npos) << sender.reason();
   EXPECT_EQ(serverCount(*cluster, db), 0);
+}
+
+
+TEST(Sender, FiguresBeyondTheServersColumnsDoNotHoldTheLinesAfterThem) {
+  PgCluster* cluster = PgCluster::get();
+  ASSERT_NE(cluster, nullptr);
+  const std::string db = cluster->freshDatabase();
+  MemoryOutbox outbox;
+  stats::LineRecord odd = typedLine("ab", 1700000000);
+  odd.strikes[1].ms = 4000000000u;  // a pause of weeks, or a 32-bit wrap
+  odd.keys = UINT32_MAX;
+  odd.seconds = std::nan("");
+  outbox.add(odd);
+  outbox.add(typedLine("cd", 1700000001));
+  stats::LineSender sender(cluster->conninfo(db, "alice"), "", outbox);
+  ASSERT_TRUE(sender.drain(5s)) << sender.reason();
+  stats::PgResult r = cluster->admin(db, "SELECT ms[2], keys, seconds FROM morvane.lines ORDER BY when_utc");
+  ASSERT_EQ(r.rows(), 2);
+  EXPECT_EQ(r.integer(0, 0), 2147483647);
+  EXPECT_EQ(r.integer(0, 1), 2147483647);
+  EXPECT_EQ(r.real(0, 2), 0.0);
 }
 
 }  // namespace
