@@ -32,7 +32,9 @@
 #include "stats/sender.h"
 #include "stats/store.h"
 
-void pgtest::reportFailure(const std::string& what) { std::cerr << "server_bench: " << what << "\n"; }
+void pgtest::reportFailure(const std::string& what) {
+  std::cerr << "server_bench: " << what << "\n";
+}
 
 namespace {
 
@@ -74,7 +76,8 @@ stats::LineRecord benchLine(int64_t when) {
   r.words = 11;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<uint8_t>(text[i]);
-    r.strikes.push_back({c, i % 29 == 5 ? uint8_t{'x'} : c, static_cast<uint32_t>(i == 0 ? 0 : 240)});
+    r.strikes.push_back(
+        {c, i % 29 == 5 ? uint8_t{'x'} : c, static_cast<uint32_t>(i == 0 ? 0 : 240)});
   }
   return r;
 }
@@ -95,15 +98,24 @@ bool fill(pgtest::PgCluster& cluster, const std::string& db, long lines, int lea
   for (long from = 0; from < lines; from += piece) {
     const long to = std::min(lines, from + piece);
     const std::string sql =
-        "INSERT INTO morvane.lines(id, learner, class, when_utc, mode, course_line, keys, errors, seconds,"
+        "INSERT INTO morvane.lines(id, learner, class, when_utc, mode, course_line, keys, errors, "
+        "seconds,"
         " keys_per_minute, accuracy, wpm, words, ended, expected, typed, ms)"
-        " SELECT gen_random_uuid(), 'learner' || lpad((i % " + std::to_string(learners) + ")::text, 2, '0'), 'lab',"
-        " extract(epoch FROM now())::bigint - (i::bigint * 10368000 / " + std::to_string(lines) + "),"
+        " SELECT gen_random_uuid(), 'learner' || lpad((i % " +
+        std::to_string(learners) +
+        ")::text, 2, '0'), 'lab',"
+        " extract(epoch FROM now())::bigint - (i::bigint * 10368000 / " +
+        std::to_string(lines) +
+        "),"
         " (ARRAY['sentence','course','drill','letter'])[1 + i % 4], i % 60, 50, i % 6, 12 + i % 9,"
-        " 180 + i % 120, 88 + i % 12, 36 + i % 24, 10, CASE WHEN i % 17 = 0 THEN 'escaped' ELSE 'done' END,"
+        " 180 + i % 120, 88 + i % 12, 36 + i % 24, 10, CASE WHEN i % 17 = 0 THEN 'escaped' ELSE "
+        "'done' END,"
         " e.a, e.a, array_fill(240, ARRAY[50])"
-        " FROM generate_series(" + std::to_string(from) + ", " + std::to_string(to - 1) + ") i,"
-        " LATERAL (SELECT array_agg(97 + ((i * 7 + k * 13) % 26)) AS a FROM generate_series(1, 50) k) e";
+        " FROM generate_series(" +
+        std::to_string(from) + ", " + std::to_string(to - 1) +
+        ") i,"
+        " LATERAL (SELECT array_agg(97 + ((i * 7 + k * 13) % 26)) AS a FROM generate_series(1, 50) "
+        "k) e";
     if (!cluster.admin(db, sql).ok()) return false;
   }
   return cluster.admin(db, "VACUUM ANALYZE morvane.lines").ok();
@@ -143,13 +155,19 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--lines") lines = std::atol(value().c_str());
-    else if (a == "--load-seconds") loadSeconds = std::atoi(value().c_str());
-    else if (a == "--morvane-bench") morvaneBench = value();
-    else if (a == "--program") program = value();
-    else if (a == "--strict") strict = true;
+    if (a == "--lines")
+      lines = std::atol(value().c_str());
+    else if (a == "--load-seconds")
+      loadSeconds = std::atoi(value().c_str());
+    else if (a == "--morvane-bench")
+      morvaneBench = value();
+    else if (a == "--program")
+      program = value();
+    else if (a == "--strict")
+      strict = true;
     else {
-      std::cerr << "usage: server_bench [--lines N] [--load-seconds N] [--morvane-bench PATH --program PATH]"
+      std::cerr << "usage: server_bench [--lines N] [--load-seconds N] [--morvane-bench PATH "
+                   "--program PATH]"
                    " [--strict]\n";
       return 2;
     }
@@ -163,11 +181,14 @@ int main(int argc, char** argv) {
   const std::string big = cluster->freshDatabase();
   auto start = Clock::now();
   if (!fill(*cluster, big, lines, 40)) return 1;
-  std::printf("filled %ld lines of 50 strikes for 40 learners in %.1f s\n", lines, msSince(start) / 1000);
+  std::printf("filled %ld lines of 50 strikes for 40 learners in %.1f s\n", lines,
+              msSince(start) / 1000);
   {
-    stats::PgResult size = cluster->admin(big, "SELECT pg_table_size('morvane.lines'), pg_indexes_size('morvane.lines')");
-    std::printf("the lines take %.0f MB, their indexes %.0f MB (%.0f bytes a line in all)\n", size.real(0, 0) / 1e6,
-                size.real(0, 1) / 1e6, (size.real(0, 0) + size.real(0, 1)) / static_cast<double>(lines));
+    stats::PgResult size = cluster->admin(
+        big, "SELECT pg_table_size('morvane.lines'), pg_indexes_size('morvane.lines')");
+    std::printf("the lines take %.0f MB, their indexes %.0f MB (%.0f bytes a line in all)\n",
+                size.real(0, 0) / 1e6, size.real(0, 1) / 1e6,
+                (size.real(0, 0) + size.real(0, 1)) / static_cast<double>(lines));
   }
   {
     stats::PgConnection teacher;
@@ -185,8 +206,8 @@ int main(int argc, char** argv) {
       rows = r.rows.size();
     }
     const Spread s = spreadOf(runs);
-    std::printf("class report, %zu learners over %ld lines: median %.1f ms, max %.1f ms\n", rows, lines, s.median,
-                s.max);
+    std::printf("class report, %zu learners over %ld lines: median %.1f ms, max %.1f ms\n", rows,
+                lines, s.median, s.max);
     targets.push_back({"class report opens", s.max, "ms", kReportTargetMs});
   }
 
@@ -210,8 +231,10 @@ int main(int argc, char** argv) {
       sends.push_back(msSince(start));
     }
     const Spread s = spreadOf(sends), e = spreadOf(lineEnds);
-    std::printf("a line's send to its commit: median %.2f ms, p99 %.2f ms, max %.2f ms\n", s.median, s.p99, s.max);
-    std::printf("time a line's end gives the sender: median %.2f ms, max %.2f ms\n", e.median, e.max);
+    std::printf("a line's send to its commit: median %.2f ms, p99 %.2f ms, max %.2f ms\n", s.median,
+                s.p99, s.max);
+    std::printf("time a line's end gives the sender: median %.2f ms, max %.2f ms\n", e.median,
+                e.max);
     targets.push_back({"a line's send (median)", s.median, "ms", kSendTargetMs});
   }
 
@@ -259,17 +282,22 @@ int main(int argc, char** argv) {
       stored += l.stored;
       all.insert(all.end(), l.sends.begin(), l.sends.end());
     }
-    stats::PgResult r = cluster->admin(db, "SELECT count(*), count(DISTINCT id) FROM morvane.lines WHERE class = 'lab'"
-                                           " AND learner LIKE 'learner%'");
+    stats::PgResult r =
+        cluster->admin(db,
+                       "SELECT count(*), count(DISTINCT id) FROM morvane.lines WHERE class = 'lab'"
+                       " AND learner LIKE 'learner%'");
     const auto onServer = static_cast<uint64_t>(r.integer(0, 0));
     const Spread s = spreadOf(all);
-    std::printf("40 learners for %d s: %llu lines stored, %llu on the server (%lld distinct); line end's send "
-                "median %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                loadSeconds, static_cast<unsigned long long>(stored), static_cast<unsigned long long>(onServer),
-                r.integer(0, 1), s.median, s.p99, s.max);
-    targets.push_back({"lines missing or twice under load", static_cast<double>(onServer > stored ? onServer - stored
-                                                                                                  : stored - onServer),
-                       "lines", 1});
+    std::printf(
+        "40 learners for %d s: %llu lines stored, %llu on the server (%lld distinct); line end's "
+        "send "
+        "median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+        loadSeconds, static_cast<unsigned long long>(stored),
+        static_cast<unsigned long long>(onServer), r.integer(0, 1), s.median, s.p99, s.max);
+    targets.push_back(
+        {"lines missing or twice under load",
+         static_cast<double>(onServer > stored ? onServer - stored : stored - onServer), "lines",
+         1});
   }
 
   // Typing with and without a server.
@@ -283,22 +311,28 @@ int main(int argc, char** argv) {
       const std::string without = "build-bench/bench-without-server.json",
                         with = "build-bench/bench-with-server.json";
       if (std::system(("env -u MORVANE_SERVER " + run + without + " >/dev/null").c_str()) != 0 ||
-          std::system(("MORVANE_SERVER='" + cluster->conninfo(db, "typist") + "' " + run + with + " >/dev/null")
+          std::system(("MORVANE_SERVER='" + cluster->conninfo(db, "typist") + "' " + run + with +
+                       " >/dev/null")
                           .c_str()) != 0) {
         std::cerr << "server_bench: the typing runs failed\n";
         return 1;
       }
-      const double x = groupMedianUs(without, "typing, all modes"), y = groupMedianUs(with, "typing, all modes");
-      const double fx = groupMedianUs(without, "echo floor"), fy = groupMedianUs(with, "echo floor");
-      std::printf("typing, median first byte of a key: %.0f us without a server (echo floor %.0f us), %.0f us with "
-                  "one (echo floor %.0f us)\n",
-                  x, fx, y, fy);
+      const double x = groupMedianUs(without, "typing, all modes"),
+                   y = groupMedianUs(with, "typing, all modes");
+      const double fx = groupMedianUs(without, "echo floor"),
+                   fy = groupMedianUs(with, "echo floor");
+      std::printf(
+          "typing, median first byte of a key: %.0f us without a server (echo floor %.0f us), %.0f "
+          "us with "
+          "one (echo floor %.0f us)\n",
+          x, fx, y, fy);
       // Each run against its own echo floor; the better run of each counts.
       const double rx = fx > 0 ? x / fx : 0, ry = fy > 0 ? y / fy : 0;
       a = round == 0 ? rx : std::min(a, rx);
       b = round == 0 ? ry : std::min(b, ry);
     }
-    stats::PgResult r = cluster->admin(db, "SELECT count(*) FROM morvane.lines WHERE learner = 'typist'");
+    stats::PgResult r =
+        cluster->admin(db, "SELECT count(*) FROM morvane.lines WHERE learner = 'typist'");
     std::printf("lines the typing runs stored on the server: %lld\n", r.integer(0, 0));
     std::printf("typing over the echo floor: %.2f without a server, %.2f with one\n", a, b);
     targets.push_back({"typing latency with a server over without", a > 0 ? b / a : 0, "x", 1.25});
@@ -307,8 +341,8 @@ int main(int argc, char** argv) {
   bool pass = true;
   std::printf("\n%-45s %12s %10s  %s\n", "target", "value", "limit", "");
   for (const Target& t : targets) {
-    std::printf("%-45s %9.2f %-2s %7.2f %-2s %s\n", t.name.c_str(), t.value, t.unit.c_str(), t.limit,
-                t.unit.c_str(), t.pass() ? "pass" : "FAIL");
+    std::printf("%-45s %9.2f %-2s %7.2f %-2s %s\n", t.name.c_str(), t.value, t.unit.c_str(),
+                t.limit, t.unit.c_str(), t.pass() ? "pass" : "FAIL");
     pass = pass && t.pass();
   }
   return strict && !pass ? 1 : 0;

@@ -68,8 +68,8 @@ void draw(const stats::ClassReport& report, const std::string& className, const 
   setColor(color::lightGrey);
   clearScreen();
   write(2, 1, color::yellow, kTitle);
-  std::string line = (className.empty() ? std::string("All classes") : "Class " + className) + ", " +
-                     std::to_string(report.rows.size()) +
+  std::string line = (className.empty() ? std::string("All classes") : "Class " + className) +
+                     ", " + std::to_string(report.rows.size()) +
                      (report.rows.size() == 1 ? " learner" : " learners") + ", week from " +
                      stats::dateText(stats::dayOf(stats::weekStart(nowUtc)));
   write(16, 1, color::lightCyan, fitted(line, 63));
@@ -103,7 +103,8 @@ void draw(const stats::ClassReport& report, const std::string& className, const 
 
 ProgramResult showClassReport(const stats::ClassReport& report, const std::string& className,
                               const std::string& server, int64_t nowUtc) {
-  const size_t last = report.rows.size() > static_cast<size_t>(kRows) ? report.rows.size() - kRows : 0;
+  const size_t last =
+      report.rows.size() > static_cast<size_t>(kRows) ? report.rows.size() - kRows : 0;
   size_t top = 0;
   for (;;) {
     draw(report, className, server, nowUtc, top);
@@ -111,13 +112,20 @@ ProgramResult showClassReport(const stats::ClassReport& report, const std::strin
     const int key = getKey();
     if (key != 0) break;
     const int scan = getKey();
-    if (scan == kUp) top = top > 0 ? top - 1 : 0;
-    else if (scan == kDown) top = std::min(last, top + 1);
-    else if (scan == kPageUp) top = top > static_cast<size_t>(kRows) ? top - kRows : 0;
-    else if (scan == kPageDown) top = std::min(last, top + kRows);
-    else if (scan == kHome) top = 0;
-    else if (scan == kEnd) top = last;
-    else break;
+    if (scan == kUp)
+      top = top > 0 ? top - 1 : 0;
+    else if (scan == kDown)
+      top = std::min(last, top + 1);
+    else if (scan == kPageUp)
+      top = top > static_cast<size_t>(kRows) ? top - kRows : 0;
+    else if (scan == kPageDown)
+      top = std::min(last, top + kRows);
+    else if (scan == kHome)
+      top = 0;
+    else if (scan == kEnd)
+      top = last;
+    else
+      break;
   }
   setBackground(color::black);
   setColor(color::lightGrey);
@@ -132,7 +140,8 @@ ProgramResult runClassReport(const std::string& conninfo, const std::string& cla
     return {1, "morvane: can not reach the class server (" + shown + "): " + server.error()};
   const int64_t now = calendarSeconds();
   const stats::ClassReport report = stats::readClassReport(server, className, now);
-  if (!report.ok) return {1, "morvane: can not read the class report (" + shown + "): " + report.error};
+  if (!report.ok)
+    return {1, "morvane: can not read the class report (" + shown + "): " + report.error};
   try {
     setBackground(color::blue);
     return showClassReport(report, className, shown, now);

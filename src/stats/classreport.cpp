@@ -56,7 +56,6 @@ WHERE $1::text IS NULL OR m.class = $1
 ORDER BY m.class, m.learner
 )sql";
 
-
 LineEnd endOf(const std::string& s) {
   if (s == "escaped") return LineEnd::escaped;
   if (s == "skipped") return LineEnd::skipped;
@@ -65,7 +64,8 @@ LineEnd endOf(const std::string& s) {
 
 }  // namespace
 
-ClassReport readClassReport(PgConnection& connection, const std::string& className, int64_t nowUtc) {
+ClassReport readClassReport(PgConnection& connection, const std::string& className,
+                            int64_t nowUtc) {
   ClassReport report;
   const int64_t week = weekStart(nowUtc);
   const PgParams params = {className.empty() ? std::nullopt : std::optional<std::string>(className),
@@ -83,13 +83,16 @@ ClassReport readClassReport(PgConnection& connection, const std::string& classNa
     row.hasSpeed = !r.isNull(i, 3);
     row.medianKpm = static_cast<uint32_t>(r.real(i, 3) + 0.5);
     const long long keys = r.integer(i, 4), errors = r.integer(i, 5);
-    row.accuracy = keys > 0 ? static_cast<uint32_t>((keys - std::min(keys, errors)) * 100 / keys) : 0;
+    row.accuracy =
+        keys > 0 ? static_cast<uint32_t>((keys - std::min(keys, errors)) * 100 / keys) : 0;
     row.hasChange = row.hasSpeed && !r.isNull(i, 6);
     if (row.hasChange)
-      row.kpmChange = static_cast<int32_t>(row.medianKpm) - static_cast<int32_t>(r.real(i, 6) + 0.5);
+      row.kpmChange =
+          static_cast<int32_t>(row.medianKpm) - static_cast<int32_t>(r.real(i, 6) + 0.5);
     row.courseLine = static_cast<int>(r.integer(i, 7));
     row.drillKeys = static_cast<uint32_t>(r.integer(i, 8));
-    for (const long long k : pgParseNumberArray(r.text(i, 9))) row.weakKeys.push_back(static_cast<uint32_t>(k));
+    for (const long long k : pgParseNumberArray(r.text(i, 9)))
+      row.weakKeys.push_back(static_cast<uint32_t>(k));
     const int64_t last = r.integer(i, 10);
     row.lastDay = dayOf(last);
     row.lowAccuracy = row.hasSpeed && row.accuracy < kLowAccuracy;
@@ -103,7 +106,8 @@ ClassReport readClassReport(PgConnection& connection, const std::string& classNa
 bool forEachServerLine(PgConnection& connection, const std::function<bool(const ServerLine&)>& each,
                        std::string& error) {
   static constexpr const char* kLines =
-      "SELECT learner, class, id, when_utc, mode, course_line, keys, errors, seconds, keys_per_minute,"
+      "SELECT learner, class, id, when_utc, mode, course_line, keys, errors, seconds, "
+      "keys_per_minute,"
       " accuracy, wpm, words, ended, array_to_string(expected, ' '), array_to_string(typed, ' '),"
       " array_to_string(ms, ' ') FROM morvane.lines ORDER BY learner, class, when_utc, id";
   if (!connection.send(kLines, {}) || !connection.singleRowMode()) {
@@ -140,7 +144,8 @@ bool forEachServerLine(PgConnection& connection, const std::function<bool(const 
                m = pgParseNumberArray(r.text(0, 16));
     l.strikes.clear();
     for (size_t k = 0; k < e.size() && k < t.size() && k < m.size(); ++k)
-      l.strikes.push_back({static_cast<uint8_t>(e[k]), static_cast<uint8_t>(t[k]), static_cast<uint32_t>(m[k])});
+      l.strikes.push_back(
+          {static_cast<uint8_t>(e[k]), static_cast<uint8_t>(t[k]), static_cast<uint32_t>(m[k])});
     going = each(s);
   }
   return ok;

@@ -44,14 +44,16 @@ bool LocalOutbox::open() {
   struct stat st {};
   if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int rc =
+      sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<sqlite3, Closer> db(raw);
   if (rc != SQLITE_OK) return false;
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
   // Until the store has upgraded the database there are no ids to send by;
   // it is looked at again next time.
   Statement v = prepare(db.get(), "PRAGMA user_version");
-  if (!v || sqlite3_step(v.get()) != SQLITE_ROW || sqlite3_column_int(v.get(), 0) < kLineIdsVersion) return false;
+  if (!v || sqlite3_step(v.get()) != SQLITE_ROW || sqlite3_column_int(v.get(), 0) < kLineIdsVersion)
+    return false;
   v.reset();
   // A mark lost to a crash only sends its lines again, which the server
   // ignores: the marks need no sync, and the checkpoints are left to the
@@ -66,10 +68,12 @@ bool LocalOutbox::open() {
 std::vector<OutgoingLine> LocalOutbox::unsentLines(size_t limit) {
   std::vector<OutgoingLine> out;
   if (limit == 0 || !open()) return out;
-  Statement l = prepare(db_.get(),
-                        "SELECT id, uuid, when_utc, mode, course_line, keys, errors, seconds, keys_per_minute,"
-                        " accuracy, wpm, words, ended FROM lines WHERE sent = 0 ORDER BY id LIMIT ?");
-  Statement k = prepare(db_.get(), "SELECT expected, typed, ms FROM strikes WHERE line_id = ? ORDER BY seq");
+  Statement l = prepare(
+      db_.get(),
+      "SELECT id, uuid, when_utc, mode, course_line, keys, errors, seconds, keys_per_minute,"
+      " accuracy, wpm, words, ended FROM lines WHERE sent = 0 ORDER BY id LIMIT ?");
+  Statement k =
+      prepare(db_.get(), "SELECT expected, typed, ms FROM strikes WHERE line_id = ? ORDER BY seq");
   if (!l || !k) return out;
   sqlite3_bind_int64(l.get(), 1, static_cast<int64_t>(limit));
   while (sqlite3_step(l.get()) == SQLITE_ROW) {
@@ -106,7 +110,8 @@ bool LocalOutbox::markSent(const std::vector<int64_t>& localIds) {
   if (localIds.empty()) return true;
   if (!open()) return false;
   Statement u = prepare(db_.get(), "UPDATE lines SET sent = 1 WHERE id = ?");
-  if (!u || sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  if (!u || sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return false;
   for (const int64_t id : localIds) {
     sqlite3_reset(u.get());
     sqlite3_bind_int64(u.get(), 1, id);

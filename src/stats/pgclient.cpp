@@ -59,7 +59,8 @@ std::string shownConninfo(const std::string& conninfo) {
   for (const PQconninfoOption* o = parsed.get(); o->keyword != nullptr; ++o) {
     if (o->val == nullptr || *o->val == '\0') continue;
     // The password, and any setting libpq itself marks secret ("*"), stays out.
-    if (std::strcmp(o->keyword, "password") == 0 || (o->dispchar != nullptr && *o->dispchar == '*')) continue;
+    if (std::strcmp(o->keyword, "password") == 0 || (o->dispchar != nullptr && *o->dispchar == '*'))
+      continue;
     if (!out.empty()) out += ' ';
     out += std::string(o->keyword) + '=' + quotedValue(o->val);
   }
@@ -78,7 +79,9 @@ bool PgResult::ok() const {
 
 int PgResult::rows() const { return r_ ? PQntuples(r_.get()) : 0; }
 
-bool PgResult::isNull(int row, int column) const { return !r_ || PQgetisnull(r_.get(), row, column) != 0; }
+bool PgResult::isNull(int row, int column) const {
+  return !r_ || PQgetisnull(r_.get(), row, column) != 0;
+}
 
 std::string PgResult::text(int row, int column) const {
   if (isNull(row, column)) return {};
@@ -110,7 +113,8 @@ bool PgConnection::connect(const std::string& conninfo) {
   // settings come after ours and win).
   const char* timeout = std::getenv("PGCONNECT_TIMEOUT");
   const char* keywords[] = {"connect_timeout", "dbname", nullptr};
-  const char* values[] = {timeout != nullptr && *timeout != '\0' ? timeout : "10", conninfo.c_str(), nullptr};
+  const char* values[] = {timeout != nullptr && *timeout != '\0' ? timeout : "10", conninfo.c_str(),
+                          nullptr};
   c_.reset(PQconnectdbParams(keywords, values, 1));
   if (c_ && PQstatus(c_.get()) == CONNECTION_OK) {
     PQsetNoticeProcessor(c_.get(), ignoreNotice, nullptr);
@@ -138,7 +142,8 @@ bool PgConnection::startConnect(const std::string& conninfo) {
 bool PgConnection::waitSocket(bool forWriting, Clock::time_point deadline) {
   const int fd = PQsocket(c_.get());
   if (fd < 0) return true;  // libpq will say what is wrong
-  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+  const auto left =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
   // To the microsecond: a line's end has a few milliseconds in all.
   const timespec wait{static_cast<time_t>(left <= 0 ? 0 : left / 1000000000),
                       static_cast<long>(left <= 0 ? 0 : left % 1000000000)};
@@ -178,8 +183,8 @@ struct Values {
 PgResult PgConnection::exec(const std::string& sql, const PgParams& params) {
   if (!c_) return PgResult();
   const Values v(params);
-  PgResult r(PQexecParams(c_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr, v.pointers.data(),
-                          nullptr, nullptr, 0));
+  PgResult r(PQexecParams(c_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
+                          v.pointers.data(), nullptr, nullptr, 0));
   if (!r.ok()) error_ = r ? r.error() : firstLine(PQerrorMessage(c_.get()));
   return r;
 }
@@ -195,8 +200,8 @@ bool PgConnection::send(const std::string& sql, const PgParams& params) {
   if (!c_) return false;
   pending_ = PgResult();
   const Values v(params);
-  if (PQsendQueryParams(c_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr, v.pointers.data(),
-                        nullptr, nullptr, 0) == 1)
+  if (PQsendQueryParams(c_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
+                        v.pointers.data(), nullptr, nullptr, 0) == 1)
     return true;
   error_ = firstLine(PQerrorMessage(c_.get()));
   return false;

@@ -18,18 +18,23 @@ constexpr const char* kInsert =
     " SELECT u.id, $1, u.when_utc, u.mode, u.course_line, u.keys, u.errors, u.seconds, u.kpm,"
     " u.accuracy, u.wpm, u.words, u.ended, string_to_array(u.expected, ' ')::integer[],"
     " string_to_array(u.typed, ' ')::integer[], string_to_array(u.ms, ' ')::integer[]"
-    " FROM unnest($2::uuid[], $3::bigint[], $4::text[], $5::integer[], $6::integer[], $7::integer[],"
+    " FROM unnest($2::uuid[], $3::bigint[], $4::text[], $5::integer[], $6::integer[], "
+    "$7::integer[],"
     " $8::float8[], $9::integer[], $10::integer[], $11::integer[], $12::integer[], $13::text[],"
     " $14::text[], $15::text[], $16::text[])"
-    " AS u(id, when_utc, mode, course_line, keys, errors, seconds, kpm, accuracy, wpm, words, ended,"
+    " AS u(id, when_utc, mode, course_line, keys, errors, seconds, kpm, accuracy, wpm, words, "
+    "ended,"
     " expected, typed, ms)"
     " ON CONFLICT (id) DO NOTHING";
 
 const char* endName(LineEnd end) {
   switch (end) {
-    case LineEnd::done: return "done";
-    case LineEnd::escaped: return "escaped";
-    case LineEnd::skipped: return "skipped";
+    case LineEnd::done:
+      return "done";
+    case LineEnd::escaped:
+      return "escaped";
+    case LineEnd::skipped:
+      return "skipped";
   }
   return "done";
 }
@@ -48,8 +53,12 @@ std::string secondsText(double s) {
 
 }  // namespace
 
-LineSender::LineSender(std::string conninfo, std::string className, Outbox& outbox, SenderTimes times)
-    : conninfo_(std::move(conninfo)), className_(std::move(className)), outbox_(outbox), times_(times) {}
+LineSender::LineSender(std::string conninfo, std::string className, Outbox& outbox,
+                       SenderTimes times)
+    : conninfo_(std::move(conninfo)),
+      className_(std::move(className)),
+      outbox_(outbox),
+      times_(times) {}
 
 void LineSender::fail(const std::string& reason, bool soon) {
   connection_.close();
@@ -203,7 +212,8 @@ bool LineSender::drain(std::chrono::milliseconds limit) noexcept {
       std::this_thread::sleep_until(retryAt_);
       continue;
     }
-    pump(std::chrono::duration_cast<std::chrono::milliseconds>(end - now) + std::chrono::milliseconds(1));
+    pump(std::chrono::duration_cast<std::chrono::milliseconds>(end - now) +
+         std::chrono::milliseconds(1));
   }
 }
 
@@ -224,8 +234,8 @@ std::string LineSender::warning() noexcept {
   try {
     const uint64_t n = waiting();
     if (n == 0) return {};
-    return "morvane: " + std::to_string(n) + (n == 1 ? " line waits" : " lines wait") + " for the server (" +
-           reason() + ")";
+    return "morvane: " + std::to_string(n) + (n == 1 ? " line waits" : " lines wait") +
+           " for the server (" + reason() + ")";
   } catch (...) {
     return {};
   }

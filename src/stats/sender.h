@@ -39,12 +39,12 @@ class Outbox {
 };
 
 struct SenderTimes {
-  std::chrono::milliseconds lineBudget{4};        // the most a line's end may wait
+  std::chrono::milliseconds lineBudget{4};         // the most a line's end may wait
   std::chrono::milliseconds connectTimeout{3000};  // a connection not made by then is given up
   std::chrono::milliseconds answerTimeout{3000};   // a send not answered by then is given up
   std::chrono::milliseconds retryAfter{2000};      // then the next try waits this long
   size_t batch = 200;                              // lines in one statement at most
-  size_t lineBatch = 20;                           // the same at a line's end, to keep within its budget
+  size_t lineBatch = 20;  // the same at a line's end, to keep within its budget
 };
 
 class LineSender {

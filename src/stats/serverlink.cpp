@@ -2,7 +2,8 @@
 
 namespace stats {
 
-ServerLink::ServerLink(LineSink& store, const std::string& databasePath, const ServerOptions& options)
+ServerLink::ServerLink(LineSink& store, const std::string& databasePath,
+                       const ServerOptions& options)
     : store_(store) {
   if (!options.given()) return;
   outbox_ = std::make_unique<LocalOutbox>(databasePath);

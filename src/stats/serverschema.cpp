@@ -93,7 +93,8 @@ ServerSetup setUpServer(PgConnection& connection) {
   };
   if (!connection.exec("BEGIN").ok()) return failed({});
   // Two set-ups at once take turns.
-  if (!connection.exec("SELECT pg_advisory_xact_lock(hashtext('morvane schema'))").ok()) return failed({});
+  if (!connection.exec("SELECT pg_advisory_xact_lock(hashtext('morvane schema'))").ok())
+    return failed({});
   if (!connection.script(kVersionTable).ok()) return failed({});
   std::string error;
   result.fromVersion = serverVersion(connection, error);
@@ -104,8 +105,9 @@ ServerSetup setUpServer(PgConnection& connection) {
   for (const ServerStep& step : kSteps)
     if (step.version > result.fromVersion && !connection.script(step.sql).ok()) return failed({});
   if (!connection.exec("DELETE FROM morvane.schema_version").ok() ||
-      !connection.exec("INSERT INTO morvane.schema_version(version) VALUES($1)",
-                       {std::to_string(serverSchemaVersion())})
+      !connection
+           .exec("INSERT INTO morvane.schema_version(version) VALUES($1)",
+                 {std::to_string(serverSchemaVersion())})
            .ok())
     return failed({});
   if (!connection.exec("COMMIT").ok()) return failed({});

@@ -20,11 +20,14 @@ TEST(ClassReportCommand, ShowsTheClassFromTheServerAndLeavesOnAKey) {
   const std::string db = cluster->freshDatabase();
   // The scripted calendar's now, 2023-11-14 22:13:20 UTC, and an hour before.
   cluster->admin(db,
-                 "INSERT INTO morvane.lines(id, learner, class, when_utc, mode, course_line, keys, errors, seconds,"
+                 "INSERT INTO morvane.lines(id, learner, class, when_utc, mode, course_line, keys, "
+                 "errors, seconds,"
                  " keys_per_minute, accuracy, wpm, words, ended, expected, typed, ms) VALUES"
-                 " (gen_random_uuid(), 'alice', '4b', 1699996400, 'course', 3, 10, 2, 60, 10, 80, 2, 2, 'done',"
+                 " (gen_random_uuid(), 'alice', '4b', 1699996400, 'course', 3, 10, 2, 60, 10, 80, "
+                 "2, 2, 'done',"
                  " '{97}', '{97}', '{0}'),"
-                 " (gen_random_uuid(), 'bob', '5a', 1699996400, 'letter', 0, 10, 0, 6, 100, 100, 20, 2, 'done',"
+                 " (gen_random_uuid(), 'bob', '5a', 1699996400, 'letter', 0, 10, 0, 6, 100, 100, "
+                 "20, 2, 'done',"
                  " '{97}', '{97}', '{0}')");
   ScriptedConsole console;
   std::vector<std::string> seen;
@@ -32,7 +35,8 @@ TEST(ClassReportCommand, ShowsTheClassFromTheServerAndLeavesOnAKey) {
     for (int y = 1; y <= 5; ++y) seen.push_back(row(y));
   });
   console.script().key('q');
-  const ProgramResult r = runClassReport(cluster->conninfo(db, "teacher") + " password=sesame", "4b");
+  const ProgramResult r =
+      runClassReport(cluster->conninfo(db, "teacher") + " password=sesame", "4b");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.message, "");
   ASSERT_EQ(seen.size(), 5u);
@@ -47,10 +51,12 @@ TEST(ClassReportCommand, ShowsTheClassFromTheServerAndLeavesOnAKey) {
 
 TEST(ClassReportCommand, AServerNotThereIsSaidAfterTheScreenWithoutThePassword) {
   ScriptedConsole console;
-  const ProgramResult r =
-      runClassReport("host=/nonexistent-morvane-socket dbname=class user=teacher password=sesame", "");
+  const ProgramResult r = runClassReport(
+      "host=/nonexistent-morvane-socket dbname=class user=teacher password=sesame", "");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.message.rfind("morvane: can not reach the class server (user=teacher dbname=class host=", 0), 0u)
+  EXPECT_EQ(r.message.rfind(
+                "morvane: can not reach the class server (user=teacher dbname=class host=", 0),
+            0u)
       << r.message;
   EXPECT_EQ(r.message.find("sesame"), std::string::npos) << r.message;
 }

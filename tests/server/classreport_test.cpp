@@ -1,10 +1,11 @@
 // The teacher's figures as the server gives them: a row per learner and
 // class, read through the teacher's own role.
 
+#include "stats/classreport.h"
+
 #include <gtest/gtest.h>
 
 #include "pgcluster.h"
-#include "stats/classreport.h"
 
 namespace {
 
@@ -30,13 +31,17 @@ struct Line {
 void store(PgCluster& cluster, const std::string& db, const std::vector<Line>& lines) {
   std::string sql;
   for (const Line& l : lines)
-    sql += "INSERT INTO morvane.lines(id, learner, class, when_utc, mode, course_line, keys, errors, seconds,"
-           " keys_per_minute, accuracy, wpm, words, ended, expected, typed, ms) VALUES(gen_random_uuid(), '" +
-           std::string(l.learner) + "', '" + l.className + "', " + std::to_string(kNow - l.agoSeconds) + ", '" +
-           l.mode + "', " + std::to_string(l.courseLine) + ", " + std::to_string(l.keys) + ", " +
-           std::to_string(l.errors) + ", " + std::to_string(l.seconds) + ", " + std::to_string(l.kpm) +
-           ", 0, 0, 0, 'done', '" + l.expected + "', '" + l.typed + "', array_fill(0, ARRAY[cardinality('" +
-           l.expected + "'::integer[])]));\n";
+    sql +=
+        "INSERT INTO morvane.lines(id, learner, class, when_utc, mode, course_line, keys, errors, "
+        "seconds,"
+        " keys_per_minute, accuracy, wpm, words, ended, expected, typed, ms) "
+        "VALUES(gen_random_uuid(), '" +
+        std::string(l.learner) + "', '" + l.className + "', " +
+        std::to_string(kNow - l.agoSeconds) + ", '" + l.mode + "', " +
+        std::to_string(l.courseLine) + ", " + std::to_string(l.keys) + ", " +
+        std::to_string(l.errors) + ", " + std::to_string(l.seconds) + ", " + std::to_string(l.kpm) +
+        ", 0, 0, 0, 'done', '" + l.expected + "', '" + l.typed +
+        "', array_fill(0, ARRAY[cardinality('" + l.expected + "'::integer[])]));\n";
   cluster.admin(db, sql);
 }
 
@@ -53,7 +58,8 @@ TEST(ClassReport, GivesEachLearnerTheirFiguresAndFlags) {
   for (int i = 0; i < 10; ++i)
     lines.push_back({"alice", "4b", 35 * kDay + i, "sentence", 0, 100, 20, 0, 30, "{97}", "{97}"});
   lines.push_back({"alice", "4b", 9000, "course", 7, 100, 20, 0, 30, "{97}", "{97}"});
-  lines.push_back({"alice", "4b", 8000, "drill", 0, 100, 20, 0, 30, "{97,115,100,102,32,97}", "{97,115,100,102,32,97}"});
+  lines.push_back({"alice", "4b", 8000, "drill", 0, 100, 20, 0, 30, "{97,115,100,102,32,97}",
+                   "{97,115,100,102,32,97}"});
   // Bob: his last practice ten days ago, at 80 %.
   lines.push_back({"bob", "4b", 10 * kDay, "letter", 0, 90, 50, 10, 60, "{97}", "{97}"});
   // Carol is in another class.
@@ -117,8 +123,13 @@ TEST(ClassReport, ExportReadsTheLinesTheRoleMaySee) {
     EXPECT_TRUE(c.connect(cluster->conninfo(db, role)));
     std::vector<stats::ServerLine> out;
     std::string error;
-    EXPECT_TRUE(stats::forEachServerLine(c, [&](const stats::ServerLine& l) { out.push_back(l); return true; },
-                                         error))
+    EXPECT_TRUE(stats::forEachServerLine(
+        c,
+        [&](const stats::ServerLine& l) {
+          out.push_back(l);
+          return true;
+        },
+        error))
         << error;
     // The connection serves the next statement after a whole read.
     EXPECT_TRUE(c.exec("SELECT 1").ok()) << c.error();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <thread>
@@ -21,8 +23,6 @@
 #include "stats/outbox.h"
 #include "stats/sender.h"
 #include "stats/store.h"
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -63,7 +63,11 @@ struct Learner {
   Clock::duration longestSend{};
   Learner(const std::string& learner, const std::string& database, const std::string& conninfo,
           const std::string& className)
-      : name(learner), db(database), store(database), outbox(database), sender(conninfo, className, outbox) {}
+      : name(learner),
+        db(database),
+        store(database),
+        outbox(database),
+        sender(conninfo, className, outbox) {}
   void typeLine(int64_t when) {
     // As ServerSink does it, with the send timed on its own.
     store.recordLine(typedLine("the quick brown fox", when));
@@ -80,16 +84,19 @@ std::multiset<std::string> storedIds(const std::string& db) {
   EXPECT_EQ(sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   sqlite3_stmt* s = nullptr;
   EXPECT_EQ(sqlite3_prepare_v2(raw, "SELECT uuid FROM lines", -1, &s, nullptr), SQLITE_OK);
-  while (sqlite3_step(s) == SQLITE_ROW) ids.insert(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+  while (sqlite3_step(s) == SQLITE_ROW)
+    ids.insert(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
   sqlite3_finalize(s);
   sqlite3_close(raw);
   return ids;
 }
 
 // The server's lines of one learner, by id (a line there twice shows twice).
-std::multiset<std::string> serverIds(PgCluster& cluster, const std::string& db, const std::string& learner) {
+std::multiset<std::string> serverIds(PgCluster& cluster, const std::string& db,
+                                     const std::string& learner) {
   std::multiset<std::string> ids;
-  stats::PgResult r = cluster.admin(db, "SELECT id FROM morvane.lines WHERE learner = '" + learner + "'");
+  stats::PgResult r =
+      cluster.admin(db, "SELECT id FROM morvane.lines WHERE learner = '" + learner + "'");
   for (int i = 0; i < r.rows(); ++i) ids.insert(r.text(i, 0));
   return ids;
 }
@@ -102,8 +109,9 @@ std::string learnerName(int i) {
 
 // Learners typing a line every `pace` on their own threads until `until`,
 // while `during` runs on this one; then each sends what waits.
-void practiseTogether(std::vector<std::unique_ptr<Learner>>& learners, std::chrono::milliseconds pace,
-                      Clock::duration length, const std::function<void()>& during = {}) {
+void practiseTogether(std::vector<std::unique_ptr<Learner>>& learners,
+                      std::chrono::milliseconds pace, Clock::duration length,
+                      const std::function<void()>& during = {}) {
   std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
   for (auto& l : learners)
@@ -119,7 +127,8 @@ void practiseTogether(std::vector<std::unique_ptr<Learner>>& learners, std::chro
   std::this_thread::sleep_until(end);
   stop = true;
   for (auto& t : threads) t.join();
-  for (auto& l : learners) EXPECT_TRUE(l->sender.drain(20s)) << l->name << ": " << l->sender.reason();
+  for (auto& l : learners)
+    EXPECT_TRUE(l->sender.drain(20s)) << l->name << ": " << l->sender.reason();
 }
 
 void expectEveryLineOnce(PgCluster& cluster, const std::string& db,

@@ -22,7 +22,8 @@ inline std::string randomUuid(std::mt19937_64& random) {
 }
 
 // A finished line of `text` typed with one error at its second key.
-inline stats::LineRecord typedLine(const std::string& text, int64_t when, const std::string& mode = "sentence") {
+inline stats::LineRecord typedLine(const std::string& text, int64_t when,
+                                   const std::string& mode = "sentence") {
   stats::LineRecord r;
   r.whenUtc = when;
   r.mode = mode;

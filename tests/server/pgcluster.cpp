@@ -63,30 +63,34 @@ bool PgCluster::start() {
   }
   const std::string data = folder_ + "/data";
   if (std::system(asOwner(bin_ + "/initdb -D " + data +
-                          " --auth=trust -U admin --no-sync -E UTF8 --locale=C >" + folder_ + "/initdb.log 2>&1")
+                          " --auth=trust -U admin --no-sync -E UTF8 --locale=C >" + folder_ +
+                          "/initdb.log 2>&1")
                       .c_str()) != 0)
     return false;
   // Should this program die without its destructor, the cluster goes too.
-  const std::string watchdog = "(while kill -0 " + std::to_string(::getpid()) + " 2>/dev/null; do sleep 1; done; " +
-                               asOwner(bin_ + "/pg_ctl -D " + data + " -m immediate stop") + "; rm -rf " +
-                               folder_ + ") >/dev/null 2>&1 </dev/null &";
+  const std::string watchdog = "(while kill -0 " + std::to_string(::getpid()) +
+                               " 2>/dev/null; do sleep 1; done; " +
+                               asOwner(bin_ + "/pg_ctl -D " + data + " -m immediate stop") +
+                               "; rm -rf " + folder_ + ") >/dev/null 2>&1 </dev/null &";
   if (std::system(watchdog.c_str()) != 0) return false;
   return startServer();
 }
 
 bool PgCluster::startServer() {
   const std::string data = folder_ + "/data";
-  const std::string options = "-k " + folder_ + " -p " + kPort + " -c listen_addresses='' -c max_connections=200" +
+  const std::string options = "-k " + folder_ + " -p " + kPort +
+                              " -c listen_addresses='' -c max_connections=200" +
                               (durable ? "" : " -c fsync=off");
-  running_ = std::system(asOwner(bin_ + "/pg_ctl -D " + data + " -o \"" + options + "\" -l " + folder_ +
-                                 "/server.log -w -t 30 start >/dev/null 2>&1")
+  running_ = std::system(asOwner(bin_ + "/pg_ctl -D " + data + " -o \"" + options + "\" -l " +
+                                 folder_ + "/server.log -w -t 30 start >/dev/null 2>&1")
                              .c_str()) == 0;
   return running_;
 }
 
 bool PgCluster::stopServer() {
   const bool ok =
-      std::system(asOwner(bin_ + "/pg_ctl -D " + folder_ + "/data -m fast -w stop >/dev/null 2>&1").c_str()) == 0;
+      std::system(asOwner(bin_ + "/pg_ctl -D " + folder_ + "/data -m fast -w stop >/dev/null 2>&1")
+                      .c_str()) == 0;
   running_ = !ok;
   return ok;
 }

@@ -2,6 +2,8 @@
 // connects, and never holding the person up when the server is away or
 // silent.
 
+#include "stats/sender.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -13,7 +15,6 @@
 
 #include "outbox_fixture.h"
 #include "pgcluster.h"
-#include "stats/sender.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ using pgtest::PgCluster;
 using pgtest::typedLine;
 using Clock = std::chrono::steady_clock;
 
-long long serverCount(PgCluster& cluster, const std::string& db, const std::string& where = "true") {
+long long serverCount(PgCluster& cluster, const std::string& db,
+                      const std::string& where = "true") {
   stats::PgResult r = cluster.admin(db, "SELECT count(*) FROM morvane.lines WHERE " + where);
   return r.rows() == 1 ? r.integer(0, 0) : -1;
 }
@@ -49,9 +51,10 @@ TEST(Sender, EachLineArrivesOnceAsTheLearnerWhoConnected) {
   EXPECT_EQ(serverCount(*cluster, db, "learner = 'alice' AND class = '4b'"), 5);
 
   // Everything of a line comes across: its figures and every strike.
-  stats::PgResult r = cluster->admin(
-      db, "SELECT mode, keys, errors, seconds, ended, expected, typed, ms FROM morvane.lines WHERE id = '" +
-              outbox.lines[0].uuid + "'");
+  stats::PgResult r = cluster->admin(db,
+                                     "SELECT mode, keys, errors, seconds, ended, expected, typed, "
+                                     "ms FROM morvane.lines WHERE id = '" +
+                                         outbox.lines[0].uuid + "'");
   ASSERT_EQ(r.rows(), 1);
   EXPECT_EQ(r.text(0, 0), "sentence");
   EXPECT_EQ(r.integer(0, 1), 8);
@@ -68,7 +71,8 @@ TEST(Sender, ABatchLargerThanOneStatementArrivesWhole) {
   ASSERT_NE(cluster, nullptr);
   const std::string db = cluster->freshDatabase();
   MemoryOutbox outbox;
-  for (int i = 0; i < 450; ++i) outbox.add(typedLine("fj", 1700000000 + i, i % 2 ? "drill" : "course"));
+  for (int i = 0; i < 450; ++i)
+    outbox.add(typedLine("fj", 1700000000 + i, i % 2 ? "drill" : "course"));
   stats::LineSender sender(cluster->conninfo(db, "bob"), "", outbox);
   ASSERT_TRUE(sender.drain(10s)) << sender.reason();
   EXPECT_EQ(serverCount(*cluster, db, "learner = 'bob' AND class = ''"), 450);
@@ -77,8 +81,8 @@ TEST(Sender, ABatchLargerThanOneStatementArrivesWhole) {
 TEST(Sender, AServerThatIsNotThereCostsNoTimeAndSaysWhy) {
   MemoryOutbox outbox;
   for (int i = 0; i < 3; ++i) outbox.add(typedLine("abc", 1700000000 + i));
-  stats::LineSender sender("host=/nonexistent-morvane-socket port=5432 dbname=x user=alice password=sesame", "",
-                           outbox);
+  stats::LineSender sender(
+      "host=/nonexistent-morvane-socket port=5432 dbname=x user=alice password=sesame", "", outbox);
   const auto start = Clock::now();
   sender.pumpLine();
   EXPECT_LT(Clock::now() - start, 50ms);
@@ -122,7 +126,8 @@ TEST(Sender, ASilentServerNeverHoldsALineEndLongerThanItsBudget) {
   outbox.add(typedLine("abc", 1700000000));
   stats::SenderTimes times;
   times.connectTimeout = 300ms;
-  stats::LineSender sender("host=" + silent.folder + " port=5432 dbname=x user=alice", "", outbox, times);
+  stats::LineSender sender("host=" + silent.folder + " port=5432 dbname=x user=alice", "", outbox,
+                           times);
   Clock::duration longest{};
   const auto start = Clock::now();
   while (Clock::now() - start < 500ms) {
@@ -151,7 +156,6 @@ TEST(Sender, ARoleOutsideTheClassKeepsItsLinesWaitingWithTheServersWords) {
   EXPECT_EQ(serverCount(*cluster, db), 0);
 }
 
-
 TEST(Sender, FiguresBeyondTheServersColumnsDoNotHoldTheLinesAfterThem) {
   PgCluster* cluster = PgCluster::get();
   ASSERT_NE(cluster, nullptr);
@@ -165,7 +169,8 @@ TEST(Sender, FiguresBeyondTheServersColumnsDoNotHoldTheLinesAfterThem) {
   outbox.add(typedLine("cd", 1700000001));
   stats::LineSender sender(cluster->conninfo(db, "alice"), "", outbox);
   ASSERT_TRUE(sender.drain(5s)) << sender.reason();
-  stats::PgResult r = cluster->admin(db, "SELECT ms[2], keys, seconds FROM morvane.lines ORDER BY when_utc");
+  stats::PgResult r =
+      cluster->admin(db, "SELECT ms[2], keys, seconds FROM morvane.lines ORDER BY when_utc");
   ASSERT_EQ(r.rows(), 2);
   EXPECT_EQ(r.integer(0, 0), 2147483647);
   EXPECT_EQ(r.integer(0, 1), 2147483647);

@@ -61,13 +61,14 @@ TEST_F(ClassScreenTest, ARowPerLearnerWithItsFlags) {
   bob.courseLine = 0;
   report.rows.push_back(bob);
   EXPECT_FALSE(show(report));  // waits for the key that leaves
-  EXPECT_TRUE(rowsAre(1, {
-      " Class report  Class 4b, 2 learners, week from 2026-12-21",
-      " host=lab dbname=class",
-      " Learner      Class  Min Keys/min Change Acc% Course Drill Weak Last day   AI",
-      " alice        4b      42      165    +12   96      7    10 fj;  2026-12-24",
-      " bob-with-a-~ 4b      42       90      -   80      -    10      2026-12-14 AI",
-  }));
+  EXPECT_TRUE(rowsAre(
+      1, {
+             " Class report  Class 4b, 2 learners, week from 2026-12-21",
+             " host=lab dbname=class",
+             " Learner      Class  Min Keys/min Change Acc% Course Drill Weak Last day   AI",
+             " alice        4b      42      165    +12   96      7    10 fj;  2026-12-24",
+             " bob-with-a-~ 4b      42       90      -   80      -    10      2026-12-14 AI",
+         }));
   EXPECT_TRUE(rowsAre(24, {" Flags: A accuracy under 90 %   I no practice for 7 days",
                            " Up, Down, PgUp, PgDn scroll; any other key leaves."}));
   EXPECT_EQ(attr(44, 4) & 0x0F, color::white);
@@ -80,9 +81,12 @@ TEST_F(ClassScreenTest, ARowPerLearnerWithItsFlags) {
 TEST_F(ClassScreenTest, ScrollsALongClassAndLeavesOnAnyOtherKey) {
   stats::ClassReport report;
   report.ok = true;
-  for (int i = 0; i < 45; ++i) report.rows.push_back(learner("learner" + std::to_string(100 + i), 100));
+  for (int i = 0; i < 45; ++i)
+    report.rows.push_back(learner("learner" + std::to_string(100 + i), 100));
   const auto firstShown = [] { return row(classscreen::kFirstRow).substr(1, 10); };
-  const auto lastShown = [] { return row(classscreen::kFirstRow + classscreen::kRows - 1).substr(1, 10); };
+  const auto lastShown = [] {
+    return row(classscreen::kFirstRow + classscreen::kRows - 1).substr(1, 10);
+  };
 
   // Each key's screen is looked at as the next key is awaited.
   struct Step {

@@ -19,11 +19,14 @@ namespace {
 // The first schema, as tutors before line ids wrote it, with two lines.
 constexpr const char* kFirstSchema =
     "CREATE TABLE lines(id INTEGER PRIMARY KEY, when_utc INTEGER NOT NULL, mode TEXT NOT NULL,"
-    " course_line INTEGER NOT NULL, keys INTEGER NOT NULL, errors INTEGER NOT NULL, seconds REAL NOT NULL,"
-    " keys_per_minute INTEGER NOT NULL, accuracy INTEGER NOT NULL, wpm INTEGER NOT NULL, words INTEGER NOT NULL,"
+    " course_line INTEGER NOT NULL, keys INTEGER NOT NULL, errors INTEGER NOT NULL, seconds REAL "
+    "NOT NULL,"
+    " keys_per_minute INTEGER NOT NULL, accuracy INTEGER NOT NULL, wpm INTEGER NOT NULL, words "
+    "INTEGER NOT NULL,"
     " ended TEXT NOT NULL, strikes INTEGER NOT NULL);"
     "CREATE TABLE strikes(line_id INTEGER NOT NULL REFERENCES lines(id), seq INTEGER NOT NULL,"
-    " expected INTEGER NOT NULL, typed INTEGER NOT NULL, ms INTEGER NOT NULL, PRIMARY KEY(line_id, seq))"
+    " expected INTEGER NOT NULL, typed INTEGER NOT NULL, ms INTEGER NOT NULL, PRIMARY KEY(line_id, "
+    "seq))"
     " WITHOUT ROWID;"
     "CREATE INDEX strikes_by_expected ON strikes(expected, line_id, seq);"
     "CREATE INDEX lines_by_time ON lines(when_utc, ended, keys, errors, seconds, strikes);"

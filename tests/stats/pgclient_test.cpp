@@ -2,9 +2,9 @@
 // password, in either of libpq's forms, and nothing at all of a string
 // libpq can not read.
 
-#include <gtest/gtest.h>
-
 #include "stats/pgclient.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -26,7 +26,8 @@ TEST(ShownConninfo, LeavesThePasswordOutOfEitherForm) {
 }
 
 TEST(ShownConninfo, ShowsNothingOfAStringLibpqCanNotRead) {
-  for (const char* bad : {"password=sesame dbname", "postgresql://alice:sesame@[broken", "dbname='open"}) {
+  for (const char* bad :
+       {"password=sesame dbname", "postgresql://alice:sesame@[broken", "dbname='open"}) {
     EXPECT_FALSE(stats::validConninfo(bad)) << bad;
     EXPECT_EQ(stats::shownConninfo(bad), "") << bad;
   }
