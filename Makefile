@@ -55,6 +55,7 @@ bench:
 	@if [ -x build-bench/bench/bench_tests ]; then build-bench/bench/bench_tests --gtest_brief=1; fi
 	@build-bench/bench/morvane_bench --program build-bench/morvane --json build-bench/bench.json $(BENCH_ARGS)
 	@build-bench/bench/stats_bench $(if $(findstring --strict,$(BENCH_ARGS)),--strict)
+	@build-bench/bench/drill_bench $(if $(findstring --strict,$(BENCH_ARGS)),--strict)
 	@build-bench/bench/server_bench --morvane-bench build-bench/bench/morvane_bench --program build-bench/morvane \
 		$(if $(findstring --strict,$(BENCH_ARGS)),--strict)
 

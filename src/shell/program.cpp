@@ -18,6 +18,7 @@
 #include "shell/servercommands.h"
 #include "shell/statsscreen.h"
 #include "shell/tutor.h"
+#include "stats/goal.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {nullptr, no_argument, CommandLine::Tutor,
-     [](const CommandLine& cl) { return runTutor(cl.positional, cl.server); }, nullptr},
+     [](const CommandLine& cl) { return runTutor(cl.positional, cl.goalMinutes, cl.server); }, nullptr},
     {"stats", no_argument, CommandLine::Stats,
      [](const CommandLine& cl) { return runStatsScreen(cl.positional); }, nullptr},
     {"export", required_argument, CommandLine::Export, nullptr,
@@ -43,7 +44,8 @@ constexpr Command kCommands[] = {
                                 : runExport(cl.exportFormat, cl.positional);
      }},
     {"drill", no_argument, CommandLine::Drill,
-     [](const CommandLine& cl) { return runDrill(cl.positional, cl.targetWpm, cl.server); }, nullptr},
+     [](const CommandLine& cl) { return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes, cl.server); },
+     nullptr},
     {"make-course", no_argument, CommandLine::MakeCourse, nullptr,
      [](const CommandLine& cl) { return runMakeCourse(cl.positional); }},
     {"server-setup", no_argument, CommandLine::ServerSetup, nullptr,
@@ -54,7 +56,7 @@ constexpr Command kCommands[] = {
 
 // The options that are not commands; a command's option has the value
 // kCommandBase + its place in kCommands.
-enum LongOnly { optQuiet = 256, optNoBlink, optTargetWpm, optServer, optClass, kCommandBase = 512 };
+enum LongOnly { optQuiet = 256, optNoBlink, optTargetWpm, optGoal, optServer, optClass, kCommandBase = 512 };
 
 // The longest class name, in bytes.
 constexpr size_t kClassNameLimit = 64;
@@ -68,6 +70,7 @@ std::vector<option> longOptions() {
       {"target-wpm", required_argument, nullptr, optTargetWpm},
       {"server", required_argument, nullptr, optServer},
       {"class", required_argument, nullptr, optClass},
+      {"goal", required_argument, nullptr, optGoal},
   };
   for (size_t i = 0; i < std::size(kCommands); ++i)
     if (kCommands[i].option != nullptr)
@@ -160,6 +163,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         cl.server.className = name;
         break;
       }
+      case optGoal: {
+        errno = 0;
+        char* end = nullptr;
+        const long n = std::strtol(optarg, &end, 10);
+        if (errno != 0 || end == optarg || *end != '\0' || n < stats::kLeastGoalMinutes ||
+            n > stats::kMostGoalMinutes)
+          return failure("morvane: --goal takes a whole number of minutes from " +
+                         std::to_string(stats::kLeastGoalMinutes) + " to " +
+                         std::to_string(stats::kMostGoalMinutes) + ", not '" + printable(optarg) + "'");
+        cl.goalMinutes = static_cast<int>(n);
+        break;
+      }
       case ':':
         return failure("morvane: option '" + printable(argv[static_cast<size_t>(optind) - 1]) +
                        "' needs a value");
@@ -183,6 +198,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     return cl;
   }
   if (modes > 1) return failure("morvane: choose one of " + commandOptions());
+  // The goal is stored by a command that practises.
+  if (cl.goalMinutes != 0 && cl.action != CommandLine::Tutor && cl.action != CommandLine::Drill)
+    return failure("morvane: --goal goes with the tutor or --drill");
   // The environment names the class server when the command line does not,
   // as libpq's own PG* variables name its defaults.
   if (!cl.server.given())
@@ -209,7 +227,7 @@ std::string usageText() {
   return std::string(
       "Usage: morvane [OPTION]... [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
       "       morvane --stats [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
-      "       morvane --drill [--target-wpm N] [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
+      "       morvane --drill [--target-wpm N] [--goal MINUTES] [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
       "       morvane --export csv|json [RECORD]\n"
       "       morvane --make-course TEMPLATE [SAMPLE]\n"
       "       morvane --server-setup --server CONNINFO\n"
@@ -235,6 +253,8 @@ std::string usageText() {
       "  --drill            practise lines made for your weakest keys\n") +
       "  --target-wpm N     the drill's target speed in words per minute (" +
       std::to_string(DrillTarget::kDefaultWpm) + ")\n" +
+      "  --goal MINUTES     practice minutes a day to aim at, kept until set again (" +
+      std::to_string(stats::kDefaultGoalMinutes) + ")\n" +
       "  --export FORMAT    write the line history to standard output (csv or json)\n"
       "  --make-course      write a course for TEMPLATE to standard output\n"
       "  --server CONNINFO  also send every line to a class server (a libpq connection\n"
@@ -283,6 +303,13 @@ int runPlain(const CommandLine& cl) {
 
 ProgramResult runOnConsole(const CommandLine& cl) { return commandOf(cl.action).onConsole(cl); }
 
-ProgramResult runTutor(const std::vector<std::string>& positional, const stats::ServerOptions& server) {
-  return runInSession(positional, practiseTutor, server);
+ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes,
+                       const stats::ServerOptions& server) {
+  return runInSession(
+      positional,
+      [goalMinutes](Session& session) {
+        session.keepGoal(goalMinutes);
+        practiseTutor(session);
+      },
+      server);
 }

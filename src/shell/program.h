@@ -32,6 +32,7 @@ struct CommandLine {
   bool quiet = false;       // --quiet: no start-of-timing beep or bell
   bool steadyBlink = false; // --no-blink: blinking cells shown steady
   unsigned targetWpm = DrillTarget::kDefaultWpm;  // --target-wpm N, for the drill
+  int goalMinutes = 0;      // --goal MINUTES, kept in the statistics; 0 when not given
   std::string exportFormat; // "csv" or "json"
   // --server CONNINFO (or MORVANE_SERVER) and --class NAME: the class server
   // of the tutor, the drill, the set-up, the report and the export.
@@ -60,5 +61,7 @@ ProgramResult runOnConsole(const CommandLine& cl);
 // Runs the tutor on the attached console with the positional arguments.
 // Returns 0 at a normal end, 1 when the keyboard template cannot be opened,
 // and 128 + the signal number when the person interrupts the program.
-// With a server given, every line is also sent there.
-ProgramResult runTutor(const std::vector<std::string>& positional, const stats::ServerOptions& server = {});
+// A goal given (goalMinutes not 0) is kept in the statistics first. With a
+// server given, every line is also sent there.
+ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes = 0,
+                       const stats::ServerOptions& server = {});

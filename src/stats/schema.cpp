@@ -47,10 +47,13 @@ constexpr std::array kSteps{
          "CREATE INDEX IF NOT EXISTS strikes_by_expected ON strikes(expected, line_id, seq);"
          // The chart and the weeks read the lines by time, figures alongside.
          "CREATE INDEX IF NOT EXISTS lines_by_time ON lines(when_utc, ended, keys, errors, seconds, strikes);"},
+    // The settings a person gives once and keeps (the daily goal). The
+    // figures of key pairs come from the strikes, as those of keys do.
+    Step{2, "CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"},
     // The lines of a class server. Each line gets its UUID when it is
     // stored (a trigger, so the writer stays as it is), the lines already
     // there too; `sent` marks those the server has committed.
-    Step{2,
+    Step{3,
          "ALTER TABLE lines ADD COLUMN uuid TEXT;"
          "ALTER TABLE lines ADD COLUMN sent INTEGER NOT NULL DEFAULT 0;"
          "UPDATE lines SET uuid = " MORVANE_NEW_UUID ";"

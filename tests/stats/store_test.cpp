@@ -553,8 +553,8 @@ TEST_F(StoreTest, ANewerSchemaIsRefusedOnReadingToo) {
   Store(db).recordLine(lineOf("ab", "ab", 100, kMonday));
   sqlite3* raw = nullptr;
   sqlite3_open(db.c_str(), &raw);
-  sqlite3_exec(raw, ("PRAGMA user_version=" + std::to_string(stats::kSchemaVersion + 1)).c_str(), nullptr, nullptr,
-               nullptr);
+  sqlite3_exec(raw, ("PRAGMA user_version=" + std::to_string(stats::kSchemaVersion + 1)).c_str(), nullptr,
+               nullptr, nullptr);
   sqlite3_close(raw);
   Store reader(db, Store::Access::read);
   EXPECT_FALSE(reader.opened());
