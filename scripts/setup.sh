@@ -34,6 +34,9 @@ need_cmd clang++ clang
 need_file libncurses-dev '/usr/include/ncursesw/term.h'
 need_file libgtest-dev '/usr/include/gtest/gtest.h'
 need_file libsqlite3-dev '/usr/include/sqlite3.h'
+need_file libpq-dev '/usr/include/postgresql/libpq-fe.h'
+# The class server's tests run a private PostgreSQL cluster.
+need_file postgresql '/usr/lib/postgresql/*/bin/initdb'
 # Speech: built against these headers, the libraries loaded when the tutor
 # speaks; eSpeak NG's library and its voices also serve the tests.
 need_file libspeechd-dev '/usr/include/libspeechd.h' '/usr/include/speech-dispatcher/libspeechd.h'
