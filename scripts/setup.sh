@@ -31,6 +31,10 @@ need_cmd clang++ clang
 need_file libncurses-dev '/usr/include/ncursesw/term.h'
 need_file libgtest-dev '/usr/include/gtest/gtest.h'
 need_file libsqlite3-dev '/usr/include/sqlite3.h'
+# Keyboard layouts of the system: the XKB compiler, its registry and the data.
+need_file libxkbcommon-dev '/usr/include/xkbcommon/xkbcommon.h'
+need_file libxkbregistry-dev '/usr/include/xkbcommon/xkbregistry.h'
+need_file xkb-data '/usr/share/X11/xkb/rules/evdev.xml'
 need_file libclang-rt-14-dev '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' \
   '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a'
 if [ "${MORVANE_SETUP_EXTRA:-}" != "" ]; then

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "console/cp437.h"
 #include "keyboard/keytable.h"
 
 namespace {
@@ -12,11 +14,16 @@ namespace {
 constexpr int kRows = 4;
 constexpr int kPreferredHome = 3;
 
-// Letters of the console's character set: the Latin alphabet and the
-// accented and national letters of code page 437.
-bool isLetter(int16_t ch) {
+// Letters of the scripts keyboards write: the Latin alphabet with its
+// accented and national letters, Greek, Cyrillic, Armenian, Hebrew, Arabic
+// and Georgian.
+bool isLetter(int32_t ch) {
   if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) return true;
-  return (ch >= 128 && ch <= 154) || (ch >= 160 && ch <= 165) || ch == 225;
+  if (ch >= 0xC0 && ch <= 0x24F) return ch != 0xD7 && ch != 0xF7;
+  return (ch >= 0x370 && ch <= 0x3FF) || (ch >= 0x400 && ch <= 0x52F) ||
+         (ch >= 0x531 && ch <= 0x587) || (ch >= 0x5D0 && ch <= 0x5EA) ||
+         (ch >= 0x620 && ch <= 0x64A) || (ch >= 0x10A0 && ch <= 0x10FF) ||
+         (ch >= 0x1E00 && ch <= 0x1FFF);
 }
 
 bool leftHand(int finger) { return finger <= 4; }
@@ -113,16 +120,23 @@ std::string learningOrder() {
   });
 
   std::string order;
-  auto add = [&order](int16_t ch) {
-    if (ch <= 32 || ch > 255) return;
-    const char c = static_cast<char>(static_cast<uint8_t>(ch));
+  // The order is written in the console's character set; a character it
+  // lacks cannot be shown, so it is not practised.
+  auto add = [&order](int32_t ch) {
+    if (ch <= 32) return;
+    const std::optional<uint8_t> code = cp437::fromUnicode(static_cast<char32_t>(ch));
+    if (!code || *code <= 32) return;
+    const char c = static_cast<char>(*code);
     if (order.find(c) == std::string::npos) order.push_back(c);
   };
   for (const KeyPlace& key : keys) add(keyTable[static_cast<size_t>(2 * key.key)].character);
   for (bool letters : {true, false})
     for (const KeyPlace& key : keys) {
-      const int16_t ch = keyTable[static_cast<size_t>(2 * key.key + 1)].character;
+      const int32_t ch = keyTable[static_cast<size_t>(2 * key.key + 1)].character;
       if (isLetter(ch) == letters) add(ch);
     }
+  // Levels 3 and 4 last, in the same key order.
+  for (size_t level = 0; level < kLevelsBeyond; ++level)
+    for (const KeyPlace& key : keys) add(keyLevels[static_cast<size_t>(key.key)][level]);
   return order;
 }

@@ -1,6 +1,7 @@
 #include "shell/demonstrate.h"
 
 #include <fstream>
+#include <memory>
 #include <string_view>
 
 #include "console/colors.h"
@@ -11,6 +12,7 @@
 #include "keyboard/keytable.h"
 #include "keyboard/palms.h"
 #include "shell/datafiles.h"
+#include "shell/layoutcommands.h"
 
 namespace {
 constexpr int16_t kBoardX = 3, kBoardY = 12;
@@ -32,8 +34,8 @@ void stopOnKey() {
 }  // namespace
 
 void loadKeyTemplate(const std::string& templatePath, const std::string& templateName) {
-  std::ifstream in;
-  if (!openInput(in, templatePath)) {
+  const std::unique_ptr<std::istream> in = openKeyTemplate(templatePath, templateName);
+  if (!in) {
     gotoXY(kErrorX, kErrorY);
     putText(std::string(kErrorStart) + templateName + std::string(kErrorEnd));
     // The same words on standard error, where a name's control characters
@@ -41,7 +43,7 @@ void loadKeyTemplate(const std::string& templatePath, const std::string& templat
     console::exitProgram(
         1, std::string(kErrorStart) + printable(templateName) + std::string(kErrorEnd));
   }
-  loadTemplate(in);
+  loadTemplate(*in);
 }
 
 void demonstrate(const std::string& templatePath, const std::string& templateName) {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "console/colors.h"
@@ -15,6 +16,7 @@
 #include "practice/samples.h"
 #include "shell/datafiles.h"
 #include "shell/demonstrate.h"
+#include "shell/layoutcommands.h"
 #include "shell/record.h"
 #include "shell/tutor.h"
 
@@ -89,13 +91,14 @@ ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targ
 int runMakeCourse(const std::vector<std::string>& positional) {
   const std::string templ = positional.empty() ? std::string() : positional[0];
   const std::string sample = positional.size() > 1 ? positional[1] : kDefaultSample;
-  std::ifstream keys;
-  if (!openInput(keys, findDataFile(templ))) {
-    std::cerr << "morvane: can not open keyboard template '" << printable(templ) << "'\n";
+  std::string why;
+  const std::unique_ptr<std::istream> keys = openKeyTemplate(findDataFile(templ), templ, &why);
+  if (!keys) {
+    std::cerr << "morvane: " << why << "\n";
     return 1;
   }
   resetKeyTable();
-  loadTemplate(keys);
+  loadTemplate(*keys);
   const std::string order = learningOrder();
   if (order.empty()) {
     std::cerr << "morvane: keyboard template '" << printable(templ) << "' has no keys\n";

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "console/console.h"
@@ -9,6 +10,7 @@
 #include "console/terminal.h"
 #include "shell/drillcommands.h"
 #include "shell/export.h"
+#include "shell/layoutcommands.h"
 #include "shell/program.h"
 #include "shell/statsscreen.h"
 
@@ -44,6 +46,11 @@ int onTerminal(const CommandLine& cl, Run run) {
 int main(int argc, char** argv) {
   const CommandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   console::setQuiet(cl.quiet);
+  // A layout that cannot be had is refused before the terminal is taken.
+  if (const std::optional<std::string> refusal = layoutRefusal(cl)) {
+    std::cerr << *refusal << "\n";
+    return 1;
+  }
   switch (cl.action) {
     case CommandLine::Help:
       return writeStandardOutput(usageText());
@@ -58,6 +65,10 @@ int main(int argc, char** argv) {
       return onTerminal(cl, [&] { return runStatsScreen(cl.positional); });
     case CommandLine::MakeCourse:
       return runMakeCourse(cl.positional);
+    case CommandLine::ListLayouts:
+      return runListLayouts();
+    case CommandLine::MakeTemplate:
+      return runMakeTemplate(cl.layoutName);
     case CommandLine::Drill:
       return onTerminal(cl, [&] { return runDrill(cl.positional, cl.targetWpm); });
     case CommandLine::Tutor:

@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kDefaults[] = {"vx.txt", "vxcourse.txt", "uk.key", "vx.rec", "color"};
 
-enum LongOnly { optQuiet = 256, optNoBlink, optStats, optExport, optDrill, optMakeCourse, optTargetWpm };
+enum LongOnly { optQuiet = 256, optNoBlink, optStats, optExport, optDrill, optMakeCourse, optTargetWpm,
+                optListLayouts, optMakeTemplate };
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -30,6 +31,8 @@ constexpr option kOptions[] = {
     {"drill", no_argument, nullptr, optDrill},
     {"make-course", no_argument, nullptr, optMakeCourse},
     {"target-wpm", required_argument, nullptr, optTargetWpm},
+    {"list-layouts", no_argument, nullptr, optListLayouts},
+    {"make-template", required_argument, nullptr, optMakeTemplate},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -69,6 +72,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       case optStats: cl.action = CommandLine::Stats; ++modes; break;
       case optDrill: cl.action = CommandLine::Drill; ++modes; break;
       case optMakeCourse: cl.action = CommandLine::MakeCourse; ++modes; break;
+      case optListLayouts: cl.action = CommandLine::ListLayouts; ++modes; break;
+      case optMakeTemplate:
+        cl.action = CommandLine::MakeTemplate;
+        ++modes;
+        cl.layoutName = optarg;
+        break;
       case optExport:
         cl.action = CommandLine::Export;
         ++modes;
@@ -108,7 +117,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     cl.action = CommandLine::Version;
     return cl;
   }
-  if (modes > 1) return failure("morvane: choose one of --stats, --export, --drill and --make-course");
+  if (modes > 1)
+    return failure(
+        "morvane: choose one of --stats, --export, --drill, --make-course, --list-layouts and "
+        "--make-template");
   if (cl.action == CommandLine::MakeCourse && cl.positional.empty())
     return failure("morvane: --make-course needs a keyboard template");
   return cl;
@@ -121,13 +133,16 @@ std::string usageText() {
       "       morvane --drill [--target-wpm N] [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
       "       morvane --export csv|json [RECORD]\n"
       "       morvane --make-course TEMPLATE [SAMPLE]\n"
+      "       morvane --list-layouts | --make-template LAYOUT\n"
       "A touch-typing tutor for the text terminal.\n"
       "\n"
       "Arguments, by position (each replaces its default):\n"
       "  SAMPLE    sample text for sentence and text practice (vx.txt)\n"
       "  COURSE    course file, practised line by line (vxcourse.txt)\n"
       "  TEMPLATE  keyboard template: uk.key, us.key, de.key, fr.key, dvorak.key,\n"
-      "            colemak.key, colemakdh.key, workman.key (uk.key)\n"
+      "            colemak.key, colemakdh.key, workman.key (uk.key); or a layout\n"
+      "            of the system: xkb:LAYOUT, xkb:LAYOUT(VARIANT) such as xkb:de(neo),\n"
+      "            or system for this machine's own\n"
       "  RECORD    record of the course position and total practice time (vx.rec);\n"
       "            the statistics are kept beside it (vx.db)\n"
       "  COLOUR    \"color\" for a blue background, any other word for black (color)\n"
@@ -142,6 +157,8 @@ std::string usageText() {
       "  --target-wpm N     the drill's target speed in words per minute (35)\n"
       "  --export FORMAT    write the line history to standard output (csv or json)\n"
       "  --make-course      write a course for TEMPLATE to standard output\n"
+      "  --list-layouts     list the system's keyboard layouts and variants\n"
+      "  --make-template LAYOUT  write the template of a layout to standard output\n"
       "  --quiet            no beep or bell when the timing of a line starts\n"
       "  --no-blink         show blinking things steadily\n"
       "  -h, --help         show this help and exit\n"

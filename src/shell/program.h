@@ -24,6 +24,8 @@ struct CommandLine {
     Export,      // --export FORMAT: the line history on standard output
     Drill,       // --drill: straight into the adaptive drill
     MakeCourse,  // --make-course TEMPLATE [SAMPLE]: a course on standard output
+    ListLayouts, // --list-layouts: the system's keyboard layouts
+    MakeTemplate,// --make-template NAME: a layout's template on standard output
     Error        // a bad option; `error` says what
   } action = Tutor;
   // The positional arguments: for the tutor, the statistics and the drill
@@ -34,6 +36,7 @@ struct CommandLine {
   bool steadyBlink = false; // --no-blink: blinking cells shown steady
   unsigned targetWpm = 35;  // --target-wpm N, for the drill
   std::string exportFormat; // "csv" or "json"
+  std::string layoutName;   // for MakeTemplate: the layout, "de(neo)"
   std::string error;        // for Error: the message, without the program name
 };
 

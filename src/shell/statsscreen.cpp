@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "console/colors.h"
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/helpers.h"
 #include "console/platform.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"
 #include "shell/datafiles.h"
+#include "shell/layoutcommands.h"
 #include "shell/record.h"
 #include "stats/store.h"
 
@@ -87,8 +91,10 @@ std::vector<Key> keysOfTemplate() {
       right = std::max(right, kBoardX + 5 * d.column + indent + (d.place == 2 ? 1 : 0));
       y = kBoardY + 2 * d.row;
       // A character that an earlier key already has belongs to that key.
-      if (d.character > 32 && d.character < 256 && findEntry(d.character) == e) {
-        const auto c = static_cast<uint8_t>(d.character);
+      const std::optional<uint8_t> code =
+          d.character > 32 ? cp437::fromUnicode(static_cast<char32_t>(d.character)) : std::nullopt;
+      if (code && findEntry(d.character) == e) {
+        const uint8_t c = *code;
         key.chars.push_back(c);
         if (key.legend.find(static_cast<char>(upper(c))) == std::string::npos)
           key.legend += static_cast<char>(upper(c));
@@ -302,8 +308,8 @@ ProgramResult showStatistics(const TutorFiles& f) {
   setBackgroundFor(f.colour);
   setColor(color::lightGrey);
   clearScreen();
-  std::ifstream in;
-  if (!openInput(in, findDataFile(f.templ))) {
+  const std::unique_ptr<std::istream> in = openKeyTemplate(findDataFile(f.templ), f.templ);
+  if (!in) {
     std::string message(kErrorStart);
     message += f.templ;
     message += kErrorEnd;
@@ -311,7 +317,7 @@ ProgramResult showStatistics(const TutorFiles& f) {
     putText(message);
     return {1, message};
   }
-  loadTemplate(in);
+  loadTemplate(*in);
 
   int16_t position = 0;
   uint32_t totalSeconds = 0;
