@@ -93,7 +93,7 @@ int homeRow() {
   return best;
 }
 
-std::string learningOrder() {
+std::u32string learningOrderOfCodePoints() {
   std::vector<KeyPlace> keys = keysOfTable();
   if (keys.empty()) return {};
   measureReach(keys);
@@ -119,15 +119,11 @@ std::string learningOrder() {
     return rankOf(a) < rankOf(b);
   });
 
-  std::string order;
-  // The order is written in the console's character set; a character it
-  // lacks cannot be shown, so it is not practised.
+  std::u32string order;
   auto add = [&order](int32_t ch) {
     if (ch <= 32) return;
-    const std::optional<uint8_t> code = cp437::fromUnicode(static_cast<char32_t>(ch));
-    if (!code || *code <= 32) return;
-    const char c = static_cast<char>(*code);
-    if (order.find(c) == std::string::npos) order.push_back(c);
+    const auto c = static_cast<char32_t>(ch);
+    if (order.find(c) == std::u32string::npos) order.push_back(c);
   };
   for (const KeyPlace& key : keys) add(keyTable[static_cast<size_t>(2 * key.key)].character);
   for (bool letters : {true, false})
@@ -138,5 +134,18 @@ std::string learningOrder() {
   // Levels 3 and 4 last, in the same key order.
   for (size_t level = 0; level < kLevelsBeyond; ++level)
     for (const KeyPlace& key : keys) add(keyLevels[static_cast<size_t>(key.key)][level]);
+  return order;
+}
+
+std::string learningOrder() {
+  // The console's character set: a character it lacks cannot be shown, so
+  // it is not practised.
+  std::string order;
+  for (const char32_t ch : learningOrderOfCodePoints()) {
+    const std::optional<uint8_t> code = cp437::fromUnicode(ch);
+    if (!code || *code <= 32) continue;
+    const char c = static_cast<char>(*code);
+    if (order.find(c) == std::string::npos) order.push_back(c);
+  }
   return order;
 }

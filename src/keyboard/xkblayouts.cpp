@@ -89,7 +89,14 @@ xkb_keysym_t symAt(xkb_keymap* keymap, xkb_keycode_t code, xkb_level_index_t lev
   return n == 1 ? syms[0] : XKB_KEY_NoSymbol;
 }
 
-std::optional<LayoutKey> keyAt(xkb_keymap* keymap, const Position& p) {
+bool empty(const LayoutKey& key) {
+  return std::all_of(std::begin(key.levels), std::end(key.levels), [](char32_t c) { return c == 0; });
+}
+
+// The key at a position, also when it gives no character (dead keys only):
+// it keeps the keys after it in their places. Nothing when the keyboard has
+// no such key.
+std::optional<LayoutKey> positionAt(xkb_keymap* keymap, const Position& p) {
   const xkb_keycode_t code = xkb_keymap_key_by_name(keymap, p.name);
   if (code == XKB_KEYCODE_INVALID) return std::nullopt;
   LayoutKey key;
@@ -102,17 +109,23 @@ std::optional<LayoutKey> keyAt(xkb_keymap* keymap, const Position& p) {
   }
   // A key of only one level gives the same character with Shift.
   if (xkb_keymap_num_levels_for_key(keymap, code, 0) == 1) key.levels[1] = key.levels[0];
-  if (std::all_of(std::begin(key.levels), std::end(key.levels), [](char32_t c) { return c == 0; }))
-    return std::nullopt;
   const char32_t capital = typedCharacter(xkb_keysym_to_upper(syms[0]));
   key.twoCells = !(key.levels[0] != 0 && (key.levels[1] == key.levels[0] || key.levels[1] == capital));
+  return key;
+}
+
+// The key at a position when it gives a character.
+std::optional<LayoutKey> keyAt(xkb_keymap* keymap, const Position& p) {
+  std::optional<LayoutKey> key = positionAt(keymap, p);
+  if (key && empty(*key)) key.reset();
   return key;
 }
 
 template <size_t N>
 void addRow(xkb_keymap* keymap, const std::array<Position, N>& positions, std::vector<LayoutKey>& row) {
   for (const Position& p : positions)
-    if (auto key = keyAt(keymap, p)) row.push_back(*key);
+    if (auto key = positionAt(keymap, p)) row.push_back(*key);
+  while (!row.empty() && empty(row.back())) row.pop_back();
 }
 
 bool onLegends(const LayoutTemplate& t, char32_t c) {
@@ -250,8 +263,12 @@ std::optional<LayoutTemplate> compileLayout(const LayoutName& name, std::string&
   if (less) {
     LayoutTemplate others = t;
     if (backslash) others.rows[1].push_back(*backslash);
-    const bool own = (less->levels[0] != 0 && !onLegends(others, less->levels[0])) ||
-                     (less->levels[1] != 0 && !onLegends(others, less->levels[1]));
+    // A character of LSGT that another key gives too (a Russian / on BKSL
+    // and LSGT) could be struck on one only; such a layout is taught as on
+    // a keyboard without LSGT.
+    const bool own = (less->levels[0] != 0 || less->levels[1] != 0) &&
+                     (less->levels[0] == 0 || !onLegends(others, less->levels[0])) &&
+                     (less->levels[1] == 0 || !onLegends(others, less->levels[1]));
     if (!own) less.reset();
   }
   if (less) {
