@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Keyboard layouts of the system in a real terminal: a layout shown on the
+# start screen, the refusals (a layout the system lacks; Cyrillic where the
+# locale is not UTF-8) with the terminal left as it was, and the two options
+# that list the layouts and write a template.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$@"
+
+# The German layout from the XKB data: its home row on the demonstration's
+# keyboard (screen row 18), umlauts and #' included, and the ISO key < > that
+# starts the bottom row five columns left of Y.
+launch german 80 25 xterm-256color C.UTF-8 vx.txt vxcourse.txt xkb:de
+wait_text 16 18 "A    S    D    F    G    H    J    K    L    Ö    Ä    #'"
+wait_text 14 20 "<>   Y    X    C    V"
+to_menu
+leave_by_exit
+
+# A file of that name wins over the layout.
+printf '0 0 0 0 1 97 65 4 7 7 0 0 0 7 10 14 12 13 15 11 6 2 5\n' > "$(home file)/xkb:de"
+launch file 80 25 xterm-256color C.UTF-8 vx.txt vxcourse.txt xkb:de
+wait_text 8 14 "A"
+text_is 16 18 " " || fail "the file's one key is not the whole keyboard"
+to_menu
+leave_by_exit
+
+launch nosuch 80 25 xterm-256color C.UTF-8 vx.txt vxcourse.txt 'xkb:nosuch(layout)'
+expect_ended 1
+grep -qxF "morvane: the XKB data has no keyboard layout 'nosuch(layout)' (try --list-layouts)" \
+  "$work/nosuch/stderr" || fail "the message for a layout the system lacks: $(cat "$work/nosuch/stderr")"
+
+launch plain 80 25 xterm-256color C vx.txt vxcourse.txt xkb:ru
+expect_ended 1
+grep -q "^morvane: keyboard layout 'xkb:ru' has characters (.*) that a terminal without UTF-8 can not show; start it in a UTF-8 locale (LANG=C.UTF-8)$" \
+  "$work/plain/stderr" || fail "the message for Cyrillic under LANG=C: $(cat "$work/plain/stderr")"
+# A Latin layout is shown as every template is there.
+launch plainde 80 25 xterm-256color C vx.txt vxcourse.txt xkb:de
+wait_text 15 16 "Q    W    E"
+to_menu
+leave_by_exit
+
+count=$("$exe" --list-layouts | wc -l)
+((count > 500)) || fail "--list-layouts lists $count layouts"
+"$exe" --list-layouts | grep -qxP 'de\(neo\)\tGerman \(Neo 2\)' || fail "--list-layouts lacks de(neo)"
+[[ $("$exe" --make-template us) == "$(cat "$data/us.key")" ]] || fail "--make-template us is not us.key"
+"$exe" --make-template 'xkb:pl' | grep -qxF '27 U+0105 U+0104' || fail "pl has no ą Ą on AC01"
+"$exe" --make-template nosuch > "$work/out" 2> "$work/err" && fail "--make-template nosuch succeeded"
+[[ ! -s $work/out ]] || fail "--make-template nosuch wrote a template"
+echo "layouts: $count listed"
