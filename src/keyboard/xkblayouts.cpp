@@ -1,5 +1,6 @@
 #include "keyboard/xkblayouts.h"
 
+#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 #include <xkbcommon/xkbregistry.h>
 
@@ -54,6 +55,12 @@ struct ContextFree {
 };
 struct KeymapFree {
   void operator()(xkb_keymap* k) const { xkb_keymap_unref(k); }
+};
+struct ComposeTableFree {
+  void operator()(xkb_compose_table* t) const { xkb_compose_table_unref(t); }
+};
+struct ComposeStateFree {
+  void operator()(xkb_compose_state* s) const { xkb_compose_state_unref(s); }
 };
 struct RegistryFree {
   void operator()(rxkb_context* c) const { rxkb_context_unref(c); }
@@ -337,7 +344,7 @@ std::optional<std::string> templateForArgument(std::string_view templateArgument
     name = parseName(templateArgument);
   }
   if (!name) {
-    error = "'" + std::string(templateArgument) + "' is no keyboard layout name (try --list-layouts)";
+    error.assign("'").append(templateArgument).append("' is no keyboard layout name (try --list-layouts)");
     return std::nullopt;
   }
   const std::optional<LayoutTemplate> layout = compileLayout(*name, error);
@@ -346,6 +353,64 @@ std::optional<std::string> templateForArgument(std::string_view templateArgument
     return std::nullopt;
   }
   return made.emplace(std::string(templateArgument), templateText(*layout)).first->second;
+}
+
+std::optional<std::u32string> deadKeyOnlyCharacters(const LayoutName& name) {
+  xkb_context* ctx = context();
+  if (!ctx) return std::nullopt;
+  const xkb_rule_names names{kRules, kModel, name.layout.c_str(), name.variant.c_str(), ""};
+  const std::unique_ptr<xkb_keymap, KeymapFree> keymap(
+      xkb_keymap_new_from_names(ctx, &names, XKB_KEYMAP_COMPILE_NO_FLAGS));
+  const std::unique_ptr<xkb_compose_table, ComposeTableFree> table(
+      xkb_compose_table_new_from_locale(ctx, "en_US.UTF-8", XKB_COMPOSE_COMPILE_NO_FLAGS));
+  if (!keymap || !table) return std::nullopt;
+  std::vector<xkb_keysym_t> dead, plain{XKB_KEY_space};
+  std::u32string direct;
+  auto collect = [&](const auto& positions) {
+    for (const Position& p : positions) {
+      const xkb_keycode_t code = xkb_keymap_key_by_name(keymap.get(), p.name);
+      if (code == XKB_KEYCODE_INVALID) continue;
+      for (xkb_level_index_t level = 0; level < 4; ++level) {
+        const xkb_keysym_t sym = symAt(keymap.get(), code, level);
+        if (sym == XKB_KEY_NoSymbol) continue;
+        char symName[64];
+        xkb_keysym_get_name(sym, symName, sizeof symName);
+        if (std::string_view(symName).substr(0, 5) == "dead_") {
+          dead.push_back(sym);
+        } else if (const char32_t c = typedCharacter(sym)) {
+          plain.push_back(sym);
+          direct.push_back(c);
+        }
+      }
+    }
+  };
+  collect(kDigitRow);
+  collect(kTopRow);
+  collect(kHomeRow);
+  collect(kBottomRow);
+  collect(std::array<Position, 2>{kBackslash, kLessGreater});
+
+  const std::unique_ptr<xkb_compose_state, ComposeStateFree> state(
+      xkb_compose_state_new(table.get(), XKB_COMPOSE_STATE_NO_FLAGS));
+  std::u32string only;
+  auto composed = [&](std::initializer_list<xkb_keysym_t> sequence) {
+    xkb_compose_state_reset(state.get());
+    for (const xkb_keysym_t sym : sequence) xkb_compose_state_feed(state.get(), sym);
+    if (xkb_compose_state_get_status(state.get()) == XKB_COMPOSE_COMPOSING) return true;
+    if (xkb_compose_state_get_status(state.get()) != XKB_COMPOSE_COMPOSED) return false;
+    const xkb_keysym_t result = xkb_compose_state_get_one_sym(state.get());
+    const char32_t c = result == XKB_KEY_NoSymbol ? 0 : typedCharacter(result);
+    if (c != 0 && direct.find(c) == std::u32string::npos && only.find(c) == std::u32string::npos)
+      only.push_back(c);
+    return false;
+  };
+  for (const xkb_keysym_t first : dead) {
+    for (const xkb_keysym_t second : plain) composed({first, second});
+    for (const xkb_keysym_t second : dead)
+      if (composed({first, second}))
+        for (const xkb_keysym_t third : plain) composed({first, second, third});
+  }
+  return only;
 }
 
 std::vector<RegistryEntry> registry() {

@@ -69,6 +69,12 @@ std::string templateText(const LayoutTemplate& layout);
 // compilation. Nothing, with why in error, when it cannot be made.
 std::optional<std::string> templateForArgument(std::string_view templateArgument, std::string& error);
 
+// The characters the layout gives only through a dead key (a dead key then
+// a key, or two dead keys then a key, by the system's compose table for
+// UTF-8): none of them is on the template, so none is practised. Nothing
+// when the layout does not compile.
+std::optional<std::u32string> deadKeyOnlyCharacters(const LayoutName& name);
+
 // A layout or variant of the XKB registry.
 struct RegistryEntry {
   LayoutName name;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -197,6 +198,31 @@ TEST(XkbLayouts, TheTemplateReadsBackToTheLayout) {
   ASSERT_TRUE(neo) << error;
   const loadedTemplate neoKeys(layouts::templateText(*neo));
   EXPECT_TRUE(levelThreeElsewhere);
+}
+
+// A character only a dead key gives is on no key of the template, so it is
+// not practised; the count per layout is shown.
+TEST(XkbLayouts, CharactersOnlyADeadKeyGivesAreLeftOut) {
+  std::map<std::string, size_t> counts;
+  for (const char* l : {"us", "de", "de(neo)", "fr(bepo)", "pl", "cz", "tr", "ru", "ua", "gr", "il", "ge"}) {
+    const LayoutName name = *layouts::parseName(l);
+    const auto only = layouts::deadKeyOnlyCharacters(name);
+    ASSERT_TRUE(only) << l;
+    counts[l] = only->size();
+    ASSERT_EQ(loadLayout(name), "");
+    const std::u32string order = learningOrderOfCodePoints();
+    for (const char32_t c : *only) EXPECT_EQ(order.find(c), std::u32string::npos) << l << " " << static_cast<int>(c);
+  }
+  resetKeyTable();
+  std::cout << "characters only a dead key gives:";
+  for (const auto& [layout, n] : counts) std::cout << " " << layout << " " << n;
+  std::cout << "\n";
+  EXPECT_EQ(counts["us"], 0u) << "us has no dead keys";
+  EXPECT_EQ(counts["ru"], 0u);
+  EXPECT_GT(counts["de"], 20u) << "â ê î ô û, á é ..., à è ... come only through dead keys";
+  const auto de = layouts::deadKeyOnlyCharacters({"de", ""});
+  EXPECT_NE(de->find(U'â'), std::u32string::npos);
+  EXPECT_EQ(de->find(U'ä'), std::u32string::npos) << "ä has a key of its own";
 }
 
 // A layout is compiled and made a template well within a start-up.
