@@ -3,8 +3,8 @@
 #include <string>
 
 #include "console/colors.h"
-#include "console/cp437.h"
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/helpers.h"
 
 namespace {

@@ -69,7 +69,8 @@ void readCharacter(std::istream& in, int32_t& destination) {
   bool codePoint = false;
   if (!readNumber(in, value, codePoint)) return;
   if (!codePoint) {
-    value = value < 0 ? static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF)) : value & 0xFFFF;
+    value =
+        value < 0 ? static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF)) : value & 0xFFFF;
     if (value >= 128 && value <= 255)
       value = static_cast<long>(cp437::toUnicode(static_cast<uint8_t>(value)));
   }
@@ -154,7 +155,8 @@ void loadTemplate(std::istream& in) {
       readValue(in, number);
       for (auto& c : levels) readCharacter(in, c);
       if (!in) break;
-      if (number >= 1 && number <= static_cast<int>(k)) keyLevels[static_cast<size_t>(number - 1)] = levels;
+      if (number >= 1 && number <= static_cast<int>(k))
+        keyLevels[static_cast<size_t>(number - 1)] = levels;
     }
     if (more(in)) {
       int16_t elsewhere = 0;

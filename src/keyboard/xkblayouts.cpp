@@ -31,19 +31,52 @@ struct Position {
 
 // The four rows by position, each key with the finger that strikes it on a
 // typewriter keyboard.
-constexpr std::array<Position, 13> kDigitRow{{{"TLDE", 4}, {"AE01", 4}, {"AE02", 3}, {"AE03", 2},
-                                              {"AE04", 1}, {"AE05", 1}, {"AE06", 6}, {"AE07", 6},
-                                              {"AE08", 7}, {"AE09", 8}, {"AE10", 9}, {"AE11", 9},
+constexpr std::array<Position, 13> kDigitRow{{{"TLDE", 4},
+                                              {"AE01", 4},
+                                              {"AE02", 3},
+                                              {"AE03", 2},
+                                              {"AE04", 1},
+                                              {"AE05", 1},
+                                              {"AE06", 6},
+                                              {"AE07", 6},
+                                              {"AE08", 7},
+                                              {"AE09", 8},
+                                              {"AE10", 9},
+                                              {"AE11", 9},
                                               {"AE12", 9}}};
-constexpr std::array<Position, 12> kTopRow{{{"AD01", 4}, {"AD02", 3}, {"AD03", 2}, {"AD04", 1},
-                                            {"AD05", 1}, {"AD06", 6}, {"AD07", 6}, {"AD08", 7},
-                                            {"AD09", 8}, {"AD10", 9}, {"AD11", 9}, {"AD12", 9}}};
-constexpr std::array<Position, 11> kHomeRow{{{"AC01", 4}, {"AC02", 3}, {"AC03", 2}, {"AC04", 1},
-                                             {"AC05", 1}, {"AC06", 6}, {"AC07", 6}, {"AC08", 7},
-                                             {"AC09", 8}, {"AC10", 9}, {"AC11", 9}}};
-constexpr std::array<Position, 10> kBottomRow{{{"AB01", 4}, {"AB02", 3}, {"AB03", 2}, {"AB04", 1},
-                                               {"AB05", 1}, {"AB06", 6}, {"AB07", 6}, {"AB08", 7},
-                                               {"AB09", 8}, {"AB10", 9}}};
+constexpr std::array<Position, 12> kTopRow{{{"AD01", 4},
+                                            {"AD02", 3},
+                                            {"AD03", 2},
+                                            {"AD04", 1},
+                                            {"AD05", 1},
+                                            {"AD06", 6},
+                                            {"AD07", 6},
+                                            {"AD08", 7},
+                                            {"AD09", 8},
+                                            {"AD10", 9},
+                                            {"AD11", 9},
+                                            {"AD12", 9}}};
+constexpr std::array<Position, 11> kHomeRow{{{"AC01", 4},
+                                             {"AC02", 3},
+                                             {"AC03", 2},
+                                             {"AC04", 1},
+                                             {"AC05", 1},
+                                             {"AC06", 6},
+                                             {"AC07", 6},
+                                             {"AC08", 7},
+                                             {"AC09", 8},
+                                             {"AC10", 9},
+                                             {"AC11", 9}}};
+constexpr std::array<Position, 10> kBottomRow{{{"AB01", 4},
+                                               {"AB02", 3},
+                                               {"AB03", 2},
+                                               {"AB04", 1},
+                                               {"AB05", 1},
+                                               {"AB06", 6},
+                                               {"AB07", 6},
+                                               {"AB08", 7},
+                                               {"AB09", 8},
+                                               {"AB10", 9}}};
 constexpr Position kBackslash{"BKSL", 9};
 constexpr Position kLessGreater{"LSGT", 4};
 // Row indents of us.key, and of de.key for a bottom row that starts with LSGT.
@@ -97,7 +130,8 @@ xkb_keysym_t symAt(xkb_keymap* keymap, xkb_keycode_t code, xkb_level_index_t lev
 }
 
 bool empty(const LayoutKey& key) {
-  return std::all_of(std::begin(key.levels), std::end(key.levels), [](char32_t c) { return c == 0; });
+  return std::all_of(std::begin(key.levels), std::end(key.levels),
+                     [](char32_t c) { return c == 0; });
 }
 
 // The key at a position, also when it gives no character (dead keys only):
@@ -117,7 +151,8 @@ std::optional<LayoutKey> positionAt(xkb_keymap* keymap, const Position& p) {
   // A key of only one level gives the same character with Shift.
   if (xkb_keymap_num_levels_for_key(keymap, code, 0) == 1) key.levels[1] = key.levels[0];
   const char32_t capital = typedCharacter(xkb_keysym_to_upper(syms[0]));
-  key.twoCells = !(key.levels[0] != 0 && (key.levels[1] == key.levels[0] || key.levels[1] == capital));
+  key.twoCells =
+      !(key.levels[0] != 0 && (key.levels[1] == key.levels[0] || key.levels[1] == capital));
   return key;
 }
 
@@ -129,7 +164,8 @@ std::optional<LayoutKey> keyAt(xkb_keymap* keymap, const Position& p) {
 }
 
 template <size_t N>
-void addRow(xkb_keymap* keymap, const std::array<Position, N>& positions, std::vector<LayoutKey>& row) {
+void addRow(xkb_keymap* keymap, const std::array<Position, N>& positions,
+            std::vector<LayoutKey>& row) {
   for (const Position& p : positions)
     if (auto key = positionAt(keymap, p)) row.push_back(*key);
   while (!row.empty() && empty(row.back())) row.pop_back();
@@ -192,7 +228,9 @@ std::string firstOfList(const std::string& list) { return list.substr(0, list.fi
 
 }  // namespace
 
-std::string LayoutName::text() const { return variant.empty() ? layout : layout + "(" + variant + ")"; }
+std::string LayoutName::text() const {
+  return variant.empty() ? layout : layout + "(" + variant + ")";
+}
 
 std::optional<LayoutName> parseName(std::string_view text) {
   if (text.substr(0, kPrefix.size()) == kPrefix) text.remove_prefix(kPrefix.size());
@@ -209,7 +247,8 @@ std::optional<LayoutName> parseName(std::string_view text) {
   // Only the characters of XKB's own names: a slash or a dot-dot path could
   // otherwise lead the compiler to a file outside its data.
   for (const std::string* part : {&name.layout, &name.variant})
-    if (!std::all_of(part->begin(), part->end(), nameCharacter) || part->find("..") != std::string::npos)
+    if (!std::all_of(part->begin(), part->end(), nameCharacter) ||
+        part->find("..") != std::string::npos)
       return std::nullopt;
   if (name.layout.empty()) return std::nullopt;
   return name;
@@ -223,7 +262,8 @@ LayoutName systemLayout(const std::string& keyboardFile) {
   LayoutName name;
   if (const char* layout = std::getenv("XKB_DEFAULT_LAYOUT"); layout && *layout) {
     name.layout = firstOfList(layout);
-    if (const char* variant = std::getenv("XKB_DEFAULT_VARIANT")) name.variant = firstOfList(variant);
+    if (const char* variant = std::getenv("XKB_DEFAULT_VARIANT"))
+      name.variant = firstOfList(variant);
   } else {
     std::ifstream in(keyboardFile);
     std::string line;
@@ -334,7 +374,8 @@ std::string templateText(const LayoutTemplate& layout) {
   return out;
 }
 
-std::optional<std::string> templateForArgument(std::string_view templateArgument, std::string& error) {
+std::optional<std::string> templateForArgument(std::string_view templateArgument,
+                                               std::string& error) {
   static std::map<std::string, std::string, std::less<>> made;
   if (auto it = made.find(templateArgument); it != made.end()) return it->second;
   std::optional<LayoutName> name;
@@ -344,7 +385,9 @@ std::optional<std::string> templateForArgument(std::string_view templateArgument
     name = parseName(templateArgument);
   }
   if (!name) {
-    error.assign("'").append(templateArgument).append("' is no keyboard layout name (try --list-layouts)");
+    error.assign("'")
+        .append(templateArgument)
+        .append("' is no keyboard layout name (try --list-layouts)");
     return std::nullopt;
   }
   const std::optional<LayoutTemplate> layout = compileLayout(*name, error);

@@ -42,8 +42,8 @@ LayoutName systemLayout(const std::string& keyboardFile = "/etc/default/keyboard
 
 // A key of a template made from a layout.
 struct LayoutKey {
-  std::string position;   // "AC01"
-  char32_t levels[4]{};   // the characters of levels 1..4, 0 for none
+  std::string position;  // "AC01"
+  char32_t levels[4]{};  // the characters of levels 1..4, 0 for none
   int finger = 0;
   bool twoCells = false;  // the second legend is not the capital of the first
 };
@@ -67,7 +67,8 @@ std::string templateText(const LayoutTemplate& layout);
 // "xkb:de(neo)"): compiled once and kept for the rest of the run, so the
 // check before the terminal is set up and the load after it share one
 // compilation. Nothing, with why in error, when it cannot be made.
-std::optional<std::string> templateForArgument(std::string_view templateArgument, std::string& error);
+std::optional<std::string> templateForArgument(std::string_view templateArgument,
+                                               std::string& error);
 
 // The characters the layout gives only through a dead key (a dead key then
 // a key, or two dead keys then a key, by the system's compose table for
@@ -78,7 +79,7 @@ std::optional<std::u32string> deadKeyOnlyCharacters(const LayoutName& name);
 // A layout or variant of the XKB registry.
 struct RegistryEntry {
   LayoutName name;
-  std::string description;         // "German (Neo 2)"
+  std::string description;             // "German (Neo 2)"
   std::vector<std::string> languages;  // ISO 639 codes, from the variant or its layout
 };
 

@@ -24,7 +24,6 @@ namespace {
 
 constexpr const char* kDefaultSample = "vx.txt";
 
-
 void practiseDrill(tutor& t, unsigned targetWpm, const stats::StrikeReader& strikes) {
   clearScreen();
   loadKeyTemplate(findDataFile(t.templateFile), t.templateFile);

@@ -18,7 +18,8 @@ namespace {
 bool localeIsUtf8() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
 // The legends of a layout template that the console's character set lacks:
@@ -80,7 +81,8 @@ std::optional<std::string> layoutRefusal(const CommandLine& cl) {
   // The layout compiled a moment ago is in the data files' cache.
   const std::optional<layouts::LayoutName> layout =
       name == "system" ? layouts::systemLayout() : layouts::parseName(name);
-  std::optional<layouts::LayoutTemplate> keys = layout ? layouts::compileLayout(*layout, error) : std::nullopt;
+  std::optional<layouts::LayoutTemplate> keys =
+      layout ? layouts::compileLayout(*layout, error) : std::nullopt;
   if (!keys) return std::nullopt;
   const std::string missing = unshownLegends(*keys);
   if (missing.empty()) return std::nullopt;
@@ -95,7 +97,8 @@ int runListLayouts() {
     return 1;
   }
   std::string out;
-  for (const layouts::RegistryEntry& e : entries) out += e.name.text() + "\t" + e.description + "\n";
+  for (const layouts::RegistryEntry& e : entries)
+    out += e.name.text() + "\t" + e.description + "\n";
   return writeStandardOutput(out);
 }
 
@@ -103,7 +106,8 @@ int runMakeTemplate(const std::string& name) {
   const std::optional<layouts::LayoutName> layout =
       name == "system" ? layouts::systemLayout() : layouts::parseName(name);
   if (!layout) {
-    std::cerr << "morvane: '" << printable(name) << "' is no keyboard layout name (try --list-layouts)\n";
+    std::cerr << "morvane: '" << printable(name)
+              << "' is no keyboard layout name (try --list-layouts)\n";
     return 1;
   }
   std::string error;

@@ -226,5 +226,6 @@ TEST(KeyboardLevels, AnAltGrCharacterLightsItsKeyAndSaysWhatToHold) {
 
   board.moveLight(146);
   board.moveLight(' ');
-  EXPECT_EQ(testsupport::text(noteX, noteY, 16), "                ") << "no note at the end of a line";
+  EXPECT_EQ(testsupport::text(noteX, noteY, 16), "                ")
+      << "no note at the end of a line";
 }

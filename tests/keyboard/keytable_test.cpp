@@ -170,7 +170,8 @@ TEST(KeyTable, TemplatesAreReadAsTheirValuesSay) {
          EXPECT_EQ(entryCount, 4);
          EXPECT_EQ(fingerColor, kDefaultColors);
        }},
-      {"U+ past the last code point is no number", "0 0 0 0  1  U+110000 65 3  7 7  0 0 0" + kFingerColors,
+      {"U+ past the last code point is no number",
+       "0 0 0 0  1  U+110000 65 3  7 7  0 0 0" + kFingerColors,
        [] {
          EXPECT_EQ(entryCount, 0);
          EXPECT_EQ(findEntry('A'), -1);

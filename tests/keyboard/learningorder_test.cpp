@@ -69,7 +69,8 @@ TEST_F(ShippedLayoutOrder, EveryCharacterOfTheLayoutComesOnce) {
       const int32_t ch = keyTable[static_cast<size_t>(e)].character;
       if (ch <= 32) continue;
       // The order is in the console's character set.
-      const char code = static_cast<char>(cp437::fromUnicode(static_cast<char32_t>(ch)).value_or(0));
+      const char code =
+          static_cast<char>(cp437::fromUnicode(static_cast<char32_t>(ch)).value_or(0));
       EXPECT_EQ(std::count(order.begin(), order.end(), code), 1) << ch;
     }
   }

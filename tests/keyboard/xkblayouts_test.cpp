@@ -36,7 +36,8 @@ std::u32string legendsAt(int row, int column) {
   for (int e = 0; e < entryCount; e += 2) {
     const keyDef& k = keyTable[static_cast<size_t>(e)];
     if (k.row == row && k.column == column)
-      return {static_cast<char32_t>(k.character), static_cast<char32_t>(keyTable[static_cast<size_t>(e) + 1].character)};
+      return {static_cast<char32_t>(k.character),
+              static_cast<char32_t>(keyTable[static_cast<size_t>(e) + 1].character)};
   }
   return {};
 }
@@ -114,8 +115,8 @@ TEST(XkbLayouts, TheWholeRegistryCompilesAndMapsBack) {
         const int32_t c = keyLevels[static_cast<size_t>(k)][static_cast<size_t>(level)];
         const LevelKey at = findLevel(c);
         if (c > 32 && (findEntry(c) >= 0 || at.key != k || at.level != level + 3))
-          why = "level " + std::to_string(level + 3) + " character " + std::to_string(c) + " of key " +
-                std::to_string(k + 1) + " found elsewhere";
+          why = "level " + std::to_string(level + 3) + " character " + std::to_string(c) +
+                " of key " + std::to_string(k + 1) + " found elsewhere";
       }
     if (why.empty() && entryCount == 0) why = "no keys";
     if (why.empty()) {
@@ -135,8 +136,8 @@ TEST(XkbLayouts, NamesAreReadWithOrWithoutThePrefix) {
   EXPECT_EQ(layouts::parseName("de"), (LayoutName{"de", ""}));
   EXPECT_EQ(layouts::parseName("xkb:de(neo)"), (LayoutName{"de", "neo"}));
   EXPECT_EQ(layouts::parseName("us(colemak_dh_iso)"), (LayoutName{"us", "colemak_dh_iso"}));
-  for (const char* bad : {"", "xkb:", "de(", "de()", "(neo)", "de(neo", "../../etc/passwd", "de(../x)",
-                          "de neo", "de/neo"})
+  for (const char* bad : {"", "xkb:", "de(", "de()", "(neo)", "de(neo", "../../etc/passwd",
+                          "de(../x)", "de neo", "de/neo"})
     EXPECT_FALSE(layouts::parseName(bad)) << bad;
   EXPECT_TRUE(layouts::namesLayout("system"));
   EXPECT_TRUE(layouts::namesLayout("xkb:ru"));
@@ -204,14 +205,16 @@ TEST(XkbLayouts, TheTemplateReadsBackToTheLayout) {
 // not practised; the count per layout is shown.
 TEST(XkbLayouts, CharactersOnlyADeadKeyGivesAreLeftOut) {
   std::map<std::string, size_t> counts;
-  for (const char* l : {"us", "de", "de(neo)", "fr(bepo)", "pl", "cz", "tr", "ru", "ua", "gr", "il", "ge"}) {
+  for (const char* l :
+       {"us", "de", "de(neo)", "fr(bepo)", "pl", "cz", "tr", "ru", "ua", "gr", "il", "ge"}) {
     const LayoutName name = *layouts::parseName(l);
     const auto only = layouts::deadKeyOnlyCharacters(name);
     ASSERT_TRUE(only) << l;
     counts[l] = only->size();
     ASSERT_EQ(loadLayout(name), "");
     const std::u32string order = learningOrderOfCodePoints();
-    for (const char32_t c : *only) EXPECT_EQ(order.find(c), std::u32string::npos) << l << " " << static_cast<int>(c);
+    for (const char32_t c : *only)
+      EXPECT_EQ(order.find(c), std::u32string::npos) << l << " " << static_cast<int>(c);
   }
   resetKeyTable();
   std::cout << "characters only a dead key gives:";
@@ -233,7 +236,8 @@ TEST(XkbLayouts, CompilingALayoutIsQuick) {
     const auto layout = layouts::compileLayout(name, error);
     ASSERT_TRUE(layout) << error;
     const std::string text = layouts::templateText(*layout);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
     EXPECT_LT(ms.count(), 250) << name.text();  // 50 ms on the bench; sanitizers are slower
   }
 }
