@@ -44,6 +44,10 @@ void putChar(uint8_t code) {
   if (screen().put(code)) platform().bell();
 }
 
+void putCodePoint(char32_t codePoint) {
+  if (screen().putCodePoint(codePoint)) platform().bell();
+}
+
 void putText(std::string_view text) {
   for (char c : text) putChar(static_cast<uint8_t>(c));
 }

@@ -42,6 +42,9 @@ void setBackground(int b);
 void setAttribute(uint8_t a);
 uint8_t currentAttribute();
 void putChar(uint8_t code);
+// Writes one character by its code point (a legend of a layout beyond code
+// page 437).
+void putCodePoint(char32_t codePoint);
 void putText(std::string_view text);
 
 // The plain key read: one code, blocking, no echo (0 starts an extended key).

@@ -4,7 +4,6 @@
 
 #include "console/colors.h"
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/helpers.h"
 
 namespace {
@@ -12,12 +11,11 @@ namespace {
 // any background.
 constexpr uint8_t kLitAttribute = attributeOf(color::black + color::blink, color::cyan);
 
-// Legends show capitals; every character outside a..z stands as it is. The
-// console shows code page 437: a character it lacks shows as a query.
-uint8_t legend(int32_t ch) {
-  const int32_t upper = (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch;
-  if (upper <= 0) return 0;
-  return cp437::fromUnicode(static_cast<char32_t>(upper)).value_or('?');
+// Legends show capitals; every character outside a..z stands as it is. A
+// key without a character shows a blank.
+char32_t legend(int32_t ch) {
+  if (ch <= 32) return U' ';
+  return static_cast<char32_t>((ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch);
 }
 
 constexpr std::string_view kAltGrNote = "Hold AltGr";
@@ -44,7 +42,7 @@ void keyboard::drawKeys() {
     const auto i = static_cast<size_t>(e);
     gotoXY(cells_[i].x, cells_[i].y);
     setColor(keyColor[i]);
-    putChar(legend(keyTable[i].character));
+    putCodePoint(legend(keyTable[i].character));
   }
 }
 
@@ -80,7 +78,7 @@ void keyboard::lightKey(int16_t ch) {
   const auto i = static_cast<size_t>(e);
   setAttribute(kLitAttribute);
   gotoXY(cells_[i].x, cells_[i].y);
-  putChar(legend(c));
+  putCodePoint(legend(c));
 }
 
 void keyboard::dimKey(int16_t ch) {
@@ -95,7 +93,7 @@ void keyboard::dimKey(int16_t ch) {
   if (!legendItself && keyTable[i].place == 0) i |= 1;
   setColor(keyColor[i]);
   gotoXY(cells_[i].x, cells_[i].y);
-  putChar(legend(legendItself ? c : keyTable[i].character));
+  putCodePoint(legend(legendItself ? c : keyTable[i].character));
 }
 
 void keyboard::moveLight(int16_t ch) {

@@ -8,6 +8,7 @@
 
 #include "console/colors.h"
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
 #include "support/key_table_loader.h"
@@ -228,4 +229,21 @@ TEST(KeyboardLevels, AnAltGrCharacterLightsItsKeyAndSaysWhatToHold) {
   board.moveLight(' ');
   EXPECT_EQ(testsupport::text(noteX, noteY, 16), "                ")
       << "no note at the end of a line";
+}
+
+// Legends of any script stand in their cells as the characters themselves,
+// and a key without a character (a dead key) shows a blank.
+TEST(KeyboardLevels, LegendsOfAnyScriptAreShownAsThemselves) {
+  const loadedTemplate keys(
+      "0 0 0 0\n"
+      "3  U+0439 U+0419 4  U+00F8 U+00D8 13  0 U+00B0 12   7 7 7 7 7 7\n"
+      "0\n0\n0\n"
+      "2 3 4 5 6 7 8 9 10 12\n");
+  ScriptedConsole console;
+  keyboard board(2, 10);
+  board.drawKeys();
+  EXPECT_TRUE(rowsAre(12, {"      Й    øØ    °"}));
+  board.moveLight(static_cast<int16_t>(cp437::fromUnicode(U'°').value_or(0)));
+  EXPECT_EQ(console::screen().cell(18, 12).ch, U'°');
+  EXPECT_EQ(attr(18, 12), kLit);
 }

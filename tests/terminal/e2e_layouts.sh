@@ -14,6 +14,15 @@ wait_text 14 20 "<>   Y    X    C    V"
 to_menu
 leave_by_exit
 
+# A Cyrillic keyboard under UTF-8: its letters themselves, cell by cell.
+launch russian 80 25 xterm-256color C.UTF-8 vx.txt vxcourse.txt xkb:ru
+wait_text 8 14 "Ё    1!   2\"   3№   4;"
+wait_text 15 16 "Й    Ц    У    К    Е    Н    Г    Ш    Щ    З    Х    Ъ    \\/"
+wait_text 16 18 "Ф    Ы    В    А    П    Р    О    Л    Д    Ж    Э"
+wait_text 19 20 "Я    Ч    С    М    И    Т    Ь    Б    Ю    .,"
+to_menu
+leave_by_exit
+
 # A file of that name wins over the layout.
 printf '0 0 0 0 1 97 65 4 7 7 0 0 0 7 10 14 12 13 15 11 6 2 5\n' > "$(home file)/xkb:de"
 launch file 80 25 xterm-256color C.UTF-8 vx.txt vxcourse.txt xkb:de
