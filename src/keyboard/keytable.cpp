@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iomanip>
 
+#include "console/charset.h"
 #include "console/cp437.h"
 
 std::array<keyDef, kMaxEntries> keyTable{};
@@ -145,6 +146,11 @@ void loadTemplate(std::istream& in) {
   for (auto& c : fingerColor) readValue(in, c);
 
   entryCount = static_cast<int16_t>(e);
+  // Every character of the keyboard gets a code of the tutor's character
+  // set, the legends first.
+  std::u32string characters;
+  for (size_t i = 0; i < e; ++i)
+    if (keyTable[i].character > 32) characters.push_back(static_cast<char32_t>(keyTable[i].character));
 
   if (more(in)) {
     int16_t n = 0;
@@ -164,6 +170,10 @@ void loadTemplate(std::istream& in) {
       levelThreeElsewhere = elsewhere == 1;
     }
   }
+  for (size_t level = 0; level < kLevelsBeyond; ++level)
+    for (size_t key = 0; key < k; ++key)
+      if (keyLevels[key][level] > 32) characters.push_back(static_cast<char32_t>(keyLevels[key][level]));
+  charset::makeRoomFor(characters);
   in.flags(oldFlags);
 }
 
@@ -187,11 +197,12 @@ LevelKey findLevel(int32_t ch) {
 
 int32_t codePointOf(int16_t consoleCode) {
   if (consoleCode >= 128 && consoleCode <= 255)
-    return static_cast<int32_t>(cp437::toUnicode(static_cast<uint8_t>(consoleCode)));
+    return static_cast<int32_t>(charset::toCodePoint(static_cast<uint8_t>(consoleCode)));
   return consoleCode;
 }
 
 void resetKeyTable() {
+  charset::reset();
   for (auto& levels : keyLevels) levels.fill(0);
   levelThreeElsewhere = false;
   keyTable.fill(keyDef{});

@@ -38,7 +38,9 @@ extern std::array<std::array<int32_t, kLevelsBeyond>, kMaxKeys> keyLevels;
 // CapsLock and #), so the screen names the level rather than the key.
 extern bool levelThreeElsewhere;
 
-// Fills the tables from a template stream (see the template format). After
+// Fills the tables from a template stream (see the template format), and
+// gives every character of the keyboard a code of the tutor's character set
+// (console/charset.h). After
 // the ten finger colours a template may go on with its levels 3 and 4: a
 // count n, then n triples (key number from 1 in template order, level-3
 // character, level-4 character), then 1 when level 3 is not on AltGr.
@@ -56,9 +58,10 @@ struct LevelKey {
 };
 LevelKey findLevel(int32_t ch);
 
-// The code point of a code of the console's character set (code page 437),
+// The code point of a code of the tutor's character set (console/charset.h),
 // as the practice modes pass the character to strike.
 int32_t codePointOf(int16_t consoleCode);
 
-// Puts every table back to its state at program start (for tests).
+// Puts every table, and the character set, back to their state at program
+// start (for tests).
 void resetKeyTable();

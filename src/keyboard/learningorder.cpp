@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "console/cp437.h"
+#include "console/charset.h"
 #include "keyboard/keytable.h"
 
 namespace {
@@ -14,17 +14,7 @@ namespace {
 constexpr int kRows = 4;
 constexpr int kPreferredHome = 3;
 
-// Letters of the scripts keyboards write: the Latin alphabet with its
-// accented and national letters, Greek, Cyrillic, Armenian, Hebrew, Arabic
-// and Georgian.
-bool isLetter(int32_t ch) {
-  if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) return true;
-  if (ch >= 0xC0 && ch <= 0x24F) return ch != 0xD7 && ch != 0xF7;
-  return (ch >= 0x370 && ch <= 0x3FF) || (ch >= 0x400 && ch <= 0x52F) ||
-         (ch >= 0x531 && ch <= 0x587) || (ch >= 0x5D0 && ch <= 0x5EA) ||
-         (ch >= 0x620 && ch <= 0x64A) || (ch >= 0x10A0 && ch <= 0x10FF) ||
-         (ch >= 0x1E00 && ch <= 0x1FFF);
-}
+bool isLetter(int32_t ch) { return ch > 0 && charset::isLetter(static_cast<char32_t>(ch)); }
 
 bool leftHand(int finger) { return finger <= 4; }
 
@@ -142,7 +132,7 @@ std::string learningOrder() {
   // it is not practised.
   std::string order;
   for (const char32_t ch : learningOrderOfCodePoints()) {
-    const std::optional<uint8_t> code = cp437::fromUnicode(ch);
+    const std::optional<uint8_t> code = charset::fromCodePoint(ch);
     if (!code || *code <= 32) continue;
     const char c = static_cast<char>(*code);
     if (order.find(c) == std::string::npos) order.push_back(c);

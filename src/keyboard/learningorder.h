@@ -28,6 +28,6 @@ int homeRow();
 // A character on two keys comes where its first key comes.
 std::u32string learningOrderOfCodePoints();
 
-// The same order in the console's character set (code page 437), leaving out
-// the characters it lacks.
+// The same order in the tutor's character set (console/charset.h), which
+// has a code for every character of the keyboard.
 std::string learningOrder();

@@ -24,7 +24,7 @@ void finger::paint(int colour) {
   setColor(colour);
   for (int k = 1; k <= height_; ++k) {
     gotoXY(x_, bottom_ - k + 1);
-    putChar(kBarGlyph);
+    putGlyph(kBarGlyph);
   }
 }
 

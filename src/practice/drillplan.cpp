@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "console/charset.h"
 #include "console/console.h"
 
 namespace {
@@ -209,7 +210,17 @@ std::vector<std::string> splitWords(const std::string& line) {
 
 }  // namespace
 
-KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const DrillTarget& target) {
+KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& stored, const DrillTarget& target) {
+  // The statistics keep code points; the table is by the tutor's codes. A
+  // character expected that this keyboard lacks is not its key's; a key
+  // struck that it lacks is a wrong one.
+  std::vector<stats::KeyStrike> strikes;
+  strikes.reserve(stored.size());
+  for (stats::KeyStrike s : stored) {
+    s.expected = charset::fromCodePoint(s.expected).value_or(0);
+    s.typed = charset::fromCodePoint(s.typed).value_or(127);
+    strikes.push_back(s);
+  }
   KeyFigureTable table{};
   auto counts = [](const stats::KeyStrike& s) { return s.expected > 32 && s.typed >= 32; };
   std::array<uint32_t, 256> total{};

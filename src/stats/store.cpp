@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "console/cp437.h"
 #include "console/printable.h"
 
 namespace stats {
@@ -47,6 +49,44 @@ const char* kSchema =
     "CREATE INDEX IF NOT EXISTS strikes_by_expected ON strikes(expected, line_id, seq);"
     // The chart and the weeks read the lines by time, figures alongside.
     "CREATE INDEX IF NOT EXISTS lines_by_time ON lines(when_utc, ended, keys, errors, seconds, strikes);";
+
+// Version 1 kept the characters of the strikes as code page 437 codes;
+// from version 2 they are code points. One statement turns every code of
+// 128..255 at once, so a code point that is itself 128..255 (ß is 225 as a
+// code point and 223 as a code) is never turned twice.
+std::string codePointsFromCp437() {
+  std::string cases;
+  for (int c = 128; c < 256; ++c)
+    cases += " WHEN " + std::to_string(c) + " THEN " +
+             std::to_string(static_cast<uint32_t>(cp437::toUnicode(static_cast<uint8_t>(c))));
+  return "UPDATE strikes SET"
+         " expected = CASE WHEN expected BETWEEN 128 AND 255 THEN CASE expected" + cases + " END ELSE expected END,"
+         " typed = CASE WHEN typed BETWEEN 128 AND 255 THEN CASE typed" + cases + " END ELSE typed END"
+         " WHERE expected BETWEEN 128 AND 255 OR typed BETWEEN 128 AND 255;";
+}
+
+// A stored character as a code point, from a database of either kind.
+char32_t characterOf(int stored, bool cp437Codes) {
+  if (cp437Codes && stored >= 128 && stored <= 255) return cp437::toUnicode(static_cast<uint8_t>(stored));
+  return static_cast<char32_t>(stored);
+}
+
+// A code point as a database of either kind holds it (-1: one it cannot hold).
+int storedOf(char32_t c, bool cp437Codes) {
+  if (!cp437Codes || c < 128) return static_cast<int>(c);
+  const std::optional<uint8_t> code = cp437::fromUnicode(c);
+  return code ? *code : -1;
+}
+
+// The steps that bring a database of one version to the next, in order:
+// step i turns version i + 1 into version i + 2.
+struct Migration {
+  int to;
+  std::string (*sql)();
+};
+constexpr Migration kMigrations[] = {
+    {2, codePointsFromCp437},
+};
 
 const char* endName(LineEnd end) {
   switch (end) {
@@ -221,6 +261,7 @@ bool Store::prepareSchema() const {
   }
   // A database with no schema yet (an empty file, or one made by a tutor
   // that never wrote a line) holds no statistics: nothing to read.
+  cp437Codes_ = version == 1;
   if (access_ == Access::read) return version != 0;
   // WAL: two tutors on one record write side by side, and a reader never
   // stops a writer.
@@ -276,8 +317,23 @@ bool Store::prepareSchema() const {
     exec("ROLLBACK");
     fail("the statistics database was made by a newer version of morvane");
     return false;
+  } else {
+    // An older database is brought up to this version step by step, all in
+    // the one transaction: a failure leaves it as it was.
+    for (const Migration& m : kMigrations) {
+      if (m.to <= now) continue;
+      if (sqlite3_exec(db_.get(), m.sql().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+          sqlite3_exec(db_.get(), ("PRAGMA user_version=" + std::to_string(m.to)).c_str(), nullptr, nullptr,
+                       nullptr) != SQLITE_OK) {
+        failWithDatabase("can not bring the statistics database up to date");
+        sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+      }
+    }
   }
-  return exec("COMMIT");
+  if (!exec("COMMIT")) return false;
+  cp437Codes_ = false;
+  return true;
 }
 
 void Store::recordLine(const LineRecord& line) noexcept {
@@ -332,8 +388,8 @@ bool Store::writeLine(const LineRecord& line) {
     sqlite3_reset(s);
     sqlite3_bind_int64(s, 1, id);
     sqlite3_bind_int64(s, 2, seq++);
-    sqlite3_bind_int(s, 3, k.expected);
-    sqlite3_bind_int(s, 4, k.typed);
+    sqlite3_bind_int(s, 3, static_cast<int>(k.expected));
+    sqlite3_bind_int(s, 4, static_cast<int>(k.typed));
     sqlite3_bind_int64(s, 5, k.ms);
     if (sqlite3_step(s) != SQLITE_DONE) {
       failWithDatabase("can not write the statistics database");
@@ -357,8 +413,8 @@ std::vector<KeyStrike> Store::recentStrikes(size_t limit) const {
   sqlite3_bind_int64(s.get(), 1, static_cast<int64_t>(std::min<size_t>(limit, INT64_MAX)));
   while (sqlite3_step(s.get()) == SQLITE_ROW) {
     KeyStrike k;
-    k.expected = static_cast<uint8_t>(sqlite3_column_int(s.get(), 0));
-    k.typed = static_cast<uint8_t>(sqlite3_column_int(s.get(), 1));
+    k.expected = characterOf(sqlite3_column_int(s.get(), 0), cp437Codes_);
+    k.typed = characterOf(sqlite3_column_int(s.get(), 1), cp437Codes_);
     k.ms = static_cast<uint32_t>(sqlite3_column_int64(s.get(), 2));
     out.push_back(k);
   }
@@ -366,12 +422,12 @@ std::vector<KeyStrike> Store::recentStrikes(size_t limit) const {
   return out;
 }
 
-KeyFigures Store::keyFigures(const std::vector<uint8_t>& characters, size_t window) const {
+KeyFigures Store::keyFigures(const std::vector<char32_t>& characters, size_t window) const {
   KeyFigures f;
   if (window == 0 || characters.empty() || !openToRead()) return f;
   struct Strike {
     int64_t line, seq;
-    uint8_t expected, typed;
+    char32_t expected, typed;
     uint32_t ms;
   };
   std::vector<Strike> latest;
@@ -379,16 +435,16 @@ KeyFigures Store::keyFigures(const std::vector<uint8_t>& characters, size_t wind
       "SELECT line_id, seq, typed, ms FROM strikes WHERE expected = ? "
       "ORDER BY line_id DESC, seq DESC LIMIT ?");
   if (!s) return f;
-  std::vector<uint8_t> seen;
-  for (uint8_t c : characters) {
+  std::vector<char32_t> seen;
+  for (char32_t c : characters) {
     if (c == 0 || std::find(seen.begin(), seen.end(), c) != seen.end()) continue;
     seen.push_back(c);
     sqlite3_reset(s.get());
-    sqlite3_bind_int(s.get(), 1, c);
+    sqlite3_bind_int(s.get(), 1, storedOf(c, cp437Codes_));
     sqlite3_bind_int64(s.get(), 2, static_cast<int64_t>(window));
     while (sqlite3_step(s.get()) == SQLITE_ROW)
       latest.push_back({sqlite3_column_int64(s.get(), 0), sqlite3_column_int64(s.get(), 1), c,
-                        static_cast<uint8_t>(sqlite3_column_int(s.get(), 2)),
+                        characterOf(sqlite3_column_int(s.get(), 2), cp437Codes_),
                         static_cast<uint32_t>(sqlite3_column_int64(s.get(), 3))});
   }
   // Each character brought its own latest strikes; the key's are the latest
@@ -397,7 +453,7 @@ KeyFigures Store::keyFigures(const std::vector<uint8_t>& characters, size_t wind
     return a.line != b.line ? a.line > b.line : a.seq > b.seq;
   });
   if (latest.size() > window) latest.resize(window);
-  std::map<uint8_t, uint32_t> wrong;
+  std::map<char32_t, uint32_t> wrong;
   uint64_t msSum = 0, msCount = 0;
   for (const Strike& k : latest) {
     ++f.strikes;
@@ -526,8 +582,8 @@ bool Store::forEachLine(const std::function<bool(const StoredLine&)>& each) cons
     sqlite3_bind_int64(k.get(), 1, row.id);
     int krc = 0;
     while ((krc = sqlite3_step(k.get())) == SQLITE_ROW)
-      r.strikes.push_back({static_cast<uint8_t>(sqlite3_column_int(k.get(), 0)),
-                           static_cast<uint8_t>(sqlite3_column_int(k.get(), 1)),
+      r.strikes.push_back({characterOf(sqlite3_column_int(k.get(), 0), cp437Codes_),
+                           characterOf(sqlite3_column_int(k.get(), 1), cp437Codes_),
                            static_cast<uint32_t>(sqlite3_column_int64(k.get(), 2))});
     if (krc != SQLITE_DONE) {
       failWithDatabase("can not read the statistics database");

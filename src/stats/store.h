@@ -32,7 +32,8 @@ namespace stats {
 std::string databasePathFor(const std::string& recordPath);
 
 // The schema this program writes; kept in PRAGMA user_version.
-inline constexpr int kSchemaVersion = 1;
+// 2: the characters of the strikes are code points (1: code page 437).
+inline constexpr int kSchemaVersion = 2;
 // How long a write waits for another tutor's transaction on the same database.
 inline constexpr int kBusyTimeoutMs = 1000;
 
@@ -42,7 +43,7 @@ struct KeyFigures {
   uint32_t errors = 0;   // of them, struck wrongly
   uint32_t meanMs = 0;   // mean time of the right strikes (first keys and pauses over 2 s left out); 0 when none
   // The characters struck in its place, most frequent first (equal counts by code).
-  std::vector<std::pair<uint8_t, uint32_t>> wrong;
+  std::vector<std::pair<char32_t, uint32_t>> wrong;
 };
 
 // One practice day (UTC) from its completed lines.
@@ -107,7 +108,7 @@ class Store : public LineSink, public StrikeReader {
 
   // The figures of the most recent `window` strikes where any of the given
   // characters was expected.
-  KeyFigures keyFigures(const std::vector<uint8_t>& characters, size_t window = 500) const;
+  KeyFigures keyFigures(const std::vector<char32_t>& characters, size_t window = 500) const;
   // The last `count` practice days, oldest first.
   std::vector<DayFigures> days(size_t count = 30) const;
   // Everything, this week and the week before, as seen at nowUtc.
@@ -142,6 +143,10 @@ class Store : public LineSink, public StrikeReader {
   mutable std::unique_ptr<sqlite3, Closer> db_;
   mutable bool triedOpen_ = false;
   mutable std::string failure_;
+  // A database of version 1 read without being brought up to date (the
+  // statistics screen, the export) holds code page 437 codes: they are read
+  // as code points.
+  mutable bool cp437Codes_ = false;
   Statement insertLine_;
   Statement insertStrike_;
 };

@@ -161,7 +161,7 @@ TEST_F(StoreTest, SchemaCarriesItsVersionAndUsesWal) {
   EXPECT_TRUE(store.recentStrikes(10).empty());
   EXPECT_FALSE(std::filesystem::exists(db));  // made with the first line, not by reading
   store.recordLine(lineOf("ab", "ab", 100, kMonday));
-  EXPECT_EQ(pragma(db, "user_version"), "1");
+  EXPECT_EQ(pragma(db, "user_version"), "2");
   EXPECT_EQ(pragma(db, "journal_mode"), "wal");
 }
 
@@ -344,8 +344,8 @@ TEST_F(StoreTest, KeyFiguresOverTheLatestStrikesOfTheKeysCharacters) {
   EXPECT_EQ(f.strikes, 500u);
   EXPECT_EQ(f.errors, 50u);
   ASSERT_EQ(f.wrong.size(), 2u);
-  EXPECT_EQ(f.wrong[0], (std::pair<uint8_t, uint32_t>{'r', 30}));
-  EXPECT_EQ(f.wrong[1], (std::pair<uint8_t, uint32_t>{'y', 20}));
+  EXPECT_EQ(f.wrong[0], (std::pair<char32_t, uint32_t>{'r', 30}));
+  EXPECT_EQ(f.wrong[1], (std::pair<char32_t, uint32_t>{'y', 20}));
   // Right strikes with a time: 99 at 120, 149 at 100, 198 at 400 (the first
   // key of each line and the pause left out).
   EXPECT_EQ(f.meanMs, (99u * 120 + 149u * 100 + 198u * 400) / (99 + 149 + 198));
@@ -416,3 +416,62 @@ TEST(SinkScopeTest, LinesGoToTheStoreOnlyWhileItIsSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A database as version 1 left it: the same tables, the characters of the
+// strikes as code page 437 codes.
+void makeVersion1(const std::string& db) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+  // ä (132) for ß (225), a half block (223), a (97), the no-break space (255).
+  const char* sql =
+      "UPDATE strikes SET expected = 132, typed = 225 WHERE seq = 0;"
+      "UPDATE strikes SET expected = 223, typed = 223 WHERE seq = 1;"
+      "UPDATE strikes SET expected = 97, typed = 255 WHERE seq = 2;"
+      "PRAGMA user_version=1;";
+  EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+}
+
+std::vector<std::pair<char32_t, char32_t>> charactersOf(const std::vector<KeyStrike>& strikes) {
+  std::vector<std::pair<char32_t, char32_t>> out;
+  for (const KeyStrike& k : strikes) out.emplace_back(k.expected, k.typed);
+  return out;
+}
+
+}  // namespace
+
+// The characters of a version-1 database are read as code points, and a
+// tutor that writes to it turns them into code points once, with its version.
+TEST_F(StoreTest, AVersion1DatabaseIsReadAndBroughtUpToDate) {
+  const std::string db = path("vx.db");
+  Store(db).recordLine(lineOf("xyz", "xyz", 100, kMonday));
+  makeVersion1(db);
+  const std::vector<std::pair<char32_t, char32_t>> want = {{U'ä', U'ß'}, {U'▀', U'▀'}, {U'a', U'\u00A0'}};
+
+  {
+    Store reader(db, Store::Access::read);
+    EXPECT_EQ(charactersOf(reader.recentStrikes(10)), want);
+    EXPECT_EQ(reader.keyFigures({U'ä'}).strikes, 1u);
+    EXPECT_EQ(reader.keyFigures({U'▀'}).errors, 0u);
+    EXPECT_FALSE(reader.failed()) << reader.failure();
+  }
+  EXPECT_EQ(pragma(db, "user_version"), "1") << "reading changes nothing";
+
+  {
+    Store tutor(db);
+    LineRecord accent = lineOf("e", "e", 100, kMonday + 10);
+    accent.strikes[0] = {U'é', U'é', 0};
+    tutor.recordLine(accent);
+    EXPECT_FALSE(tutor.failed()) << tutor.failure();
+  }
+  EXPECT_EQ(pragma(db, "user_version"), "2");
+  Store reader(db, Store::Access::read);
+  std::vector<std::pair<char32_t, char32_t>> after = want;
+  after.emplace_back(U'é', U'é');
+  EXPECT_EQ(charactersOf(reader.recentStrikes(10)), after);
+  EXPECT_EQ(reader.keyFigures({U'ß'}).strikes, 0u) << "ß was typed, never expected";
+  EXPECT_EQ(reader.keyFigures({U'ä'}).wrong,
+            (std::vector<std::pair<char32_t, uint32_t>>{{U'ß', 1}}));
+}
