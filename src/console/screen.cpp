@@ -51,6 +51,8 @@ bool Screen::putCodePoint(char32_t codePoint) {
     default:
       break;
   }
+  // Any other control code shows its glyph (0 a blank), as on the PC.
+  if (codePoint < 32) codePoint = cp437::toUnicode(static_cast<uint8_t>(codePoint));
   cells_[index(x_, y_)] = Cell{codePoint, attr_};
   if (++x_ > kWidth) {
     x_ = 1;
@@ -75,8 +77,6 @@ std::string Screen::rowText(int y) const {
     // Code 255 (a no-break space) reads as the blank it shows.
     if (c == U'\u00A0') {
       s += ' ';
-    } else if (c < 32) {
-      s += cp437::glyphUtf8(static_cast<uint8_t>(c));
     } else {
       cp437::appendUtf8(s, c);
     }

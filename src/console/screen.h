@@ -53,7 +53,7 @@ class Screen {
   // wrapping after column 80 and the screen scrolling after the last cell.
   bool put(uint8_t code);
   // Writes one character by its code point, by the same rules (the control
-  // codes below 32 act as put's do).
+  // codes below 32 act as put's do; the others are held as their glyphs).
   bool putCodePoint(char32_t codePoint);
   // Writes each code of a text; returns the number of bells rung.
   int write(std::string_view text);

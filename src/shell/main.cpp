@@ -7,12 +7,9 @@
 
 #include "console/console.h"
 #include "console/printable.h"
-#include "console/terminal.h"
-#include "shell/drillcommands.h"
-#include "shell/export.h"
 #include "shell/layoutcommands.h"
 #include "shell/program.h"
-#include "shell/statsscreen.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -51,28 +48,6 @@ int main(int argc, char** argv) {
     std::cerr << *refusal << "\n";
     return 1;
   }
-  switch (cl.action) {
-    case CommandLine::Help:
-      return writeStandardOutput(usageText());
-    case CommandLine::Version:
-      return writeStandardOutput(versionText());
-    case CommandLine::Error:
-      std::cerr << cl.error << "\n";
-      return 2;
-    case CommandLine::Export:
-      return runExport(cl.exportFormat, cl.positional);
-    case CommandLine::Stats:
-      return onTerminal(cl, [&] { return runStatsScreen(cl.positional); });
-    case CommandLine::MakeCourse:
-      return runMakeCourse(cl.positional);
-    case CommandLine::ListLayouts:
-      return runListLayouts();
-    case CommandLine::MakeTemplate:
-      return runMakeTemplate(cl.layoutName);
-    case CommandLine::Drill:
-      return onTerminal(cl, [&] { return runDrill(cl.positional, cl.targetWpm); });
-    case CommandLine::Tutor:
-      break;
-  }
-  return onTerminal(cl, [&] { return runTutor(cl.positional); });
+  if (!takesConsole(cl)) return runPlain(cl);
+  return onTerminal(cl, [&] { return runOnConsole(cl); });
 }

@@ -15,9 +15,7 @@
 #include "console/platform.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"
-#include "shell/datafiles.h"
-#include "shell/layoutcommands.h"
-#include "shell/record.h"
+#include "shell/screens.h"
 #include "stats/store.h"
 
 namespace statsscreen {
@@ -53,9 +51,6 @@ using namespace statsscreen;
 constexpr int16_t kBoardX = 2, kBoardY = 10;  // where line practice has its keyboard
 constexpr uint8_t kFullBlock = 219, kLowerHalf = 220, kAccuracyMark = 254;
 constexpr uint8_t kVertical = 179, kHorizontal = 196, kCorner = 192;
-
-constexpr std::string_view kErrorStart = "Error: ";
-constexpr std::string_view kErrorEnd = " can not open keyboard template --Quit now";
 
 void write(int x, int y, int colour, std::string_view text) {
   gotoXY(x, y);
@@ -118,16 +113,17 @@ std::string nameOf(char32_t typed) {
   return utf8Of(upper(typed));
 }
 
-void drawHeatMap(std::vector<Key>& keys) {
-  // The keyboard draws every legend in its table colour: for this screen the
-  // colour is the key's heat.
+void drawHeatMap(const std::vector<Key>& keys) {
+  // Every legend in its key's heat, entries 2k and 2k + 1 being key k's;
+  // an entry of no key keeps its table colour.
+  std::vector<int> heat(keyColor.begin(), keyColor.end());
   for (const Key& k : keys) {
     const int colour = colourOf(stepOf(k.figures.errors, k.figures.strikes));
-    keyColor[static_cast<size_t>(2 * k.index)] = static_cast<int16_t>(colour);
-    keyColor[static_cast<size_t>(2 * k.index + 1)] = static_cast<int16_t>(colour);
+    heat[static_cast<size_t>(2 * k.index)] = colour;
+    heat[static_cast<size_t>(2 * k.index + 1)] = colour;
   }
   keyboard board(kBoardX, kBoardY);
-  board.drawKeys();
+  board.drawKeys([&heat](int entry) { return heat[static_cast<size_t>(entry)]; });
   for (const Key& k : keys) {
     const int step = stepOf(k.figures.errors, k.figures.strikes);
     if (step < 0 || k.markX > Screen::kWidth) continue;
@@ -139,9 +135,9 @@ void drawHeatMap(std::vector<Key>& keys) {
 
 void drawScale() {
   int x = 2;
-  constexpr std::string_view kHeading = "Errors per key (last 500):";
-  write(x, kScaleRow, color::lightGrey, kHeading);
-  x += static_cast<int>(kHeading.size());
+  const std::string heading = "Errors per key (last " + std::to_string(kWindow) + "):";
+  write(x, kScaleRow, color::lightGrey, heading);
+  x += static_cast<int>(heading.size());
   static constexpr std::string_view labels[] = {" <2%", " <5%", " <10%", " <20%", " 20%+"};
   for (int step = 0; step < 5; ++step) {
     x += 2;
@@ -307,29 +303,20 @@ void drawEmpty() {
   write(4, 8, color::lightGrey, "keys will show on the keyboard below, and your progress in a chart.");
 }
 
+}  // namespace
 
-ProgramResult showStatistics(const TutorFiles& f) {
-  setBackgroundFor(f.colour);
+void showStatistics(Session& session) {
   setColor(color::lightGrey);
   clearScreen();
-  const std::unique_ptr<std::istream> in = openKeyTemplate(findDataFile(f.templ), f.templ);
-  if (!in) {
-    std::string message(kErrorStart);
-    message += f.templ;
-    message += kErrorEnd;
-    gotoXY(10, 10);
-    putText(message);
-    return {1, message};
-  }
-  loadTemplate(*in);
+  session.loadTemplate();
+  session.readRecord();
+  const uint32_t totalSeconds = session.totalSeconds;
 
-  int16_t position = 0;
-  uint32_t totalSeconds = 0;
-  readRecord(f.record, position, totalSeconds);
-
-  stats::Store store(stats::databasePathFor(f.record), stats::Store::Access::read);
-  if (!store.opened() && store.failed())
-    return {1, "morvane: can not read the statistics: " + store.failure()};
+  stats::Store store(session.databasePath(), stats::Store::Access::read);
+  const auto failed = [&store] {
+    console::exitProgram(1, "morvane: can not read the statistics: " + store.failure());
+  };
+  if (!store.opened() && store.failed()) failed();
   std::vector<Key> keys = keysOfTemplate();
   if (store.lineCount() == 0) {
     drawTitle(totalSeconds, nullptr);
@@ -344,22 +331,15 @@ ProgramResult showStatistics(const TutorFiles& f) {
     drawHeatMap(keys);
     drawWeakest(keys);
     drawWeeks(totals);
-    if (store.failed()) return {1, "morvane: can not read the statistics: " + store.failure()};
+    if (store.failed()) failed();
   }
   gotoXY(25, 25);
   waitAnyKey();
   setBackground(color::black);
   setColor(color::lightGrey);
   clearScreen();
-  return {};
 }
 
-}  // namespace
-
 ProgramResult runStatsScreen(const std::vector<std::string>& positional) {
-  try {
-    return showStatistics(filesOf(positional));
-  } catch (const Interrupted& e) {
-    return {128 + e.signal, {}};
-  }
+  return runInSession(positional, showStatistics);
 }

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/program.h"
+#include "shell/session.h"
+#include "stats/stats.h"
 
 // Screen places, for the person and for the tests.
 namespace statsscreen {
@@ -20,7 +21,7 @@ inline constexpr int kScaleRow = 11;
 inline constexpr int kWeakTop = 19;     // heading; the keys on rows 20..24
 inline constexpr int kTotalsLeft = 52;  // this week and the week before, rows 19..24
 inline constexpr size_t kDays = 30;
-inline constexpr size_t kWindow = 500;  // a key's latest strikes
+inline constexpr size_t kWindow = stats::kKeyWindow;  // a key's latest strikes
 inline constexpr uint32_t kMinStrikes = 10;  // fewer do not name a key weak
 
 // The step (0 best .. 4 worst) of an error rate; its colour and mark.
@@ -29,6 +30,10 @@ int colourOf(int step);
 uint8_t markOf(int step);
 inline constexpr int kUnpractisedColour = 8;  // dark grey
 }  // namespace statsscreen
+
+// The command's body: draws the screen for the session's files and waits
+// for one key. The ends are those of runStatsScreen.
+void showStatistics(Session& session);
 
 // Draws the screen for the files the positional arguments name and waits
 // for one key. A template that cannot be opened ends as the tutor does

@@ -18,10 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include "stats/schema.h"
+#include "stats/sql.h"
 #include "stats/stats.h"
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace stats {
 
@@ -31,9 +32,6 @@ namespace stats {
 // takes the record's own name).
 std::string databasePathFor(const std::string& recordPath);
 
-// The schema this program writes; kept in PRAGMA user_version.
-// 2: the characters of the strikes are code points (1: code page 437).
-inline constexpr int kSchemaVersion = 2;
 // How long a write waits for another tutor's transaction on the same database.
 inline constexpr int kBusyTimeoutMs = 1000;
 
@@ -108,7 +106,7 @@ class Store : public LineSink, public StrikeReader {
 
   // The figures of the most recent `window` strikes where any of the given
   // characters was expected.
-  KeyFigures keyFigures(const std::vector<char32_t>& characters, size_t window = 500) const;
+  KeyFigures keyFigures(const std::vector<char32_t>& characters, size_t window = kKeyWindow) const;
   // The last `count` practice days, oldest first.
   std::vector<DayFigures> days(size_t count = 30) const;
   // Everything, this week and the week before, as seen at nowUtc.
@@ -122,19 +120,24 @@ class Store : public LineSink, public StrikeReader {
   struct Closer {
     void operator()(sqlite3* db) const;
   };
-  struct Finalizer {
-    void operator()(sqlite3_stmt* s) const;
-  };
-  using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
+  using Statement = sql::Statement;
 
+  // store.cpp: opening, the schema, failures.
   bool open() const;
   bool openToRead() const;
   bool prepareSchema() const;
-  bool writeLine(const LineRecord& line);
-  Statement prepare(const char* sql) const;
+  bool readVersion(int& version) const;
+  // A stored character as a code point, and a code point as stored (-1 for
+  // one the database cannot hold), in a database of either kind.
+  char32_t characterOf(int stored) const;
+  int64_t storedOf(char32_t c) const;
+  Statement prepare(const char* sql) const;  // fails the store when SQLite refuses it
   bool exec(const char* sql) const;
   void fail(const std::string& reason) const;
   void failWithDatabase(const char* what) const;
+  // writer.cpp
+  bool writeLine(const LineRecord& line);
+  // queries.cpp
   PeriodFigures period(int64_t from, int64_t to) const;
 
   std::string path_;
@@ -142,11 +145,11 @@ class Store : public LineSink, public StrikeReader {
   int busyTimeoutMs_;
   mutable std::unique_ptr<sqlite3, Closer> db_;
   mutable bool triedOpen_ = false;
-  mutable std::string failure_;
   // A database of version 1 read without being brought up to date (the
   // statistics screen, the export) holds code page 437 codes: they are read
   // as code points.
   mutable bool cp437Codes_ = false;
+  mutable std::string failure_;
   Statement insertLine_;
   Statement insertStrike_;
 };
@@ -160,6 +163,8 @@ class SinkScope {
   SinkScope(const SinkScope&) = delete;
   SinkScope& operator=(const SinkScope&) = delete;
 };
+
+inline constexpr int64_t kDaySeconds = 86400;
 
 // Day number (since the epoch, UTC) of a calendar second, and "YYYY-MM-DD".
 int64_t dayOf(int64_t utcSeconds);

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/frame_writer.h"
 #include "console/screen.h"
-#include "console/term_caps.h"
-#include "console/terminal_look.h"
+#include "terminal/frame_writer.h"
+#include "terminal/term_caps.h"
+#include "terminal/terminal_look.h"
 
 namespace {
 
