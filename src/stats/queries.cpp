@@ -36,7 +36,8 @@ uint32_t accuracyOf(uint64_t keys, uint64_t errors) {
 }  // namespace
 
 char32_t Store::characterOf(int stored) const {
-  if (cp437Codes_ && stored >= 128 && stored <= 255) return cp437::toUnicode(static_cast<uint8_t>(stored));
+  if (cp437Codes_ && stored >= 128 && stored <= 255)
+    return cp437::toUnicode(static_cast<uint8_t>(stored));
   return static_cast<char32_t>(stored);
 }
 
@@ -49,11 +50,13 @@ int64_t Store::storedOf(char32_t c) const {
 std::vector<KeyStrike> Store::recentStrikes(size_t limit) const {
   std::vector<KeyStrike> out;
   if (limit == 0 || !openToRead()) return out;
-  Statement s = prepare("SELECT expected, typed, ms FROM strikes ORDER BY line_id DESC, seq DESC LIMIT ?");
+  Statement s =
+      prepare("SELECT expected, typed, ms FROM strikes ORDER BY line_id DESC, seq DESC LIMIT ?");
   if (!s) return out;
   s.bindAll(std::min<size_t>(limit, INT64_MAX));
   while (s.step())
-    out.push_back({characterOf(s.integer(0)), characterOf(s.integer(1)), static_cast<uint32_t>(s.int64(2))});
+    out.push_back(
+        {characterOf(s.integer(0)), characterOf(s.integer(1)), static_cast<uint32_t>(s.int64(2))});
   std::reverse(out.begin(), out.end());
   return out;
 }
@@ -78,7 +81,8 @@ KeyFigures Store::keyFigures(const std::vector<char32_t>& characters, size_t win
     s.reset();
     s.bind(":expected", storedOf(c)).bind(":window", window);
     while (s.step())
-      latest.push_back({s.int64(0), s.int64(1), c, characterOf(s.integer(2)), static_cast<uint32_t>(s.int64(3))});
+      latest.push_back({s.int64(0), s.int64(1), c, characterOf(s.integer(2)),
+                        static_cast<uint32_t>(s.int64(3))});
   }
   // Each character brought its own latest strikes; the key's are the latest
   // of them all.
@@ -212,7 +216,8 @@ bool Store::forEachLine(const std::function<bool(const StoredLine&)>& each) cons
     r.strikes.clear();
     k.bindAll(row.id);
     while (k.step())
-      r.strikes.push_back({characterOf(k.integer(0)), characterOf(k.integer(1)), static_cast<uint32_t>(k.int64(2))});
+      r.strikes.push_back({characterOf(k.integer(0)), characterOf(k.integer(1)),
+                           static_cast<uint32_t>(k.int64(2))});
     if (!k.ranToEnd()) {
       failWithDatabase(kCannotRead);
       return false;

@@ -39,7 +39,8 @@ inline constexpr int kBusyTimeoutMs = 1000;
 struct KeyFigures {
   uint32_t strikes = 0;  // strikes where one of the key's characters was expected
   uint32_t errors = 0;   // of them, struck wrongly
-  uint32_t meanMs = 0;   // mean time of the right strikes (first keys and pauses over 2 s left out); 0 when none
+  uint32_t meanMs =
+      0;  // mean time of the right strikes (first keys and pauses over 2 s left out); 0 when none
   // The characters struck in its place, most frequent first (equal counts by code).
   std::vector<std::pair<char32_t, uint32_t>> wrong;
 };

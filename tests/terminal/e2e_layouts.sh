@@ -23,6 +23,66 @@ wait_text 19 20 "Я    Ч    С    М    И    Т    Ь    Б    Ю    .,"
 to_menu
 leave_by_exit
 
+# expect_cells X Y TEXT: each character of TEXT in its own cell from (X, Y).
+expect_cells() {
+  local x=$1 y=$2 text=$3 i
+  for ((i = 0; i < ${#text}; ++i)); do
+    [[ $(cell $((x + i)) "$y") == "${text:i:1}" ]] ||
+      fail "cell ($((x + i)), $y) shows \"$(cell $((x + i)) "$y")\", not \"${text:i:1}\" of \"$text\""
+  done
+}
+# expect_lit X Y GLYPH: the key's cell shows the glyph, lit (black on cyan).
+lit_is() { [[ $(cell "$1" "$2") == "$3" && $(look "$1" "$2") == "30 46 "* ]]; }
+expect_lit() {
+  poll 3 lit_is "$1" "$2" "$3" ||
+    fail "the key at ($1, $2) shows \"$(cell "$1" "$2")\" as \"$(look "$1" "$2")\", not a lit $3"
+}
+
+# A Russian line in sentence practice: shown, each key lit before it is
+# struck, typed and echoed cell by cell, scored.
+printf 'мир дом\n' > "$(home typeru)/one.txt"
+launch typeru 80 25 xterm-256color C.UTF-8 one.txt vxcourse.txt xkb:ru
+to_menu
+keys 3
+wait_text 2 8 "мир дом"
+expect_cells 2 8 "мир дом"
+# м is AB04 of the bottom row (screen row 18, indent 11), и AB05 beside it.
+expect_lit 33 18 "м"
+type_text "м"
+expect_lit 38 18 "и"
+type_text "ир дом"
+wait_text 2 9 "мир дом"
+expect_cells 2 9 "мир дом"
+[[ $(look 3 9) == "97 "* ]] || fail "a right key is not echoed in white: $(look 3 9)"
+keys x
+poll 10 eval '[[ $(text 7 21 40) == *"Accuracy: 100%"* ]]' || fail "the score: $(text 1 21 80)"
+keys Escape
+wait_text 35 10 "Main Menu"
+leave_by_exit
+
+# A Polish line with AltGr letters: ł lights the L key showing ł, and the
+# note below the keyboard says to hold AltGr; k takes the note away.
+printf 'łąka\n' > "$(home typepl)/one.txt"
+launch typepl 80 25 xterm-256color C.UTF-8 one.txt vxcourse.txt xkb:pl
+to_menu
+keys 3
+wait_text 2 8 "łąka"
+expect_lit 55 16 "ł"
+wait_text 32 19 "Hold AltGr"
+type_text "ł"
+expect_lit 15 16 "ą"
+type_text "ą"
+wait_text 2 9 "łą"
+poll 3 eval '[[ $(text 32 19 16) == "                " ]]' || fail "the AltGr note stays for k: $(text 32 19 16)"
+type_text "ka"
+wait_text 2 9 "łąka"
+expect_cells 2 9 "łąka"
+keys x
+poll 10 eval '[[ $(text 7 21 40) == *"Accuracy: 100%"* ]]' || fail "the score: $(text 1 21 80)"
+keys Escape
+wait_text 35 10 "Main Menu"
+leave_by_exit
+
 # A file of that name wins over the layout.
 printf '0 0 0 0 1 97 65 4 7 7 0 0 0 7 10 14 12 13 15 11 6 2 5\n' > "$(home file)/xkb:de"
 launch file 80 25 xterm-256color C.UTF-8 vx.txt vxcourse.txt xkb:de
