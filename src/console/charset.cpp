@@ -96,6 +96,47 @@ std::string toUtf8(std::string_view text) {
   return out;
 }
 
+char32_t withoutTonos(char32_t c) {
+  static constexpr std::array<std::pair<char32_t, char32_t>, 18> kPlain{{
+      {U'ά', U'α'},
+      {U'έ', U'ε'},
+      {U'ή', U'η'},
+      {U'ί', U'ι'},
+      {U'ό', U'ο'},
+      {U'ύ', U'υ'},
+      {U'ώ', U'ω'},
+      {U'ΐ', U'ϊ'},
+      {U'ΰ', U'ϋ'},
+      {U'Ά', U'Α'},
+      {U'Έ', U'Ε'},
+      {U'Ή', U'Η'},
+      {U'Ί', U'Ι'},
+      {U'Ό', U'Ο'},
+      {U'Ύ', U'Υ'},
+      {U'Ώ', U'Ω'},
+      {U'ϊ', U'ι'},
+      {U'ϋ', U'υ'},
+  }};
+  for (const auto& [accented, plain] : kPlain)
+    if (accented == c) return plain;
+  return 0;
+}
+
+char32_t lowerCase(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) != 0 ? c + 1 : c;
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
+  if (c == 0x386) return 0x3AC;
+  if (c >= 0x388 && c <= 0x38A) return c + 0x25;
+  if (c == 0x38C) return 0x3CC;
+  if (c == 0x38E || c == 0x38F) return c + 0x3F;
+  return c;
+}
+
 bool isLetter(char32_t ch) {
   if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) return true;
   if (ch >= 0xC0 && ch <= 0x24F) return ch != 0xD7 && ch != 0xF7;

@@ -32,6 +32,15 @@ void reset();
 // Text in the character set as UTF-8, code by code.
 std::string toUtf8(std::string_view text);
 
+// A Greek vowel with its accent (tonos) as the vowel alone (ά as α, ΐ as
+// ϊ): the Greek keyboard gives the accent only through a dead key, which is
+// not practised, so the letter is typed without it. 0 for any other.
+char32_t withoutTonos(char32_t c);
+
+// The small letter of a capital of the Latin, Greek and Cyrillic alphabets;
+// any other character as it is.
+char32_t lowerCase(char32_t c);
+
 // A letter of the scripts keyboards write: the Latin alphabet with its
 // accented and national letters, Greek, Cyrillic, Armenian, Hebrew, Arabic
 // and Georgian.

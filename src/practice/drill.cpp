@@ -1,6 +1,7 @@
 #include "practice/drill.h"
 
 #include <string_view>
+#include <utility>
 
 #include "console/colors.h"
 #include "console/console.h"
@@ -22,13 +23,14 @@ constexpr size_t kKeysWidth = 70;
 }  // namespace
 
 DrillPractice::DrillPractice(const stats::StrikeReader& strikes, std::istream& text,
-                             DrillTarget target)
-    : strikes_(strikes), store_(text), target_(target) {}
+                             DrillTarget target, std::vector<std::string> moreWords)
+    : strikes_(strikes), store_(text), target_(target), moreWords_(std::move(moreWords)) {}
 
 int16_t DrillPractice::loadSamples() {
   const int16_t result = store_.loadSamples();
   std::vector<std::string> lines;
   for (size_t i = 0; i < store_.lineCount(); ++i) lines.push_back(store_.line(i));
+  lines.insert(lines.end(), moreWords_.begin(), moreWords_.end());
   bank_ = WordBank(lines);
   const std::string layout = learningOrder();
   order_.clear();

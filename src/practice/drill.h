@@ -7,6 +7,7 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "practice/drillplan.h"
 #include "practice/linepractice.h"
@@ -18,7 +19,10 @@ class DrillPractice : public linePractice {
  public:
   // The strikes are read again before every line; the sample text gives the
   // words. The key table must be loaded before the first loadSamples.
-  DrillPractice(const stats::StrikeReader& strikes, std::istream& text, DrillTarget target);
+  // moreWords: lines of further words (a dictionary of the layout's
+  // language), in the tutor's character set, taken with the sample's.
+  DrillPractice(const stats::StrikeReader& strikes, std::istream& text, DrillTarget target,
+                std::vector<std::string> moreWords = {});
 
   void run() override;
   void showTitle() override;
@@ -41,6 +45,7 @@ class DrillPractice : public linePractice {
   WordBank bank_;
   DrillTarget target_;
   std::string order_;
+  std::vector<std::string> moreWords_;
   DrillPlan plan_;
   std::string lastLine_;
 };

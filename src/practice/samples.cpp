@@ -84,35 +84,6 @@ std::optional<Decoded> decodeAt(std::string_view text, size_t i) {
   return Decoded{cp, length};
 }
 
-// A Greek vowel with its accent (tonos) as the vowel alone: the Greek
-// keyboard gives the accent only through a dead key, which is not practised,
-// so the letter is typed without it. 0 for every other character.
-char32_t withoutTonos(char32_t c) {
-  static constexpr std::array<std::pair<char32_t, char32_t>, 18> kPlain{{
-      {U'ά', U'α'},
-      {U'έ', U'ε'},
-      {U'ή', U'η'},
-      {U'ί', U'ι'},
-      {U'ό', U'ο'},
-      {U'ύ', U'υ'},
-      {U'ώ', U'ω'},
-      {U'ΐ', U'ϊ'},
-      {U'ΰ', U'ϋ'},
-      {U'Ά', U'Α'},
-      {U'Έ', U'Ε'},
-      {U'Ή', U'Η'},
-      {U'Ί', U'Ι'},
-      {U'Ό', U'Ο'},
-      {U'Ύ', U'Υ'},
-      {U'Ώ', U'Ω'},
-      {U'ϊ', U'ι'},
-      {U'ϋ', U'υ'},
-  }};
-  for (const auto& [accented, plain] : kPlain)
-    if (accented == c) return plain;
-  return 0;
-}
-
 // The text in the tutor's character set when it is UTF-8 with characters beyond ASCII (as a
 // modern editor saves it); nothing when it is to be taken byte for byte.
 // A text cut short by the read limit may end inside a character, which is
@@ -145,8 +116,8 @@ std::optional<std::string> fromUtf8(std::string_view text, bool cut) {
     // the glyph of a code that the screen takes as a move (bell, backspace, line feed, return).
     std::optional<uint8_t> code = charset::fromCodePoint(d->codePoint);
     // ΐ without its tonos is ϊ, which may lack a key too: then ι.
-    for (char32_t plain = withoutTonos(d->codePoint); !code && plain != 0;
-         plain = withoutTonos(plain))
+    for (char32_t plain = charset::withoutTonos(d->codePoint); !code && plain != 0;
+         plain = charset::withoutTonos(plain))
       code = charset::fromCodePoint(plain);
     const bool move =
         d->codePoint >= 0x80 && code && (*code == 7 || *code == 8 || *code == 10 || *code == 13);

@@ -15,8 +15,14 @@
 #include "practice/samples.h"
 #include "practice/typing.h"
 #include "shell/datafiles.h"
+#include "shell/layoutcommands.h"
 #include "shell/program.h"
 #include "shell/tutor.h"
+
+namespace {
+// How many words of a dictionary join the drill's text.
+constexpr size_t kDictionaryWords = 1500;
+}  // namespace
 
 void practiseDrill(Session& session, unsigned targetWpm, const stats::StrikeReader& strikes) {
   clearScreen();
@@ -28,8 +34,11 @@ void practiseDrill(Session& session, unsigned targetWpm, const stats::StrikeRead
   const bool sampleOpen = session.openSample(sampleStream);
   session.seedPractice();
 
+  // The words of the layout's language, where a dictionary is installed,
+  // join the sample's.
   DrillPractice drill(strikes, sampleOpen ? static_cast<std::istream&>(sampleStream) : noText,
-                      DrillTarget{targetWpm});
+                      DrillTarget{targetWpm},
+                      layoutWordLines(session.files().templ, kDictionaryWords));
   drill.loadSamples();
   try {
     const RunCredit credit(session.spentSeconds, drill);

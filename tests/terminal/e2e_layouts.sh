@@ -83,6 +83,28 @@ keys Escape
 wait_text 35 10 "Main Menu"
 leave_by_exit
 
+# The drill on the Russian layout: the Russian home keys brought in, a line
+# of them typed, the strikes kept as code points.
+launch drillru 80 25 xterm-256color C.UTF-8 --drill ru.txt vxcourse.txt xkb:ru
+wait_text 2 2 "Drill"
+wait_text 4 6 "Keys: аовлыд  "
+line=$(text 2 8 78)
+line=${line%"${line##*[! ]}"}
+[[ -n $line ]] || fail "the drill shows no line to type"
+[[ $line == *[!аовлыд\ ]* ]] && fail "the line \"$line\" uses keys not brought in"
+type_text "$line"
+wait_text 2 9 "$line"
+keys x
+poll 10 eval '[[ $(text 7 21 40) == *"Accuracy: 100%"* ]]' || fail "the score: $(text 1 21 80)"
+keys Escape
+wait_for "typing this time."
+keys x
+wait_text 37 2 "Morvane"
+keys x
+expect_ended 0
+"$exe" --export csv "$(home drillru)/vx.rec" > "$work/drillru.csv" || fail "no export of the drill's line"
+grep -q "${line:0:1}" "$work/drillru.csv" || fail "the export lacks the Russian letters: $(head -3 "$work/drillru.csv")"
+
 # A file of that name wins over the layout.
 printf '0 0 0 0 1 97 65 4 7 7 0 0 0 7 10 14 12 13 15 11 6 2 5\n' > "$(home file)/xkb:de"
 launch file 80 25 xterm-256color C.UTF-8 vx.txt vxcourse.txt xkb:de
