@@ -105,6 +105,12 @@ expect_ended 0
 "$exe" --export csv "$(home drillru)/vx.rec" > "$work/drillru.csv" || fail "no export of the drill's line"
 grep -q "${line:0:1}" "$work/drillru.csv" || fail "the export lacks the Russian letters: $(head -3 "$work/drillru.csv")"
 
+# system: the machine's own layout, here from the environment.
+launch -e XKB_DEFAULT_LAYOUT=de own 80 25 xterm-256color C.UTF-8 vx.txt vxcourse.txt system
+wait_text 16 18 "A    S    D    F    G    H    J    K    L    Ö    Ä    #'"
+to_menu
+leave_by_exit
+
 # A file of that name wins over the layout.
 printf '0 0 0 0 1 97 65 4 7 7 0 0 0 7 10 14 12 13 15 11 6 2 5\n' > "$(home file)/xkb:de"
 launch file 80 25 xterm-256color C.UTF-8 vx.txt vxcourse.txt xkb:de
