@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "console/charset.h"
+#include "console/utf8.h"
 #include "keyboard/keytable.h"
 
 namespace wordlist {
@@ -47,16 +48,10 @@ std::optional<std::u32string> decode(const std::string& word, Encoding encoding)
       ++i;
       continue;
     }
-    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || i + length > word.size()) return std::nullopt;
-    char32_t c = lead & (0x3F >> (length - 1));
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<uint8_t>(word[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      c = (c << 6) | (next & 0x3F);
-    }
-    out.push_back(c);
-    i += length;
+    const std::optional<utf8::Decoded> d = utf8::decodeAt(word, i);
+    if (!d || d->incomplete) return std::nullopt;
+    out.push_back(d->codePoint);
+    i += d->length;
   }
   return out;
 }
