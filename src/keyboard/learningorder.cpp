@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "console/charset.h"
@@ -137,5 +138,93 @@ std::string learningOrder() {
     const char c = static_cast<char>(*code);
     if (order.find(c) == std::string::npos) order.push_back(c);
   }
+  return order;
+}
+
+namespace {
+
+// How easily a key is reached, as a factor on its letter's frequency.
+double reachWeight(const KeyPlace& key, int home) {
+  double row = 0.1;
+  if (key.row == home) row = 1.0;
+  else if (key.row == home - 1) row = 0.6;
+  else if (key.row == home + 1) row = 0.45;
+  else if (key.row == 1) row = 0.15;
+  constexpr std::array<double, 5> kFinger = {1.0, 1.0, 0.9, 0.8, 0.5};  // by fingerRank
+  const double stretch = key.reach == 0 ? 1.0 : 0.8;
+  return row * kFinger[static_cast<size_t>(fingerRank(key.finger))] * stretch;
+}
+
+}  // namespace
+
+bool isVowel(uint8_t ch) {
+  // The vowels of the Latin alphabet with their accents, the ligatures and
+  // the Scandinavian o, and the Greek and Cyrillic vowels, in either case.
+  static constexpr std::u32string_view kVowels =
+      U"aeiouyàáâãäåæèéêëìíîïòóôõöøùúûüýÿąęœ"
+      U"αεηιουωάέήίόύώϊϋ"
+      U"аеёиоуыэюяєіїў";
+  const char32_t c = charset::lowerCase(charset::toCodePoint(ch));
+  return ch != 0 && kVowels.find(c) != std::u32string_view::npos;
+}
+
+uint8_t unshiftedOf(uint8_t ch) {
+  const auto wanted = static_cast<int32_t>(charset::toCodePoint(ch));
+  const int count = std::min<int>(entryCount, kMaxEntries) / 2;
+  for (int k = 0; k < count; ++k) {
+    const int32_t shifted = keyTable[static_cast<size_t>(2 * k + 1)].character;
+    const int32_t plain = keyTable[static_cast<size_t>(2 * k)].character;
+    if (shifted == wanted && plain > 32 && plain != wanted)
+      if (const std::optional<uint8_t> code = charset::fromCodePoint(static_cast<char32_t>(plain))) return *code;
+  }
+  return 0;
+}
+
+std::string frequencyOrder(const std::array<double, 256>& letterWeight, size_t firstKeys) {
+  std::vector<KeyPlace> keys = keysOfTable();
+  if (keys.empty()) return {};
+  measureReach(keys);
+  const int home = homeRow();
+  struct Scored {
+    char letter;
+    double score;
+  };
+  std::vector<Scored> letters;
+  for (const KeyPlace& key : keys) {
+    const int32_t ch = keyTable[static_cast<size_t>(2 * key.key)].character;
+    if (!isLetter(ch)) continue;
+    const std::optional<uint8_t> code = charset::fromCodePoint(static_cast<char32_t>(ch));
+    if (!code) continue;
+    const uint8_t c = *code;
+    const double weight = letterWeight[c];
+    if (weight <= 0) continue;
+    if (std::any_of(letters.begin(), letters.end(),
+                    [c](const Scored& s) { return static_cast<uint8_t>(s.letter) == c; }))
+      continue;
+    letters.push_back({static_cast<char>(c), weight * reachWeight(key, home)});
+  }
+  std::stable_sort(letters.begin(), letters.end(),
+                   [](const Scored& a, const Scored& b) { return a.score > b.score; });
+  // Two vowels among the first keys: the best vowels outside them take the
+  // places of the last consonants inside.
+  constexpr size_t kVowelsFirst = 2;
+  const size_t first = std::min(firstKeys, letters.size());
+  auto vowelsIn = [&] {
+    return static_cast<size_t>(std::count_if(letters.begin(), letters.begin() + static_cast<std::ptrdiff_t>(first),
+                                             [](const Scored& s) { return isVowel(static_cast<uint8_t>(s.letter)); }));
+  };
+  while (vowelsIn() < kVowelsFirst) {
+    const auto vowel = std::find_if(letters.begin() + static_cast<std::ptrdiff_t>(first), letters.end(),
+                                    [](const Scored& s) { return isVowel(static_cast<uint8_t>(s.letter)); });
+    if (vowel == letters.end()) break;
+    auto consonant = letters.begin() + static_cast<std::ptrdiff_t>(first);
+    while (consonant != letters.begin() && isVowel(static_cast<uint8_t>((consonant - 1)->letter))) --consonant;
+    if (consonant == letters.begin()) break;
+    std::iter_swap(consonant - 1, vowel);
+  }
+  std::string order;
+  for (const Scored& s : letters) order.push_back(s.letter);
+  for (char c : learningOrder())
+    if (order.find(c) == std::string::npos) order.push_back(c);
   return order;
 }

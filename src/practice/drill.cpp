@@ -1,8 +1,8 @@
 #include "practice/drill.h"
 
 #include <string_view>
-#include <utility>
 
+#include "console/charset.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
@@ -14,41 +14,45 @@ constexpr std::string_view kTitle = "Drill";
 constexpr std::string_view kHint = "Press Esc to exit";
 constexpr std::string_view kKeys = "Keys: ";
 constexpr int16_t kPlanX = 4;
-constexpr int16_t kFocusY = 5, kKeysY = 6;
+constexpr int16_t kFocusY = 5, kKeysY = 6, kGoalY = 7;
 constexpr int kFocusColor = color::lightCyan;
 constexpr int kKeysColor = color::cyan;
 // The keys row holds this many characters after "Keys: "; a longer list
 // ends in the count of the keys left out.
 constexpr size_t kKeysWidth = 70;
+// The statistics keep code points; the drill's tables are by the tutor's
+// codes. A character expected that this keyboard lacks is no key's; a key
+// struck that it lacks is a wrong one.
+std::vector<stats::KeyStrike> inCharset(std::vector<stats::KeyStrike> strikes) {
+  for (stats::KeyStrike& s : strikes) {
+    s.expected = charset::fromCodePoint(s.expected).value_or(0);
+    s.typed = charset::fromCodePoint(s.typed).value_or(127);
+  }
+  return strikes;
+}
+
 }  // namespace
 
 DrillPractice::DrillPractice(const stats::StrikeReader& strikes, std::istream& text,
-                             DrillTarget target, std::vector<std::string> moreWords)
-    : strikes_(strikes), store_(text), target_(target), moreWords_(std::move(moreWords)) {}
+                             DrillTarget target)
+    : strikes_(strikes), store_(text), target_(target) {}
 
 int16_t DrillPractice::loadSamples() {
   const int16_t result = store_.loadSamples();
   std::vector<std::string> lines;
   for (size_t i = 0; i < store_.lineCount(); ++i) lines.push_back(store_.line(i));
-  lines.insert(lines.end(), moreWords_.begin(), moreWords_.end());
-  bank_ = WordBank(lines);
-  const std::string layout = learningOrder();
-  order_.clear();
-  for (char c : layout)
-    if (bank_.characters().find(c) != std::string::npos) order_.push_back(c);
-  // A text that holds none of the layout's characters teaches nothing: the
-  // keys are then drilled on their own.
-  if (order_.empty()) order_ = layout;
+  words_ = DrillWords(lines, list_);
+  order_ = drillOrder(words_);
   return result;
 }
 
 void DrillPractice::showTitle() { drawTitle(kTitle); }
 
-void DrillPractice::showPlan(const KeyFigureTable& figures) {
+void DrillPractice::showPlan(const KeyFigureTable& figures, const PairFigureTable& pairs) {
   clearLine(kPlanX, kFocusY);
   setColor(kFocusColor);
   gotoXY(kPlanX, kFocusY);
-  putText(focusText(plan_, figures, target_));
+  putText(focusText(plan_, figures, target_, &pairs));
   clearLine(kPlanX, kKeysY);
   setColor(kKeysColor);
   gotoXY(kPlanX, kKeysY);
@@ -58,14 +62,21 @@ void DrillPractice::showPlan(const KeyFigureTable& figures) {
     list = list.substr(0, kKeysWidth - 5) + more;
   }
   putText(std::string(kKeys) + list);
+  if (goalRow_) {
+    clearLine(kPlanX, kGoalY);
+    setColor(kKeysColor);
+    gotoXY(kPlanX, kGoalY);
+    putText(goalRow_());
+  }
 }
 
 int16_t DrillPractice::nextSample() {
-  const KeyFigureTable figures = keyFigures(strikes_.recentStrikes(drill::kStrikeHistory), target_);
   // Keys brought in during this run stay in, whatever their figures do.
-  plan_ = planDrill(order_, figures, plan_.included);
-  showPlan(figures);
-  std::string line = makeDrillLine(plan_, bank_);
+  const DrillStep next = planNextLine(order_, inCharset(strikes_.recentStrikes(drill::kStrikeHistory)), target_,
+                                      plan_.included);
+  plan_ = next.plan;
+  showPlan(next.keys, next.pairs);
+  std::string line = makeDrillLine(plan_, words_);
   line = unlikePrevious(line, lastLine_);
   copyText(sample, line);
   lastLine_ = sample;

@@ -4,9 +4,11 @@
 // the layout one at a time as they master the ones they have.
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "practice/drillplan.h"
@@ -19,33 +21,37 @@ class DrillPractice : public linePractice {
  public:
   // The strikes are read again before every line; the sample text gives the
   // words. The key table must be loaded before the first loadSamples.
-  // moreWords: lines of further words (a dictionary of the layout's
-  // language), in the tutor's character set, taken with the sample's.
-  DrillPractice(const stats::StrikeReader& strikes, std::istream& text, DrillTarget target,
-                std::vector<std::string> moreWords = {});
+  DrillPractice(const stats::StrikeReader& strikes, std::istream& text, DrillTarget target);
 
   void run() override;
   void showTitle() override;
   int16_t nextSample() override;
   std::string_view statsMode() const override { return "drill"; }
 
-  // Reads the sample text and settles the keys to drill: the learning order
-  // of the layout, kept to the characters the sample's words use (all of it
-  // when the sample gives no words).
+  // What row 7 says before each line (the day's practice against the
+  // goal); nothing there while none is given.
+  void setGoalRow(std::function<std::string()> text) { goalRow_ = std::move(text); }
+
+  // The language's word list (readWordList), for the next loadSamples.
+  void setWordList(std::vector<std::string> list) { list_ = std::move(list); }
+
+  // Reads the sample text and settles the words and the keys to drill
+  // (drillOrder).
   int16_t loadSamples();
 
   const DrillPlan& plan() const { return plan_; }
   const std::string& keyOrder() const { return order_; }
 
  private:
-  void showPlan(const KeyFigureTable& figures);
+  void showPlan(const KeyFigureTable& figures, const PairFigureTable& pairs);
 
   const stats::StrikeReader& strikes_;
   sampleStore store_;
-  WordBank bank_;
+  std::vector<std::string> list_;
+  DrillWords words_;
   DrillTarget target_;
   std::string order_;
-  std::vector<std::string> moreWords_;
   DrillPlan plan_;
   std::string lastLine_;
+  std::function<std::string()> goalRow_;
 };

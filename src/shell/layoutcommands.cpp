@@ -11,7 +11,6 @@
 #include "console/cp437.h"
 #include "console/printable.h"
 #include "keyboard/xkblayouts.h"
-#include "practice/samples.h"
 #include "practice/wordlist.h"
 #include "shell/datafiles.h"
 
@@ -92,27 +91,17 @@ std::optional<std::string> layoutRefusal(const CommandLine& cl) {
          ") that a terminal without UTF-8 can not show; start it in a UTF-8 locale (LANG=C.UTF-8)";
 }
 
-std::vector<std::string> layoutWordLines(const std::string& templateArgument, size_t count) {
-  std::vector<std::string> lines;
-  if (!layouts::namesLayout(templateArgument)) return lines;
+std::vector<std::string> layoutWords(const std::string& templateArgument, size_t count) {
+  if (!layouts::namesLayout(templateArgument)) return {};
   const std::optional<layouts::LayoutName> name =
       templateArgument == "system" ? layouts::systemLayout() : layouts::parseName(templateArgument);
-  if (!name) return lines;
+  if (!name) return {};
   std::vector<std::string> languages;
   for (const layouts::RegistryEntry& e : layouts::registry())
     if (e.name == *name) languages = e.languages;
   const std::string dictionary = wordlist::dictionaryFor(languages);
-  if (dictionary.empty()) return lines;
-  std::string line;
-  for (const std::string& word : wordlist::wordsOf(dictionary, count)) {
-    if (!line.empty() && line.size() + 1 + word.size() >= sampleStore::kMaxLength) {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
+  if (dictionary.empty()) return {};
+  return wordlist::wordsOf(dictionary, count);
 }
 
 int runListLayouts() {

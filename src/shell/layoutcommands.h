@@ -23,12 +23,11 @@ std::unique_ptr<std::istream> openKeyTemplate(const std::string& path, const std
 // may go on.
 std::optional<std::string> layoutRefusal(const CommandLine& cl);
 
-// Lines of words of the language of the layout a TEMPLATE argument names
-// (its languages in the XKB registry, a hunspell dictionary of the first
-// that has one), in the tutor's character set: at most count words, each
-// line under the longest sample. Empty for a template file, or a language
-// without a dictionary installed.
-std::vector<std::string> layoutWordLines(const std::string& templateArgument, size_t count);
+// Words of the language of the layout a TEMPLATE argument names (its
+// languages in the XKB registry, a hunspell dictionary of the first that has
+// one), in the tutor's character set: at most count. Empty for a template
+// file, or a language without a dictionary installed.
+std::vector<std::string> layoutWords(const std::string& templateArgument, size_t count);
 
 // morvane --list-layouts: every layout and variant of the registry, one a
 // line, the name as --make-template takes it, a tab, the description.

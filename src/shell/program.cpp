@@ -17,6 +17,7 @@
 #include "shell/layoutcommands.h"
 #include "shell/statsscreen.h"
 #include "shell/tutor.h"
+#include "stats/goal.h"
 
 namespace {
 
@@ -33,13 +34,14 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {nullptr, no_argument, CommandLine::Tutor,
-     [](const CommandLine& cl) { return runTutor(cl.positional); }, nullptr},
+     [](const CommandLine& cl) { return runTutor(cl.positional, cl.goalMinutes); }, nullptr},
     {"stats", no_argument, CommandLine::Stats,
      [](const CommandLine& cl) { return runStatsScreen(cl.positional); }, nullptr},
     {"export", required_argument, CommandLine::Export, nullptr,
      [](const CommandLine& cl) { return runExport(cl.exportFormat, cl.positional); }},
     {"drill", no_argument, CommandLine::Drill,
-     [](const CommandLine& cl) { return runDrill(cl.positional, cl.targetWpm); }, nullptr},
+     [](const CommandLine& cl) { return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes); },
+     nullptr},
     {"make-course", no_argument, CommandLine::MakeCourse, nullptr,
      [](const CommandLine& cl) { return runMakeCourse(cl.positional); }},
     {"list-layouts", no_argument, CommandLine::ListLayouts, nullptr,
@@ -50,7 +52,7 @@ constexpr Command kCommands[] = {
 
 // The options that are not commands; a command's option has the value
 // kCommandBase + its place in kCommands.
-enum LongOnly { optQuiet = 256, optNoBlink, optTargetWpm, kCommandBase = 512 };
+enum LongOnly { optQuiet = 256, optNoBlink, optTargetWpm, optGoal, kCommandBase = 512 };
 
 std::vector<option> longOptions() {
   std::vector<option> options = {
@@ -59,6 +61,7 @@ std::vector<option> longOptions() {
       {"quiet", no_argument, nullptr, optQuiet},
       {"no-blink", no_argument, nullptr, optNoBlink},
       {"target-wpm", required_argument, nullptr, optTargetWpm},
+      {"goal", required_argument, nullptr, optGoal},
   };
   for (size_t i = 0; i < std::size(kCommands); ++i)
     if (kCommands[i].option != nullptr)
@@ -140,6 +143,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         cl.targetWpm = static_cast<unsigned>(n);
         break;
       }
+      case optGoal: {
+        errno = 0;
+        char* end = nullptr;
+        const long n = std::strtol(optarg, &end, 10);
+        if (errno != 0 || end == optarg || *end != '\0' || n < stats::kLeastGoalMinutes ||
+            n > stats::kMostGoalMinutes)
+          return failure("morvane: --goal takes a whole number of minutes from " +
+                         std::to_string(stats::kLeastGoalMinutes) + " to " +
+                         std::to_string(stats::kMostGoalMinutes) + ", not '" + printable(optarg) + "'");
+        cl.goalMinutes = static_cast<int>(n);
+        break;
+      }
       case ':':
         return failure("morvane: option '" + printable(argv[static_cast<size_t>(optind) - 1]) +
                        "' needs a value");
@@ -163,6 +178,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     return cl;
   }
   if (modes > 1) return failure("morvane: choose one of " + commandOptions());
+  // The goal is stored by a command that practises.
+  if (cl.goalMinutes != 0 && cl.action != CommandLine::Tutor && cl.action != CommandLine::Drill)
+    return failure("morvane: --goal goes with the tutor or --drill");
   if (cl.action == CommandLine::MakeCourse && cl.positional.empty())
     return failure("morvane: --make-course needs a keyboard template");
   return cl;
@@ -172,7 +190,7 @@ std::string usageText() {
   return std::string(
       "Usage: morvane [OPTION]... [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
       "       morvane --stats [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
-      "       morvane --drill [--target-wpm N] [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
+      "       morvane --drill [--target-wpm N] [--goal MINUTES] [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
       "       morvane --export csv|json [RECORD]\n"
       "       morvane --make-course TEMPLATE [SAMPLE]\n"
       "       morvane --list-layouts | --make-template LAYOUT\n"
@@ -198,6 +216,8 @@ std::string usageText() {
       "  --drill            practise lines made for your weakest keys\n") +
       "  --target-wpm N     the drill's target speed in words per minute (" +
       std::to_string(DrillTarget::kDefaultWpm) + ")\n" +
+      "  --goal MINUTES     practice minutes a day to aim at, kept until set again (" +
+      std::to_string(stats::kDefaultGoalMinutes) + ")\n" +
       "  --export FORMAT    write the line history to standard output (csv or json)\n"
       "  --make-course      write a course for TEMPLATE to standard output\n"
       "  --list-layouts     list the system's keyboard layouts and variants\n"
@@ -243,6 +263,9 @@ int runPlain(const CommandLine& cl) {
 
 ProgramResult runOnConsole(const CommandLine& cl) { return commandOf(cl.action).onConsole(cl); }
 
-ProgramResult runTutor(const std::vector<std::string>& positional) {
-  return runInSession(positional, practiseTutor);
+ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes) {
+  return runInSession(positional, [goalMinutes](Session& session) {
+    session.keepGoal(goalMinutes);
+    practiseTutor(session);
+  });
 }

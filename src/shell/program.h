@@ -31,6 +31,7 @@ struct CommandLine {
   bool quiet = false;       // --quiet: no start-of-timing beep or bell
   bool steadyBlink = false; // --no-blink: blinking cells shown steady
   unsigned targetWpm = DrillTarget::kDefaultWpm;  // --target-wpm N, for the drill
+  int goalMinutes = 0;      // --goal MINUTES, kept in the statistics; 0 when not given
   std::string exportFormat; // "csv" or "json"
   std::string layoutName;   // for MakeTemplate: the layout, "de(neo)"
   std::string error;        // for Error: the message, without the program name
@@ -57,4 +58,5 @@ ProgramResult runOnConsole(const CommandLine& cl);
 // Runs the tutor on the attached console with the positional arguments.
 // Returns 0 at a normal end, 1 when the keyboard template cannot be opened,
 // and 128 + the signal number when the person interrupts the program.
-ProgramResult runTutor(const std::vector<std::string>& positional);
+// A goal given (goalMinutes not 0) is kept in the statistics first.
+ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes = 0);

@@ -41,11 +41,14 @@ constexpr std::array kSteps{
          "CREATE INDEX IF NOT EXISTS strikes_by_expected ON strikes(expected, line_id, seq);"
          // The chart and the weeks read the lines by time, figures alongside.
          "CREATE INDEX IF NOT EXISTS lines_by_time ON lines(when_utc, ended, keys, errors, seconds, strikes);"},
-    // The characters of the strikes become code points: version 1 kept the
-    // code page 437 codes of 128..255. One statement turns each row from its
+    // The settings a person gives once and keeps (the daily goal). The
+    // figures of key pairs come from the strikes, as those of keys do.
+    Step{2, "CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"},
+    // The characters of the strikes become code points: versions 1 and 2 kept
+    // the code page 437 codes of 128..255. One statement turns each row from its
     // old values, so a code point that is itself 128..255 (ß, 225 as a code
     // and 223 as a code point) is never turned twice.
-    Step{2,
+    Step{3,
          "CREATE TEMP TABLE cp437(code INTEGER PRIMARY KEY, point INTEGER NOT NULL);"
          "INSERT INTO cp437 VALUES"
          "(128,199),(129,252),(130,233),(131,226),(132,228),(133,224),(134,229),(135,231),(136,234),"

@@ -10,9 +10,11 @@ struct sqlite3;
 
 namespace stats {
 
-// The schema this program writes; kept in PRAGMA user_version. 2: the
-// characters of the strikes are code points (1: code page 437 codes).
-inline constexpr int kSchemaVersion = 2;
+// The schema this program writes; kept in PRAGMA user_version. 3: the
+// characters of the strikes are code points (before: code page 437 codes).
+inline constexpr int kSchemaVersion = 3;
+// The first version that keeps the characters of the strikes as code points.
+inline constexpr int kCodePointVersion = 3;
 
 namespace schema {
 

@@ -26,7 +26,7 @@ std::string keysFor(std::u32string_view letters) {
   return t + " 0 0 0 7 10 14 12 13 15 11 6 2 5\n";
 }
 
-class WordList : public ::testing::Test {
+class HunspellWords : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::path(testing::TempDir()) / "hunspell";
@@ -46,7 +46,7 @@ class WordList : public ::testing::Test {
 // The stems before the affix flags, decoded by the .aff's SET, in the
 // tutor's character set; names, abbreviations and words with a character
 // the keyboard lacks left out.
-TEST_F(WordList, StemsInTheEncodingTheAffixFileNames) {
+TEST_F(HunspellWords, StemsInTheEncodingTheAffixFileNames) {
   std::optional<loadedTemplate> keys;
   keys.emplace(keysFor(U"абвгдежзийклмнопрстуфхцчшщъыьэюяё"));
   write("ru_RU.aff", "SET UTF-8\nTRY оеаинтсрвлкмдпуяызъбгчйхжюшцщэфё\n");
@@ -71,7 +71,7 @@ TEST_F(WordList, StemsInTheEncodingTheAffixFileNames) {
   EXPECT_TRUE(wordlist::wordsOf((dir_ / "none.dic").string(), 10).empty());
 }
 
-TEST_F(WordList, TheDictionaryOfTheFirstLanguageThatHasOne) {
+TEST_F(HunspellWords, TheDictionaryOfTheFirstLanguageThatHasOne) {
   write("el_GR.dic", "0\n");
   write("ru_RU.dic", "0\n");
   EXPECT_EQ(wordlist::dictionaryFor({"uk", "ru"}, dir_.string()), (dir_ / "ru_RU.dic").string());

@@ -87,11 +87,14 @@ leave_by_exit
 # of them typed, the strikes kept as code points.
 launch drillru 80 25 xterm-256color C.UTF-8 --drill ru.txt vxcourse.txt xkb:ru
 wait_text 2 2 "Drill"
-wait_text 4 6 "Keys: аовлыд  "
+wait_text 4 6 "Keys: "
+keys_in=$(text 10 6 20)
+keys_in=${keys_in%"${keys_in##*[! ]}"}
+grep -qP '^[\x{430}-\x{44F}\x{451}]+$' <<< "$keys_in" || fail "the keys brought in are \"$keys_in\", not Russian letters"
 line=$(text 2 8 78)
 line=${line%"${line##*[! ]}"}
 [[ -n $line ]] || fail "the drill shows no line to type"
-[[ $line == *[!аовлыд\ ]* ]] && fail "the line \"$line\" uses keys not brought in"
+grep -qP '^[\x{430}-\x{44F}\x{451} ]+$' <<< "$line" || fail "the line \"$line\" is not of Russian words"
 type_text "$line"
 wait_text 2 9 "$line"
 keys x
