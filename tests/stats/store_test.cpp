@@ -679,18 +679,19 @@ TEST(SinkScopeTest, LinesGoToTheStoreOnlyWhileItIsSet) {
 
 namespace {
 
-// A database as version 1 left it: the same tables, the characters of the
-// strikes as code page 437 codes.
-void makeVersion1(const std::string& db) {
+// A database as version 1 or 2 left it: their tables (version 1 had no
+// settings), the characters of the strikes as code page 437 codes.
+void makeVersion(const std::string& db, int version) {
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
   // ä (132) for ß (225), a half block (223), a (97), the no-break space (255).
-  const char* sql =
-      "UPDATE strikes SET expected = 132, typed = 225 WHERE seq = 0;"
-      "UPDATE strikes SET expected = 223, typed = 223 WHERE seq = 1;"
-      "UPDATE strikes SET expected = 97, typed = 255 WHERE seq = 2;"
-      "PRAGMA user_version=1;";
-  EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string sql = std::string(version == 1 ? "DROP TABLE settings;" : "") +
+                          "UPDATE strikes SET expected = 132, typed = 225 WHERE seq = 0;"
+                          "UPDATE strikes SET expected = 223, typed = 223 WHERE seq = 1;"
+                          "UPDATE strikes SET expected = 97, typed = 255 WHERE seq = 2;"
+                          "PRAGMA user_version=" +
+                          std::to_string(version) + ";";
+  EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(raw);
 }
 
@@ -702,36 +703,39 @@ std::vector<std::pair<char32_t, char32_t>> charactersOf(const std::vector<KeyStr
 
 }  // namespace
 
-// The characters of a version-1 database are read as code points, and a
-// tutor that writes to it turns them into code points once, with its version.
-TEST_F(StoreTest, AVersion1DatabaseIsReadAndBroughtUpToDate) {
-  const std::string db = path("vx.db");
-  Store(db).recordLine(lineOf("xyz", "xyz", 100, kMonday));
-  makeVersion1(db);
-  const std::vector<std::pair<char32_t, char32_t>> want = {{U'ä', U'ß'}, {U'▀', U'▀'}, {U'a', U'\u00A0'}};
+// The characters of a database of version 1 or 2 are read as code points,
+// and a tutor that writes to it turns them into code points once, with its
+// version.
+TEST_F(StoreTest, AnOlderDatabaseIsReadAndBroughtUpToDate) {
+  for (const int version : {1, 2}) {
+    SCOPED_TRACE(version);
+    const std::string db = path("v" + std::to_string(version) + ".db");
+    Store(db).recordLine(lineOf("xyz", "xyz", 100, kMonday));
+    makeVersion(db, version);
+    const std::vector<std::pair<char32_t, char32_t>> want = {{U'ä', U'ß'}, {U'▀', U'▀'}, {U'a', U'\u00A0'}};
 
-  {
+    {
+      Store reader(db, Store::Access::read);
+      EXPECT_EQ(charactersOf(reader.recentStrikes(10)), want);
+      EXPECT_EQ(reader.keyFigures({U'ä'}).strikes, 1u);
+      EXPECT_EQ(reader.keyFigures({U'▀'}).errors, 0u);
+      EXPECT_FALSE(reader.failed()) << reader.failure();
+    }
+    EXPECT_EQ(pragma(db, "user_version"), std::to_string(version)) << "reading changes nothing";
+
+    {
+      Store tutor(db);
+      LineRecord accent = lineOf("e", "e", 100, kMonday + 10);
+      accent.strikes[0] = {U'é', U'é', 0};
+      tutor.recordLine(accent);
+      EXPECT_FALSE(tutor.failed()) << tutor.failure();
+    }
+    EXPECT_EQ(pragma(db, "user_version"), std::to_string(stats::kSchemaVersion));
     Store reader(db, Store::Access::read);
-    EXPECT_EQ(charactersOf(reader.recentStrikes(10)), want);
-    EXPECT_EQ(reader.keyFigures({U'ä'}).strikes, 1u);
-    EXPECT_EQ(reader.keyFigures({U'▀'}).errors, 0u);
-    EXPECT_FALSE(reader.failed()) << reader.failure();
+    std::vector<std::pair<char32_t, char32_t>> after = want;
+    after.emplace_back(U'é', U'é');
+    EXPECT_EQ(charactersOf(reader.recentStrikes(10)), after);
+    EXPECT_EQ(reader.keyFigures({U'ß'}).strikes, 0u) << "ß was typed, never expected";
+    EXPECT_EQ(reader.keyFigures({U'ä'}).wrong, (std::vector<std::pair<char32_t, uint32_t>>{{U'ß', 1}}));
   }
-  EXPECT_EQ(pragma(db, "user_version"), "1") << "reading changes nothing";
-
-  {
-    Store tutor(db);
-    LineRecord accent = lineOf("e", "e", 100, kMonday + 10);
-    accent.strikes[0] = {U'é', U'é', 0};
-    tutor.recordLine(accent);
-    EXPECT_FALSE(tutor.failed()) << tutor.failure();
-  }
-  EXPECT_EQ(pragma(db, "user_version"), std::to_string(stats::kSchemaVersion));
-  Store reader(db, Store::Access::read);
-  std::vector<std::pair<char32_t, char32_t>> after = want;
-  after.emplace_back(U'é', U'é');
-  EXPECT_EQ(charactersOf(reader.recentStrikes(10)), after);
-  EXPECT_EQ(reader.keyFigures({U'ß'}).strikes, 0u) << "ß was typed, never expected";
-  EXPECT_EQ(reader.keyFigures({U'ä'}).wrong,
-            (std::vector<std::pair<char32_t, uint32_t>>{{U'ß', 1}}));
 }
