@@ -34,6 +34,9 @@ need_cmd clang++ clang
 need_file libncurses-dev '/usr/include/ncursesw/term.h'
 need_file libgtest-dev '/usr/include/gtest/gtest.h'
 need_file libsqlite3-dev '/usr/include/sqlite3.h'
+need_file libpq-dev '/usr/include/postgresql/libpq-fe.h'
+# The class server's tests run a private PostgreSQL cluster.
+need_file postgresql '/usr/lib/postgresql/*/bin/initdb'
 # Keyboard layouts of the system: the XKB compiler, its registry and the data.
 need_file libxkbcommon-dev '/usr/include/xkbcommon/xkbcommon.h'
 need_file libxkbregistry-dev '/usr/include/xkbcommon/xkbregistry.h'

@@ -86,13 +86,16 @@ void practiseDrill(Session& session, unsigned targetWpm, const stats::StrikeRead
 }
 
 ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm,
-                       int goalMinutes) {
+                       int goalMinutes, const stats::ServerOptions& server) {
   // The statistics of the record: read for every line, and every drill line
   // stored in them as the tutor stores its lines.
-  return runInSession(positional, [&](Session& session) {
-    session.keepGoal(goalMinutes);
-    practiseDrill(session, targetWpm, session.statistics());
-  });
+  return runInSession(
+      positional,
+      [&](Session& session) {
+        session.keepGoal(goalMinutes);
+        practiseDrill(session, targetWpm, session.statistics());
+      },
+      server);
 }
 
 int runMakeCourse(const std::vector<std::string>& positional) {

@@ -1,5 +1,6 @@
 #include "stats/store.h"
 #include "stats/plainfile.h"
+#include "stats/schema.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -679,19 +680,20 @@ TEST(SinkScopeTest, LinesGoToTheStoreOnlyWhileItIsSet) {
 
 namespace {
 
-// A database as version 1 or 2 left it: their tables (version 1 had no
-// settings), the characters of the strikes as code page 437 codes.
+// A database as an earlier version made it (its steps, run up to that
+// version), holding one line whose strikes keep code page 437 codes: ä (132)
+// for ß (225), a half block (223), a (97) for the no-break space (255).
 void makeVersion(const std::string& db, int version) {
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
-  // ä (132) for ß (225), a half block (223), a (97), the no-break space (255).
-  const std::string sql = std::string(version == 1 ? "DROP TABLE settings;" : "") +
-                          "UPDATE strikes SET expected = 132, typed = 225 WHERE seq = 0;"
-                          "UPDATE strikes SET expected = 223, typed = 223 WHERE seq = 1;"
-                          "UPDATE strikes SET expected = 97, typed = 255 WHERE seq = 2;"
-                          "PRAGMA user_version=" +
-                          std::to_string(version) + ";";
-  EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_TRUE(stats::schema::migrate(raw, 0, version));
+  const char* sql =
+      "INSERT INTO lines(id, when_utc, mode, course_line, keys, errors, seconds, keys_per_minute,"
+      " accuracy, wpm, words, ended, strikes) VALUES(1, 1700438400, 'sentence', 0, 3, 2, 0.2, 900, 33, 0, 1,"
+      " 'done', 3);"
+      "INSERT INTO strikes(line_id, seq, expected, typed, ms) VALUES"
+      " (1, 0, 132, 225, 0), (1, 1, 223, 223, 100), (1, 2, 97, 255, 100);";
+  EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
   sqlite3_close(raw);
 }
 
@@ -703,14 +705,13 @@ std::vector<std::pair<char32_t, char32_t>> charactersOf(const std::vector<KeyStr
 
 }  // namespace
 
-// The characters of a database of version 1 or 2 are read as code points,
+// The characters of a database of an earlier version are read as code points,
 // and a tutor that writes to it turns them into code points once, with its
 // version.
 TEST_F(StoreTest, AnOlderDatabaseIsReadAndBroughtUpToDate) {
-  for (const int version : {1, 2}) {
+  for (int version = 1; version < stats::kCodePointVersion; ++version) {
     SCOPED_TRACE(version);
     const std::string db = path("v" + std::to_string(version) + ".db");
-    Store(db).recordLine(lineOf("xyz", "xyz", 100, kMonday));
     makeVersion(db, version);
     const std::vector<std::pair<char32_t, char32_t>> want = {{U'ä', U'ß'}, {U'▀', U'▀'}, {U'a', U'\u00A0'}};
 
