@@ -37,6 +37,13 @@ need_file libsqlite3-dev '/usr/include/sqlite3.h'
 need_file libpq-dev '/usr/include/postgresql/libpq-fe.h'
 # The class server's tests run a private PostgreSQL cluster.
 need_file postgresql '/usr/lib/postgresql/*/bin/initdb'
+# Keyboard layouts of the system: the XKB compiler, its registry and the data.
+need_file libxkbcommon-dev '/usr/include/xkbcommon/xkbcommon.h'
+need_file libxkbregistry-dev '/usr/include/xkbcommon/xkbregistry.h'
+need_file xkb-data '/usr/share/X11/xkb/rules/evdev.xml'
+# Word lists for the drill on the Russian and Greek layouts (and their tests).
+need_file hunspell-ru '/usr/share/hunspell/ru_RU.dic'
+need_file hunspell-el '/usr/share/hunspell/el_GR.dic'
 # Speech: built against these headers, the libraries loaded when the tutor
 # speaks; eSpeak NG's library and its voices also serve the tests.
 need_file libspeechd-dev '/usr/include/libspeechd.h' '/usr/include/speech-dispatcher/libspeechd.h'

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "console/console.h"
 #include "console/printable.h"
 #include "console/speech.h"
+#include "shell/layoutcommands.h"
 #include "shell/program.h"
 #include "speech/voices.h"
 #include "terminal/terminal.h"
@@ -93,6 +95,11 @@ int main(int argc, char** argv) {
   const CommandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   console::setQuiet(cl.quiet);
   console::setScreenReader(cl.screenReader);
+  // A layout that cannot be had is refused before the terminal is taken.
+  if (const std::optional<std::string> refusal = layoutRefusal(cl)) {
+    std::cerr << *refusal << "\n";
+    return 1;
+  }
   if (!takesConsole(cl)) return runPlain(cl);
   return onTerminal(cl, [&] { return runOnConsole(cl); });
 }

@@ -17,6 +17,7 @@
 #include "shell/drillcommands.h"
 #include "shell/classscreen.h"
 #include "shell/export.h"
+#include "shell/layoutcommands.h"
 #include "shell/servercommands.h"
 #include "shell/statsscreen.h"
 #include "shell/tutor.h"
@@ -54,6 +55,10 @@ constexpr Command kCommands[] = {
      [](const CommandLine& cl) { return runServerSetup(cl.server.conninfo); }},
     {"class-report", no_argument, CommandLine::ClassReport,
      [](const CommandLine& cl) { return runClassReport(cl.server.conninfo, cl.server.className); }, nullptr},
+    {"list-layouts", no_argument, CommandLine::ListLayouts, nullptr,
+     [](const CommandLine&) { return runListLayouts(); }},
+    {"make-template", required_argument, CommandLine::MakeTemplate, nullptr,
+     [](const CommandLine& cl) { return runMakeTemplate(cl.layoutName); }},
 };
 
 // The options that are not commands; a command's option has the value
@@ -154,6 +159,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         if (cl.exportFormat != "csv" && cl.exportFormat != "json")
           return failure("morvane: --export takes csv or json, not '" + printable(cl.exportFormat) + "'");
       }
+      if (cl.action == CommandLine::MakeTemplate) cl.layoutName = optarg;
       continue;
     }
     switch (c) {
@@ -276,13 +282,16 @@ std::string usageText() {
       "       morvane --server-setup --server CONNINFO\n"
       "       morvane --class-report --server CONNINFO [--class NAME]\n"
       "       morvane --export csv|json --server CONNINFO\n"
+      "       morvane --list-layouts | --make-template LAYOUT\n"
       "A touch-typing tutor for the text terminal.\n"
       "\n"
       "Arguments, by position (each replaces its default):\n"
       "  SAMPLE    sample text for sentence and text practice (vx.txt)\n"
       "  COURSE    course file, practised line by line (vxcourse.txt)\n"
       "  TEMPLATE  keyboard template: uk.key, us.key, de.key, fr.key, dvorak.key,\n"
-      "            colemak.key, colemakdh.key, workman.key (uk.key)\n"
+      "            colemak.key, colemakdh.key, workman.key (uk.key); or a layout\n"
+      "            of the system: xkb:LAYOUT, xkb:LAYOUT(VARIANT) such as xkb:de(neo),\n"
+      "            or system for this machine's own\n"
       "  RECORD    record of the course position and total practice time (vx.rec);\n"
       "            the statistics are kept beside it (vx.db)\n"
       "  COLOUR    \"color\" for a blue background, any other word for black (color)\n"
@@ -305,6 +314,8 @@ std::string usageText() {
       "  --class NAME       the class the lines sent belong to\n"
       "  --server-setup     create or upgrade the class server's schema and roles\n"
       "  --class-report     show the teacher's report of the class server\n"
+      "  --list-layouts     list the system's keyboard layouts and variants\n"
+      "  --make-template LAYOUT  write the template of a layout to standard output\n"
       "  --quiet            no beep or bell when the timing of a line starts\n"
       "  --no-blink         show blinking things steadily\n"
       "  --speak            speak the screens, the lines to type, mistakes and scores\n"
@@ -324,6 +335,17 @@ std::string languageOfTemplate(const std::string& templ) {
       {"fr", "fr"},         {"dvorak", "en-US"}, {"colemak", "en-US"},
       {"colemakdh", "en-US"}, {"workman", "en-US"},
   };
+  // A layout of the system, "xkb:de(neo)": most layouts are named by their
+  // country, which is their language's code for most of them.
+  if (templ.rfind("xkb:", 0) == 0) {
+    const std::string layout = templ.substr(4, templ.find('(') == std::string::npos ? std::string::npos
+                                                                                    : templ.find('(') - 4);
+    static constexpr std::pair<std::string_view, std::string_view> kCountries[] = {
+        {"us", "en-US"}, {"gb", "en-GB"}, {"gr", "el"}, {"ua", "uk"}, {"se", "sv"}, {"dk", "da"}};
+    for (const auto& [country, language] : kCountries)
+      if (layout == country) return std::string(language);
+    return layout.size() == 2 ? layout : std::string();
+  }
   std::string name = templ.substr(templ.find_last_of('/') + 1);
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".key") == 0) name.resize(name.size() - 4);
   for (const auto& [layout, language] : kLanguages)

@@ -83,6 +83,11 @@ TEST(CommandLine, TheSpeechFollowsTheLayoutsLanguage) {
       {"mine.key", ""},
       {"de", "de"},
       {"", ""},
+      {"xkb:de(neo)", "de"},
+      {"xkb:ru", "ru"},
+      {"xkb:gr", "el"},
+      {"xkb:gb(extd)", "en-GB"},
+      {"xkb:latam", ""},
   };
   for (const auto& [templ, language] : cases)
     EXPECT_EQ(languageOfTemplate(templ), language) << templ;
