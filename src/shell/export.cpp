@@ -57,6 +57,9 @@ StrikeTexts textsOf(const stats::LineRecord& r) {
   return t;
 }
 
+// The words a minute every other tutor shows: five keys make a word.
+uint32_t standardWpm(uint32_t keysPerMinute) { return keysPerMinute / 5; }
+
 std::string seconds(double s) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", s);
@@ -103,8 +106,8 @@ std::string jsonString(const std::string& value) {
 }  // namespace
 
 std::string csvHeader() {
-  return "line,when,mode,course_line,keys,errors,seconds,keys_per_minute,accuracy,wpm,words,ended,"
-         "expected,typed,ms\n";
+  return "line,when,mode,course_line,keys,errors,seconds,keys_per_minute,accuracy,wpm,wpm5,words,"
+         "ended,expected,typed,ms\n";
 }
 
 std::string csvRow(const stats::StoredLine& line) {
@@ -114,7 +117,8 @@ std::string csvRow(const stats::StoredLine& line) {
   out += std::to_string(line.id) + ',' + isoTime(r.whenUtc) + ',' + csvField(r.mode) + ',';
   out += std::to_string(r.courseLine) + ',' + std::to_string(r.keys) + ',' + std::to_string(r.errors) + ',';
   out += seconds(r.seconds) + ',' + std::to_string(r.keysPerMinute) + ',' + std::to_string(r.accuracy) + ',';
-  out += std::to_string(r.wordsPerMinute) + ',' + std::to_string(r.words) + ',' + endName(r.end) + ',';
+  out += std::to_string(r.wordsPerMinute) + ',' + std::to_string(standardWpm(r.keysPerMinute)) + ',';
+  out += std::to_string(r.words) + ',' + endName(r.end) + ',';
   out += csvField(t.expected) + ',' + csvField(t.typed) + ',' + csvField(t.ms) + '\n';
   return out;
 }
@@ -131,6 +135,7 @@ std::string jsonRow(const stats::StoredLine& line) {
   out += ",\"keys_per_minute\":" + std::to_string(r.keysPerMinute);
   out += ",\"accuracy\":" + std::to_string(r.accuracy);
   out += ",\"wpm\":" + std::to_string(r.wordsPerMinute);
+  out += ",\"wpm5\":" + std::to_string(standardWpm(r.keysPerMinute));
   out += ",\"words\":" + std::to_string(r.words);
   out += ",\"ended\":" + jsonString(endName(r.end));
   out += ",\"strikes\":[";

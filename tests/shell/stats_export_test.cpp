@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -247,15 +248,15 @@ TEST_F(ExportTest, CsvHasAHeaderAndReadsBack) {
   const auto rows = parseCsv(out);
   ASSERT_EQ(rows.size(), 3u) << out;
   const std::vector<std::string> header = {"line", "when", "mode", "course_line", "keys", "errors",
-                                           "seconds", "keys_per_minute", "accuracy", "wpm", "words",
-                                           "ended", "expected", "typed", "ms"};
+                                           "seconds", "keys_per_minute", "accuracy", "wpm", "wpm5",
+                                           "words", "ended", "expected", "typed", "ms"};
   EXPECT_EQ(rows[0], header);
   const std::vector<std::string> first = {"1", "2023-11-14T22:13:20Z", "sentence", "0", "7", "2", "1.250",
-                                          "288", "66", "96", "2", "done", "a,\"b\\\t\xC3\xA9",
+                                          "288", "66", "96", "57", "2", "done", "a,\"b\\\t\xC3\xA9",
                                           "a;\"b\\ \xC3\xA9", "0 100 200 300 400 500 600"};
   EXPECT_EQ(rows[1], first);
   const std::vector<std::string> second = {"2", "2023-11-14T22:14:21Z", "course", "7", "20", "0", "0.500",
-                                           "0", "0", "0", "0", "escaped", "xy", "xy", "0 210"};
+                                           "0", "0", "0", "0", "0", "escaped", "xy", "xy", "0 210"};
   EXPECT_EQ(rows[2], second);
 }
 
@@ -280,6 +281,7 @@ TEST_F(ExportTest, JsonIsOneObjectALineAndReadsBack) {
   EXPECT_EQ(a["keys_per_minute"].num(), 288);
   EXPECT_EQ(a["accuracy"].num(), 66);
   EXPECT_EQ(a["wpm"].num(), 96);
+  EXPECT_EQ(a["wpm5"].num(), 57);
   EXPECT_EQ(a["ended"].str(), "done");
   const auto& k = a["strikes"].arr();
   ASSERT_EQ(k.size(), 7u);
@@ -294,6 +296,37 @@ TEST_F(ExportTest, JsonIsOneObjectALineAndReadsBack) {
   EXPECT_EQ(objects[1]["course_line"].num(), 7);
   EXPECT_EQ(objects[1]["ended"].str(), "escaped");
   EXPECT_EQ(objects[1]["strikes"].arr().size(), 2u);
+}
+
+// The standard words a minute: keys a minute over five, truncated, in the
+// column after the tutor's own WPM and in the JSON object alike. `fff jjj`
+// at 482 keys a minute is 123 of the tutor's words but 96 standard ones.
+TEST(ExportStandardWpm, IsKeysPerMinuteOverFiveTruncated) {
+  const struct {
+    uint32_t keysPerMinute, wordsPerMinute;
+    std::string wpm5;
+  } cases[] = {{0, 0, "0"}, {4, 1, "0"}, {5, 1, "1"}, {482, 123, "96"}, {999, 200, "199"},
+               {4294967295u, 4294967295u, "858993459"}};
+  const std::vector<std::string> header = parseCsv(csvHeader()).at(0);
+  const auto column = std::find(header.begin(), header.end(), "wpm5") - header.begin();
+  ASSERT_LT(column, static_cast<long>(header.size()));
+  ASSERT_EQ(header.at(column - 1), "wpm");
+  for (const auto& c : cases) {
+    stats::StoredLine line;
+    line.id = 1;
+    line.line.mode = "sentence";
+    line.line.keys = 7;
+    line.line.keysPerMinute = c.keysPerMinute;
+    line.line.wordsPerMinute = c.wordsPerMinute;
+    const auto rows = parseCsv(csvRow(line));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at(column), c.wpm5) << c.keysPerMinute;
+    EXPECT_EQ(rows[0].at(column - 1), std::to_string(c.wordsPerMinute));
+    const std::string object = jsonRow(line);
+    JsonReader reader(object);
+    EXPECT_EQ(std::to_string(static_cast<uint64_t>(reader.value()["wpm5"].num())), c.wpm5)
+        << c.keysPerMinute;
+  }
 }
 
 TEST_F(ExportTest, NoDatabaseIsAFailureAnEmptyOneTheHeaderAlone) {
