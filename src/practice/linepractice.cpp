@@ -63,7 +63,7 @@ int16_t linePractice::typeLine() {
   words = countWords(sample);
   PracticeTiming timing(watch, lastSeconds, modeSeconds);
   const TypingStep::Typed typed =
-      step.typeLine(sample, timing, true, {statsMode(), statsCourseLine()});
+      step.typeLine(sample, timing, true, TabKey::restarts, {statsMode(), statsCourseLine()});
   keys = static_cast<uint32_t>(n);
   // A position keeps its mark until it is typed again, also from line to line.
   for (size_t i = 0; i < n; ++i)

@@ -41,8 +41,22 @@ void PracticeTiming::stop() {
   stopped_ = true;
   watch_.stop();
   lastSeconds_ = watch_.elapsed() / 1000.0;
+  credit(lastSeconds_);
+}
+
+void PracticeTiming::restart() {
+  if (started_ && !stopped_) {
+    watch_.stop();
+    credit(watch_.elapsed() / 1000.0);
+  }
+  started_ = false;
+  stopped_ = false;
+  watch_.reset(0);
+}
+
+void PracticeTiming::credit(double seconds) {
   // Each stretch adds its whole seconds; the fraction is dropped.
-  modeSeconds_ = static_cast<uint32_t>(modeSeconds_ + lastSeconds_);
+  modeSeconds_ = static_cast<uint32_t>(modeSeconds_ + seconds);
 }
 
 // Ends the line being typed when the person leaves the program in the middle
@@ -100,9 +114,11 @@ uint32_t TypingStep::missed(size_t n) const {
 }
 
 TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& timing,
-                                       bool lineTimed, const LineSource& source) {
+                                       bool lineTimed, TabKey tab, const LineSource& source) {
   line = line.substr(0, std::min(line.size(), kLongestLine));
   const size_t n = line.size();
+  const bool tabRestarts = lineTimed && tab == TabKey::restarts;
+  const int startX = cursorX(), startY = cursorY();
   marks_.fill(kUntyped);
   strikes_.clear();
   LineEnding ending(*this, line, timing, lineTimed, source);
@@ -141,6 +157,13 @@ TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& ti
     } else if (key == keycode::backspace && p > 0) {
       putText(kRubOut);
       --p;
+    } else if (key == keycode::tab && tabRestarts) {
+      clearLine(static_cast<int16_t>(startX), static_cast<int16_t>(startY));
+      gotoXY(startX, startY);
+      marks_.fill(kUntyped);
+      strikes_.clear();
+      timing.restart();
+      p = 0;
     }
     keyBefore = now;
   } while (p < n && key != keycode::esc && key != keycode::enter);

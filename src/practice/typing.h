@@ -36,6 +36,10 @@ class PracticeTiming {
   // whole seconds to the mode (the fraction is dropped). Only the first call
   // after start counts; a stretch never started credits nothing.
   void stop();
+  // Ends the stretch timed so far, crediting its whole seconds to the mode as
+  // stop does but leaving the last seconds as they were (they belong to a
+  // line that was scored), and begins a new one that the next start times.
+  void restart();
   // The stretch's seconds once stopped.
   double seconds() const { return lastSeconds_; }
 
@@ -43,6 +47,7 @@ class PracticeTiming {
   stopwatch& watch_;
   double& lastSeconds_;
   uint32_t& modeSeconds_;
+  void credit(double seconds);
   bool started_ = false;
   bool stopped_ = false;
 };
@@ -62,6 +67,12 @@ class RunCredit {
   uint32_t& spent_;
   const Mode& mode_;
   uint32_t before_;
+};
+
+// What Tab does while a line is typed.
+enum class TabKey {
+  ignored,   // like every other control key (text practice)
+  restarts,  // the line starts again (the line-at-a-time modes)
 };
 
 // Where the lines of a mode come from, for the statistics.
@@ -104,9 +115,15 @@ class TypingStep {
   // `timing`. With lineTimed the timing is this line's own and is stopped
   // when the line ends; otherwise it times a longer run and goes on.
   //
+  // Where Tab restarts (only with lineTimed), it blanks the typing row from
+  // where the line began, drops the keys struck so far and ends their
+  // timing, its whole seconds credited; the next printable key starts the
+  // line's timing again, with its signal, as a line's first key does.
+  //
   // A line in which a printable key was struck is handed to the statistics
-  // when it ends, also when an interrupt unwinds it.
-  Typed typeLine(std::string_view line, PracticeTiming& timing, bool lineTimed,
+  // when it ends, also when an interrupt unwinds it; the keys struck before
+  // a restart never are.
+  Typed typeLine(std::string_view line, PracticeTiming& timing, bool lineTimed, TabKey tab,
                  const LineSource& source);
 
   // The mark of position p of the line last typed: kRight or kWrong for the
