@@ -63,5 +63,5 @@ int main(int argc, char** argv) {
     case CommandLine::Tutor:
       break;
   }
-  return onTerminal(cl, [&] { return runTutor(cl.positional); });
+  return onTerminal(cl, [&] { return runTutor(cl.positional, cl.targetWpm); });
 }

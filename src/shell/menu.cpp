@@ -1,20 +1,32 @@
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
 #include "console/printable.h"
+#include "practice/drill.h"
 #include "practice/modes.h"
 #include "shell/datafiles.h"
 #include "shell/record.h"
 #include "shell/screens.h"
+#include "shell/statsscreen.h"
 #include "shell/tutor.h"
+#include "stats/store.h"
 
 namespace {
 
 constexpr int16_t kFileNameLimit = 58;
+constexpr std::string_view kNoResults = "Sorry, can not read the statistics:";
+
+// A newcomer's statistics, for a menu run without a store.
+class NoStrikes : public stats::StrikeReader {
+ public:
+  std::vector<stats::KeyStrike> recentStrikes(size_t) const override { return {}; }
+};
 
 // One item row of the main menu: the digit in yellow, a blank and the initial
 // in light magenta, the rest of the word in light grey.
@@ -31,6 +43,15 @@ constexpr MenuItem kItems[] = {
     {16, '5', " F", "ile"},         {17, '6', " H", "elp"},
     {18, '0', " E", "xit"},
 };
+
+// Below the box, the two screens the menu opens besides its items: each
+// key in the colour of the items' initials, each name in that of the items.
+struct MenuHint {
+  std::string_view key;
+  std::string_view name;
+};
+constexpr int16_t kHintX = 29, kHintY = 22;
+constexpr MenuHint kHints[] = {{"D", " Drill   "}, {"R", " Results"}};
 
 void messageAt(int x, int y, std::string_view text) {
   setColor(color::yellow);
@@ -54,6 +75,13 @@ void drawMenu() {
     putText(item.initial);
     setColor(color::lightGrey);
     putText(item.rest);
+  }
+  gotoXY(kHintX, kHintY);
+  for (const auto& hint : kHints) {
+    setColor(color::lightMagenta);
+    putText(hint.key);
+    setColor(color::lightGrey);
+    putText(hint.name);
   }
 }
 
@@ -107,6 +135,36 @@ void writeRecord(tutor& t, MenuState& m) {
     putText("Error: can not write record file.");
     readKey();
   }
+}
+
+// The drill on the sample file in use (the keys alone without one), on the
+// person's statistics; its seconds are credited as every mode's are.
+void drill(tutor& t, const MenuState& m) {
+  static const NoStrikes none;
+  std::ifstream sample;
+  std::istringstream noText;
+  const bool withText = m.sampleOpen && openInput(sample, findDataFile(m.currentSample));
+  DrillPractice mode(t.strikes != nullptr ? *t.strikes : none,
+                     withText ? static_cast<std::istream&>(sample) : noText,
+                     DrillTarget{t.targetWpm});
+  mode.loadSamples();
+  practise(t, mode);
+}
+
+// The statistics screen until a key, with the practice time stored and
+// practised so far in this run. Statistics that cannot be read are reported
+// here rather than ending the tutor.
+void results(const tutor& t) {
+  std::string failure;
+  if (showStatisticsScreen(stats::databasePathFor(t.recordFile), t.totalSeconds + t.spentSeconds,
+                           failure))
+    return;
+  clearScreen();
+  messageAt(15, 20, kNoResults);
+  gotoXY(15, 21);
+  setColor(color::lightGrey);
+  putText(printable(failure).substr(0, 64));
+  readKey();
 }
 
 void fileCommand(MenuState& m) {
@@ -185,6 +243,12 @@ bool carryOut(tutor& t, MenuState& m, int16_t choice) {
       clearScreen();
       showHelp();
       readKey();
+      return true;
+    case 'D': case 'd':
+      drill(t, m);
+      return true;
+    case 'R': case 'r':
+      results(t);
       return true;
     case '0': case 'E': case 'e': case keycode::esc:
       writeRecord(t, m);

@@ -133,13 +133,15 @@ std::string usageText() {
       "  COLOUR    \"color\" for a blue background, any other word for black (color)\n"
       "\n"
       "Main menu keys: 1 or C Course, 2 or L Letter Practice, 3 or S Sentence Practice,\n"
-      "4 or T Text Practice, 5 or F File, 6 or H Help, 0, E or Esc Exit.\n"
-      "Esc always goes back; Backspace deletes while typing.\n"
+      "4 or T Text Practice, 5 or F File, 6 or H Help, 0, E or Esc Exit;\n"
+      "D the drill, R the results (the statistics screen).\n"
+      "Esc always goes back; Backspace deletes while typing; Tab starts the line\n"
+      "again (not in Text Practice).\n"
       "\n"
       "Options:\n"
       "  --stats            show the statistics screen: weak keys and progress\n"
       "  --drill            practise lines made for your weakest keys\n"
-      "  --target-wpm N     the drill's target speed in words per minute (35)\n"
+      "  --target-wpm N     the drill's target speed in words (5 keys) a minute (35)\n"
       "  --export FORMAT    write the line history to standard output (csv or json)\n"
       "  --make-course      write a course for TEMPLATE to standard output\n"
       "  --quiet            no beep or bell when the timing of a line starts\n"
@@ -169,10 +171,13 @@ int writeStandardOutput(const std::string& text) {
 
 namespace {
 
-ProgramResult runTheTutor(const std::vector<std::string>& positional) {
+ProgramResult runTheTutor(const std::vector<std::string>& positional, unsigned targetWpm,
+                          const stats::StrikeReader& strikes) {
   const TutorFiles f = filesOf(positional);
   setBackgroundFor(f.colour);
   tutor t(f.sample, f.course, f.templ, f.record);
+  t.strikes = &strikes;
+  t.targetWpm = targetWpm;
   try {
     t.startUp();
   } catch (const ProgramExit& e) {
@@ -207,7 +212,8 @@ ProgramResult withStatistics(const std::string& record,
   return result;
 }
 
-ProgramResult runTutor(const std::vector<std::string>& positional) {
-  return withStatistics(filesOf(positional).record,
-                        [&](const stats::Store&) { return runTheTutor(positional); });
+ProgramResult runTutor(const std::vector<std::string>& positional, unsigned targetWpm) {
+  return withStatistics(filesOf(positional).record, [&](const stats::Store& statistics) {
+    return runTheTutor(positional, targetWpm, statistics);
+  });
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "practice/drillplan.h"
 #include "stats/store.h"
 
 struct ProgramResult {
@@ -63,7 +64,8 @@ ProgramResult withStatistics(const std::string& record,
 // standard error and status 1; otherwise 0.
 int writeStandardOutput(const std::string& text);
 
-// Runs the tutor on the attached console with the positional arguments.
-// Returns 0 at a normal end, 1 when the keyboard template cannot be opened,
-// and 128 + the signal number when the person interrupts the program.
-ProgramResult runTutor(const std::vector<std::string>& positional);
+// Runs the tutor on the attached console with the positional arguments and
+// the drill's target speed. Returns 0 at a normal end, 1 when the keyboard
+// template cannot be opened, and 128 + the signal number when the person
+// interrupts the program.
+ProgramResult runTutor(const std::vector<std::string>& positional, unsigned targetWpm = DrillTarget::kDefaultWpm);

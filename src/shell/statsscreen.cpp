@@ -298,6 +298,43 @@ void drawEmpty() {
 }
 
 
+}  // namespace
+
+bool showStatisticsScreen(const std::string& databasePath, uint32_t totalSeconds,
+                          std::string& failure) {
+  setColor(color::lightGrey);
+  clearScreen();
+  stats::Store store(databasePath, stats::Store::Access::read);
+  if (!store.opened() && store.failed()) {
+    failure = store.failure();
+    return false;
+  }
+  std::vector<Key> keys = keysOfTemplate();
+  if (store.lineCount() == 0) {
+    drawTitle(totalSeconds, nullptr);
+    drawEmpty();
+    drawHeatMap(keys);  // every key dim: not practised yet
+  } else {
+    for (Key& k : keys) k.figures = store.keyFigures(k.chars, kWindow);
+    const stats::Totals totals = store.totals(calendarSeconds());
+    drawTitle(totalSeconds, &totals);
+    drawChart(store.days(kDays));
+    drawScale();
+    drawHeatMap(keys);
+    drawWeakest(keys);
+    drawWeeks(totals);
+    if (store.failed()) {
+      failure = store.failure();
+      return false;
+    }
+  }
+  gotoXY(25, 25);
+  waitAnyKey();
+  return true;
+}
+
+namespace {
+
 ProgramResult showStatistics(const TutorFiles& f) {
   setBackgroundFor(f.colour);
   setColor(color::lightGrey);
@@ -316,28 +353,9 @@ ProgramResult showStatistics(const TutorFiles& f) {
   int16_t position = 0;
   uint32_t totalSeconds = 0;
   readRecord(f.record, position, totalSeconds);
-
-  stats::Store store(stats::databasePathFor(f.record), stats::Store::Access::read);
-  if (!store.opened() && store.failed())
-    return {1, "morvane: can not read the statistics: " + store.failure()};
-  std::vector<Key> keys = keysOfTemplate();
-  if (store.lineCount() == 0) {
-    drawTitle(totalSeconds, nullptr);
-    drawEmpty();
-    drawHeatMap(keys);  // every key dim: not practised yet
-  } else {
-    for (Key& k : keys) k.figures = store.keyFigures(k.chars, kWindow);
-    const stats::Totals totals = store.totals(calendarSeconds());
-    drawTitle(totalSeconds, &totals);
-    drawChart(store.days(kDays));
-    drawScale();
-    drawHeatMap(keys);
-    drawWeakest(keys);
-    drawWeeks(totals);
-    if (store.failed()) return {1, "morvane: can not read the statistics: " + store.failure()};
-  }
-  gotoXY(25, 25);
-  waitAnyKey();
+  std::string failure;
+  if (!showStatisticsScreen(stats::databasePathFor(f.record), totalSeconds, failure))
+    return {1, "morvane: can not read the statistics: " + failure};
   setBackground(color::black);
   setColor(color::lightGrey);
   clearScreen();

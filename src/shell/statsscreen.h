@@ -4,6 +4,7 @@
 // marked by its errors; a chart of the last 30 practice days; the five
 // weakest keys; and the totals, this week against the week before.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ int colourOf(int step);
 uint8_t markOf(int step);
 inline constexpr int kUnpractisedColour = 8;  // dark grey
 }  // namespace statsscreen
+
+// The screen for the statistics at databasePath, with the key table as it is
+// loaded, the practice time given and the background in force; then one
+// key. False, with the reason, when the statistics cannot be read; the
+// screen then holds what was drawn before the failure.
+bool showStatisticsScreen(const std::string& databasePath, uint32_t totalSeconds,
+                          std::string& failure);
 
 // Draws the screen for the files the positional arguments name and waits
 // for one key. A template that cannot be opened ends as the tutor does

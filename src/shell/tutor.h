@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "practice/drillplan.h"
+#include "stats/stats.h"
+
 class tutor {
  public:
   tutor(std::string sample, std::string course, std::string templ, std::string record);
@@ -32,6 +35,11 @@ class tutor {
   std::string recordFile;
   uint32_t totalSeconds = 0;
   uint32_t spentSeconds = 0;
+  // What the menu's drill reads the person's strikes from (not owned); with
+  // none, the drill plans as for a newcomer.
+  const stats::StrikeReader* strikes = nullptr;
+  // The drill's target speed, in standard words (five keys) a minute.
+  unsigned targetWpm = DrillTarget::kDefaultWpm;
   // Why the record could not be written and how many seconds were lost,
   // for standard error once the terminal is given back; empty when saved.
   std::string recordMessage;
