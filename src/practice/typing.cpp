@@ -37,7 +37,12 @@ void PracticeTiming::start() {
 }
 
 void PracticeTiming::stop() {
-  if (!started_ || stopped_) return;
+  if (stopped_) return;
+  if (!started_) {
+    // Only the starts given up before may have timed anything.
+    if (carried_ > 0) credit(0);
+    return;
+  }
   stopped_ = true;
   watch_.stop();
   lastSeconds_ = watch_.elapsed() / 1000.0;
@@ -47,7 +52,7 @@ void PracticeTiming::stop() {
 void PracticeTiming::restart() {
   if (started_ && !stopped_) {
     watch_.stop();
-    credit(watch_.elapsed() / 1000.0);
+    carried_ += watch_.elapsed() / 1000.0;
   }
   started_ = false;
   stopped_ = false;
@@ -55,8 +60,10 @@ void PracticeTiming::restart() {
 }
 
 void PracticeTiming::credit(double seconds) {
-  // Each stretch adds its whole seconds; the fraction is dropped.
-  modeSeconds_ = static_cast<uint32_t>(modeSeconds_ + seconds);
+  // The stretch adds its whole seconds, with those of the starts given up
+  // before it, and the fraction of the sum is dropped.
+  modeSeconds_ = static_cast<uint32_t>(modeSeconds_ + carried_ + seconds);
+  carried_ = 0;
 }
 
 // Ends the line being typed when the person leaves the program in the middle

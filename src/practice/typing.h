@@ -34,11 +34,14 @@ class PracticeTiming {
   bool started() const { return started_; }
   // Stops the watch, keeps its seconds as the last seconds and adds their
   // whole seconds to the mode (the fraction is dropped). Only the first call
-  // after start counts; a stretch never started credits nothing.
+  // after start counts; a stretch never started credits nothing but what
+  // restarts carried.
   void stop();
-  // Ends the stretch timed so far, crediting its whole seconds to the mode as
-  // stop does but leaving the last seconds as they were (they belong to a
-  // line that was scored), and begins a new one that the next start times.
+  // Gives up the start timed so far and begins the stretch again: the next
+  // start times it afresh. The seconds given up are carried into the mode's
+  // credit when the stretch ends, so that a line started again adds the
+  // whole seconds of all its starts together; the last seconds stay those
+  // of the stretch last stopped.
   void restart();
   // The stretch's seconds once stopped.
   double seconds() const { return lastSeconds_; }
@@ -48,6 +51,7 @@ class PracticeTiming {
   double& lastSeconds_;
   uint32_t& modeSeconds_;
   void credit(double seconds);
+  double carried_ = 0;  // seconds of the starts given up, not yet credited
   bool started_ = false;
   bool stopped_ = false;
 };
@@ -116,9 +120,10 @@ class TypingStep {
   // when the line ends; otherwise it times a longer run and goes on.
   //
   // Where Tab restarts (only with lineTimed), it blanks the typing row from
-  // where the line began, drops the keys struck so far and ends their
-  // timing, its whole seconds credited; the next printable key starts the
-  // line's timing again, with its signal, as a line's first key does.
+  // where the line began, drops the keys struck so far and restarts the
+  // timing (their seconds still count for the mode); the next printable key
+  // starts the line's timing again, with its signal, as a line's first key
+  // does.
   //
   // A line in which a printable key was struck is handed to the statistics
   // when it ends, also when an interrupt unwinds it; the keys struck before

@@ -170,36 +170,39 @@ TEST_F(LinePracticeTest, ATabInTheSampleCannotBeMatched) {
 
 TEST_F(LinePracticeTest, TabStartsTheLineAgain) {
   line.setSample("abcd");
-  // Two keys, the second timed at 1 s, Tab 1.5 s later: the 2.5 s count
-  // into the practice time. The line then starts again from its first key,
-  // with the start-of-timing signal, and is typed in 3 s.
+  // Two keys, the second timed at 1 s, Tab 1.5 s later. The line then
+  // starts again from its first key, with the start-of-timing signal, and is
+  // typed in 2.5 s: scored on those, while the practice time has the 5 s of
+  // both starts (not 2 + 2 for each on its own).
   script().key('x').key('y', 1050).key(kTab, 1500);
-  typeTimed("abcd", 3000);
+  typeTimed("abcd", 2500);
   EXPECT_EQ(line.typeLine(), linePractice::lineDone);
   EXPECT_EQ(row(9), " abcd");
   for (int x = 2; x <= 5; ++x) EXPECT_EQ(attr(x, 9), color::white) << x;
   EXPECT_EQ(line.errorCount(), 0u);
-  EXPECT_DOUBLE_EQ(line.seconds(), 3.0);
+  EXPECT_DOUBLE_EQ(line.seconds(), 2.5);
   EXPECT_EQ(line.practiceSeconds(), 5u);
   EXPECT_EQ(script().tones(), (std::vector<std::pair<unsigned, unsigned>>{{500, 50}, {500, 50}}));
   line.showScore();
-  EXPECT_EQ(row(21), "      Keys/min: 80  Accuracy: 100%  WPM: 20");
+  EXPECT_EQ(row(21), "      Keys/min: 96  Accuracy: 100%  WPM: 24");
 }
 
 TEST_F(LinePracticeTest, TabBlanksTheTypedCellsAndLeavesTheLastLinesSeconds) {
   line.setSample("abcd");
-  // A wrong key and a right one, Tab 2.85 s into the timing, Tab again (it
-  // finds nothing to start again) and Enter before any key.
-  script().key('x').key('b', 1050).key(kTab, 1850).key(kTab);
+  // A wrong key and a right one, Tab 2.85 s into the timing; a key and Tab
+  // 0.6 s into it; Tab again (nothing to start again) and Enter before any
+  // key. The 3.45 s count as 3.
+  script().key('x').key('b', 1050).key(kTab, 1850);
+  script().key('x').key(kTab, 650).key(kTab);
   script().key(kEnter);
   EXPECT_EQ(line.typeLine(), linePractice::lineSkipped);
   EXPECT_EQ(row(9), "");
   EXPECT_NE(attr(2, 9), kWrongKey);
   EXPECT_EQ(console::screen().cursorX(), 2);
-  EXPECT_EQ(line.practiceSeconds(), 2u);
+  EXPECT_EQ(line.practiceSeconds(), 3u);
   // The seconds of the abandoned start are no line's: the score's stay.
   EXPECT_DOUBLE_EQ(line.seconds(), 0.01);
-  EXPECT_EQ(script().tones().size(), 1u);
+  EXPECT_EQ(script().tones().size(), 2u);
   EXPECT_EQ(script().keysLeft(), 0u);
 }
 
