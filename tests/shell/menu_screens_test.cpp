@@ -155,6 +155,28 @@ TEST_F(MenuScreensTest, LeavingEitherComesBackToTheMenu) {
   }
 }
 
+TEST_F(MenuScreensTest, TheDrillTakesTheTargetSpeedOfTheCommandLine) {
+  toMenu();
+  keys().key('d');
+  try {
+    runTutor(files(), 60);
+    ADD_FAILURE() << "the tutor ended without waiting";
+  } catch (const ScriptEnd&) {
+  }
+  EXPECT_NE(inside(5).find("target 200 ms  95 %"), std::string::npos) << dump();
+}
+
+TEST_F(MenuScreensTest, WithoutASampleTheDrillDrillsTheKeysAlone) {
+  // The start prompt, the missing sample's message, the total time: the menu.
+  keys().key(' ').key(' ').key(' ').key('d');
+  run({path("none.txt"), path("vxcourse.txt"), path("uk.key"), path("vx.rec")});
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(inside(2), "Drill") << dump();
+  const std::string line = inside(8);
+  EXPECT_FALSE(line.empty());
+  EXPECT_EQ(line.find_first_not_of("abcdefghijklmnopqrstuvwxyz "), std::string::npos) << line;
+}
+
 TEST_F(MenuScreensTest, AnInterruptInTheDrillSavesItsSeconds) {
   write("vx.rec", "2 10\n");
   const std::string line = firstDrillLine();
