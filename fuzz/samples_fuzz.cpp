@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr size_t kMaxLines = 1600;
-constexpr size_t kMaxLength = 78;
+constexpr size_t kMaxLines = sampleStore::kMaxLines;
+constexpr size_t kMaxLength = sampleStore::kMaxLength;
 
 // The code points of a text that is well-formed UTF-8, or nothing.
 std::optional<std::u32string> strictUtf8(std::string_view text) {

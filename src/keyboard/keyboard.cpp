@@ -28,11 +28,15 @@ keyboard::keyboard(int16_t originX, int16_t originY) : originX_(originX), origin
 }
 
 void keyboard::drawKeys() {
+  drawKeys([](int entry) { return keyColor[static_cast<size_t>(entry)]; });
+}
+
+void keyboard::drawKeys(const std::function<int(int entry)>& colourOf) {
   const CursorGuard keep(CursorGuard::cursorAndAttribute);
   for (int e = 0; e < entryCount && e < kMaxEntries; ++e) {
     const auto i = static_cast<size_t>(e);
     gotoXY(cells_[i].x, cells_[i].y);
-    setColor(keyColor[i]);
+    setColor(colourOf(e));
     putChar(legend(keyTable[i].character));
   }
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "keyboard/keytable.h"
 
@@ -11,7 +12,11 @@ class keyboard {
  public:
   keyboard(int16_t originX, int16_t originY);
 
+  // Every legend in its table colour.
   void drawKeys();
+  // Every legend in the colour given for its entry of the key table (a
+  // screen of its own colours leaves the table as the template set it).
+  void drawKeys(const std::function<int(int entry)>& colourOf);
   void lightKey(int16_t ch);
   void dimKey(int16_t ch);
   void moveLight(int16_t ch);

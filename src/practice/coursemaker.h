@@ -10,16 +10,17 @@
 #include <string_view>
 #include <vector>
 
+#include "practice/samples.h"
 #include "practice/wordbank.h"
 
 namespace course {
 // The most keys a stage brings in.
 inline constexpr size_t kKeysPerStage = 2;
 // The longest line: one character short of the line store's limit, since a
-// line of the full 78 would be followed by an empty sample.
-inline constexpr size_t kLineLimit = 77;
+// line of the full length would be followed by an empty sample.
+inline constexpr size_t kLineLimit = sampleStore::kMaxLength - 1;
 // The most lines a course file holds.
-inline constexpr size_t kMaxLines = 1600;
+inline constexpr size_t kMaxLines = sampleStore::kMaxLines;
 // Lines of words in a stage, at most.
 inline constexpr size_t kWordLines = 4;
 // Sentences in the review, at least (where the sample has them).

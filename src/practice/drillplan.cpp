@@ -218,7 +218,7 @@ KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const Dr
   std::array<uint32_t, 256> seen{};
   for (const auto& s : strikes) {
     if (!counts(s)) continue;
-    KeyFigures& key = table[s.expected];
+    DrillKeyFigures& key = table[s.expected];
     ++key.strikes;
     const bool right = s.typed == s.expected;
     if (++seen[s.expected] + drill::kRecentStrikes > total[s.expected]) {
@@ -227,12 +227,12 @@ KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const Dr
     }
     // The first key of a line has no time of its own, and a pause says
     // nothing about how fast the key is typed.
-    if (right && s.ms > 0 && s.ms <= drill::kPauseMs) {
+    if (right && s.ms > 0 && s.ms <= stats::kPauseMs) {
       key.emaMs = key.timed == 0 ? s.ms : key.emaMs + drill::kAlpha * (s.ms - key.emaMs);
       ++key.timed;
     }
   }
-  for (KeyFigures& key : table) {
+  for (DrillKeyFigures& key : table) {
     if (key.strikes == 0) continue;
     const double speed = key.timed == 0 ? 0.0 : target.keyMs() / key.emaMs;
     const double accuracy = (1.0 - key.errorRate()) / DrillTarget::kAccuracy;
@@ -244,7 +244,7 @@ KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const Dr
 
 DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures,
                     std::string_view keptIn) {
-  auto figuresOf = [&figures](char c) -> const KeyFigures& {
+  auto figuresOf = [&figures](char c) -> const DrillKeyFigures& {
     return figures[static_cast<uint8_t>(c)];
   };
   std::vector<bool> in(order.size(), false);
@@ -296,7 +296,7 @@ std::string unlikePrevious(std::string line, const std::string& previous) {
 
 std::string focusText(const DrillPlan& plan, const KeyFigureTable& figures,
                       const DrillTarget& target) {
-  const KeyFigures& key = figures[static_cast<uint8_t>(plan.focus)];
+  const DrillKeyFigures& key = figures[static_cast<uint8_t>(plan.focus)];
   std::string text = "Focus: ";
   text.push_back(plan.focus);
   text += "   ";

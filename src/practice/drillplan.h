@@ -26,7 +26,11 @@ struct DrillTarget {
   unsigned shownMs() const { return static_cast<unsigned>(keyMs() + 0.5); }
 };
 
-struct KeyFigures {
+// One key's figures as the drill weighs them: a smoothed time and the error
+// rate of its latest strikes, from the strikes read back; unlike the
+// statistics' own stats::KeyFigures (what the statistics screen shows), no
+// count of what was struck in its place.
+struct DrillKeyFigures {
   uint32_t strikes = 0;      // printable keys struck where this key was expected
   uint32_t timed = 0;        // right strikes that count for the time
   double emaMs = 0;          // smoothed milliseconds of the right strikes
@@ -37,7 +41,7 @@ struct KeyFigures {
   double errorRate() const { return recent == 0 ? 0.0 : double(recentWrong) / recent; }
 };
 
-using KeyFigureTable = std::array<KeyFigures, 256>;
+using KeyFigureTable = std::array<DrillKeyFigures, 256>;
 
 namespace drill {
 
@@ -46,8 +50,6 @@ inline constexpr size_t kStrikeHistory = 10000;
 // The smoothing of the time to type: each right strike moves it a tenth of
 // the way.
 inline constexpr double kAlpha = 0.1;
-// A longer gap is a pause, not typing, and leaves the time alone.
-inline constexpr uint32_t kPauseMs = 2000;
 // The error rate is taken over this many of the key's latest strikes.
 inline constexpr uint32_t kRecentStrikes = 50;
 // A key needs this many strikes before it can be trusted at full

@@ -22,7 +22,7 @@ class linePractice {
   static constexpr int16_t lineOverrun = 3;  // empty line, printable key
 
   // The most characters a sample line holds; typeLine types no more.
-  static constexpr size_t kSampleLimit = 78;
+  static constexpr size_t kSampleLimit = sampleStore::kMaxLength;
 
   linePractice();
 

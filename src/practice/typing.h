@@ -13,6 +13,7 @@
 #include "console/stopwatch.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/palms.h"
+#include "practice/samples.h"
 #include "stats/stats.h"
 
 // The timing of a stretch of practice: one line in the letter, sentence and
@@ -88,7 +89,7 @@ struct LineSource {
 class TypingStep {
  public:
   // The longest line it types; a sample holds no more.
-  static constexpr size_t kLongestLine = 78;
+  static constexpr size_t kLongestLine = sampleStore::kMaxLength;
   // The most strikes one line hands to the statistics; a person rubbing out
   // and typing again past this still gets the line's figures, not more keys.
   static constexpr size_t kMaxStrikes = 1024;

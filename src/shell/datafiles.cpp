@@ -4,8 +4,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "console/console.h"
+#include "console/helpers.h"
+#include "console/printable.h"
+#include "keyboard/keytable.h"
 
 namespace {
 
@@ -45,4 +51,33 @@ bool openInput(std::ifstream& stream, const std::string& path) {
   if (!isPlainFile(path)) return false;
   stream.open(path, std::ios::in | std::ios::binary);
   return stream.is_open();
+}
+
+bool openDataFile(std::ifstream& stream, const std::string& name) {
+  return openInput(stream, findDataFile(name));
+}
+
+TemplateLoad loadKeyTemplate(const std::string& name) { return loadKeyTemplate(name, findDataFile(name)); }
+
+TemplateLoad loadKeyTemplate(const std::string& name, const std::string& path) {
+  static constexpr std::string_view kStart = "Error: ";
+  static constexpr std::string_view kEnd = " can not open keyboard template --Quit now";
+  TemplateLoad load;
+  std::ifstream in;
+  if (!openInput(in, path)) {
+    load.screenText = std::string(kStart) + name + std::string(kEnd);
+    load.message = std::string(kStart) + printable(name) + std::string(kEnd);
+    return load;
+  }
+  loadTemplate(in);
+  load.loaded = true;
+  return load;
+}
+
+void loadKeyTemplateOrQuit(const std::string& name, const std::string& path) {
+  const TemplateLoad load = loadKeyTemplate(name, path);
+  if (load.loaded) return;
+  gotoXY(10, 10);
+  putText(load.screenText);
+  console::exitProgram(1, load.message);
 }

@@ -12,3 +12,28 @@ std::string findDataFile(const std::string& name);
 // Opens a plain file for reading. Directories, pipes and devices are refused
 // (they cannot hold samples, and a pipe would block the program).
 bool openInput(std::ifstream& stream, const std::string& path);
+
+// Opens the data file a name stands for (findDataFile) as openInput does.
+bool openDataFile(std::ifstream& stream, const std::string& name);
+
+// A keyboard template loaded into the key table, or the words that say why
+// not.
+struct TemplateLoad {
+  bool loaded = false;
+  // "Error: NAME can not open keyboard template --Quit now", the name as
+  // the person gave it, for the screen.
+  std::string screenText;
+  // The same words for standard error, where a name's control characters
+  // would act on the person's terminal: they are shown as escapes.
+  std::string message;
+};
+
+// Fills the key table from the template named (looked up as findDataFile
+// does), or from the file at path with name used in the words.
+TemplateLoad loadKeyTemplate(const std::string& name);
+TemplateLoad loadKeyTemplate(const std::string& name, const std::string& path);
+
+// Loads the template as loadKeyTemplate does; when it cannot be opened,
+// writes the screen's words at (10, 10) and ends the program with status 1
+// and the escaped words (console::exitProgram).
+void loadKeyTemplateOrQuit(const std::string& name, const std::string& path);

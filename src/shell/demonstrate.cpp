@@ -1,16 +1,10 @@
 #include "shell/demonstrate.h"
 
-#include <fstream>
-#include <string_view>
-
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
-#include "console/printable.h"
 #include "keyboard/keyboard.h"
-#include "keyboard/keytable.h"
 #include "keyboard/palms.h"
-#include "shell/datafiles.h"
 
 namespace {
 constexpr int16_t kBoardX = 3, kBoardY = 12;
@@ -22,31 +16,12 @@ constexpr uint16_t kBeepHz = 400, kBeepMs = 20;
 // The wait after a letter is this minus its code: 123 ms after a, 98 after z.
 constexpr unsigned kWaitBase = 220;
 
-constexpr int kErrorX = 10, kErrorY = 10;
-constexpr std::string_view kErrorStart = "Error: ";
-constexpr std::string_view kErrorEnd = " can not open keyboard template --Quit now";
-
 void stopOnKey() {
   if (keyWaiting()) throw vx::keypressed{};
 }
 }  // namespace
 
-void loadKeyTemplate(const std::string& templatePath, const std::string& templateName) {
-  std::ifstream in;
-  if (!openInput(in, templatePath)) {
-    gotoXY(kErrorX, kErrorY);
-    putText(std::string(kErrorStart) + templateName + std::string(kErrorEnd));
-    // The same words on standard error, where a name's control characters
-    // would act on the person's terminal: they are shown as escapes.
-    console::exitProgram(
-        1, std::string(kErrorStart) + printable(templateName) + std::string(kErrorEnd));
-  }
-  loadTemplate(in);
-}
-
-void demonstrate(const std::string& templatePath, const std::string& templateName) {
-  loadKeyTemplate(templatePath, templateName);
-
+void demonstrate() {
   keyboard board(kBoardX, kBoardY);
   bipalm palms(kLeftX, kPalmBottom, kRightX, kPalmBottom);
   stopOnKey();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/program.h"
+#include "shell/session.h"
 #include "stats/stats.h"
 
 // morvane --drill [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]: straight
@@ -13,9 +13,9 @@
 // time spent and the closing screens. The statuses are those of runTutor.
 ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm);
 
-// The same with the strikes read from the reader given (tests).
-ProgramResult runDrillWith(const std::vector<std::string>& positional, unsigned targetWpm,
-                           const stats::StrikeReader& strikes);
+// The drill's body, at the session's target speed: the strikes read back
+// from the reader given.
+void practiseDrill(Session& session, const stats::StrikeReader& strikes);
 
 // morvane --make-course TEMPLATE [SAMPLE]: the course for the template's
 // layout, with words and sentences from the sample (vx.txt when none is

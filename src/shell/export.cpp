@@ -6,6 +6,7 @@
 #include "console/cp437.h"
 #include "console/printable.h"
 #include "shell/program.h"
+#include "shell/screens.h"
 
 namespace {
 
@@ -24,10 +25,9 @@ const char* endName(stats::LineEnd end) {
 
 std::string isoTime(int64_t utc) {
   const int64_t day = stats::dayOf(utc);
-  const int64_t s = utc - day * 86400;
+  const Hms t = splitSeconds(static_cast<uint32_t>(utc - day * 86400));
   char clock[16];
-  std::snprintf(clock, sizeof clock, "T%02d:%02d:%02dZ", static_cast<int>(s / 3600),
-                static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
+  std::snprintf(clock, sizeof clock, "T%02u:%02u:%02uZ", t.hours, t.minutes, t.seconds);
   return stats::dateText(day) + clock;
 }
 

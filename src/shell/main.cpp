@@ -7,10 +7,7 @@
 #include "console/console.h"
 #include "console/printable.h"
 #include "console/terminal.h"
-#include "shell/drillcommands.h"
-#include "shell/export.h"
 #include "shell/program.h"
-#include "shell/statsscreen.h"
 
 namespace {
 
@@ -44,24 +41,6 @@ int onTerminal(const CommandLine& cl, Run run) {
 int main(int argc, char** argv) {
   const CommandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   console::setQuiet(cl.quiet);
-  switch (cl.action) {
-    case CommandLine::Help:
-      return writeStandardOutput(usageText());
-    case CommandLine::Version:
-      return writeStandardOutput(versionText());
-    case CommandLine::Error:
-      std::cerr << cl.error << "\n";
-      return 2;
-    case CommandLine::Export:
-      return runExport(cl.exportFormat, cl.positional);
-    case CommandLine::Stats:
-      return onTerminal(cl, [&] { return runStatsScreen(cl.positional); });
-    case CommandLine::MakeCourse:
-      return runMakeCourse(cl.positional);
-    case CommandLine::Drill:
-      return onTerminal(cl, [&] { return runDrill(cl.positional, cl.targetWpm); });
-    case CommandLine::Tutor:
-      break;
-  }
-  return onTerminal(cl, [&] { return runTutor(cl.positional, cl.targetWpm); });
+  if (!takesConsole(cl)) return runPlain(cl);
+  return onTerminal(cl, [&] { return runOnConsole(cl); });
 }

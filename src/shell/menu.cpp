@@ -2,7 +2,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "console/colors.h"
 #include "console/console.h"
@@ -10,23 +9,13 @@
 #include "console/printable.h"
 #include "practice/drill.h"
 #include "practice/modes.h"
-#include "shell/datafiles.h"
-#include "shell/record.h"
 #include "shell/screens.h"
 #include "shell/statsscreen.h"
 #include "shell/tutor.h"
-#include "stats/store.h"
 
 namespace {
 
 constexpr int16_t kFileNameLimit = 58;
-constexpr std::string_view kNoResults = "Sorry, can not read the statistics:";
-
-// A newcomer's statistics, for a menu run without a store.
-class NoStrikes : public stats::StrikeReader {
- public:
-  std::vector<stats::KeyStrike> recentStrikes(size_t) const override { return {}; }
-};
 
 // One item row of the main menu: the digit in yellow, a blank and the initial
 // in light magenta, the rest of the word in light grey.
@@ -52,6 +41,8 @@ struct MenuHint {
 };
 constexpr int16_t kHintX = 29, kHintY = 22;
 constexpr MenuHint kHints[] = {{"D", " Drill   "}, {"R", " Results"}};
+
+constexpr std::string_view kNoResults = "Sorry, can not read the statistics:";
 
 void messageAt(int x, int y, std::string_view text) {
   setColor(color::yellow);
@@ -97,7 +88,6 @@ struct MenuState {
   std::unique_ptr<sentencePractice> sentence;
   std::unique_ptr<textPractice> text;
   std::unique_ptr<coursePractice> course;
-  bool recordWritten = false;
 
   void createSampleModes() {
     sentence = std::make_unique<sentencePractice>(sampleStream);
@@ -108,57 +98,29 @@ struct MenuState {
 // Runs one practice and credits the seconds that it added to the mode's
 // count; an interrupt in the middle credits what was practised so far.
 template <typename Mode>
-void practise(tutor& t, Mode& mode) {
-  const RunCredit credit(t.spentSeconds, mode);
+void practise(Session& session, Mode& mode) {
+  const RunCredit credit(session.spentSeconds, mode);
   mode.run();
 }
 
-// Saves this run: the total stored in the record now (another tutor may
-// have saved since this one started) plus this run's seconds, and this
-// run's course line. When it can not be written, the reason and the seconds
-// lost are kept for standard error, once the terminal is given back.
-bool saveRun(tutor& t, MenuState& m) {
-  m.recordWritten = true;
-  const RecordSave saved =
-      saveRecord(t.recordFile, m.course->currentLine(), t.totalSeconds, t.spentSeconds);
-  t.totalSeconds = saved.totalSeconds;
-  if (!saved.written) {
-    t.recordMessage = "morvane: can not write record file '" + printable(t.recordFile) +
-                      "': " + saved.reason + "; " + std::to_string(t.spentSeconds) +
-                      (t.spentSeconds == 1 ? " second" : " seconds") + " of this run not saved";
-  }
-  return saved.written;
-}
-
-void writeRecord(tutor& t, MenuState& m) {
-  if (!saveRun(t, m)) {
-    putText("Error: can not write record file.");
-    readKey();
-  }
-}
-
-// The drill on the sample file in use (the keys alone without one), on the
-// person's statistics; its seconds are credited as every mode's are.
-void drill(tutor& t, const MenuState& m) {
-  static const NoStrikes none;
+// The drill on the sample file in use (the keys alone without one) and the
+// session's statistics; its seconds are credited as every mode's are.
+void drill(Session& session, const MenuState& m) {
   std::ifstream sample;
   std::istringstream noText;
-  const bool withText = m.sampleOpen && openInput(sample, findDataFile(m.currentSample));
-  DrillPractice mode(t.strikes != nullptr ? *t.strikes : none,
-                     withText ? static_cast<std::istream&>(sample) : noText,
-                     DrillTarget{t.targetWpm});
+  const bool withText = m.sampleOpen && session.openData(sample, m.currentSample);
+  DrillPractice mode(session.statistics(), withText ? static_cast<std::istream&>(sample) : noText,
+                     DrillTarget{session.targetWpm});
   mode.loadSamples();
-  practise(t, mode);
+  practise(session, mode);
 }
 
 // The statistics screen until a key, with the practice time stored and
 // practised so far in this run. Statistics that cannot be read are reported
 // here rather than ending the tutor.
-void results(const tutor& t) {
+void results(const Session& session) {
   std::string failure;
-  if (showStatisticsScreen(stats::databasePathFor(t.recordFile), t.totalSeconds + t.spentSeconds,
-                           failure))
-    return;
+  if (showStatisticsScreen(session, session.totalSeconds + session.spentSeconds, failure)) return;
   clearScreen();
   messageAt(15, 20, kNoResults);
   gotoXY(15, 21);
@@ -167,7 +129,7 @@ void results(const tutor& t) {
   readKey();
 }
 
-void fileCommand(MenuState& m) {
+void fileCommand(const Session& session, MenuState& m) {
   clearScreen();
   setColor(color::lightGreen);
   gotoXY(10, 14);
@@ -185,7 +147,7 @@ void fileCommand(MenuState& m) {
   readLine(name, kFileNameLimit);
   if (name.empty()) return;
 
-  const bool opened = openInput(m.sampleStream, findDataFile(name));
+  const bool opened = session.openData(m.sampleStream, name);
   if (m.sampleOpen) {
     if (opened) {
       m.currentSample = name;
@@ -194,7 +156,7 @@ void fileCommand(MenuState& m) {
     } else {
       messageAt(10, 20, "Sorry, can not open this file.");
       readKey();
-      openInput(m.sampleStream, findDataFile(m.currentSample));
+      session.openData(m.sampleStream, m.currentSample);
     }
   } else if (opened) {
     m.currentSample = name;
@@ -209,19 +171,19 @@ void fileCommand(MenuState& m) {
 }
 
 // Carries out one menu choice; false when the choice leaves the menu.
-bool carryOut(tutor& t, MenuState& m, int16_t choice) {
+bool carryOut(Session& session, MenuState& m, int16_t choice) {
   switch (choice) {
     case '1': case 'C': case 'c':
       m.course->loadSamples();
-      practise(t, *m.course);
+      practise(session, *m.course);
       return true;
     case '2': case 'L': case 'l':
-      practise(t, *m.letter);
+      practise(session, *m.letter);
       return true;
     case '3': case 'S': case 's':
       if (m.sampleOpen) {
         m.sentence->loadSamples();
-        practise(t, *m.sentence);
+        practise(session, *m.sentence);
       } else {
         messageAt(15, 20, "Sorry, can not find the sample file, please select file.");
         readKey();
@@ -230,14 +192,14 @@ bool carryOut(tutor& t, MenuState& m, int16_t choice) {
     case '4': case 'T': case 't':
       if (m.sampleOpen) {
         m.text->loadSamples();
-        practise(t, *m.text);
+        practise(session, *m.text);
       } else {
         messageAt(15, 20, "Sorry, can not find sample file, please select file.");
         readKey();
       }
       return true;
     case '5': case 'F': case 'f':
-      fileCommand(m);
+      fileCommand(session, m);
       return true;
     case '6': case 'H': case 'h':
       clearScreen();
@@ -245,13 +207,13 @@ bool carryOut(tutor& t, MenuState& m, int16_t choice) {
       readKey();
       return true;
     case 'D': case 'd':
-      drill(t, m);
+      drill(session, m);
       return true;
     case 'R': case 'r':
-      results(t);
+      results(session);
       return true;
     case '0': case 'E': case 'e': case keycode::esc:
-      writeRecord(t, m);
+      session.saveRecordAtExit(m.course->currentLine());
       return false;
     default:
       messageAt(14, 20, "Please press number 1-6 or press initial letter in the menu.");
@@ -260,14 +222,12 @@ bool carryOut(tutor& t, MenuState& m, int16_t choice) {
   }
 }
 
-void leave(tutor& t, MenuState& m) {
-  m.text.reset();
-  m.sentence.reset();
-  m.course.reset();
+// The time spent and the closing screens.
+void leave(const Session& session) {
   clearScreen();
   setColor(color::yellow);
   gotoXY(15, 10);
-  t.showSpentTime();
+  showSpentTime(session.spentSeconds);
   readKey();
   clearScreen();
   setColor(color::white);
@@ -278,20 +238,15 @@ void leave(tutor& t, MenuState& m) {
 
 }  // namespace
 
-void tutor::menuLoop() {
+void menuLoop(Session& session) {
   MenuState m;
-  m.currentSample = sampleFile;
+  m.currentSample = session.files().sample;
+  const std::string& courseFile = session.files().course;
 
   clearScreen();
-  readRecord(recordFile, m.coursePosition, totalSeconds);
-  if (openInput(m.sampleStream, findDataFile(m.currentSample))) {
-    m.sampleOpen = true;
-  } else {
-    gotoXY(10, 10);
-    putText("Error: " + m.currentSample + " text can not open.");
-    readKey();
-  }
-  if (!openInput(m.courseStream, findDataFile(courseFile))) {
+  session.readRecord();
+  m.sampleOpen = session.openSample(m.sampleStream);
+  if (!session.openData(m.courseStream, courseFile)) {
     gotoXY(10, 10);
     putText("Error: " + courseFile + " course can not open.");
     readKey();
@@ -300,12 +255,12 @@ void tutor::menuLoop() {
   clearScreen();
   setColor(color::yellow);
   gotoXY(10, 10);
-  showTotalTime();
+  showTotalTime(session.totalSeconds);
   readKey();
-  seedRandom(static_cast<unsigned>(calendarSeconds() & 0xFFFF));
+  session.seedPractice();
   m.letter = std::make_unique<letterPractice>();
   if (m.sampleOpen) m.createSampleModes();
-  m.course = std::make_unique<coursePractice>(m.courseStream, m.coursePosition);
+  m.course = std::make_unique<coursePractice>(m.courseStream, session.coursePosition);
 
   try {
     int16_t choice = 0;
@@ -313,26 +268,23 @@ void tutor::menuLoop() {
       drawMenu();
       readKey(choice);
       clearScreen();
-    } while (carryOut(*this, m, choice));
+    } while (carryOut(session, m, choice));
   } catch (const Interrupted&) {
     // Leaving by Ctrl-C or a closed window keeps every practised second
     // and the course position, as Exit would, without the closing screens.
     // The record is saved before anything more is drawn or shown.
-    if (!m.recordWritten) saveRun(*this, m);
+    if (!session.recordSaved()) session.saveRecord(m.course->currentLine());
     throw;
   }
-  leave(*this, m);
+  m.text.reset();
+  m.sentence.reset();
+  m.course.reset();
+  leave(session);
 }
 
-void tutor::saveAfterInterrupt(int16_t coursePosition) {
-  MenuState m;
-  m.course = std::make_unique<coursePractice>(m.courseStream, coursePosition);
-  saveRun(*this, m);
-}
-
-void tutor::leaveLikeExit(int16_t coursePosition) {
-  MenuState m;
-  m.course = std::make_unique<coursePractice>(m.courseStream, coursePosition);
-  writeRecord(*this, m);
-  leave(*this, m);
+void leaveLikeExit(Session& session, int16_t coursePosition) {
+  setColor(color::lightGrey);
+  clearScreen();
+  session.saveRecordAtExit(coursePosition);
+  leave(session);
 }

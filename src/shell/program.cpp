@@ -9,29 +9,76 @@
 #include <cstring>
 #include <iostream>
 
-#include "console/colors.h"
-#include "console/console.h"
+#include <iterator>
+
 #include "console/printable.h"
+#include "shell/drillcommands.h"
+#include "shell/export.h"
+#include "shell/statsscreen.h"
 #include "shell/tutor.h"
 
 namespace {
 
-constexpr const char* kDefaults[] = {"vx.txt", "vxcourse.txt", "uk.key", "vx.rec", "color"};
-
-enum LongOnly { optQuiet = 256, optNoBlink, optStats, optExport, optDrill, optMakeCourse, optTargetWpm };
-
-constexpr option kOptions[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {"quiet", no_argument, nullptr, optQuiet},
-    {"no-blink", no_argument, nullptr, optNoBlink},
-    {"stats", no_argument, nullptr, optStats},
-    {"export", required_argument, nullptr, optExport},
-    {"drill", no_argument, nullptr, optDrill},
-    {"make-course", no_argument, nullptr, optMakeCourse},
-    {"target-wpm", required_argument, nullptr, optTargetWpm},
-    {nullptr, 0, nullptr, 0},
+// The commands, one line each: the long option that names it (none for the
+// tutor), whether it takes a value, and its function: a body run inside the
+// session on the console, or a plain output.
+struct Command {
+  const char* option;
+  int hasValue;
+  CommandLine::Action action;
+  ProgramResult (*onConsole)(const CommandLine&);
+  int (*plain)(const CommandLine&);
 };
+
+constexpr Command kCommands[] = {
+    {nullptr, no_argument, CommandLine::Tutor,
+     [](const CommandLine& cl) { return runTutor(cl.positional, cl.targetWpm); }, nullptr},
+    {"stats", no_argument, CommandLine::Stats,
+     [](const CommandLine& cl) { return runStatsScreen(cl.positional); }, nullptr},
+    {"export", required_argument, CommandLine::Export, nullptr,
+     [](const CommandLine& cl) { return runExport(cl.exportFormat, cl.positional); }},
+    {"drill", no_argument, CommandLine::Drill,
+     [](const CommandLine& cl) { return runDrill(cl.positional, cl.targetWpm); }, nullptr},
+    {"make-course", no_argument, CommandLine::MakeCourse, nullptr,
+     [](const CommandLine& cl) { return runMakeCourse(cl.positional); }},
+};
+
+// The options that are not commands; a command's option has the value
+// kCommandBase + its place in kCommands.
+enum LongOnly { optQuiet = 256, optNoBlink, optTargetWpm, kCommandBase = 512 };
+
+std::vector<option> longOptions() {
+  std::vector<option> options = {
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {"quiet", no_argument, nullptr, optQuiet},
+      {"no-blink", no_argument, nullptr, optNoBlink},
+      {"target-wpm", required_argument, nullptr, optTargetWpm},
+  };
+  for (size_t i = 0; i < std::size(kCommands); ++i)
+    if (kCommands[i].option != nullptr)
+      options.push_back({kCommands[i].option, kCommands[i].hasValue, nullptr,
+                         kCommandBase + static_cast<int>(i)});
+  options.push_back({nullptr, 0, nullptr, 0});
+  return options;
+}
+
+// "--stats, --export, --drill and --make-course"
+std::string commandOptions() {
+  std::vector<std::string> names;
+  for (const Command& c : kCommands)
+    if (c.option != nullptr) names.push_back(std::string("--") + c.option);
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text;
+}
+
+const Command& commandOf(CommandLine::Action action) {
+  for (const Command& c : kCommands)
+    if (c.action == action) return c;
+  return kCommands[0];
+}
 
 CommandLine failure(std::string message) {
   CommandLine cl;
@@ -55,27 +102,28 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   bool helped = false, versioned = false;
   int modes = 0;
+  const std::vector<option> options = longOptions();
   opterr = 0;
   optind = 0;  // 0 also resets getopt's own state, for a second parse
   for (;;) {
     int index = 0;
-    const int c = getopt_long(static_cast<int>(words.size()), argv.data(), ":hV", kOptions, &index);
+    const int c = getopt_long(static_cast<int>(words.size()), argv.data(), ":hV", options.data(), &index);
     if (c == -1) break;
+    if (c >= kCommandBase) {
+      cl.action = kCommands[static_cast<size_t>(c - kCommandBase)].action;
+      ++modes;
+      if (cl.action == CommandLine::Export) {
+        cl.exportFormat = optarg;
+        if (cl.exportFormat != "csv" && cl.exportFormat != "json")
+          return failure("morvane: --export takes csv or json, not '" + printable(cl.exportFormat) + "'");
+      }
+      continue;
+    }
     switch (c) {
       case 'h': helped = true; break;
       case 'V': versioned = true; break;
       case optQuiet: cl.quiet = true; break;
       case optNoBlink: cl.steadyBlink = true; break;
-      case optStats: cl.action = CommandLine::Stats; ++modes; break;
-      case optDrill: cl.action = CommandLine::Drill; ++modes; break;
-      case optMakeCourse: cl.action = CommandLine::MakeCourse; ++modes; break;
-      case optExport:
-        cl.action = CommandLine::Export;
-        ++modes;
-        cl.exportFormat = optarg;
-        if (cl.exportFormat != "csv" && cl.exportFormat != "json")
-          return failure("morvane: --export takes csv or json, not '" + printable(cl.exportFormat) + "'");
-        break;
       case optTargetWpm: {
         errno = 0;
         char* end = nullptr;
@@ -108,14 +156,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     cl.action = CommandLine::Version;
     return cl;
   }
-  if (modes > 1) return failure("morvane: choose one of --stats, --export, --drill and --make-course");
+  if (modes > 1) return failure("morvane: choose one of " + commandOptions());
   if (cl.action == CommandLine::MakeCourse && cl.positional.empty())
     return failure("morvane: --make-course needs a keyboard template");
   return cl;
 }
 
 std::string usageText() {
-  return
+  return std::string(
       "Usage: morvane [OPTION]... [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
       "       morvane --stats [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
       "       morvane --drill [--target-wpm N] [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
@@ -140,8 +188,9 @@ std::string usageText() {
       "\n"
       "Options:\n"
       "  --stats            show the statistics screen: weak keys and progress\n"
-      "  --drill            practise lines made for your weakest keys\n"
-      "  --target-wpm N     the drill's target speed in words (5 keys) a minute (35)\n"
+      "  --drill            practise lines made for your weakest keys\n") +
+      "  --target-wpm N     the drill's target speed in words (5 keys) a minute (" +
+      std::to_string(DrillTarget::kDefaultWpm) + ")\n" +
       "  --export FORMAT    write the line history to standard output (csv or json)\n"
       "  --make-course      write a course for TEMPLATE to standard output\n"
       "  --quiet            no beep or bell when the timing of a line starts\n"
@@ -153,12 +202,6 @@ std::string usageText() {
 
 std::string versionText() { return std::string("morvane ") + MORVANE_VERSION + "\n"; }
 
-TutorFiles filesOf(const std::vector<std::string>& positional) {
-  std::string values[5];
-  for (size_t i = 0; i < 5; ++i) values[i] = i < positional.size() ? positional[i] : kDefaults[i];
-  return {values[0], values[1], values[2], values[3], values[4]};
-}
-
 int writeStandardOutput(const std::string& text) {
   std::cout << text;
   std::cout.flush();
@@ -169,51 +212,31 @@ int writeStandardOutput(const std::string& text) {
   return 1;
 }
 
-namespace {
+bool takesConsole(const CommandLine& cl) {
+  return (cl.action != CommandLine::Help && cl.action != CommandLine::Version &&
+          cl.action != CommandLine::Error) &&
+         commandOf(cl.action).onConsole != nullptr;
+}
 
-ProgramResult runTheTutor(const std::vector<std::string>& positional, unsigned targetWpm,
-                          const stats::StrikeReader& strikes) {
-  const TutorFiles f = filesOf(positional);
-  setBackgroundFor(f.colour);
-  tutor t(f.sample, f.course, f.templ, f.record);
-  t.strikes = &strikes;
-  t.targetWpm = targetWpm;
-  try {
-    t.startUp();
-  } catch (const ProgramExit& e) {
-    return {e.status, e.message};
-  } catch (const Interrupted& e) {
-    return {128 + e.signal, t.recordMessage};
+int runPlain(const CommandLine& cl) {
+  switch (cl.action) {
+    case CommandLine::Help:
+      return writeStandardOutput(usageText());
+    case CommandLine::Version:
+      return writeStandardOutput(versionText());
+    case CommandLine::Error:
+      std::cerr << cl.error << "\n";
+      return 2;
+    default:
+      return commandOf(cl.action).plain(cl);
   }
-  // A record that could not be written at Exit was shown on the screen; the
-  // reason follows on standard error. The end is still a normal one.
-  return {0, t.recordMessage};
 }
 
-}  // namespace
-
-void setBackgroundFor(const std::string& colourWord) {
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  std::string word;
-  for (const char c : colourWord) word += lower(c);
-  setBackground(word == "color" ? color::blue : color::black);
-}
-
-ProgramResult withStatistics(const std::string& record,
-                             const std::function<ProgramResult(const stats::Store&)>& practise) {
-  stats::Store statistics(stats::databasePathFor(record));
-  ProgramResult result;
-  {
-    stats::SinkScope lines(statistics);
-    result = practise(statistics);
-  }
-  const std::string warning = statistics.warning();
-  if (!warning.empty()) result.message += (result.message.empty() ? "" : "\n") + warning;
-  return result;
-}
+ProgramResult runOnConsole(const CommandLine& cl) { return commandOf(cl.action).onConsole(cl); }
 
 ProgramResult runTutor(const std::vector<std::string>& positional, unsigned targetWpm) {
-  return withStatistics(filesOf(positional).record, [&](const stats::Store& statistics) {
-    return runTheTutor(positional, targetWpm, statistics);
+  return runInSession(positional, [&](Session& session) {
+    session.targetWpm = targetWpm;
+    practiseTutor(session);
   });
 }

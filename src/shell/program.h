@@ -1,19 +1,14 @@
 #pragma once
-// The program entry, apart from the terminal: the command line, the
-// background colour, the tutor and its start sequence.
+// The program entry, apart from the terminal: the command line and its
+// table of commands. A command is one function: a body over the session
+// (shell/session.h) for a command that takes over the console, or a plain
+// output; adding one is that function and its line in the table.
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "practice/drillplan.h"
-#include "stats/store.h"
-
-struct ProgramResult {
-  int status = 0;
-  // Written to standard error once the terminal is restored.
-  std::string message;
-};
+#include "shell/session.h"
 
 // What the command line asks for.
 struct CommandLine {
@@ -33,7 +28,7 @@ struct CommandLine {
   std::vector<std::string> positional;
   bool quiet = false;       // --quiet: no start-of-timing beep or bell
   bool steadyBlink = false; // --no-blink: blinking cells shown steady
-  unsigned targetWpm = 35;  // --target-wpm N, for the drill
+  unsigned targetWpm = DrillTarget::kDefaultWpm;  // --target-wpm N, for the drill
   std::string exportFormat; // "csv" or "json"
   std::string error;        // for Error: the message, without the program name
 };
@@ -42,30 +37,23 @@ CommandLine parseCommandLine(const std::vector<std::string>& args);
 std::string usageText();
 std::string versionText();
 
-// The values the positional arguments give, defaults filled in.
-struct TutorFiles {
-  std::string sample, course, templ, record, colour;
-};
-TutorFiles filesOf(const std::vector<std::string>& positional);
-
-// The background of every screen from the colour word: blue for "color" in
-// any letter case, black for any other word.
-void setBackgroundFor(const std::string& colourWord);
-
-// Runs a practice with every line it stores going to the statistics beside
-// the record (the practice may also read them back). A store that failed
-// changes nothing on the screens; its one line joins the result's message,
-// which the entry writes once the terminal is restored.
-ProgramResult withStatistics(const std::string& record,
-                             const std::function<ProgramResult(const stats::Store&)>& practise);
-
 // Writes a plain output (help, version, an export) to standard output and
 // flushes it. A failed write (a full disk, a closed pipe) gives a message on
 // standard error and status 1; otherwise 0.
 int writeStandardOutput(const std::string& text);
 
+// Whether the command of the command line takes over the console (then
+// runOnConsole runs it, once the entry has attached one).
+bool takesConsole(const CommandLine& cl);
+// Runs a command that does not take over the console (help, version, a bad
+// option, the plain outputs) and returns the program's status.
+int runPlain(const CommandLine& cl);
+// Runs a command that takes over the console, on the attached one.
+ProgramResult runOnConsole(const CommandLine& cl);
+
 // Runs the tutor on the attached console with the positional arguments and
-// the drill's target speed. Returns 0 at a normal end, 1 when the keyboard
-// template cannot be opened, and 128 + the signal number when the person
-// interrupts the program.
-ProgramResult runTutor(const std::vector<std::string>& positional, unsigned targetWpm = DrillTarget::kDefaultWpm);
+// the target speed of the drill it opens. Returns 0 at a normal end, 1 when
+// the keyboard template cannot be opened, and 128 + the signal number when
+// the person interrupts the program.
+ProgramResult runTutor(const std::vector<std::string>& positional,
+                       unsigned targetWpm = DrillTarget::kDefaultWpm);

@@ -3,8 +3,6 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
-#include "shell/tutor.h"
-#include "shell/record.h"
 
 const std::array<std::string_view, 23> helpRows = {
     "                        HELP  (for QWERTY English keyboard)",
@@ -55,6 +53,12 @@ void showClosing() {
   }
 }
 
+Hms splitSeconds(uint32_t t) {
+  const uint32_t h = t / 3600;
+  const uint32_t m = (t - h * 3600) / 60;
+  return {h, m, t - h * 3600 - m * 60};
+}
+
 namespace {
 void writeReport(uint32_t seconds) {
   const Hms t = splitSeconds(seconds);
@@ -67,12 +71,12 @@ void writeReport(uint32_t seconds) {
 }
 }  // namespace
 
-void tutor::showTotalTime() {
+void showTotalTime(uint32_t totalSeconds) {
   putText("The total time you spent on practice was: ");
   writeReport(totalSeconds);
 }
 
-void tutor::showSpentTime() {
+void showSpentTime(uint32_t spentSeconds) {
   putText("You spent ");
   writeReport(spentSeconds);
   putText(" typing this time.");

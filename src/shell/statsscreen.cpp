@@ -11,8 +11,7 @@
 #include "console/platform.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"
-#include "shell/datafiles.h"
-#include "shell/record.h"
+#include "shell/screens.h"
 #include "stats/store.h"
 
 namespace statsscreen {
@@ -48,9 +47,6 @@ using namespace statsscreen;
 constexpr int16_t kBoardX = 2, kBoardY = 10;  // where line practice has its keyboard
 constexpr uint8_t kFullBlock = 219, kLowerHalf = 220, kAccuracyMark = 254;
 constexpr uint8_t kVertical = 179, kHorizontal = 196, kCorner = 192;
-
-constexpr std::string_view kErrorStart = "Error: ";
-constexpr std::string_view kErrorEnd = " can not open keyboard template --Quit now";
 
 void write(int x, int y, int colour, std::string_view text) {
   gotoXY(x, y);
@@ -108,16 +104,17 @@ std::string nameOf(uint8_t typed) {
   return std::string(1, static_cast<char>(upper(typed)));
 }
 
-void drawHeatMap(std::vector<Key>& keys) {
-  // The keyboard draws every legend in its table colour: for this screen the
-  // colour is the key's heat.
+void drawHeatMap(const std::vector<Key>& keys) {
+  // Every legend in its key's heat, entries 2k and 2k + 1 being key k's;
+  // an entry of no key keeps its table colour.
+  std::vector<int> heat(keyColor.begin(), keyColor.end());
   for (const Key& k : keys) {
     const int colour = colourOf(stepOf(k.figures.errors, k.figures.strikes));
-    keyColor[static_cast<size_t>(2 * k.index)] = static_cast<int16_t>(colour);
-    keyColor[static_cast<size_t>(2 * k.index + 1)] = static_cast<int16_t>(colour);
+    heat[static_cast<size_t>(2 * k.index)] = colour;
+    heat[static_cast<size_t>(2 * k.index + 1)] = colour;
   }
   keyboard board(kBoardX, kBoardY);
-  board.drawKeys();
+  board.drawKeys([&heat](int entry) { return heat[static_cast<size_t>(entry)]; });
   for (const Key& k : keys) {
     const int step = stepOf(k.figures.errors, k.figures.strikes);
     if (step < 0 || k.markX > Screen::kWidth) continue;
@@ -129,9 +126,9 @@ void drawHeatMap(std::vector<Key>& keys) {
 
 void drawScale() {
   int x = 2;
-  constexpr std::string_view kHeading = "Errors per key (last 500):";
-  write(x, kScaleRow, color::lightGrey, kHeading);
-  x += static_cast<int>(kHeading.size());
+  const std::string heading = "Errors per key (last " + std::to_string(kWindow) + "):";
+  write(x, kScaleRow, color::lightGrey, heading);
+  x += static_cast<int>(heading.size());
   static constexpr std::string_view labels[] = {" <2%", " <5%", " <10%", " <20%", " 20%+"};
   for (int step = 0; step < 5; ++step) {
     x += 2;
@@ -297,14 +294,12 @@ void drawEmpty() {
   write(4, 8, color::lightGrey, "keys will show on the keyboard below, and your progress in a chart.");
 }
 
-
 }  // namespace
 
-bool showStatisticsScreen(const std::string& databasePath, uint32_t totalSeconds,
-                          std::string& failure) {
+bool showStatisticsScreen(const Session& session, uint32_t totalSeconds, std::string& failure) {
   setColor(color::lightGrey);
   clearScreen();
-  stats::Store store(databasePath, stats::Store::Access::read);
+  stats::Store store(session.databasePath(), stats::Store::Access::read);
   if (!store.opened() && store.failed()) {
     failure = store.failure();
     return false;
@@ -333,41 +328,19 @@ bool showStatisticsScreen(const std::string& databasePath, uint32_t totalSeconds
   return true;
 }
 
-namespace {
-
-ProgramResult showStatistics(const TutorFiles& f) {
-  setBackgroundFor(f.colour);
+void showStatistics(Session& session) {
   setColor(color::lightGrey);
   clearScreen();
-  std::ifstream in;
-  if (!openInput(in, findDataFile(f.templ))) {
-    std::string message(kErrorStart);
-    message += f.templ;
-    message += kErrorEnd;
-    gotoXY(10, 10);
-    putText(message);
-    return {1, message};
-  }
-  loadTemplate(in);
-
-  int16_t position = 0;
-  uint32_t totalSeconds = 0;
-  readRecord(f.record, position, totalSeconds);
+  session.loadTemplate();
+  session.readRecord();
   std::string failure;
-  if (!showStatisticsScreen(stats::databasePathFor(f.record), totalSeconds, failure))
-    return {1, "morvane: can not read the statistics: " + failure};
+  if (!showStatisticsScreen(session, session.totalSeconds, failure))
+    console::exitProgram(1, "morvane: can not read the statistics: " + failure);
   setBackground(color::black);
   setColor(color::lightGrey);
   clearScreen();
-  return {};
 }
 
-}  // namespace
-
 ProgramResult runStatsScreen(const std::vector<std::string>& positional) {
-  try {
-    return showStatistics(filesOf(positional));
-  } catch (const Interrupted& e) {
-    return {128 + e.signal, {}};
-  }
+  return runInSession(positional, showStatistics);
 }

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/program.h"
+#include "shell/session.h"
+#include "stats/stats.h"
 
 // Screen places, for the person and for the tests.
 namespace statsscreen {
@@ -21,7 +22,7 @@ inline constexpr int kScaleRow = 11;
 inline constexpr int kWeakTop = 19;     // heading; the keys on rows 20..24
 inline constexpr int kTotalsLeft = 52;  // this week and the week before, rows 19..24
 inline constexpr size_t kDays = 30;
-inline constexpr size_t kWindow = 500;  // a key's latest strikes
+inline constexpr size_t kWindow = stats::kKeyWindow;  // a key's latest strikes
 inline constexpr uint32_t kMinStrikes = 10;  // fewer do not name a key weak
 
 // The step (0 best .. 4 worst) of an error rate; its colour and mark.
@@ -31,12 +32,15 @@ uint8_t markOf(int step);
 inline constexpr int kUnpractisedColour = 8;  // dark grey
 }  // namespace statsscreen
 
-// The screen for the statistics at databasePath, with the key table as it is
-// loaded, the practice time given and the background in force; then one
+// The command's body: draws the screen for the session's files and waits
+// for one key. The ends are those of runStatsScreen.
+void showStatistics(Session& session);
+
+// The screen itself, for the session's statistics with the key table as it
+// is loaded, the practice time given and the background in force; then one
 // key. False, with the reason, when the statistics cannot be read; the
 // screen then holds what was drawn before the failure.
-bool showStatisticsScreen(const std::string& databasePath, uint32_t totalSeconds,
-                          std::string& failure);
+bool showStatisticsScreen(const Session& session, uint32_t totalSeconds, std::string& failure);
 
 // Draws the screen for the files the positional arguments name and waits
 // for one key. A template that cannot be opened ends as the tutor does

@@ -10,6 +10,12 @@
 
 namespace stats {
 
+// A gap between two strikes longer than this is a pause, not the time a key
+// takes: it counts for no key's time.
+inline constexpr uint32_t kPauseMs = 2000;
+// A key's figures are taken over this many of its latest strikes.
+inline constexpr size_t kKeyWindow = 500;
+
 // One key struck while typing a line.
 struct KeyStrike {
   uint8_t expected = 0;  // the sample's character at that place (0 past its end)

@@ -18,8 +18,6 @@ namespace stats {
 namespace {
 
 constexpr int64_t kDaySeconds = 86400;
-// Strikes slower than this are a pause, not the time a key takes.
-constexpr uint32_t kPauseMs = 2000;
 
 const char* kSchema =
     "CREATE TABLE IF NOT EXISTS lines("

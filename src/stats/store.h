@@ -107,7 +107,7 @@ class Store : public LineSink, public StrikeReader {
 
   // The figures of the most recent `window` strikes where any of the given
   // characters was expected.
-  KeyFigures keyFigures(const std::vector<uint8_t>& characters, size_t window = 500) const;
+  KeyFigures keyFigures(const std::vector<uint8_t>& characters, size_t window = kKeyWindow) const;
   // The last `count` practice days, oldest first.
   std::vector<DayFigures> days(size_t count = 30) const;
   // Everything, this week and the week before, as seen at nowUtc.

@@ -6,6 +6,7 @@
 #include "console/colors.h"
 #include "practice/modes.h"
 #include "practice_fixture.h"
+#include "support/scripted_keys.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ using testsupport::row;
 using testsupport::rowsAre;
 using testsupport::text;
 
-constexpr char kEnter = 13;
-constexpr char kEsc = 27;
 
 constexpr const char* kCourse = "one\ntwo\nthree\n";
 

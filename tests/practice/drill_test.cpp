@@ -18,6 +18,7 @@
 #include "practice_fixture.h"
 #include "support/key_table_loader.h"
 #include "support/screen_expect.h"
+#include "support/scripted_keys.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ using practicetest::inside;
 using practicetest::StrikeFixture;
 using testsupport::attr;
 
-constexpr char kEnter = 13;
-constexpr char kEsc = 27;
 
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -87,7 +86,7 @@ TEST(DrillFigures, TimeIsSmoothedFromRightStrikesAndErrorsComeFromTheLatest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const KeyFigures key = keyFigures(c.strikes, target)[t];
+    const DrillKeyFigures key = keyFigures(c.strikes, target)[t];
     EXPECT_NEAR(key.emaMs, c.emaMs, 1e-9);
     EXPECT_EQ(key.strikes, c.strikeCount);
     EXPECT_EQ(key.recent, c.recent);

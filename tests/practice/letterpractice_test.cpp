@@ -5,6 +5,7 @@
 #include "console/colors.h"
 #include "practice/modes.h"
 #include "practice_fixture.h"
+#include "support/scripted_keys.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ class LetterProbe : public letterPractice {
   const std::string& drill() const { return sample; }
 };
 
-constexpr char kEnter = 13;
-constexpr char kEsc = 27;
 constexpr char kBackspace = 8;
 
 class LetterPracticeTest : public practicetest::PracticeTest {

@@ -8,6 +8,7 @@
 
 #include "console/colors.h"
 #include "practice_fixture.h"
+#include "support/scripted_keys.h"
 
 namespace {
 
@@ -31,8 +32,6 @@ class Probe : public linePractice {
   uint32_t wordCount() const { return words; }
 };
 
-constexpr char kEnter = 13;
-constexpr char kEsc = 27;
 constexpr char kBackspace = 8;
 constexpr char kTab = 9;
 

@@ -13,6 +13,7 @@
 #include "practice/modes.h"
 #include "practice_fixture.h"
 #include "stats/stats.h"
+#include "support/scripted_keys.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ using stats::KeyStrike;
 using stats::LineEnd;
 using stats::LineRecord;
 
-constexpr char kEnter = 13;
-constexpr char kEsc = 27;
 constexpr char kBackspace = 8;
 constexpr char kTab = 9;
 

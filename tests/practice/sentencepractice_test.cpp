@@ -6,6 +6,7 @@
 #include "console/colors.h"
 #include "practice/modes.h"
 #include "practice_fixture.h"
+#include "support/scripted_keys.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ class SentenceProbe : public sentencePractice {
   const std::string& current() const { return sample; }
 };
 
-constexpr char kEnter = 13;
-constexpr char kEsc = 27;
 
 class SentencePracticeTest : public practicetest::PracticeTest {};
 

@@ -52,7 +52,7 @@ void noKeys(ScriptedPlatform&) {}
 // The demonstration cut short, the total time dismissed: the main menu.
 void menu(ScriptedPlatform& k) { k.key(' ').key(' '); }
 // From the main menu: Exit, the spent time and the closing screen.
-void exitKeys(ScriptedPlatform& k) { k.key(27).key(' ').key(' '); }
+void exitKeys(ScriptedPlatform& k) { k.key(kEsc).key(' ').key(' '); }
 void menuThenExit(ScriptedPlatform& k) {
   menu(k);
   exitKeys(k);
@@ -478,7 +478,7 @@ TEST_F(BadInputTest, RecordThatCannotBeWritten) {
         "record: " + c.name, withArgument(3, "bad.rec"),
         [](ScriptedPlatform& k) {
           menu(k);
-          k.key(27);
+          k.key(kEsc);
         },
         [&](const ProgramResult&, bool waiting) {
           EXPECT_TRUE(waiting);
@@ -523,7 +523,7 @@ TEST_F(BadInputTest, TypedFileNames) {
         "File: " + c.name, files(),
         [&](ScriptedPlatform& k) {
           menu(k);
-          k.key('5').type(c.typed).key(13);
+          k.key('5').type(c.typed).key(kEnter);
         },
         [&](const ProgramResult&, bool waiting) {
           EXPECT_TRUE(waiting);
@@ -538,7 +538,7 @@ TEST_F(BadInputTest, TypedFileNames) {
         "File: " + c.name + ", then Sentence", files(),
         [&](ScriptedPlatform& k) {
           menu(k);
-          k.key('5').type(c.typed).key(13);
+          k.key('5').type(c.typed).key(kEnter);
           if (!opens) k.key(' ');
           k.key('3');
         },

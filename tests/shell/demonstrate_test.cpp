@@ -1,4 +1,5 @@
 #include "shell/demonstrate.h"
+#include "shell/datafiles.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,10 @@ class DemonstrateTest : public ::testing::Test {
     resetKeyTable();
     std::remove(path_.c_str());
   }
-  void run() { demonstrate(path_, "alphabet.key"); }
+  void run() {
+    loadKeyTemplateOrQuit("alphabet.key", path_);
+    demonstrate();
+  }
 
   // Whether any cell of the keyboard and palms area is lit or blinking.
   static bool anythingLit() {
@@ -143,7 +147,7 @@ TEST_F(DemonstrateTest, AKeyStopsItAtTheNextTestAndStaysWaiting) {
 TEST_F(DemonstrateTest, AMissingTemplateEndsTheProgramWithItsName) {
   const std::string expected = "Error: nokeys.key can not open keyboard template --Quit now";
   try {
-    demonstrate(::testing::TempDir() + "no/such/nokeys.key", "nokeys.key");
+    loadKeyTemplateOrQuit("nokeys.key", ::testing::TempDir() + "no/such/nokeys.key");
     FAIL() << "the demonstration went on without a template";
   } catch (const ProgramExit& exit) {
     EXPECT_EQ(exit.status, 1);

@@ -90,7 +90,7 @@ TEST_F(DrillEntryTest, EscLeavesThroughTheRecordTheTimeSpentAndTheClosingScreen)
     k.key(static_cast<uint8_t>(line[1]), 6000 + 50);
     k.type(line.substr(2));
     k.key(' ');
-    k.key(27);
+    k.key(kEsc);
     drill(files());
     EXPECT_TRUE(ended);
     EXPECT_EQ(text(15, 10, 44), "You spent 0 Hr 0 Min 6 Sec typing this time.") << dump();
@@ -99,7 +99,7 @@ TEST_F(DrillEntryTest, EscLeavesThroughTheRecordTheTimeSpentAndTheClosingScreen)
     EXPECT_EQ(read("vx.rec"), "2 106\n");
   }
   ScriptedConsole again;
-  again.script().key(27).key(' ').key(' ');
+  again.script().key(kEsc).key(' ').key(' ');
   const auto done = drill(files());
   EXPECT_FALSE(ended);
   EXPECT_EQ(done.status, 0);
@@ -109,7 +109,7 @@ TEST_F(DrillEntryTest, EscLeavesThroughTheRecordTheTimeSpentAndTheClosingScreen)
 
 TEST_F(DrillEntryTest, ARecordThatCannotBeWrittenIsReportedAsOnExit) {
   std::filesystem::create_directory(dir / "record-dir");
-  keys().key(27);
+  keys().key(kEsc);
   drill({path("vx.txt"), path("vxcourse.txt"), path("uk.key"), path("record-dir")});
   EXPECT_TRUE(ended);
   EXPECT_EQ(row(1), "Error: can not write record file.") << dump();

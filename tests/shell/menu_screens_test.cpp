@@ -34,7 +34,7 @@ class MenuScreensTest : public TutorTest {
   // that the next run, on a fresh console, gives again.
   std::string firstDrillLine() {
     ScriptedConsole peek;
-    peek.script().key(' ').key(' ').key('d');
+    toMenu(peek.script()).key('d');
     run(files());
     EXPECT_TRUE(ended);
     EXPECT_EQ(inside(2), "Drill") << dump();
@@ -44,17 +44,17 @@ class MenuScreensTest : public TutorTest {
   // From the menu: D, the drill's first line typed in 3 s, a key for its
   // score, Esc on the next line, then R.
   void drillThenResults(ScriptedPlatform& k, const std::string& line) {
-    k.key(' ').key(' ').key('D');
+    toMenu(k).key('D');
     k.key(static_cast<uint8_t>(line[0]));
     k.key(static_cast<uint8_t>(line[1]), 3000 + 50);
     k.type(line.substr(2));
-    k.key(' ').key(27);
+    k.key(' ').key(kEsc);
     k.key('R');
   }
 };
 
 TEST_F(MenuScreensTest, TheRowBelowTheBoxNamesTheDrillAndTheResults) {
-  toMenu();
+  toMenu(keys());
   run(files());
   ASSERT_TRUE(ended);
   EXPECT_EQ(row(22),
@@ -87,7 +87,7 @@ TEST_F(MenuScreensTest, DAndROpenTheDrillAndTheResultsInEitherCase) {
   };
   for (const auto& c : cases) {
     ScriptedConsole fresh;
-    fresh.script().key(' ').key(' ').key(c.key);
+    toMenu(fresh.script()).key(c.key);
     run(files());
     EXPECT_TRUE(ended);
     EXPECT_EQ(text(c.x, c.y, static_cast<int>(c.expected.size())), c.expected)
@@ -138,14 +138,14 @@ TEST_F(MenuScreensTest, LeavingEitherComesBackToTheMenu) {
     std::function<void(ScriptedPlatform&)> keys;
   };
   const Case cases[] = {
-      {"Esc in the drill", [](ScriptedPlatform& k) { k.key('d').key(27); }},
+      {"Esc in the drill", [](ScriptedPlatform& k) { k.key('d').key(kEsc); }},
       {"a key on the results", [](ScriptedPlatform& k) { k.key('r').key('q'); }},
       {"a function key on the results", [](ScriptedPlatform& k) { k.key('R').extended(59); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedConsole fresh;
-    fresh.script().key(' ').key(' ');
+    toMenu(fresh.script());
     c.keys(fresh.script());
     run(files());
     EXPECT_TRUE(ended);
@@ -156,7 +156,7 @@ TEST_F(MenuScreensTest, LeavingEitherComesBackToTheMenu) {
 }
 
 TEST_F(MenuScreensTest, TheDrillTakesTheTargetSpeedOfTheCommandLine) {
-  toMenu();
+  toMenu(keys());
   keys().key('d');
   try {
     runTutor(files(), 60);
@@ -181,7 +181,7 @@ TEST_F(MenuScreensTest, AnInterruptInTheDrillSavesItsSeconds) {
   write("vx.rec", "2 10\n");
   const std::string line = firstDrillLine();
   ScriptedConsole typing;
-  typing.script().key(' ').key(' ').key('d');
+  toMenu(typing.script()).key('d');
   typing.script().key(static_cast<uint8_t>(line[0])).key(static_cast<uint8_t>(line[1]), 4000);
   typing.script().interrupt(SIGTERM, 1050);
   const auto result = run(files());
@@ -192,7 +192,7 @@ TEST_F(MenuScreensTest, AnInterruptInTheDrillSavesItsSeconds) {
 
 TEST_F(MenuScreensTest, ResultsThatCannotBeReadAreReportedAndTheMenuGoesOn) {
   write("vx.db", std::string(4096, 'x'));
-  toMenu();
+  toMenu(keys());
   keys().key('r');
   run(files());
   ASSERT_TRUE(ended);
@@ -200,7 +200,7 @@ TEST_F(MenuScreensTest, ResultsThatCannotBeReadAreReportedAndTheMenuGoesOn) {
   EXPECT_EQ(text(15, 21, 22), "file is not a database");
   {
     ScriptedConsole again;
-    again.script().key(' ').key(' ').key('r').key(27);  // Esc only dismisses it
+    toMenu(again.script()).key('r').key(kEsc);  // Esc only dismisses it
     run(files());
     EXPECT_TRUE(ended);
     EXPECT_EQ(text(35, 10, 9), "Main Menu") << dump();

@@ -24,6 +24,7 @@
 #include <regex>
 #include <thread>
 
+#include "files_fixture.h"
 #include "tutor_fixture.h"
 
 using testsupport::row;
@@ -36,7 +37,7 @@ namespace {
 // can put something in the middle of the line.
 void typeDrill(ScriptedPlatform& k, uint32_t ms,
                const std::function<void(ScriptedPlatform&, int)>& between = {}) {
-  k.key('2').key('j').key(13);
+  k.key('2').key('j').key(kEnter);
   k.key('j');
   ms += 50;  // the watch starts after the 50 ms beep of the first key
   for (int i = 1; i < 77; ++i) {
@@ -52,46 +53,8 @@ std::string rowWith(std::string_view text) {
   return {};
 }
 
-std::vector<std::string> leftoversIn(const std::filesystem::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind(".morvane-record-", 0) == 0) out.push_back(name);
-  }
-  return out;
-}
-
-struct stat statOf(const std::filesystem::path& p) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
-  return st;
-}
-
-// Runs fn in a child process and gives its exit status (or 128 + signal).
-int inChild(const std::function<int()>& fn) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    int status = 1;
-    try {
-      status = fn();
-    } catch (...) {
-    }
-    ::_exit(status);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-class RecordTest : public TutorTest {
+class RecordTest : public FilesTest {
  protected:
-  void SetUp() override {
-    TutorTest::SetUp();
-    // A tutor run by another person (nobody) must reach the directory.
-    std::filesystem::permissions(dir, std::filesystem::perms::all &
-                                          ~std::filesystem::perms::others_write &
-                                          ~std::filesystem::perms::group_write);
-  }
   // The record's content after a save of this run.
   RecordSave save(const std::string& name, int16_t position, uint32_t known, uint32_t spent,
                   const RecordSaveOptions& options = {}) {
@@ -103,7 +66,7 @@ class RecordTest : public TutorTest {
 // typed in 10 s: the score and the total count the 10 s only.
 TEST_F(RecordTest, LineTypedAcrossCalendarStepsCountsItsRealSeconds) {
   write("vx.rec", "1 100\n");
-  toMenu();
+  toMenu(keys());
   typeDrill(keys(), 10000, [](ScriptedPlatform& k, int i) {
     if (i == 20) k.stepCalendar(-2000);
     if (i == 50) k.stepCalendar(3'600'000);
@@ -111,8 +74,8 @@ TEST_F(RecordTest, LineTypedAcrossCalendarStepsCountsItsRealSeconds) {
   keys().key(' ');  // the score, read while the tutor waits for the next key
   std::string score;
   keys().action([&] { score = rowWith("Keys/min:"); });
-  keys().key(27).key(27);
-  exitFromMenu();
+  keys().key(kEsc).key(kEsc);
+  exitFromMenu(keys());
   const auto result = run(files());
   EXPECT_FALSE(ended);
   EXPECT_EQ(result.status, 0);
@@ -121,154 +84,19 @@ TEST_F(RecordTest, LineTypedAcrossCalendarStepsCountsItsRealSeconds) {
   EXPECT_EQ(read("vx.rec"), "1 110\n");
 }
 
-// A record behind symbolic links: the file they name is updated and every
-// link stays a link; a loop of links is an error that changes nothing.
-TEST_F(RecordTest, SymbolicLinksAreFollowedToTheFileTheyName) {
-  std::filesystem::create_directories(dir / "data" / "deep");
-  write("data/deep/real.rec", "4 100\n");
-  std::filesystem::create_symlink("data/deep/real.rec", dir / "one.rec");
-  std::filesystem::create_symlink(dir / "data" / "hop.rec", dir / "chain.rec");  // absolute
-  std::filesystem::create_symlink("deep/real.rec", dir / "data" / "hop.rec");  // relative to data/
-  std::filesystem::create_symlink("data/fresh.rec", dir / "dangling.rec");
-  std::filesystem::create_symlink("loop-b.rec", dir / "loop-a.rec");
-  std::filesystem::create_symlink("loop-a.rec", dir / "loop-b.rec");
-
-  EXPECT_TRUE(save("one.rec", 5, 100, 10).written);
-  EXPECT_EQ(read("data/deep/real.rec"), "5 110\n");
-  EXPECT_TRUE(save("chain.rec", 6, 0, 5).written);
-  EXPECT_EQ(read("data/deep/real.rec"), "6 115\n");
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "one.rec"));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "chain.rec"));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "data" / "hop.rec"));
-  EXPECT_EQ(std::filesystem::read_symlink(dir / "one.rec"), "data/deep/real.rec");
-
-  // A link to a record not made yet makes it where the link points.
-  EXPECT_TRUE(save("dangling.rec", 1, 0, 3).written);
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling.rec"));
-  EXPECT_EQ(read("data/fresh.rec"), "1 3\n");
-
-  const RecordSave loop = save("loop-a.rec", 1, 0, 3);
-  EXPECT_FALSE(loop.written);
-  EXPECT_EQ(loop.reason, std::strerror(ELOOP));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "loop-a.rec"));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "loop-b.rec"));
-  EXPECT_TRUE(leftoversIn(dir).empty());
-  EXPECT_TRUE(leftoversIn(dir / "data" / "deep").empty());
-}
-
 // The whole tutor with its record behind a link: the run's seconds reach
 // the file, and the link is still a link.
 TEST_F(RecordTest, TutorSavesThroughALink) {
   write("real.rec", "2 100\n");
   std::filesystem::create_symlink("real.rec", dir / "vx.rec");
-  toMenu();
+  toMenu(keys());
   typeDrill(keys(), 10000);
-  keys().key(' ').key(27).key(27);
-  exitFromMenu();
+  keys().key(' ').key(kEsc).key(kEsc);
+  exitFromMenu(keys());
   run(files());
   EXPECT_FALSE(ended);
   EXPECT_EQ(read("real.rec"), "2 110\n");
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "vx.rec"));
-}
-
-// A hard-linked record is written in place: every name sees the new
-// record, it is the same file, and a longer old content is cut off.
-TEST_F(RecordTest, HardLinkedRecordIsWrittenInPlace) {
-  write("vx.rec", "3 100      \n");
-  std::filesystem::create_hard_link(dir / "vx.rec", dir / "other.rec");
-  const struct stat before = statOf(dir / "vx.rec");
-  EXPECT_TRUE(save("vx.rec", 4, 100, 5).written);
-  EXPECT_EQ(read("vx.rec"), "4 105\n");
-  EXPECT_EQ(read("other.rec"), "4 105\n");
-  const struct stat after = statOf(dir / "vx.rec");
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_nlink, 2u);
-  EXPECT_TRUE(leftoversIn(dir).empty());
-}
-
-// A replaced record keeps its mode, and as root its owner and group too: a
-// run as root on another person's record leaves it theirs.
-TEST_F(RecordTest, ReplacedRecordKeepsOwnerGroupAndMode) {
-  write("vx.rec", "1 100\n");
-  ::chmod(path("vx.rec").c_str(), 0640);
-  const bool root = ::geteuid() == 0;
-  if (root) {
-    ASSERT_EQ(::chown(path("vx.rec").c_str(), 65534, 65534), 0);
-  }
-  const struct stat before = statOf(dir / "vx.rec");
-  EXPECT_TRUE(save("vx.rec", 2, 100, 5).written);
-  EXPECT_EQ(read("vx.rec"), "2 105\n");
-  const struct stat after = statOf(dir / "vx.rec");
-  EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not written over
-  EXPECT_EQ(after.st_mode & 07777, 0640u);
-  EXPECT_EQ(after.st_uid, before.st_uid);
-  EXPECT_EQ(after.st_gid, before.st_gid);
-  if (!root) std::cout << "[   NOTE   ] the owner kept by a run as root is tried only as root\n";
-
-  // A new record gets the mode of any new file (0666 less the umask).
-  const mode_t mask = ::umask(022);
-  EXPECT_TRUE(save("new.rec", 1, 0, 7).written);
-  ::umask(mask);
-  EXPECT_EQ(read("new.rec"), "1 7\n");
-  EXPECT_EQ(statOf(dir / "new.rec").st_mode & 07777, 0644u);
-}
-
-// A save by a person who may write the record but not its directory, and
-// one by a person who may write a record someone else owns: neither can be
-// a replace, both are written in place, the same file with its owner. As
-// root this runs as nobody; with no such user it is skipped.
-TEST_F(RecordTest, RecordInADirectoryThePersonCanNotWrite) {
-  std::filesystem::create_directory(dir / "ro");
-  write("ro/vx.rec", "3 100\n");
-  write("ro/theirs.rec", "8 50\n");
-  ::chmod(path("ro/theirs.rec").c_str(), 0666);
-  uid_t uid = ::geteuid();
-  gid_t gid = ::getegid();
-  const bool root = uid == 0;
-  if (root) {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "as root, and no ordinary user (nobody) to run as";
-    uid = nobody->pw_uid;
-    gid = nobody->pw_gid;
-    ASSERT_EQ(::chown(path("ro/vx.rec").c_str(), uid, gid), 0);
-  }
-  ::chmod(path("ro").c_str(), 0555);
-  const struct stat before = statOf(dir / "ro" / "vx.rec");
-  const struct stat theirsBefore = statOf(dir / "ro" / "theirs.rec");
-
-  const int status = inChild([&] {
-    if (root && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
-      return 10;
-    if (::access(path("ro").c_str(), W_OK) == 0) return 11;  // the directory must not be writable
-    if (!saveRecord(path("ro/vx.rec"), 4, 100, 25).written) return 12;
-    if (!saveRecord(path("ro/theirs.rec"), 9, 50, 1).written) return 13;
-    return 0;
-  });
-  ::chmod(path("ro").c_str(), 0755);
-  ASSERT_EQ(status, 0);
-  EXPECT_EQ(read("ro/vx.rec"), "4 125\n");
-  EXPECT_EQ(read("ro/theirs.rec"), "9 51\n");
-  const struct stat after = statOf(dir / "ro" / "vx.rec");
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_uid, before.st_uid);
-  EXPECT_EQ(statOf(dir / "ro" / "theirs.rec").st_ino, theirsBefore.st_ino);
-  EXPECT_EQ(statOf(dir / "ro" / "theirs.rec").st_uid, theirsBefore.st_uid);
-  EXPECT_TRUE(leftoversIn(dir / "ro").empty());
-
-  // A person who may write the directory but does not own the world-writable
-  // record: a new file could not be given its owner, so it is written over.
-  if (root) {
-    ::chmod(path("ro").c_str(), 0777);
-    const int again = inChild([&] {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) return 10;
-      return saveRecord(path("ro/theirs.rec"), 2, 0, 1).written ? 0 : 12;
-    });
-    ::chmod(path("ro").c_str(), 0755);
-    EXPECT_EQ(again, 0);
-    EXPECT_EQ(read("ro/theirs.rec"), "2 52\n");
-    EXPECT_EQ(statOf(dir / "ro" / "theirs.rec").st_ino, theirsBefore.st_ino);
-    EXPECT_EQ(statOf(dir / "ro" / "theirs.rec").st_uid, 0u);
-  }
 }
 
 // Two tutors started on a record of 100 seconds, saving in either order:
@@ -303,14 +131,14 @@ TEST_F(RecordTest, TwoTutorsSavingInEitherOrderKeepBothRunsSeconds) {
 // seconds while this one practises, and saving after this one has left.
 TEST_F(RecordTest, TwoWholeTutorsOnOneRecord) {
   write("vx.rec", "1 100\n");
-  toMenu();
+  toMenu(keys());
   keys().action([this] { saveRecord(path("vx.rec"), 7, 100, 10); });
   typeDrill(keys(), 20000);
-  keys().key(' ').key(27).key(27);
+  keys().key(' ').key(kEsc).key(kEsc);
   const std::string spent = "You spent 0 Hr 0 Min 20 Sec typing this time.";
   std::string shown;
   keys()
-      .key(27)
+      .key(kEsc)
       .action([&] { shown = text(15, 10, static_cast<int>(spent.size())); })
       .key(' ')
       .key(' ');
@@ -322,9 +150,9 @@ TEST_F(RecordTest, TwoWholeTutorsOnOneRecord) {
   // The other way round: this tutor leaves first, the other saves after it.
   write("vx.rec", "1 100\n");
   ScriptedConsole fresh;
-  fresh.script().key(' ').key(' ');
+  toMenu(fresh.script());
   typeDrill(fresh.script(), 20000);
-  fresh.script().key(' ').key(27).key(27).key(27).key(' ').key(' ');
+  fresh.script().key(' ').key(kEsc).key(kEsc).key(kEsc).key(' ').key(' ');
   run(files());
   EXPECT_EQ(read("vx.rec"), "1 120\n");
   EXPECT_TRUE(saveRecord(path("vx.rec"), 7, 100, 10).written);
@@ -362,91 +190,6 @@ TEST_F(RecordTest, SimultaneousSavesLoseNoSecond) {
   EXPECT_TRUE(leftoversIn(dir).empty());
 }
 
-// A lock held by some other program for good does not keep the tutor from
-// saving: after the wait it saves without the lock.
-TEST_F(RecordTest, LockHeldByAnotherProgramDelaysTheSaveOnly) {
-  write("vx.rec", "1 100\n");
-  const int fd = ::open(path("vx.rec").c_str(), O_RDONLY);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  RecordSaveOptions options;
-  options.lockWaitMs = 100;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(save("vx.rec", 2, 100, 5, options).written);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-  ::close(fd);
-  EXPECT_EQ(read("vx.rec"), "2 105\n");
-}
-
-// Temporary files that earlier saves left (killed half-way) are removed at
-// the next save; files of other names, links, directories and a temporary
-// file that a save now running holds are left alone.
-TEST_F(RecordTest, LeftoversOfEarlierSavesAreRemoved) {
-  write("vx.rec", "1 100\n");
-  write(".morvane-record-AbC123", "1 50\n");
-  write(".morvane-record-zz9ZZ0", "");
-  write(".morvane-record-held01", "1 60\n");
-  const std::vector<std::string> kept = {".morvane-record-AbC12", ".morvane-record-AbC1234",
-                                         ".morvane-record-AbC12-", "morvane-record-AbC123",
-                                         ".morvane-record-AbC123.bak"};
-  for (const auto& name : kept) write(name, "keep\n");
-  std::filesystem::create_directory(dir / ".morvane-record-Dir001");
-  write("target", "keep\n");
-  std::filesystem::create_symlink("target", dir / ".morvane-record-Link01");
-  const int held = ::open(path(".morvane-record-held01").c_str(), O_RDONLY);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
-
-  for (const bool unnamed : {true, false}) {
-    RecordSaveOptions options;
-    options.unnamedTemporary = unnamed;
-    EXPECT_TRUE(save("vx.rec", 2, 100, 5, options).written);
-  }
-  ::close(held);
-  EXPECT_EQ(read("vx.rec"), "2 110\n");
-  EXPECT_FALSE(exists(".morvane-record-AbC123"));
-  EXPECT_FALSE(exists(".morvane-record-zz9ZZ0"));
-  EXPECT_TRUE(exists(".morvane-record-held01"));
-  for (const auto& name : kept) EXPECT_EQ(read(name), "keep\n") << name;
-  EXPECT_TRUE(std::filesystem::is_directory(dir / ".morvane-record-Dir001"));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / ".morvane-record-Link01"));
-  EXPECT_EQ(read("target"), "keep\n");
-
-  EXPECT_TRUE(isRecordTemporary(".morvane-record-aZ0b9Y"));
-  EXPECT_FALSE(isRecordTemporary(".morvane-record-aZ0b9"));
-  EXPECT_FALSE(isRecordTemporary(".morvane-record-aZ0_9Y"));
-}
-
-// Saves killed at random moments, with an unnamed and with a named
-// temporary file: the record is always one whole line, and after the next
-// save no temporary file is left.
-TEST_F(RecordTest, KilledSavesLeaveAWholeRecordAndNoLeftover) {
-  std::mt19937 random(20261224);
-  for (const bool unnamed : {true, false}) {
-    write("vx.rec", "1 100\n");
-    RecordSaveOptions options;
-    options.unnamedTemporary = unnamed;
-    int leftAfterKill = 0;
-    constexpr int kTrials = 100;
-    for (int trial = 0; trial < kTrials; ++trial) {
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        for (;;) saveRecord(path("vx.rec"), 1, 0, 1, options);
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(200 + random() % 3000));
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-      const std::string content = read("vx.rec");
-      ASSERT_TRUE(std::regex_match(content, std::regex("1 [0-9]+\n")))
-          << "trial " << trial << ": '" << content << "'";
-      leftAfterKill += static_cast<int>(leftoversIn(dir).size());
-    }
-    std::cout << "[   NOTE   ] " << (unnamed ? "unnamed" : "named")
-              << " temporary: " << leftAfterKill << " of " << kTrials
-              << " kills left a temporary file until the next save\n";
-    EXPECT_TRUE(save("vx.rec", 1, 0, 0, options).written);
-    EXPECT_TRUE(leftoversIn(dir).empty()) << (unnamed ? "unnamed" : "named");
-  }
-}
-
 // A save that fails when the program is interrupted: nothing on the
 // screen, and on standard error (once the terminal is given back) the
 // record's name, the system's reason and the seconds of the run not saved.
@@ -466,8 +209,8 @@ TEST_F(RecordTest, FailedSaveOnASignalIsReportedOnStandardError) {
   for (const auto& c : cases) {
     write("gone/vx.rec", "2 100\n");
     ScriptedConsole fresh;
-    fresh.script().key(' ').key(' ');
-    fresh.script().key('2').key('j').key(13);
+    toMenu(fresh.script());
+    fresh.script().key('2').key('j').key(kEnter);
     fresh.script().key('j').key(' ', 4000).key('j', 3000);
     fresh.script().action([this] { std::filesystem::remove_all(dir / "gone"); });
     fresh.script().interrupt(SIGTERM, 500);
@@ -492,9 +235,9 @@ TEST_F(RecordTest, FailedSaveOnASignalIsReportedOnStandardError) {
 TEST_F(RecordTest, FailedSaveAtExitGivesTheReasonAfterTheScreens) {
   std::filesystem::create_directory(dir / "gone");
   write("gone/vx.rec", "2 100\n");
-  toMenu();
+  toMenu(keys());
   keys().action([this] { std::filesystem::remove_all(dir / "gone"); });
-  keys().key(27);
+  keys().key(kEsc);
   auto args = files();
   args[3] = path("gone/vx.rec");
   run(args);
@@ -502,43 +245,12 @@ TEST_F(RecordTest, FailedSaveAtExitGivesTheReasonAfterTheScreens) {
   EXPECT_EQ(text(1, 1, 33), "Error: can not write record file.");
 
   ScriptedConsole fresh;
-  fresh.script().key(' ').key(' ').key(27).key(' ').key(' ').key(' ');
+  exitFromMenu(toMenu(fresh.script())).key(' ');
   const auto result = run(args);
   EXPECT_FALSE(ended);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.message, "morvane: can not write record file '" + path("gone/vx.rec") + "': " +
                                 std::strerror(ENOENT) + "; 0 seconds of this run not saved");
-}
-
-// A disk that will take no more (here a file size limit of 0 bytes): the
-// save fails with the system's reason, the old record stays whole and no
-// temporary file is left.
-TEST_F(RecordTest, SaveOnAFullDiskLeavesTheOldRecord) {
-  write("vx.rec", "1 100\n");
-  for (const bool unnamed : {true, false}) {
-    const int status = inChild([&] {
-      std::signal(SIGXFSZ, SIG_IGN);
-      const rlimit none{0, 0};
-      if (::setrlimit(RLIMIT_FSIZE, &none) != 0) return 10;
-      RecordSaveOptions options;
-      options.unnamedTemporary = unnamed;
-      const RecordSave saved = saveRecord(path("vx.rec"), 2, 100, 5, options);
-      if (saved.written) return 11;
-      return saved.reason == std::strerror(EFBIG) ? 0 : 12;
-    });
-    EXPECT_EQ(status, 0) << (unnamed ? "unnamed" : "named");
-    EXPECT_EQ(read("vx.rec"), "1 100\n");
-    EXPECT_TRUE(leftoversIn(dir).empty());
-  }
-  // A first save that fails leaves no empty record behind.
-  const int status = inChild([&] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit none{0, 0};
-    if (::setrlimit(RLIMIT_FSIZE, &none) != 0) return 10;
-    return saveRecord(path("new.rec"), 2, 0, 5).written ? 11 : 0;
-  });
-  EXPECT_EQ(status, 0);
-  EXPECT_FALSE(exists("new.rec"));
 }
 
 // Names with control characters reach standard error as escapes: a
@@ -556,7 +268,7 @@ TEST_F(RecordTest, NamesWithControlCharactersAreShownHarmlessly) {
   EXPECT_EQ(result.message.find('\033'), std::string::npos);
 
   ScriptedConsole fresh;
-  fresh.script().key(' ').key(' ').interrupt(SIGHUP);
+  toMenu(fresh.script()).interrupt(SIGHUP);
   args = files();
   args[3] = path("no-such-dir/" + hostile + ".rec");
   const auto interrupted = run(args);

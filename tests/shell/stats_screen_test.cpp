@@ -4,7 +4,12 @@
 #include "shell/statsscreen.h"
 
 #include <csignal>
+#include <functional>
+#include <utility>
 
+#include "keyboard/keytable.h"
+#include "shell/datafiles.h"
+#include "shell/drillcommands.h"
 #include "stats/store.h"
 #include "tutor_fixture.h"
 
@@ -230,6 +235,43 @@ TEST_F(StatsScreenTest, ATemplateThatCannotBeOpenedEndsAsInTheTutor) {
   EXPECT_EQ(text(10, 10, 20), message.substr(0, 20));
 }
 
+// The heat is drawn in colours of the screen's own: the key table keeps
+// the template's colours, as every later keyboard draws them.
+TEST_F(StatsScreenTest, TheHeatMapLeavesTheKeyTableAsTheTemplateSetIt) {
+  fill({strikes('a', 100, 0, "", 200), strikes('t', 100, 30, "r", 200)});
+  show(files());
+  ASSERT_TRUE(ended);
+  const auto drawn = keyColor;
+  resetKeyTable();
+  ASSERT_TRUE(loadKeyTemplate("uk.key", path("uk.key")).loaded);
+  EXPECT_EQ(drawn, keyColor);
+  EXPECT_EQ(attr(placeOf('t').x, placeOf('t').y) & 0x0F, statsscreen::colourOf(4));
+}
+
+// A template name with control characters (as a shell's $'...' gives) is
+// shown on the screen as the person gave it, but written to standard error
+// with its escape as text, so it cannot recolour the person's terminal; the
+// tutor, the drill and this screen load the template the same way.
+TEST_F(StatsScreenTest, ATemplateNameIsHarmlessOnStandardErrorInEveryCommand) {
+  const std::string name = "bad\033[31mname";
+  const std::string message = "Error: bad\\033[31mname can not open keyboard template --Quit now";
+  const std::vector<std::string> args = {"a", "b", name};
+  const std::pair<const char*, std::function<ProgramResult()>> commands[] = {
+      {"stats", [&] { return runStatsScreen(args); }},
+      {"tutor", [&] { return runTutor(args); }},
+      {"drill", [&] { return runDrill(args, 35); }},
+  };
+  for (const auto& [command, run] : commands) {
+    SCOPED_TRACE(command);
+    const ProgramResult result = run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.message, message);
+    EXPECT_EQ(result.message.find('\033'), std::string::npos);
+    // On the screen the escape is a cell of its own: its glyph, not a command.
+    EXPECT_EQ(text(10, 10, 15), "Error: bad\u2190[31m");
+  }
+}
+
 TEST_F(StatsScreenTest, AnUnreadableDatabaseIsReportedNotShown) {
   write("vx.db", std::string(4096, 'x'));
   const auto result = show(files());
@@ -243,11 +285,11 @@ TEST_F(StatsScreenTest, AnUnreadableDatabaseIsReportedNotShown) {
 // The person practises in the tutor, then looks: their own wrong keys are
 // on the keyboard and at the top of the weakest keys.
 TEST_F(StatsScreenTest, DrawnFromWhatTheTutorStored) {
-  toMenu();
+  toMenu(keys());
   keys().key('3');
   for (int i = 0; i < 10; ++i) keys().type("rhe sample line", 150).key(' ');
-  keys().key(27);
-  exitFromMenu();
+  keys().key(kEsc);
+  exitFromMenu(keys());
   run(files());
   ASSERT_FALSE(ended);
 

@@ -67,20 +67,20 @@ TEST_F(StatsTutorTest, LinesOfEveryModeAreStoredWithTheirFiguresAndKeys) {
   std::string drillTyped = drill;
   drillTyped[4] = 'k';
   const std::vector<Case> cases = {
-      {"letter", [&](ScriptedPlatform& k) { k.key('2').key('j').key(13).type(drillTyped, 100).key(' '); },
+      {"letter", [&](ScriptedPlatform& k) { k.key('2').key('j').key(kEnter).type(drillTyped, 100).key(' '); },
        drill, drillTyped, 0, true},
       {"sentence", [](ScriptedPlatform& k) { k.key('3').type("thw sample line", 100).key(' '); },
        "the sample line", "thw sample line", 0, true},
       {"course", [](ScriptedPlatform& k) { k.key('1').key('c').type("first course linr", 100).key(' '); },
        "first course line", "first course linr", 1, true},
-      {"text", [](ScriptedPlatform& k) { k.key('4').key(13).type("the sample lime", 100); },
+      {"text", [](ScriptedPlatform& k) { k.key('4').key(kEnter).type("the sample lime", 100); },
        "the sample line", "the sample lime", 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     std::filesystem::remove(db());
     ScriptedConsole fresh;
-    fresh.script().key(' ').key(' ');
+    toMenu(fresh.script());
     c.script(fresh.script());
     const auto result = run(files());
     EXPECT_TRUE(ended);
@@ -115,10 +115,10 @@ TEST_F(StatsTutorTest, LinesOfEveryModeAreStoredWithTheirFiguresAndKeys) {
 }
 
 TEST_F(StatsTutorTest, LinesLeftEarlyAreStoredMarkedAndUntypedOnesAreNot) {
-  toMenu();
-  keys().key('3').type("the", 100).key(13);  // Enter after three keys
-  keys().key(27);                             // Esc before a key: the mode ends, no line
-  exitFromMenu();
+  toMenu(keys());
+  keys().key('3').type("the", 100).key(kEnter);  // Enter after three keys
+  keys().key(kEsc);                             // Esc before a key: the mode ends, no line
+  exitFromMenu(keys());
   const auto result = run(files());
   EXPECT_FALSE(ended);
   EXPECT_EQ(result.message, "");
@@ -129,7 +129,7 @@ TEST_F(StatsTutorTest, LinesLeftEarlyAreStoredMarkedAndUntypedOnesAreNot) {
 }
 
 TEST_F(StatsTutorTest, AnInterruptMidLineStoresTheLine) {
-  toMenu();
+  toMenu(keys());
   keys().key('3').type("the sa", 100);
   keys().interrupt(SIGTERM, 300);
   const auto result = run(files());
@@ -147,8 +147,8 @@ TEST_F(StatsTutorTest, AnInterruptMidLineStoresTheLine) {
 TEST_F(StatsTutorTest, TwoRunsOnOneRecordAddToOneDatabase) {
   for (int i = 0; i < 2; ++i) {
     ScriptedConsole fresh;
-    fresh.script().key(' ').key(' ').key('3').type("the sample line", 80).key(' ').key(27);
-    fresh.script().key(27).key(' ').key(' ');
+    toMenu(fresh.script()).key('3').type("the sample line", 80).key(' ').key(kEsc);
+    fresh.script().key(kEsc).key(' ').key(' ');
     run(files());
     EXPECT_FALSE(ended);
   }
@@ -161,7 +161,7 @@ TEST_F(StatsTutorTest, ADatabaseThatCannotBeWrittenLeavesPracticeAsItIs) {
   // The person's session: a sentence line with its score, then Exit.
   auto session = [](ScriptedPlatform& k, bool toTheEnd) {
     k.key(' ').key(' ').key('3').type("thw sample line", 100).key(' ');
-    if (toTheEnd) k.key(27).key(27).key(' ').key(' ');
+    if (toTheEnd) k.key(kEsc).key(kEsc).key(' ').key(' ');
   };
   auto runOnce = [&](bool toTheEnd, Screen& seen, ProgramResult& result, std::string& record) {
     std::filesystem::remove(path("vx.rec"));
@@ -226,7 +226,7 @@ TEST_F(StatsTutorTest, ADatabaseThatCannotBeWrittenLeavesPracticeAsItIs) {
 
 TEST_F(StatsTutorTest, TheWarningFollowsTheTutorsOwnMessage) {
   std::filesystem::create_directory(db());
-  toMenu();
+  toMenu(keys());
   keys().key('3').type("the", 100).interrupt(SIGINT, 100);
   auto result = run(files());
   EXPECT_EQ(result.status, 128 + SIGINT);
@@ -241,8 +241,8 @@ TEST_F(StatsTutorTest, TheWarningFollowsTheTutorsOwnMessage) {
 }
 
 TEST_F(StatsTutorTest, NoDatabaseIsMadeByARunWithoutPractice) {
-  toMenu();
-  exitFromMenu();
+  toMenu(keys());
+  exitFromMenu(keys());
   run(files());
   EXPECT_FALSE(exists("vx.db"));
 }

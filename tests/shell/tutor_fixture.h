@@ -15,6 +15,7 @@
 #include "keyboard/keytable.h"
 #include "shell/program.h"
 #include "support/screen_expect.h"
+#include "support/scripted_keys.h"
 
 // Keys a to z on two rows, one finger each, and ten bar colours.
 inline constexpr const char* kSmallTemplate =
@@ -77,11 +78,6 @@ class TutorTest : public ::testing::Test {
   }
 
   ScriptedPlatform& keys() { return console.script(); }
-  // A key cuts the demonstration short and leads to the menu, whose first
-  // screen (the total time) then waits for one more key.
-  ScriptedPlatform& toMenu() { return keys().key(' ').key(' '); }
-  // From the main menu, Esc leaves: spent time, closing screen, end.
-  ScriptedPlatform& exitFromMenu() { return keys().key(27).key(' ').key(' '); }
 
   ScriptedConsole console;
   std::filesystem::path dir;

@@ -20,8 +20,8 @@ constexpr const char* kTotalZero = "The total time you spent on practice was: 0 
 }
 
 TEST_F(TutorTest, NormalRunShowsTotalMenuAndLeavesThroughClosingScreens) {
-  toMenu();
-  exitFromMenu();
+  toMenu(keys());
+  exitFromMenu(keys());
   const auto result = run(files());
   EXPECT_FALSE(ended);
   EXPECT_EQ(result.status, 0);
@@ -75,8 +75,8 @@ TEST_F(TutorTest, ColourWordChoosesTheBackground) {
 TEST_F(TutorTest, DefaultsApplyWithoutArguments) {
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
-  toMenu();
-  exitFromMenu();
+  toMenu(keys());
+  exitFromMenu(keys());
   const auto result = run({});
   std::filesystem::current_path(old);
   EXPECT_FALSE(ended);
@@ -89,7 +89,7 @@ TEST_F(TutorTest, TwoArgumentsKeepTheDefaultTemplateAndRecord) {
   std::filesystem::current_path(dir);
   write("other.txt", "other sample\n");
   write("other-course.txt", "other course line\n");
-  toMenu();
+  toMenu(keys());
   keys().key('1').key('c');  // course: practise the current line
   run({"other.txt", "other-course.txt"});
   std::filesystem::current_path(old);
@@ -98,8 +98,8 @@ TEST_F(TutorTest, TwoArgumentsKeepTheDefaultTemplateAndRecord) {
 }
 
 TEST_F(TutorTest, ArgumentsAfterTheFifthAreIgnored) {
-  toMenu();
-  exitFromMenu();
+  toMenu(keys());
+  exitFromMenu(keys());
   const auto result = run(files({"mono", path("nothing"), "more"}));
   EXPECT_FALSE(ended);
   EXPECT_EQ(result.status, 0);
@@ -119,7 +119,7 @@ TEST_F(TutorTest, MissingTemplateEndsWithStatusOne) {
 }
 
 TEST_F(TutorTest, MenuScreen) {
-  toMenu();
+  toMenu(keys());
   run(files());
   EXPECT_TRUE(ended);
   EXPECT_EQ(text(1, 1, 1), "╔");
@@ -163,7 +163,7 @@ TEST_F(TutorTest, EveryMenuKeyInBothCases) {
   };
   for (const auto& c : cases) {
     ScriptedConsole fresh;
-    fresh.script().key(' ').key(' ').key(c.key);
+    toMenu(fresh.script()).key(c.key);
     try {
       runTutor(files());
       ADD_FAILURE() << "the tutor ended without waiting, key " << c.key;
@@ -175,8 +175,8 @@ TEST_F(TutorTest, EveryMenuKeyInBothCases) {
 }
 
 TEST_F(TutorTest, KeysThatDismissAMessageNeverLeave) {
-  toMenu();
-  keys().key('x').key(27);  // default message, dismissed with Esc
+  toMenu(keys());
+  keys().key('x').key(kEsc);  // default message, dismissed with Esc
   keys().key('3');           // still in the menu: sentence practice
   run(files());
   EXPECT_TRUE(ended);
@@ -184,7 +184,7 @@ TEST_F(TutorTest, KeysThatDismissAMessageNeverLeave) {
 }
 
 TEST_F(TutorTest, FunctionKeysAtTheMenuDoNothing) {
-  toMenu();
+  toMenu(keys());
   keys().extended(59).extended(72);
   run(files());
   EXPECT_TRUE(ended);
@@ -202,7 +202,7 @@ TEST_F(TutorTest, BothInputFilesMissing) {
   EXPECT_EQ(text(10, 10, static_cast<int>(course.size())), course);
 
   ScriptedConsole fresh;
-  fresh.script().key(' ').key(' ').key(' ');
+  toMenu(fresh.script()).key(' ');
   const auto done = run({path("none.txt"), path("none-course.txt"), path("uk.key"), path("vx.rec")});
   EXPECT_FALSE(ended);
   EXPECT_EQ(done.status, 0);
@@ -217,7 +217,7 @@ TEST_F(TutorTest, SampleMissingShowsItsMessageAndTheModesSaySo) {
   EXPECT_EQ(text(10, 10, static_cast<int>(message.size())), message);
 
   ScriptedConsole fresh;
-  fresh.script().key(' ').key(' ').key(' ').key('3').key(' ').key('4');
+  toMenu(fresh.script()).key(' ').key('3').key(' ').key('4');
   run({path("none.txt"), path("vxcourse.txt"), path("uk.key"), path("vx.rec")});
   EXPECT_EQ(at(15, 20, "Sorry, can not find sample file, please select file."), "Sorry, can not find sample file, please select file.");
 }
@@ -230,7 +230,7 @@ TEST_F(TutorTest, SentenceWithoutSampleFile) {
 }
 
 TEST_F(TutorTest, FileCommandScreen) {
-  toMenu();
+  toMenu(keys());
   keys().key('5');
   run(files());
   EXPECT_EQ(at(10, 14, "You can input a file name where the samples can come from."), "You can input a file name where the samples can come from.");
@@ -246,9 +246,9 @@ TEST_F(TutorTest, FileCommandScreen) {
 
 TEST_F(TutorTest, FileCommandSwitchesTheSampleFile) {
   write("new.txt", "a brand new line\n");
-  toMenu();
-  keys().key('3').key(27);  // sentence practice reads its lines, then back
-  keys().key('5').type(path("new.txt")).key(13);
+  toMenu(keys());
+  keys().key('3').key(kEsc);  // sentence practice reads its lines, then back
+  keys().key('5').type(path("new.txt")).key(kEnter);
   keys().key('3');
   run(files());
   EXPECT_TRUE(ended);
@@ -256,22 +256,22 @@ TEST_F(TutorTest, FileCommandSwitchesTheSampleFile) {
 }
 
 TEST_F(TutorTest, FileCommandWithABadNameKeepsTheFileInUse) {
-  toMenu();
-  keys().key('5').type(path("none.txt")).key(13);
+  toMenu(keys());
+  keys().key('5').type(path("none.txt")).key(kEnter);
   run(files());
   EXPECT_TRUE(ended);
   EXPECT_EQ(at(10, 20, "Sorry, can not open this file."), "Sorry, can not open this file.");
   EXPECT_EQ(attr(10, 20) & 0x0F, 14);
 
   ScriptedConsole fresh;
-  fresh.script().key(' ').key(' ').key('5').type(path("none.txt")).key(13).key(' ').key('3');
+  toMenu(fresh.script()).key('5').type(path("none.txt")).key(kEnter).key(' ').key('3');
   run(files());
   EXPECT_EQ(at(2, 8, "the sample line"), "the sample line");
 }
 
 TEST_F(TutorTest, FileCommandWithABadNameAndNoSampleFile) {
   keys().key(' ').key(' ').key(' ');
-  keys().key('f').type(path("none.txt")).key(13);
+  keys().key('f').type(path("none.txt")).key(kEnter);
   run({path("none.txt"), path("vxcourse.txt"), path("uk.key"), path("vx.rec")});
   EXPECT_EQ(at(10, 18, "Sorry, can not open this file."), "Sorry, can not open this file.");
   EXPECT_EQ(at(10, 19, "You have to declare a proper file to do sentence pratice."), "You have to declare a proper file to do sentence pratice.");
@@ -280,7 +280,7 @@ TEST_F(TutorTest, FileCommandWithABadNameAndNoSampleFile) {
 TEST_F(TutorTest, FileCommandGivesTheModesASampleFile) {
   write("new.txt", "a brand new line\n");
   keys().key(' ').key(' ').key(' ');
-  keys().key('f').type(path("new.txt")).key(13);
+  keys().key('f').type(path("new.txt")).key(kEnter);
   keys().key('s');
   run({path("none.txt"), path("vxcourse.txt"), path("uk.key"), path("vx.rec")});
   EXPECT_EQ(at(2, 8, "a brand new line"), "a brand new line");
@@ -290,7 +290,7 @@ TEST_F(TutorTest, FileCommandLeftWithEscOrEmptyChangesNothing) {
   write("new.txt", "a brand new line\n");
   for (int ending : {27, 13}) {
     ScriptedConsole fresh;
-    fresh.script().key(' ').key(' ').key('5');
+    toMenu(fresh.script()).key('5');
     if (ending == 27) fresh.script().type(path("new.txt"));
     fresh.script().key(ending).key('3');
     try {
@@ -325,9 +325,9 @@ TEST_F(TutorTest, RecordFileIsReadAndTheTotalShown) {
 
 TEST_F(TutorTest, StoredCoursePositionIsUsedAndWrittenBack) {
   write("vx.rec", "2 725\n");
-  toMenu();
-  keys().key('1').key('c').key(27).key(27);  // the course at line 2, then back
-  exitFromMenu();
+  toMenu(keys());
+  keys().key('1').key('c').key(kEsc).key(kEsc);  // the course at line 2, then back
+  exitFromMenu(keys());
   run(files());
   EXPECT_FALSE(ended);
   EXPECT_EQ(read("vx.rec"), "2 725\n");
@@ -335,7 +335,7 @@ TEST_F(TutorTest, StoredCoursePositionIsUsedAndWrittenBack) {
 
 TEST_F(TutorTest, PositionBeyondTheCourseIsBroughtIntoRange) {
   write("vx.rec", "12 725\n");
-  toMenu();
+  toMenu(keys());
   keys().key('1').key('c');
   run(files());
   EXPECT_EQ(at(2, 8, "third course line"), "third course line");
@@ -345,7 +345,7 @@ TEST_F(TutorTest, PositionBeyondTheCourseIsBroughtIntoRange) {
 // Types the letter drill "j j j ... j" (77 characters) in ms of timing. The
 // watch starts after the 50 ms beep of the first key, so the keys span 50 ms more.
 void typeDrill(ScriptedPlatform& keys, uint32_t ms) {
-  keys.key('2').key('j').key(13);
+  keys.key('2').key('j').key(kEnter);
   keys.key('j');
   ms += 50;
   for (int i = 1; i < 77; ++i) keys.key(i % 2 ? ' ' : 'j', i == 76 ? ms - 75 * (ms / 76) : ms / 76);
@@ -353,11 +353,11 @@ void typeDrill(ScriptedPlatform& keys, uint32_t ms) {
 
 TEST_F(TutorTest, PractisedSecondsAreReportedAndAddedToTheTotal) {
   write("vx.rec", "1 1000\n");
-  toMenu();
+  toMenu(keys());
   typeDrill(keys(), 95000);
   keys().key(' ');            // shows the score
-  keys().key(27).key(27);     // ends the drill, then the letter mode
-  keys().key(27);             // Exit
+  keys().key(kEsc).key(kEsc);     // ends the drill, then the letter mode
+  keys().key(kEsc);             // Exit
   run(files());
   EXPECT_TRUE(ended);
   EXPECT_EQ(at(15, 10, "You spent 0 Hr 1 Min 35 Sec typing this time."), "You spent 0 Hr 1 Min 35 Sec typing this time.");
@@ -365,12 +365,12 @@ TEST_F(TutorTest, PractisedSecondsAreReportedAndAddedToTheTotal) {
 }
 
 TEST_F(TutorTest, TheSameModeRunTwiceIsCreditedOnce) {
-  toMenu();
+  toMenu(keys());
   for (int run = 0; run < 2; ++run) {
     typeDrill(keys(), 10000);
-    keys().key(' ').key(27).key(27);
+    keys().key(' ').key(kEsc).key(kEsc);
   }
-  exitFromMenu();
+  exitFromMenu(keys());
   run(files());
   EXPECT_FALSE(ended);
   EXPECT_EQ(read("vx.rec"), "1 20\n");
@@ -378,8 +378,8 @@ TEST_F(TutorTest, TheSameModeRunTwiceIsCreditedOnce) {
 
 TEST_F(TutorTest, RecordThatCannotBeWrittenIsReportedAndLeftAlone) {
   std::filesystem::create_directory(dir / "record-dir");
-  toMenu();
-  keys().key(27);
+  toMenu(keys());
+  keys().key(kEsc);
   run({path("vx.txt"), path("vxcourse.txt"), path("uk.key"), path("record-dir")});
   EXPECT_TRUE(ended);
   EXPECT_EQ(at(1, 1, "Error: can not write record file."), "Error: can not write record file.");
@@ -387,7 +387,7 @@ TEST_F(TutorTest, RecordThatCannotBeWrittenIsReportedAndLeftAlone) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / "record-dir"));
 
   ScriptedConsole fresh;
-  fresh.script().key(' ').key(' ').key(27).key(' ').key(' ').key(' ');
+  exitFromMenu(toMenu(fresh.script())).key(' ');
   const auto result = run({path("vx.txt"), path("vxcourse.txt"), path("uk.key"), path("no/such/dir/vx.rec")});
   EXPECT_FALSE(ended);
   EXPECT_EQ(result.status, 0);
@@ -397,16 +397,16 @@ TEST_F(TutorTest, ReadOnlyRecordIsLeftAsItWas) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   write("vx.rec", "3 500\n");
   chmod(path("vx.rec").c_str(), 0444);
-  toMenu();
-  keys().key(27).key(' ').key(' ').key(' ');
+  toMenu(keys());
+  keys().key(kEsc).key(' ').key(' ').key(' ');
   run(files());
   EXPECT_EQ(read("vx.rec"), "3 500\n");
 }
 
 TEST_F(TutorTest, InterruptDuringPracticeSavesTheRecord) {
   write("vx.rec", "2 100\n");
-  toMenu();
-  keys().key('2').key('j').key(13);
+  toMenu(keys());
+  keys().key('2').key('j').key(kEnter);
   keys().key('j').key(' ', 4000).key('j', 3000);
   keys().interrupt(SIGTERM, 500);
   const auto result = run(files());
@@ -424,7 +424,7 @@ TEST_F(TutorTest, InterruptBeforeTheMenuLeavesTheRecordAlone) {
 }
 
 TEST_F(TutorTest, HelpPage) {
-  toMenu();
+  toMenu(keys());
   keys().key('h');
   run(files());
   EXPECT_TRUE(rowsAre(2, {" " + std::string(helpRows[0]), ""}));
@@ -440,7 +440,7 @@ TEST_F(TutorTest, HelpPage) {
 }
 
 TEST_F(TutorTest, ClosingScreen) {
-  toMenu();
+  toMenu(keys());
   keys().key('0').key(' ');
   run(files());
   EXPECT_TRUE(ended);

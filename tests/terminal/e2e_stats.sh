@@ -39,6 +39,13 @@ wait_text 2 25 "Press any key to leave."
 keys x
 expect_ended 0
 
+# --- a template name with an escape in it: text on standard error -------------
+launch -C typing badname 80 25 xterm-256color C.UTF-8 --stats a b $'bad\e[31mname'
+expect_ended 1
+grep -qxF 'Error: bad\033[31mname can not open keyboard template --Quit now' "$work/badname/stderr" ||
+  fail "the template's name is not shown as text on standard error: $(od -c "$work/badname/stderr")"
+if grep -q $'\e' "$work/badname/stderr"; then fail "the name's escape reached standard error as it is"; fi
+
 # --- the export --------------------------------------------------------------
 csv=$(cd "$home_dir" && "$exe" --export csv) || fail "the CSV export failed"
 [[ $(wc -l <<< "$csv") == 2 ]] || fail "the CSV export is not a header and one line: $csv"

@@ -1,0 +1,90 @@
+#include "shell/session.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "console/colors.h"
+#include "console/console.h"
+#include "console/helpers.h"
+#include "console/platform.h"
+#include "console/printable.h"
+#include "shell/record.h"
+
+namespace {
+constexpr const char* kDefaults[] = {"vx.txt", "vxcourse.txt", "uk.key", "vx.rec", "color"};
+}  // namespace
+
+TutorFiles filesOf(const std::vector<std::string>& positional) {
+  std::string values[5];
+  for (size_t i = 0; i < 5; ++i) values[i] = i < positional.size() ? positional[i] : kDefaults[i];
+  return {values[0], values[1], values[2], values[3], values[4]};
+}
+
+void setBackgroundFor(const std::string& colourWord) {
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  std::string word;
+  for (const char c : colourWord) word += lower(c);
+  setBackground(word == "color" ? color::blue : color::black);
+}
+
+Session::Session(TutorFiles files)
+    : files_(std::move(files)), statistics_(stats::databasePathFor(files_.record)) {}
+
+void Session::loadTemplate() const {
+  loadKeyTemplateOrQuit(files_.templ, findDataFile(files_.templ));
+}
+
+bool Session::openSample(std::ifstream& stream) const {
+  if (openData(stream, files_.sample)) return true;
+  gotoXY(10, 10);
+  putText("Error: " + files_.sample + " text can not open.");
+  readKey();
+  return false;
+}
+
+void Session::seedPractice() const { seedRandom(static_cast<unsigned>(calendarSeconds() & 0xFFFF)); }
+
+void Session::readRecord() { ::readRecord(files_.record, coursePosition, totalSeconds); }
+
+bool Session::saveRecord(int16_t position) {
+  recordSaved_ = true;
+  const RecordSave saved = ::saveRecord(files_.record, position, totalSeconds, spentSeconds);
+  totalSeconds = saved.totalSeconds;
+  if (!saved.written) {
+    recordMessage_ = "morvane: can not write record file '" + printable(files_.record) +
+                     "': " + saved.reason + "; " + std::to_string(spentSeconds) +
+                     (spentSeconds == 1 ? " second" : " seconds") + " of this run not saved";
+  }
+  return saved.written;
+}
+
+void Session::saveRecordAtExit(int16_t position) {
+  if (!saveRecord(position)) {
+    putText("Error: can not write record file.");
+    readKey();
+  }
+}
+
+ProgramResult runInSession(const std::vector<std::string>& positional,
+                           const std::function<void(Session&)>& body) {
+  Session session(filesOf(positional));
+  setBackgroundFor(session.files().colour);
+  ProgramResult result;
+  {
+    stats::SinkScope lines(session.statistics());
+    try {
+      body(session);
+      // A record that could not be written at the end was shown on the
+      // screen; the reason follows on standard error. The end is still a
+      // normal one.
+      result = {0, session.recordMessage()};
+    } catch (const ProgramExit& e) {
+      result = {e.status, e.message};
+    } catch (const Interrupted& e) {
+      result = {128 + e.signal, session.recordMessage()};
+    }
+  }
+  const std::string warning = session.statistics().warning();
+  if (!warning.empty()) result.message += (result.message.empty() ? "" : "\n") + warning;
+  return result;
+}
