@@ -94,6 +94,9 @@ TEST_F(MenuScreensTest, DAndROpenTheDrillAndTheResultsInEitherCase) {
         << "key " << c.key << "\n"
         << dump();
   }
+  // Neither makes a database by looking.
+  EXPECT_FALSE(exists("vx.db"));
+  EXPECT_EQ(text(4, 3, 18), "No statistics yet.");
 }
 
 TEST_F(MenuScreensTest, TheDrillsSecondsCountIntoTheRunAndTheResultsShowThem) {
