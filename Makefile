@@ -24,13 +24,23 @@ build-asan: setup
 run: build
 	@./build/morvane $(ARGS)
 
+# make test tells each stage in a line (each build, the unit tests and the
+# terminal suite of each, each fuzz target) and shows the whole log only of a
+# stage that fails; the logs are in build*/logs/.
+STAGE = scripts/stage.sh
+TESTS = scripts/ctest-stage.sh
+
 test: test-default test-asan test-fuzz
 
-test-default: build
-	@ctest --preset default
+test-default: setup
+	@$(STAGE) build/logs/build.log "default build" \
+		sh -c 'cmake --preset default && cmake --build --preset default -j $(JOBS)'
+	@$(TESTS) default build/logs/ctest.log
 
-test-asan: build-asan
-	@ctest --preset asan
+test-asan: setup
+	@$(STAGE) build-asan/logs/build.log "asan build" \
+		sh -c 'cmake --preset asan && cmake --build --preset asan -j $(JOBS)'
+	@$(TESTS) asan build-asan/logs/ctest.log
 
 # Not part of test: types at the real program in a pseudo-terminal for about
 # two minutes and prints what each key costs (figures also in build-bench/bench.json).
@@ -54,7 +64,7 @@ fuzz: setup
 	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 test-fuzz: setup
-	@$(FUZZ_BUILD)
+	@$(STAGE) build-fuzz/logs/build.log "fuzz build" sh -c '$(FUZZ_BUILD)'
 	@fuzz/run.sh build-fuzz $(FUZZ_SMOKE_SECONDS)
 
 # The unit tests of the default build under valgrind; any error or leak fails.

@@ -18,7 +18,7 @@
 #include "console/console.h"
 #include "console/helpers.h"
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 #include "key_plan.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"

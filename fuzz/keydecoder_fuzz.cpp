@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "check.h"
-#include "console/keydecoder.h"
+#include "terminal/keydecoder.h"
 
 namespace {
 

@@ -62,7 +62,8 @@ for i in "${!targets[@]}"; do
   else
     failed=1
     echo "fuzz $t: FAILED (status $status) after ${runs:-?} runs; log $work/log"
-    grep -E "broken:|ERROR:|SUMMARY:|runtime error|Test unit written" -A2 "$work/log" | head -30
+    # The whole log but libFuzzer's progress lines ("#1024 NEW cov: ...").
+    grep -Ev '^#[0-9]+[[:space:]]+(INITED|NEW|REDUCE|pulse|RELOAD|DONE)' "$work/log"
   fi
 done
 exit $failed

@@ -6,8 +6,8 @@
 
 #include "console/console.h"
 #include "console/printable.h"
-#include "console/terminal.h"
 #include "shell/program.h"
+#include "terminal/terminal.h"
 
 namespace {
 

@@ -18,10 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include "stats/schema.h"
+#include "stats/sql.h"
 #include "stats/stats.h"
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace stats {
 
@@ -31,8 +32,6 @@ namespace stats {
 // takes the record's own name).
 std::string databasePathFor(const std::string& recordPath);
 
-// The schema this program writes; kept in PRAGMA user_version.
-inline constexpr int kSchemaVersion = 1;
 // How long a write waits for another tutor's transaction on the same database.
 inline constexpr int kBusyTimeoutMs = 1000;
 
@@ -121,19 +120,20 @@ class Store : public LineSink, public StrikeReader {
   struct Closer {
     void operator()(sqlite3* db) const;
   };
-  struct Finalizer {
-    void operator()(sqlite3_stmt* s) const;
-  };
-  using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
+  using Statement = sql::Statement;
 
+  // store.cpp: opening, the schema, failures.
   bool open() const;
   bool openToRead() const;
   bool prepareSchema() const;
-  bool writeLine(const LineRecord& line);
-  Statement prepare(const char* sql) const;
+  bool readVersion(int& version) const;
+  Statement prepare(const char* sql) const;  // fails the store when SQLite refuses it
   bool exec(const char* sql) const;
   void fail(const std::string& reason) const;
   void failWithDatabase(const char* what) const;
+  // writer.cpp
+  bool writeLine(const LineRecord& line);
+  // queries.cpp
   PeriodFigures period(int64_t from, int64_t to) const;
 
   std::string path_;
@@ -155,6 +155,8 @@ class SinkScope {
   SinkScope(const SinkScope&) = delete;
   SinkScope& operator=(const SinkScope&) = delete;
 };
+
+inline constexpr int64_t kDaySeconds = 86400;
 
 // Day number (since the epoch, UTC) of a calendar second, and "YYYY-MM-DD".
 int64_t dayOf(int64_t utcSeconds);

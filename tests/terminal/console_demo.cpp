@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "console/helpers.h"
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 
 namespace {
 

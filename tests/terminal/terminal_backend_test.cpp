@@ -16,8 +16,8 @@
 
 #include "console/platform.h"
 #include "console/screen.h"
-#include "console/term_caps.h"
-#include "console/terminal.h"
+#include "terminal/term_caps.h"
+#include "terminal/terminal.h"
 
 namespace {
 

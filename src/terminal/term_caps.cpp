@@ -1,4 +1,4 @@
-#include "console/term_caps.h"
+#include "terminal/term_caps.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "console/keydecoder.h"
+#include "terminal/keydecoder.h"
 
 #include <gtest/gtest.h>
 

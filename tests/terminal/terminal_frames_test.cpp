@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/frame_writer.h"
+#include "terminal/frame_writer.h"
 #include "console/screen.h"
-#include "console/term_caps.h"
-#include "console/terminal_look.h"
+#include "terminal/term_caps.h"
+#include "terminal/terminal_look.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -28,12 +28,12 @@
 #include <linux/kd.h>
 #endif
 
-#include "console/frame_writer.h"
-#include "console/keydecoder.h"
+#include "terminal/frame_writer.h"
+#include "terminal/keydecoder.h"
 #include "console/screen.h"
-#include "console/signals.h"
-#include "console/term_caps.h"
-#include "console/terminal_look.h"
+#include "terminal/signals.h"
+#include "terminal/term_caps.h"
+#include "terminal/terminal_look.h"
 
 namespace {
 

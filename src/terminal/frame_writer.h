@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "console/term_caps.h"
-#include "console/terminal_look.h"
+#include "terminal/term_caps.h"
+#include "terminal/terminal_look.h"
 
 // What the writer knows the terminal shows, kept from frame to frame.
 struct TerminalView {

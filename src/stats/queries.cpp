@@ -1,0 +1,219 @@
+// What the statistics screen, the export and the drill read from the store.
+// Reading never makes a database, also in a tutor's store.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
+#include "stats/failures.h"
+#include "stats/store.h"
+
+namespace stats {
+
+using failures::kCannotRead;
+
+namespace {
+
+LineEnd endOf(const std::string& s) {
+  if (s == "escaped") return LineEnd::escaped;
+  if (s == "skipped") return LineEnd::skipped;
+  return LineEnd::done;
+}
+
+uint32_t kpmOf(uint64_t keys, double seconds) {
+  if (seconds <= 0) return 0;
+  const double v = static_cast<double>(keys) * 60.0 / seconds;
+  return v >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(v);
+}
+
+uint32_t accuracyOf(uint64_t keys, uint64_t errors) {
+  if (keys == 0) return 0;
+  const uint64_t right = errors >= keys ? 0 : keys - errors;
+  return static_cast<uint32_t>(right * 100 / keys);
+}
+
+}  // namespace
+
+std::vector<KeyStrike> Store::recentStrikes(size_t limit) const {
+  std::vector<KeyStrike> out;
+  if (limit == 0 || !openToRead()) return out;
+  Statement s = prepare("SELECT expected, typed, ms FROM strikes ORDER BY line_id DESC, seq DESC LIMIT ?");
+  if (!s) return out;
+  s.bindAll(std::min<size_t>(limit, INT64_MAX));
+  while (s.step())
+    out.push_back({static_cast<uint8_t>(s.integer(0)), static_cast<uint8_t>(s.integer(1)),
+                   static_cast<uint32_t>(s.int64(2))});
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+KeyFigures Store::keyFigures(const std::vector<uint8_t>& characters, size_t window) const {
+  KeyFigures f;
+  if (window == 0 || characters.empty() || !openToRead()) return f;
+  struct Strike {
+    int64_t line, seq;
+    uint8_t expected, typed;
+    uint32_t ms;
+  };
+  std::vector<Strike> latest;
+  Statement s = prepare(
+      "SELECT line_id, seq, typed, ms FROM strikes WHERE expected = :expected "
+      "ORDER BY line_id DESC, seq DESC LIMIT :window");
+  if (!s) return f;
+  std::vector<uint8_t> seen;
+  for (uint8_t c : characters) {
+    if (c == 0 || std::find(seen.begin(), seen.end(), c) != seen.end()) continue;
+    seen.push_back(c);
+    s.reset();
+    s.bind(":expected", c).bind(":window", window);
+    while (s.step())
+      latest.push_back({s.int64(0), s.int64(1), c, static_cast<uint8_t>(s.integer(2)),
+                        static_cast<uint32_t>(s.int64(3))});
+  }
+  // Each character brought its own latest strikes; the key's are the latest
+  // of them all.
+  std::sort(latest.begin(), latest.end(), [](const Strike& a, const Strike& b) {
+    return a.line != b.line ? a.line > b.line : a.seq > b.seq;
+  });
+  if (latest.size() > window) latest.resize(window);
+  std::map<uint8_t, uint32_t> wrong;
+  uint64_t msSum = 0, msCount = 0;
+  for (const Strike& k : latest) {
+    ++f.strikes;
+    if (k.typed != k.expected) {
+      ++f.errors;
+      ++wrong[k.typed];
+    } else if (k.ms > 0 && k.ms <= kPauseMs) {
+      msSum += k.ms;
+      ++msCount;
+    }
+  }
+  f.meanMs = msCount > 0 ? static_cast<uint32_t>(msSum / msCount) : 0;
+  f.wrong.assign(wrong.begin(), wrong.end());
+  std::stable_sort(f.wrong.begin(), f.wrong.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  return f;
+}
+
+std::vector<DayFigures> Store::days(size_t count) const {
+  std::vector<DayFigures> out;
+  if (count == 0 || !openToRead()) return out;
+  // Newest first along the time index, so only the days shown are read,
+  // however long the history.
+  Statement s = prepare(
+      "SELECT when_utc, ended = 'done', keys, errors, seconds FROM lines ORDER BY when_utc DESC");
+  if (!s) return out;
+  bool full = false;
+  while (s.step()) {
+    const int64_t day = dayOf(s.int64(0));
+    if (out.empty() || out.back().day != day) {
+      if (out.size() == count) {
+        full = true;
+        break;
+      }
+      out.push_back(DayFigures{});
+      out.back().day = day;
+    }
+    DayFigures& d = out.back();
+    ++d.lines;
+    if (s.integer(1) != 0) {
+      d.keys += static_cast<uint64_t>(s.int64(2));
+      d.errors += static_cast<uint64_t>(s.int64(3));
+      d.seconds += s.real(4);
+    }
+  }
+  if (!full && !s.ranToEnd()) failWithDatabase(kCannotRead);
+  for (DayFigures& d : out) {
+    d.keysPerMinute = kpmOf(d.keys, d.seconds);
+    d.accuracy = accuracyOf(d.keys, d.errors);
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+PeriodFigures Store::period(int64_t from, int64_t to) const {
+  PeriodFigures p;
+  Statement s = prepare(
+      "SELECT count(*), coalesce(sum(strikes), 0), coalesce(sum(seconds), 0),"
+      " coalesce(sum(CASE WHEN ended = 'done' THEN keys ELSE 0 END), 0),"
+      " coalesce(sum(CASE WHEN ended = 'done' THEN errors ELSE 0 END), 0),"
+      " coalesce(sum(CASE WHEN ended = 'done' THEN seconds ELSE 0 END), 0)"
+      " FROM lines WHERE when_utc >= :from AND when_utc < :to");
+  if (!s) return p;
+  if (!s.bind(":from", from).bind(":to", to).step()) return p;
+  p.lines = static_cast<uint64_t>(s.int64(0));
+  p.strikes = static_cast<uint64_t>(s.int64(1));
+  p.seconds = s.real(2);
+  const auto keys = static_cast<uint64_t>(s.int64(3));
+  const auto errors = static_cast<uint64_t>(s.int64(4));
+  p.keysPerMinute = kpmOf(keys, s.real(5));
+  p.accuracy = accuracyOf(keys, errors);
+  return p;
+}
+
+Totals Store::totals(int64_t nowUtc) const {
+  Totals t;
+  if (!openToRead()) return t;
+  const int64_t week = weekStart(nowUtc);
+  // All of it: only the count of lines, keys and seconds, which one quick
+  // pass over the lines gives.
+  {
+    Statement s = prepare("SELECT count(*), total(strikes), total(seconds) FROM lines");
+    if (s && s.step()) {
+      t.all.lines = static_cast<uint64_t>(s.int64(0));
+      t.all.strikes = static_cast<uint64_t>(s.real(1));
+      t.all.seconds = s.real(2);
+    }
+  }
+  t.thisWeek = period(week, INT64_MAX);
+  t.weekBefore = period(week - 7 * kDaySeconds, week);
+  return t;
+}
+
+uint64_t Store::lineCount() const {
+  if (!openToRead()) return 0;
+  Statement s = prepare("SELECT count(*) FROM lines");
+  if (!s || !s.step()) return 0;
+  return static_cast<uint64_t>(s.int64(0));
+}
+
+bool Store::forEachLine(const std::function<bool(const StoredLine&)>& each) const {
+  if (!openToRead()) return !failed();
+  Statement l = prepare(
+      "SELECT id, when_utc, mode, course_line, keys, errors, seconds, keys_per_minute, accuracy,"
+      " wpm, words, ended FROM lines ORDER BY id");
+  Statement k = prepare("SELECT expected, typed, ms FROM strikes WHERE line_id = ? ORDER BY seq");
+  if (!l || !k) return false;
+  StoredLine row;
+  while (l.step()) {
+    row.id = l.int64(0);
+    LineRecord& r = row.line;
+    r.whenUtc = l.int64(1);
+    r.mode = l.text(2);
+    r.courseLine = l.integer(3);
+    r.keys = static_cast<uint32_t>(l.int64(4));
+    r.errors = static_cast<uint32_t>(l.int64(5));
+    r.seconds = l.real(6);
+    r.keysPerMinute = static_cast<uint32_t>(l.int64(7));
+    r.accuracy = static_cast<uint32_t>(l.int64(8));
+    r.wordsPerMinute = static_cast<uint32_t>(l.int64(9));
+    r.words = static_cast<uint32_t>(l.int64(10));
+    r.end = endOf(l.text(11));
+    r.strikes.clear();
+    k.bindAll(row.id);
+    while (k.step())
+      r.strikes.push_back({static_cast<uint8_t>(k.integer(0)), static_cast<uint8_t>(k.integer(1)),
+                           static_cast<uint32_t>(k.int64(2))});
+    if (!k.ranToEnd()) {
+      failWithDatabase(kCannotRead);
+      return false;
+    }
+    if (!each(row)) return true;
+  }
+  if (!l.ranToEnd()) {
+    failWithDatabase(kCannotRead);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace stats

@@ -1,0 +1,26 @@
+#pragma once
+// The statistics database's schema as the ordered steps that made it: step
+// N brings a database of version N - 1 to version N, and a new database
+// (version 0) goes through all of them. A change to the schema is one more
+// step at the end of the list in schema.cpp and kSchemaVersion one higher;
+// the steps before it are never changed, since databases out there were made
+// by them.
+
+struct sqlite3;
+
+namespace stats {
+
+// The schema this program writes; kept in PRAGMA user_version.
+inline constexpr int kSchemaVersion = 1;
+
+namespace schema {
+
+// Brings the database from version `from` to version `to` (at most
+// kSchemaVersion), running each step between in order, and records the
+// version; nothing when they are equal. Runs inside the caller's
+// transaction, which keeps a half-done migration out of the file. False when
+// a step failed (sqlite3_errmsg of db says why).
+bool migrate(sqlite3* db, int from, int to = kSchemaVersion);
+
+}  // namespace schema
+}  // namespace stats

@@ -1,0 +1,136 @@
+#include "stats/sql.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "stats/schema.h"
+#include "stats/store.h"
+
+namespace {
+
+using stats::sql::Statement;
+using stats::sql::Transaction;
+
+struct Closer {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Database = std::unique_ptr<sqlite3, Closer>;
+
+Database openDatabase(const std::string& path) {
+  sqlite3* raw = nullptr;
+  sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  return Database(raw);
+}
+
+int64_t countOf(sqlite3* db, const char* table) {
+  Statement s(db, (std::string("SELECT count(*) FROM ") + table).c_str());
+  return s && s.step() ? s.int64(0) : -1;
+}
+
+class SqlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/morvane-sql-XXXXXX";
+    dir = mkdtemp(pattern);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  std::filesystem::path dir;
+};
+
+TEST_F(SqlTest, BindsInOneCallOrByNameAndReadsColumns) {
+  Database db = openDatabase(path("t.db"));
+  ASSERT_TRUE(stats::sql::execute(db.get(), "CREATE TABLE t(i INTEGER, r REAL, s TEXT)"));
+  Statement insert(db.get(), "INSERT INTO t VALUES(?, ?, ?)");
+  ASSERT_TRUE(insert);
+  EXPECT_TRUE(insert.bindAll(uint32_t{4000000000u}, 2.5, std::string("two")).run());
+  EXPECT_TRUE(insert.bindAll(-7, 0.0, "seven").run());  // the same statement again, new values
+
+  Statement named(db.get(), "SELECT i, r, s FROM t WHERE i >= :low AND s <> :not ORDER BY i");
+  named.bind(":low", -100).bind(":not", "none");
+  ASSERT_TRUE(named.step());
+  EXPECT_EQ(named.int64(0), -7);
+  EXPECT_EQ(named.text(2), "seven");
+  ASSERT_TRUE(named.step());
+  EXPECT_EQ(named.int64(0), 4000000000);
+  EXPECT_EQ(named.real(1), 2.5);
+  EXPECT_EQ(named.text(2), "two");
+  EXPECT_FALSE(named.step());
+  EXPECT_TRUE(named.ranToEnd());
+}
+
+TEST_F(SqlTest, ARefusedStatementOrValueFailsInsteadOfRunningWrongly) {
+  Database db = openDatabase(path("t.db"));
+  ASSERT_TRUE(stats::sql::execute(db.get(), "CREATE TABLE t(i INTEGER)"));
+  EXPECT_FALSE(Statement(db.get(), "INSERT INTO nowhere VALUES(1)"));
+
+  Statement misnamed(db.get(), "INSERT INTO t VALUES(:value)");
+  EXPECT_FALSE(misnamed.bind(":valeu", 1).run());  // the name the text does not have
+  Statement tooMany(db.get(), "INSERT INTO t VALUES(?)");
+  EXPECT_FALSE(tooMany.bindAll(1, 2).run());
+  EXPECT_EQ(countOf(db.get(), "t"), 0);
+  EXPECT_TRUE(tooMany.bindAll(3).run());  // a reset forgets the refusal
+  EXPECT_EQ(countOf(db.get(), "t"), 1);
+}
+
+TEST_F(SqlTest, ATransactionRollsBackUnlessCommitted) {
+  Database db = openDatabase(path("t.db"));
+  ASSERT_TRUE(stats::sql::execute(db.get(), "CREATE TABLE t(i INTEGER)"));
+  {
+    Transaction t(db.get());
+    ASSERT_TRUE(t.began());
+    ASSERT_TRUE(stats::sql::execute(db.get(), "INSERT INTO t VALUES(1)"));
+  }
+  EXPECT_EQ(countOf(db.get(), "t"), 0);
+  {
+    Transaction t(db.get());
+    ASSERT_TRUE(stats::sql::execute(db.get(), "INSERT INTO t VALUES(2)"));
+    EXPECT_TRUE(t.commit());
+    EXPECT_FALSE(t.commit());
+  }
+  EXPECT_EQ(countOf(db.get(), "t"), 1);
+  // A second transaction on the same connection cannot begin.
+  Transaction outer(db.get());
+  Transaction inner(db.get());
+  EXPECT_TRUE(outer.began());
+  EXPECT_FALSE(inner.began());
+  EXPECT_FALSE(inner.commit());
+}
+
+// Each step of the schema from the version before it: a database left at
+// every older version is brought to the newest by a tutor and keeps its
+// lines.
+TEST_F(SqlTest, EveryOlderSchemaIsBroughtToTheNewest) {
+  for (int version = 0; version < stats::kSchemaVersion; ++version) {
+    SCOPED_TRACE(version);
+    const std::string file = path("v" + std::to_string(version) + ".db");
+    {
+      Database db = openDatabase(file);
+      ASSERT_TRUE(stats::schema::migrate(db.get(), 0, version));
+    }
+    stats::LineRecord line;
+    line.whenUtc = 1'700'438'400;
+    line.mode = "sentence";
+    line.keys = 1;
+    line.strikes = {{'a', 'a', 0}};
+    {
+      stats::Store store(file);
+      store.recordLine(line);
+      EXPECT_FALSE(store.failed()) << store.failure();
+    }
+    Database db = openDatabase(file);
+    Statement v(db.get(), "PRAGMA user_version");
+    ASSERT_TRUE(v.step());
+    EXPECT_EQ(v.integer(0), stats::kSchemaVersion);
+    EXPECT_EQ(countOf(db.get(), "lines"), 1);
+    EXPECT_EQ(countOf(db.get(), "strikes"), 1);
+  }
+}
+
+}  // namespace
