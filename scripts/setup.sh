@@ -27,6 +27,9 @@ need_cmd cmake cmake
 need_cmd ninja ninja-build
 need_cmd make make
 need_cmd tmux tmux
+# The terminal tests compile terminfo descriptions of their own and read them back.
+need_cmd tic ncurses-bin
+need_cmd infocmp ncurses-bin
 need_cmd clang++ clang
 need_file libncurses-dev '/usr/include/ncursesw/term.h'
 need_file libgtest-dev '/usr/include/gtest/gtest.h'

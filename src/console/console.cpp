@@ -58,6 +58,8 @@ bool keyWaiting() {
   return platform().keyWaiting();
 }
 
+void showNow() { platform().present(screen()); }
+
 void soundOn(unsigned hz) { platform().soundOn(hz); }
 void soundOff() { platform().soundOff(); }
 

@@ -48,6 +48,9 @@ void putText(std::string_view text);
 int getKey();
 // Whether a key is waiting; consumes nothing.
 bool keyWaiting();
+// Shows the screen as it stands without waiting, before work that takes a
+// moment (the statistics of a line), so that the person sees their last key.
+void showNow();
 void soundOn(unsigned hz);
 void soundOff();
 void delayMs(unsigned ms);

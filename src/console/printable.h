@@ -6,7 +6,10 @@
 #include <string>
 #include <string_view>
 
-// The text with every control character (0..31, 127) written as a C escape:
-// \a \b \t \n \v \f \r by letter, the rest as three octal digits (\033).
-// A backslash is kept as it is; bytes 128..255 are kept (UTF-8 names).
+// The text with every control character written as a C escape: \a \b \t \n
+// \v \f \r by letter, the rest as three octal digits (\033). Control
+// characters are 0..31 and 127, the C1 characters U+0080..U+009F (each of
+// their two UTF-8 bytes escaped) and a byte of 0x80..0x9F that belongs to no
+// UTF-8 character. A backslash is kept as it is, and so are other bytes of
+// 128..255 (UTF-8 names, or names in an 8-bit character set).
 std::string printable(std::string_view text);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace {
 
@@ -48,41 +49,6 @@ RawText readText(std::istream& in) {
   return raw;
 }
 
-// The code point of the UTF-8 sequence at text[i], and its length; nothing
-// when the bytes there are not well-formed UTF-8 (overlong forms, surrogates
-// and values past U+10FFFF included). incomplete tells that the sequence
-// runs past the end of the text.
-struct Decoded {
-  char32_t codePoint = 0;
-  size_t length = 0;
-  bool incomplete = false;
-};
-
-std::optional<Decoded> decodeAt(std::string_view text, size_t i) {
-  const auto lead = static_cast<uint8_t>(text[i]);
-  if (lead < 0x80) return Decoded{lead, 1};
-  size_t length = 0;
-  char32_t cp = 0;
-  char32_t least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, cp = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, cp = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, cp = lead & 0x07, least = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  for (size_t k = 1; k < length; ++k) {
-    if (i + k >= text.size()) return Decoded{0, length, true};
-    const auto next = static_cast<uint8_t>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  return Decoded{cp, length};
-}
-
 // The text in CP437 when it is UTF-8 with characters beyond ASCII (as a
 // modern editor saves it); nothing when it is to be taken byte for byte.
 // A text cut short by the read limit may end inside a character, which is
@@ -90,7 +56,7 @@ std::optional<Decoded> decodeAt(std::string_view text, size_t i) {
 std::optional<std::string> fromUtf8(std::string_view text, bool cut) {
   bool beyondAscii = false;
   for (size_t i = 0; i < text.size();) {
-    const auto d = decodeAt(text, i);
+    const auto d = utf8::decodeAt(text, i);
     if (!d || (d->incomplete && !cut)) return std::nullopt;
     if (d->codePoint >= 0x80) beyondAscii = true;
     i += d->length;
@@ -101,7 +67,7 @@ std::optional<std::string> fromUtf8(std::string_view text, bool cut) {
   std::string converted;
   converted.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    const auto d = decodeAt(text, i);
+    const auto d = utf8::decodeAt(text, i);
     if (d->incomplete) break;
     const bool atStart = i == 0;
     i += d->length;

@@ -40,7 +40,10 @@ void showScoreRow(const ScoreRow& row, uint32_t keys, uint32_t errors, uint32_t 
   }
   if (score.tooFast()) {
     if (row.remarkBelow) gotoXY(row.x + 2, row.y + 1);
+    // The figures are shown whole; the remark gives way at the frame.
+    const int room = kLastInnerColumn - cursorX() + 1;
+    if (cursorY() != (row.remarkBelow ? row.y + 1 : row.y) || room <= 0) return;
     setColor(color::yellow);
-    putText(kTooFastRemark);
+    putText(kTooFastRemark.substr(0, static_cast<size_t>(room)));
   }
 }

@@ -31,9 +31,13 @@ struct ScoreRow {
 
 // The score row: the row blanked from x, then in light magenta "Keys/min: K
 // Accuracy: A%  WPM: W" (and the words), and at 1000 keys a minute or more
-// the remark in yellow. Nothing at all when keys is 0.
+// the remark in yellow, cut at the frame's last inner column. Nothing at all
+// when keys is 0.
 void showScoreRow(const ScoreRow& row, uint32_t keys, uint32_t errors, uint32_t words,
                   double seconds);
+
+// The right border of the practice frame is column 80.
+inline constexpr int kLastInnerColumn = 79;
 
 // The remark shown beside a score that seems too fast to be true.
 inline constexpr std::string_view kTooFastRemark = " Could you really type so fast?";

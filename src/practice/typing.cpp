@@ -204,6 +204,9 @@ void TypingStep::handOver(std::string_view line, stats::LineEnd end, double seco
   }
   record.end = end;
   record.strikes = std::move(strikes_);
+  // The key that ended the line is on the screen before its statistics are
+  // written, which may wait for the disk.
+  showNow();
   stats::recordLine(record);
   // The buffer comes back for the next line, its room kept.
   strikes_ = std::move(record.strikes);

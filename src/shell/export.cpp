@@ -1,10 +1,14 @@
 #include "shell/export.h"
 
+#include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 #include <iostream>
 
 #include "console/cp437.h"
 #include "console/printable.h"
+#include "console/utf8.h"
 #include "shell/program.h"
 #include "shell/screens.h"
 
@@ -23,7 +27,13 @@ const char* endName(stats::LineEnd end) {
   return "done";
 }
 
+// The first and the last second that a four-digit year can show.
+constexpr int64_t kFirstSecond = -62'167'219'200;  // 0000-01-01T00:00:00Z
+constexpr int64_t kLastSecond = 253'402'300'799;   // 9999-12-31T23:59:59Z
+
+// ISO 8601 in UTC; empty for a time no four-digit year holds.
 std::string isoTime(int64_t utc) {
+  if (utc < kFirstSecond || utc > kLastSecond) return {};
   const int64_t day = stats::dayOf(utc);
   const Hms t = splitSeconds(static_cast<uint32_t>(utc - day * 86400));
   char clock[16];
@@ -57,51 +67,116 @@ StrikeTexts textsOf(const stats::LineRecord& r) {
   return t;
 }
 
-// The words a minute every other tutor shows: five keys make a word.
-uint32_t standardWpm(uint32_t keysPerMinute) { return keysPerMinute / 5; }
+// The figures a line is exported with. A line left before its end (Esc,
+// Enter) was scored as if the rest had been typed wrong in no time: for it
+// the keys and errors are those of the keys struck, and it has no speed.
+struct Figures {
+  uint32_t keys = 0, errors = 0, accuracy = 0;
+  std::optional<uint32_t> keysPerMinute, wordsPerMinute;
+};
 
+Figures figuresOf(const stats::LineRecord& r) {
+  Figures f;
+  if (r.end == stats::LineEnd::done) {
+    f.keys = r.keys;
+    f.errors = r.errors;
+    f.accuracy = r.accuracy;
+    f.keysPerMinute = r.keysPerMinute;
+    f.wordsPerMinute = r.wordsPerMinute;
+    return f;
+  }
+  f.keys = static_cast<uint32_t>(r.strikes.size());
+  for (const auto& k : r.strikes)
+    if (k.typed != k.expected) ++f.errors;
+  if (f.keys > 0) f.accuracy = static_cast<uint32_t>(uint64_t{f.keys - f.errors} * 100 / f.keys);
+  return f;
+}
+
+// Seconds to the millisecond; empty for what a database may hold but no
+// line can take (infinity, not a number).
 std::string seconds(double s) {
-  char text[32];
+  if (!std::isfinite(s)) return {};
+  // Room for the largest double written out in full.
+  char text[400];
   std::snprintf(text, sizeof text, "%.3f", s);
   return text;
 }
 
-// A CSV field: quoted when it holds a comma, a quote, a line break or
+std::string number(const std::optional<uint32_t>& n) { return n ? std::to_string(*n) : std::string(); }
+
+// The words a minute every other tutor shows: five keys make a word. None
+// where the line has no keys a minute.
+std::optional<uint32_t> standardWpm(const std::optional<uint32_t>& keysPerMinute) {
+  if (!keysPerMinute) return std::nullopt;
+  return *keysPerMinute / 5;
+}
+
+void appendHex(std::string& out, unsigned char c) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out += "\\x";
+  out += kDigits[c >> 4];
+  out += kDigits[c & 15];
+}
+
+// A CSV field. Quoted when it holds a comma, a quote, a line break or
 // another control character, or starts or ends with a blank; quotes doubled.
-std::string csvField(const std::string& value) {
+// Control characters (C0, DEL, C1) and bytes that belong to no UTF-8
+// character are written as \xHH a byte and a backslash as \\, so that the
+// file can be shown on a terminal and read back byte for byte. A text that
+// a spreadsheet would take for a formula starts with a '.
+std::string csvField(const std::string& value, bool text = true) {
   bool quote = !value.empty() && (value.front() == ' ' || value.back() == ' ');
   for (unsigned char c : value)
     if (c == ',' || c == '"' || c < 32 || c == 127) quote = true;
-  if (!quote) return value;
-  std::string out = "\"";
-  for (char c : value) {
+  std::string out = quote ? "\"" : "";
+  if (text && !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos)
+    out += '\'';
+  for (size_t i = 0; i < value.size();) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    const auto d = utf8::decodeAt(value, i);
+    if (!d || d->incomplete || c < 32 || c == 127 || utf8::isC1(d->codePoint)) {
+      const size_t n = d && !d->incomplete ? d->length : 1;
+      for (size_t k = 0; k < n; ++k) appendHex(out, static_cast<unsigned char>(value[i + k]));
+      i += n;
+      continue;
+    }
     if (c == '"') out += '"';
-    out += c;
+    if (c == '\\') out += '\\';
+    out.append(value, i, d->length);
+    i += d->length;
   }
-  return out + "\"";
+  return quote ? out + "\"" : out;
 }
 
-std::string jsonString(const std::string& value) {
+// A JSON string of any bytes: bytes that belong to no UTF-8 character
+// become U+FFFD; controls, C1 included, are escaped.
+std::string jsonString(const std::string& raw) {
+  const std::string value = utf8::valid(raw);
   std::string out = "\"";
-  for (unsigned char c : value) {
-    switch (c) {
+  for (size_t i = 0; i < value.size();) {
+    const auto d = utf8::decodeAt(value, i);
+    const char32_t cp = d->codePoint;
+    switch (cp) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (c < 32 || c == 127) {
+        if (cp < 32 || cp == 127 || utf8::isC1(cp)) {
           char esc[8];
-          std::snprintf(esc, sizeof esc, "\\u%04x", c);
+          std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(cp));
           out += esc;
         } else {
-          out += static_cast<char>(c);
+          out.append(value, i, d->length);
         }
     }
+    i += d->length;
   }
   return out + "\"";
 }
+
+std::string jsonOrNull(const std::string& value) { return value.empty() ? "null" : value; }
 
 }  // namespace
 
@@ -113,29 +188,32 @@ std::string csvHeader() {
 std::string csvRow(const stats::StoredLine& line) {
   const stats::LineRecord& r = line.line;
   const StrikeTexts t = textsOf(r);
+  const Figures f = figuresOf(r);
   std::string out;
   out += std::to_string(line.id) + ',' + isoTime(r.whenUtc) + ',' + csvField(r.mode) + ',';
-  out += std::to_string(r.courseLine) + ',' + std::to_string(r.keys) + ',' + std::to_string(r.errors) + ',';
-  out += seconds(r.seconds) + ',' + std::to_string(r.keysPerMinute) + ',' + std::to_string(r.accuracy) + ',';
-  out += std::to_string(r.wordsPerMinute) + ',' + std::to_string(standardWpm(r.keysPerMinute)) + ',';
+  out += std::to_string(r.courseLine) + ',' + std::to_string(f.keys) + ',' + std::to_string(f.errors) + ',';
+  out += seconds(r.seconds) + ',' + number(f.keysPerMinute) + ',' + std::to_string(f.accuracy) + ',';
+  out += number(f.wordsPerMinute) + ',' + number(standardWpm(f.keysPerMinute)) + ',';
   out += std::to_string(r.words) + ',' + endName(r.end) + ',';
-  out += csvField(t.expected) + ',' + csvField(t.typed) + ',' + csvField(t.ms) + '\n';
+  out += csvField(t.expected) + ',' + csvField(t.typed) + ',' + csvField(t.ms, false) + '\n';
   return out;
 }
 
 std::string jsonRow(const stats::StoredLine& line) {
   const stats::LineRecord& r = line.line;
+  const Figures f = figuresOf(r);
+  const std::string when = isoTime(r.whenUtc);
   std::string out = "{\"line\":" + std::to_string(line.id);
-  out += ",\"when\":" + jsonString(isoTime(r.whenUtc));
+  out += ",\"when\":" + (when.empty() ? std::string("null") : jsonString(when));
   out += ",\"mode\":" + jsonString(r.mode);
   out += ",\"course_line\":" + std::to_string(r.courseLine);
-  out += ",\"keys\":" + std::to_string(r.keys);
-  out += ",\"errors\":" + std::to_string(r.errors);
-  out += ",\"seconds\":" + seconds(r.seconds);
-  out += ",\"keys_per_minute\":" + std::to_string(r.keysPerMinute);
-  out += ",\"accuracy\":" + std::to_string(r.accuracy);
-  out += ",\"wpm\":" + std::to_string(r.wordsPerMinute);
-  out += ",\"wpm5\":" + std::to_string(standardWpm(r.keysPerMinute));
+  out += ",\"keys\":" + std::to_string(f.keys);
+  out += ",\"errors\":" + std::to_string(f.errors);
+  out += ",\"seconds\":" + jsonOrNull(seconds(r.seconds));
+  out += ",\"keys_per_minute\":" + jsonOrNull(number(f.keysPerMinute));
+  out += ",\"accuracy\":" + std::to_string(f.accuracy);
+  out += ",\"wpm\":" + jsonOrNull(number(f.wordsPerMinute));
+  out += ",\"wpm5\":" + jsonOrNull(number(standardWpm(f.keysPerMinute)));
   out += ",\"words\":" + std::to_string(r.words);
   out += ",\"ended\":" + jsonString(endName(r.end));
   out += ",\"strikes\":[";
@@ -151,6 +229,64 @@ std::string jsonRow(const stats::StoredLine& line) {
   return out + "]}\n";
 }
 
+namespace {
+
+// What the export writes, held until the database has been read to its end,
+// so that a read failure leaves standard output empty rather than holding a
+// history cut off at some line. Past a chunk it waits in an unnamed temporary
+// file (the memory stays small however long the history); where none can be
+// made, in memory.
+class Spool {
+ public:
+  Spool() = default;
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+  ~Spool() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+
+  // False when the temporary file could not be written.
+  bool add(const std::string& text) {
+    held_ += text;
+    if (held_.size() < kChunk) return true;
+    if (file_ == nullptr && !triedFile_) {
+      triedFile_ = true;
+      file_ = std::tmpfile();
+    }
+    if (file_ == nullptr) return true;
+    if (std::fwrite(held_.data(), 1, held_.size(), file_) != held_.size()) return false;
+    held_.clear();
+    return true;
+  }
+
+  // Writes everything to standard output: 0, or 1 with a message.
+  int deliver() {
+    if (file_ != nullptr) {
+      if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) return unreadable();
+      std::string piece(kChunk, '\0');
+      for (;;) {
+        const size_t n = std::fread(piece.data(), 1, piece.size(), file_);
+        if (n == 0) break;
+        if (writeStandardOutput(piece.substr(0, n)) != 0) return 1;
+      }
+      if (std::ferror(file_)) return unreadable();
+    }
+    return writeStandardOutput(held_);
+  }
+
+ private:
+  static int unreadable() {
+    std::cerr << "morvane: can not read back the export's temporary file\n";
+    return 1;
+  }
+
+  std::string held_;
+  std::FILE* file_ = nullptr;
+  bool triedFile_ = false;
+};
+
+}  // namespace
+
 int runExport(const std::string& format, const std::vector<std::string>& positional) {
   const std::string record = positional.empty() ? filesOf({}).record : positional[0];
   stats::Store store(stats::databasePathFor(record), stats::Store::Access::read);
@@ -164,21 +300,19 @@ int runExport(const std::string& format, const std::vector<std::string>& positio
     return 1;
   }
   const bool csv = format == "csv";
-  std::string out = csv ? csvHeader() : std::string();
-  int status = 0;
+  Spool out;
+  bool held = out.add(csv ? csvHeader() : std::string());
   const bool read = store.forEachLine([&](const stats::StoredLine& line) {
-    out += csv ? csvRow(line) : jsonRow(line);
-    if (out.size() >= kChunk) {
-      status = writeStandardOutput(out);
-      out.clear();
-    }
-    return status == 0;
+    held = held && out.add(csv ? csvRow(line) : jsonRow(line));
+    return held;
   });
-  if (status != 0) return status;
-  if (writeStandardOutput(out) != 0) return 1;
+  if (!held) {
+    std::cerr << "morvane: can not write the export's temporary file\n";
+    return 1;
+  }
   if (!read) {
     std::cerr << "morvane: can not read the statistics: " << store.failure() << "\n";
     return 1;
   }
-  return 0;
+  return out.deliver();
 }

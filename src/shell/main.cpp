@@ -1,5 +1,6 @@
 // Morvane, a touch-typing tutor for the text terminal.
 
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -39,6 +40,9 @@ int onTerminal(const CommandLine& cl, Run run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit (ulimit -f) fails with EFBIG and is
+  // reported as any failed write, rather than ending the program mid-file.
+  std::signal(SIGXFSZ, SIG_IGN);
   const CommandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   console::setQuiet(cl.quiet);
   if (!takesConsole(cl)) return runPlain(cl);

@@ -69,6 +69,8 @@ ProgramResult runInSession(const std::vector<std::string>& positional,
                            const std::function<void(Session&)>& body) {
   Session session(filesOf(positional));
   setBackgroundFor(session.files().colour);
+  // Ready before the first line, so that its end does not wait for it.
+  session.statistics().prepareToWrite();
   ProgramResult result;
   {
     stats::SinkScope lines(session.statistics());
@@ -84,6 +86,8 @@ ProgramResult runInSession(const std::vector<std::string>& positional,
       result = {128 + e.signal, session.recordMessage()};
     }
   }
+  // Lines that met a database held by another program get one last try.
+  session.statistics().finish();
   const std::string warning = session.statistics().warning();
   if (!warning.empty()) result.message += (result.message.empty() ? "" : "\n") + warning;
   return result;

@@ -27,8 +27,10 @@ int stepOf(uint32_t errors, uint32_t strikes) {
 }
 
 int colourOf(int step) {
-  static constexpr int colours[] = {color::lightGreen, color::green, color::yellow, color::lightRed,
-                                    color::red};
+  // The more errors, the brighter, on blue and on black alike, so the worst
+  // key is the first the eye finds; the bright ones are bold without colour.
+  static constexpr int colours[] = {color::green, color::cyan, color::lightMagenta, color::yellow,
+                                    color::white};
   return step < 0 || step > 4 ? kUnpractisedColour : colours[step];
 }
 
@@ -141,6 +143,15 @@ void drawScale() {
   write(x + 2, kScaleRow, kUnpractisedColour, "dim: not yet");
 }
 
+// A figure of the scale in the four columns left of the chart: a pasted
+// line's speed in thousands (k), millions (M) or billions (G), cut down.
+std::string scaleLabel(uint64_t n) {
+  if (n < 10'000) return std::to_string(n);
+  if (n < 1'000'000) return std::to_string(n / 1'000) + "k";
+  if (n < 1'000'000'000) return std::to_string(n / 1'000'000) + "M";
+  return std::to_string(n / 1'000'000'000) + "G";
+}
+
 void drawChart(const std::vector<stats::DayFigures>& days) {
   write(2, kChartTop - 1, color::lightGrey, "Keys per minute (bars) and accuracy (");
   setColor(color::yellow);
@@ -148,15 +159,15 @@ void drawChart(const std::vector<stats::DayFigures>& days) {
   setColor(color::lightGrey);
   putText(") of the last 30 practice days");
 
-  uint32_t top = 0;
-  for (const auto& d : days) top = std::max(top, d.keysPerMinute);
+  uint64_t top = 0;
+  for (const auto& d : days) top = std::max<uint64_t>(top, d.keysPerMinute);
   // The scale: a multiple of 50 keys per minute, each row two half blocks.
-  const uint32_t scale = std::max<uint32_t>(50, (top + 49) / 50 * 50);
+  const uint64_t scale = std::max<uint64_t>(50, (top + 49) / 50 * 50);
   const int right = kChartLeft + 2 * static_cast<int>(kDays);  // the right axis
   static constexpr std::string_view accuracyLabels[] = {"100%", "95%", "90%", "85%", "<85%"};
   for (int r = 0; r < kChartRows; ++r) {
     const int y = kChartTop + r;
-    writeRight(kChartLeft - 2, y, color::lightGrey, std::to_string(scale * (kChartRows - r) / kChartRows));
+    writeRight(kChartLeft - 2, y, color::lightGrey, scaleLabel(scale * static_cast<uint64_t>(kChartRows - r) / kChartRows));
     write(kChartLeft - 1, y, color::lightGrey, "");
     putChar(kVertical);
     write(right, y, color::lightGrey, "");
@@ -172,11 +183,13 @@ void drawChart(const std::vector<stats::DayFigures>& days) {
     const auto& d = days[i];
     if (d.keys == 0) continue;  // only lines left early that day
     const int x = kChartLeft + 2 * static_cast<int>(i);
-    uint32_t halves = (d.keysPerMinute * 10 + scale / 2) / scale;
+    // A half block is reached, never rounded up to, so no bar stands above
+    // its figure on the scale; a slow day still shows one.
+    uint64_t halves = uint64_t{d.keysPerMinute} * 10 / scale;
     if (halves == 0 && d.keysPerMinute > 0) halves = 1;
     for (int k = 0; k < kChartRows; ++k) {
       const int y = kChartTop + kChartRows - 1 - k;
-      const uint32_t full = 2 * static_cast<uint32_t>(k) + 2;
+      const uint64_t full = 2 * static_cast<uint64_t>(k) + 2;
       if (halves >= full || halves + 1 == full) {
         gotoXY(x, y);
         setColor(color::lightCyan);
@@ -311,9 +324,10 @@ bool showStatisticsScreen(const Session& session, uint32_t totalSeconds, std::st
     drawHeatMap(keys);  // every key dim: not practised yet
   } else {
     for (Key& k : keys) k.figures = store.keyFigures(k.chars, kWindow);
-    const stats::Totals totals = store.totals(calendarSeconds());
+    const int64_t now = calendarSeconds();
+    const stats::Totals totals = store.totals(now);
     drawTitle(totalSeconds, &totals);
-    drawChart(store.days(kDays));
+    drawChart(store.days(kDays, now));
     drawScale();
     drawHeatMap(keys);
     drawWeakest(keys);

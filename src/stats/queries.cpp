@@ -94,14 +94,16 @@ KeyFigures Store::keyFigures(const std::vector<uint8_t>& characters, size_t wind
   return f;
 }
 
-std::vector<DayFigures> Store::days(size_t count) const {
+std::vector<DayFigures> Store::days(size_t count, int64_t nowUtc) const {
   std::vector<DayFigures> out;
   if (count == 0 || !openToRead()) return out;
   // Newest first along the time index, so only the days shown are read,
   // however long the history.
   Statement s = prepare(
-      "SELECT when_utc, ended = 'done', keys, errors, seconds FROM lines ORDER BY when_utc DESC");
+      "SELECT when_utc, ended = 'done', keys, errors, seconds FROM lines WHERE when_utc <= ?"
+      " ORDER BY when_utc DESC");
   if (!s) return out;
+  s.bindAll(nowUtc);
   bool full = false;
   while (s.step()) {
     const int64_t day = dayOf(s.int64(0));
@@ -164,7 +166,8 @@ Totals Store::totals(int64_t nowUtc) const {
       t.all.seconds = s.real(2);
     }
   }
-  t.thisWeek = period(week, INT64_MAX);
+  // A line dated after now (a clock set wrong for a while) is in no week.
+  t.thisWeek = period(week, nowUtc == INT64_MAX ? nowUtc : nowUtc + 1);
   t.weekBefore = period(week - 7 * kDaySeconds, week);
   return t;
 }

@@ -13,6 +13,7 @@
 
 #include "console/printable.h"
 #include "stats/failures.h"
+#include "stats/plainfile.h"
 
 namespace stats {
 
@@ -36,6 +37,7 @@ Store::Store(std::string databasePath, Access access, int busyTimeoutMs)
     : path_(std::move(databasePath)), access_(access), busyTimeoutMs_(busyTimeoutMs) {}
 
 Store::~Store() {
+  finish();
   insertLine_ = Statement();
   insertStrike_ = Statement();
   db_.reset();
@@ -47,7 +49,9 @@ bool Store::exists() const {
 }
 
 std::string Store::warning() const {
-  if (failure_.empty()) return {};
+  // Nothing is lost while no line came: a database that failed as it was
+  // opened before practice is said only once a line could not be kept.
+  if (failure_.empty() || !lineCame_) return {};
   return "morvane: the statistics were not saved: " + failure_;
 }
 
@@ -56,6 +60,11 @@ void Store::fail(const std::string& reason) const {
 }
 
 void Store::failWithDatabase(const char* what) const {
+  // A file of the database that is not a plain file, found as SQLite opened it.
+  if (tookRefusal()) {
+    fail("a file of the database is not a plain file");
+    return;
+  }
   // SQLite's own words say what went wrong ("database is locked", "file is
   // not a database", "database or disk is full"); without a handle, ours.
   const char* said = db_ ? sqlite3_errmsg(db_.get()) : nullptr;
@@ -79,15 +88,14 @@ bool Store::open() const {
   if (triedOpen_) return false;
   triedOpen_ = true;
   if (access_ == Access::read && !exists()) return false;  // no statistics yet: not a failure
-  if (access_ == Access::write) {
-    // A directory, a pipe or a device in the database's place is refused
-    // before SQLite would block on it or write into it.
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      fail("it is not a plain file");
-      return false;
-    }
+  // A directory, a pipe or a device in the place of the database or of a
+  // file beside it is refused before SQLite would wait on it for ever or
+  // write into it; one put there after this check is refused as it opens.
+  if (const std::string why = notPlainFile(path_); !why.empty()) {
+    fail(why);
+    return false;
   }
+  refuseOtherFiles();
   const int flags = access_ == Access::write ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
                                              : SQLITE_OPEN_READONLY;
   sqlite3* raw = nullptr;
@@ -130,6 +138,12 @@ bool Store::prepareSchema() const {
   if (!readVersion(version)) return false;
   if (version > kSchemaVersion) {
     fail("the statistics database was made by a newer version of morvane");
+    return false;
+  }
+  // A file that is no database of ours is made into one only when it is the
+  // running user's own: never another user's file that a link leads to.
+  if (access_ == Access::write && version == 0 && !ownedByUs(path_)) {
+    fail("the file belongs to another user and holds no statistics");
     return false;
   }
   // A database with no schema yet (an empty file, or one made by a tutor

@@ -5,10 +5,11 @@
 // drill read it back.
 //
 // Nothing here throws into practice: the first failure (a directory that
-// cannot be written, a database locked by another program, a corrupt file, a
-// full disk) is remembered and the store stops writing, so the person types
-// on as without it; the shell says once, after the terminal is restored, that
-// the statistics were not saved and why.
+// cannot be written, a corrupt file, a full disk) is remembered and the store
+// stops writing, so the person types on as without it; the shell says once,
+// after the terminal is restored, that the statistics were not saved and
+// why. A database that another program holds for a while is no failure: the
+// lines wait for it.
 
 #include <cstddef>
 #include <cstdint>
@@ -89,8 +90,17 @@ class Store : public LineSink, public StrikeReader {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  // One transaction per line; lines with no key struck are not kept.
+  // One transaction per line; lines with no key struck are not kept. While
+  // another program holds the database (past the busy timeout) a line waits
+  // and is written with the next one.
   void recordLine(const LineRecord& line) noexcept override;
+  // Opens an existing database and prepares the writing before practice, so
+  // that the first line of a run does not wait for it. (A new database is
+  // still made with the first line.)
+  void prepareToWrite() noexcept;
+  // Writes the lines still waiting for the database, one last try; those
+  // that cannot be written become the failure. Also when the store goes.
+  void finish() noexcept;
   std::vector<KeyStrike> recentStrikes(size_t limit) const override;
 
   const std::string& path() const { return path_; }
@@ -101,15 +111,17 @@ class Store : public LineSink, public StrikeReader {
   bool failed() const { return !failure_.empty(); }
   // The reason of the first failure, empty while none.
   const std::string& failure() const { return failure_; }
-  // "morvane: the statistics were not saved: <reason>" or empty.
+  // "morvane: the statistics were not saved: <reason>" or empty (also when
+  // no line came to be saved).
   std::string warning() const;
 
   // The figures of the most recent `window` strikes where any of the given
   // characters was expected.
   KeyFigures keyFigures(const std::vector<uint8_t>& characters, size_t window = kKeyWindow) const;
-  // The last `count` practice days, oldest first.
-  std::vector<DayFigures> days(size_t count = 30) const;
-  // Everything, this week and the week before, as seen at nowUtc.
+  // The last `count` practice days up to nowUtc, oldest first.
+  std::vector<DayFigures> days(size_t count, int64_t nowUtc) const;
+  // Everything, this week (up to nowUtc) and the week before, as seen at
+  // nowUtc.
   Totals totals(int64_t nowUtc) const;
   uint64_t lineCount() const;
   // Every stored line in the order written, with its strikes. Returns false
@@ -132,7 +144,11 @@ class Store : public LineSink, public StrikeReader {
   void fail(const std::string& reason) const;
   void failWithDatabase(const char* what) const;
   // writer.cpp
-  bool writeLine(const LineRecord& line);
+  bool prepareInserts();
+  // The lines waiting, and `line` after them, in one transaction.
+  bool writeWaiting(const LineRecord* line);
+  bool insertLine(const LineRecord& line);
+  void giveUpWaiting();
   // queries.cpp
   PeriodFigures period(int64_t from, int64_t to) const;
 
@@ -144,6 +160,9 @@ class Store : public LineSink, public StrikeReader {
   mutable std::string failure_;
   Statement insertLine_;
   Statement insertStrike_;
+  std::vector<LineRecord> waiting_;  // lines the database was held against
+  std::string locked_;               // SQLite's words for why
+  bool lineCame_ = false;            // a line with keys was handed to a tutor's store
 };
 
 // Hands every line practised while it lives to the store, and ends that when

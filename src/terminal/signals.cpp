@@ -24,8 +24,18 @@ constexpr std::array<int, 15> kSignals = {
 std::array<struct sigaction, kSignals.size()> gPrevious{};
 struct sigaction gOurs {};
 
-void onSignal(int signal) {
+volatile sig_atomic_t gOwnPid = 0;
+
+void onSignal(int signal, siginfo_t* info, void*) {
   const int savedErrno = errno;
+  // A write past the file size limit: the kernel sends the writer itself
+  // SIGXFSZ, and the write fails with EFBIG once the signal is handled. That
+  // is a failed write (the statistics say so), not a reason to end; the same
+  // signal from another process still ends the program.
+  if (signal == SIGXFSZ && info != nullptr && info->si_code == SI_USER && info->si_pid == gOwnPid) {
+    errno = savedErrno;
+    return;
+  }
   switch (signal) {
     case SIGWINCH:
       gResized = 1;
@@ -71,12 +81,13 @@ SignalOwner::SignalOwner() {
   gResized = 0;
   gSuspend = 0;
   gContinued = 0;
-  gOurs.sa_handler = onSignal;
+  gOwnPid = static_cast<sig_atomic_t>(getpid());
+  gOurs.sa_sigaction = onSignal;
   sigemptyset(&gOurs.sa_mask);
   // Every handler runs with the others held back, so that the first ending
   // signal is the one that counts.
   for (int s : kSignals) sigaddset(&gOurs.sa_mask, s);
-  gOurs.sa_flags = SA_RESTART;
+  gOurs.sa_flags = SA_RESTART | SA_SIGINFO;
   for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &gOurs, &gPrevious[i]);
   // Signals that the shell that started us blocks would never arrive.
   sigset_t ours;

@@ -7,7 +7,9 @@
 // The signals that would end the program (Ctrl-C, a closed window, SIGTERM,
 // SIGQUIT from outside, the user and timer signals, SIGPIPE, the limits of
 // CPU time and file size) become an interrupt that the waits raise, so that
-// the record is saved and the terminal given back before the end.
+// the record is saved and the terminal given back before the end. A write
+// of our own past the file size limit is not one: that write fails (EFBIG)
+// and the program goes on.
 
 #include <csignal>
 

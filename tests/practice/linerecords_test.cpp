@@ -280,6 +280,42 @@ TEST_F(LineRecordsTest, ARubbedOutKeyStaysAStrikeAndTimesTheNext) {
       (std::vector<Strike>{{'a', 'x', 0}, {'a', 'a', 200}, {'b', 'b', 100}, {'c', 'c', 100}}));
 }
 
+TEST_F(LineRecordsTest, AfterTwoRubOutsTheNextKeyIsTimedFromTheSecond) {
+  Probe p;
+  p.setSample("abc");
+  script().key('a').key('x', 100).key(kBackspace, 300).key(kBackspace, 50).key('a', 70).key('b', 80);
+  script().key('c', 10);
+  ASSERT_EQ(p.typeLine(), linePractice::lineDone);
+  ASSERT_EQ(kept.lines.size(), 1u);
+  EXPECT_EQ(strikesOf(kept.lines[0]), (std::vector<Strike>{{'a', 'a', 0}, {'b', 'x', 100}, {'a', 'a', 70},
+                                                           {'b', 'b', 80}, {'c', 'c', 10}}));
+}
+
+// The statistics of a line may wait for the disk: the key that ended the
+// line is shown first.
+TEST_F(LineRecordsTest, TheKeyThatEndsALineIsShownBeforeItsStatisticsAreWritten) {
+  struct Seen : stats::LineSink {
+    explicit Seen(const ScriptedPlatform& p) : platform(p) {}
+    void recordLine(const LineRecord&) noexcept override {
+      rows.push_back(platform.lastPresented().rowText(9));
+    }
+    const ScriptedPlatform& platform;
+    std::vector<std::string> rows;
+  } seen(script());
+  stats::setSink(&seen);
+  Probe p;
+  p.setSample("abc");
+  script().type("abc", 100);
+  p.typeLine();
+  p.setSample("abcd");
+  script().type("ab", 100).key(kEsc, 100);
+  p.typeLine();
+  stats::setSink(&kept);
+  ASSERT_EQ(seen.rows.size(), 2u);
+  EXPECT_EQ(seen.rows[0].substr(0, 4), " abc");
+  EXPECT_EQ(seen.rows[1].substr(0, 4), " ab ");
+}
+
 TEST_F(LineRecordsTest, ALineHandsOverAtMostItsLimitOfStrikes) {
   Probe p;
   p.setSample("ab");

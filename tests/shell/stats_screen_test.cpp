@@ -3,9 +3,16 @@
 
 #include "shell/statsscreen.h"
 
+#include <sys/stat.h>
+
 #include <csignal>
+#include <cmath>
+#include <filesystem>
 #include <functional>
 #include <utility>
+
+#include "console/colors.h"
+#include "console/console.h"
 
 #include "keyboard/keytable.h"
 #include "shell/datafiles.h"
@@ -80,11 +87,11 @@ TEST_F(StatsScreenTest, KeysAreColouredAndMarkedByTheirErrors) {
     int colour;
     uint8_t mark;
   } cases[] = {
-      {'a', 10, 250},  // under 2 %: light green, ·
-      {'e', 2, 176},   // under 5 %: green, ░
-      {'i', 14, 177},  // under 10 %: yellow, ▒
-      {'o', 12, 178},  // under 20 %: light red, ▓
-      {'t', 4, 219},   // 20 % and more: red, █
+      {'a', color::green, 250},         // under 2 %: ·
+      {'e', color::cyan, 176},          // under 5 %: ░
+      {'i', color::lightMagenta, 177},  // under 10 %: ▒
+      {'o', color::yellow, 178},        // under 20 %: ▓
+      {'t', color::white, 219},         // 20 % and more: █
       {'b', 8, ' '},   // not practised: dim, no mark
       {'z', 8, ' '},
   };
@@ -107,7 +114,7 @@ TEST_F(StatsScreenTest, OnlyTheLatest500StrikesOfAKeyCount) {
   fill({strikes('a', 600, 600, "s", 100), strikes('a', 500, 0, "", 100)});
   show(files());
   const Place p = placeOf('a');
-  EXPECT_EQ(attr(p.x, p.y) & 0x0F, 10);
+  EXPECT_EQ(attr(p.x, p.y) & 0x0F, color::green);
   EXPECT_EQ(code(p.x + 1, p.y), 250);
 }
 
@@ -282,6 +289,15 @@ TEST_F(StatsScreenTest, AnUnreadableDatabaseIsReportedNotShown) {
   EXPECT_EQ(read("vx.db"), std::string(4096, 'x'));
 }
 
+TEST_F(StatsScreenTest, APipeInTheDatabasesPlaceIsRefusedNotWaitedOn) {
+  ASSERT_EQ(mkfifo(db().c_str(), 0600), 0);
+  const auto result = show(files());
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.message.rfind("morvane: can not read the statistics: it is not a plain file", 0), 0u)
+      << result.message;
+}
+
 // The person practises in the tutor, then looks: their own wrong keys are
 // on the keyboard and at the top of the weakest keys.
 TEST_F(StatsScreenTest, DrawnFromWhatTheTutorStored) {
@@ -297,16 +313,226 @@ TEST_F(StatsScreenTest, DrawnFromWhatTheTutorStored) {
   show(files());
   ASSERT_TRUE(ended);
   const Place t = placeOf('t');
-  EXPECT_EQ(attr(t.x, t.y) & 0x0F, 4) << dump();  // every t wrong: red
+  EXPECT_EQ(attr(t.x, t.y) & 0x0F, color::white) << dump();  // every t wrong: the worst
   EXPECT_EQ(code(t.x + 1, t.y), 219);
   const Place s = placeOf('s');
-  EXPECT_EQ(attr(s.x, s.y) & 0x0F, 10);  // never wrong: light green
+  EXPECT_EQ(attr(s.x, s.y) & 0x0F, color::green);  // never wrong
   EXPECT_EQ(code(s.x + 1, s.y), 250);
   EXPECT_EQ(text(2, 20, 1), "T");
   EXPECT_EQ(text(30, 20, 17), "R for T: 10 times");
   EXPECT_NE(row(1).find("10 lines, 150 keys"), std::string::npos) << row(1);
   EXPECT_EQ(code(placeOf('q').x, 12 + 2), 'Q');  // q: row 2
   EXPECT_EQ(attr(placeOf('q').x, 14) & 0x0F, 8);  // never practised: dim
+}
+
+TEST(StatsScreenClasses, TheEdgesBelongToTheWorseClass) {
+  struct Case {
+    uint32_t errors, strikes;
+    int step;
+  } cases[] = {
+      {0, 0, -1},     {0, 500, 0},    {9, 500, 0},   {10, 500, 1},  // 2 %
+      {24, 500, 1},   {25, 500, 2},                                 // 5 %
+      {49, 500, 2},   {50, 500, 3},                                 // 10 %
+      {99, 500, 3},   {100, 500, 4},                                // 20 %
+      {1, 50, 1},     {1, 51, 0},     {500, 500, 4},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(statsscreen::stepOf(c.errors, c.strikes), c.step) << c.errors << " of " << c.strikes;
+}
+
+// The sixteen colours as a VGA shows them.
+constexpr uint32_t kRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                               0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+double luminance(int colour) {
+  auto channel = [](uint32_t v) {
+    const double c = v / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const uint32_t rgb = kRgb[colour & 15];
+  return 0.2126 * channel(rgb >> 16) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+}
+
+// How far a colour stands out from a background (1 none .. 21 white on black).
+double contrast(int colour, int background) {
+  const double a = luminance(colour), b = luminance(background);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+TEST(StatsScreenClasses, TheMoreErrorsTheMoreAKeyStandsOut) {
+  using namespace statsscreen;
+  for (const int background : {color::blue, color::black}) {
+    SCOPED_TRACE(background);
+    double before = contrast(kUnpractisedColour, background);
+    for (int step = 0; step <= 4; ++step) {
+      const double now = contrast(colourOf(step), background);
+      EXPECT_GT(now, before + 0.3) << "step " << step;
+      before = now;
+    }
+    // The two worst classes stand out more than twice as much as the best.
+    EXPECT_GT(contrast(colourOf(3), background), 2 * contrast(colourOf(0), background));
+  }
+  // Without colour the bright ones are bold: the worst classes, never the best.
+  EXPECT_LT(colourOf(0), 8);
+  EXPECT_LT(colourOf(1), 8);
+  EXPECT_GE(colourOf(3), 8);
+  EXPECT_GE(colourOf(4), 8);
+  // And the marks grow denser with the errors.
+  const std::vector<uint8_t> marks = {markOf(0), markOf(1), markOf(2), markOf(3), markOf(4)};
+  EXPECT_EQ(marks, (std::vector<uint8_t>{250, 176, 177, 178, 219}));
+}
+
+// A completed day of `keys` keys at `kpm` keys a minute (kpm * seconds / 60
+// = keys), `errors` of them wrong.
+stats::LineRecord dayAt(int64_t when, int keys, double seconds, int errors = 0,
+                        stats::LineEnd end = stats::LineEnd::done) {
+  stats::LineRecord r = strikes('a', keys, errors, "s", 100, when);
+  r.seconds = seconds;
+  r.end = end;
+  return r;
+}
+
+// Day i's bar, rows 3 to 7, top first.
+std::string barOf(size_t i) {
+  std::string bar;
+  for (int y = 3; y <= 7; ++y) bar += text(7 + 2 * static_cast<int>(i), y, 1);
+  return bar;
+}
+
+TEST_F(StatsScreenTest, TheScaleIsTheFastestDayRoundedUpAndNoBarStandsAboveItsFigure) {
+  struct Case {
+    std::vector<stats::LineRecord> days;
+    std::vector<std::string> labels;  // rows 3..7
+    std::vector<std::string> bars;
+  } cases[] = {
+      // 300 a minute is the scale itself; 150 is two rows and a half; a slow
+      // day of 1 a minute still shows a half block.
+      {{dayAt(kNow - 3 * kDay, 100, 20), dayAt(kNow - 2 * kDay, 100, 40), dayAt(kNow - kDay, 1, 60)},
+       {" 300", " 240", " 180", " 120", "  60"},
+       {"█████", "  ▄██", "    ▄"}},
+      // 348 goes up to 350; its bar is not drawn to 350.
+      {{dayAt(kNow - kDay, 58, 10)}, {" 350", " 280", " 210", " 140", "  70"}, {"▄████"}},
+      // 301 goes up to 350 too.
+      {{dayAt(kNow - kDay, 301, 60)}, {" 350", " 280", " 210", " 140", "  70"}, {" ████"}},
+      // Never under 50.
+      {{dayAt(kNow - kDay, 49, 60)}, {"  50", "  40", "  30", "  20", "  10"}, {"▄████"}},
+      // A pasted line: the scale in thousands, the others a half block.
+      {{dayAt(kNow - 2 * kDay, 67, 0.025), dayAt(kNow - kDay, 100, 20)},
+       {"160k", "128k", " 96k", " 64k", " 32k"},
+       {"█████", "    ▄"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.labels[0]);
+    std::filesystem::remove(db());
+    fill(c.days);
+    ScriptedConsole screen;
+    show(files());
+    for (int r = 0; r < 5; ++r) EXPECT_EQ(text(2, 3 + r, 4), c.labels[static_cast<size_t>(r)]) << dump();
+    for (size_t i = 0; i < c.bars.size(); ++i) EXPECT_EQ(barOf(i), c.bars[i]) << "day " << i << "\n" << dump();
+  }
+}
+
+TEST_F(StatsScreenTest, EachDaysAccuracyOnItsRowAndADayOfEscapedLinesEmpty) {
+  fill({dayAt(kNow - 6 * kDay, 100, 20, 0),    // 100 %
+        dayAt(kNow - 5 * kDay, 100, 20, 5),    // 95 %: the 95 % row
+        dayAt(kNow - 4 * kDay, 100, 20, 6),    // 94 %
+        dayAt(kNow - 3 * kDay, 100, 20, 15),   // 85 %
+        dayAt(kNow - 2 * kDay, 100, 20, 16),   // 84 %: below the scale
+        dayAt(kNow - kDay, 40, 5, 0, stats::LineEnd::escaped),  // left with Esc only
+        dayAt(kNow, 100, 40, 0)});
+  show(files());
+  const int rows[] = {3, 4, 5, 6, 7};
+  for (size_t i = 0; i < 5; ++i) {
+    const int x = 8 + 2 * static_cast<int>(i);
+    for (int y = 3; y <= 7; ++y)
+      EXPECT_EQ(text(x, y, 1), y == rows[i] ? "■" : " ") << "day " << i << " row " << y << "\n" << dump();
+    EXPECT_EQ(attr(x, rows[i]) & 0x0F, i == 4 ? color::lightRed : color::yellow) << i;
+  }
+  // The escaped day keeps its place, with no bar and no accuracy.
+  for (int y = 3; y <= 7; ++y) EXPECT_EQ(text(17, y, 2), "  ") << y;
+  EXPECT_EQ(barOf(6), "  ▄██");
+}
+
+TEST_F(StatsScreenTest, LinesDatedAfterNowAreInNoWeekAndNotInTheChart) {
+  fill({dayAt(kNow - kDay, 100, 20), dayAt(kNow, 100, 20),
+        dayAt(kNow + 1, 100, 10),              // a second ahead
+        dayAt(kNow + 400 * kDay, 100, 10)});   // after a clock step
+  show(files());
+  // Two days, today the last: the faster lines ahead set no scale.
+  EXPECT_EQ(row(9), "      11-13");
+  EXPECT_EQ(text(2, 3, 4), " 300");
+  EXPECT_EQ(barOf(1), "█████");
+  EXPECT_EQ(barOf(2), "     ");
+  EXPECT_EQ(text(52, 20, 16), "Lines          2");
+  EXPECT_EQ(text(52, 22, 16), "Keys/min     300");
+}
+
+TEST_F(StatsScreenTest, TheWeekStartsOnMondayAtMidnight) {
+  const int64_t monday = stats::weekStart(kNow);
+  ASSERT_EQ(stats::dateText(stats::dayOf(monday)), "2023-11-13");
+  ASSERT_EQ(monday % kDay, 0);
+  fill({dayAt(monday, 100, 20),                  // this week
+        dayAt(monday - 1, 100, 30),              // Sunday 23:59:59: the week before
+        dayAt(monday - 7 * kDay, 100, 30),       // the Monday before, 00:00
+        dayAt(monday - 7 * kDay - 1, 100, 10)}); // neither
+  show(files());
+  const std::vector<std::string> rows = {
+      "Lines          1           2",
+      "Keys         100         200",
+      "Keys/min     300         200",
+  };
+  for (size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(text(52, 20 + static_cast<int>(i), static_cast<int>(rows[i].size())), rows[i]) << dump();
+}
+
+TEST_F(StatsScreenTest, AWeekWithoutACompletedLineHasNoSpeed) {
+  fill({dayAt(kNow, 100, 20, 5), dayAt(kNow - 7 * kDay, 40, 10, 0, stats::LineEnd::escaped)});
+  show(files());
+  const std::vector<std::string> rows = {
+      "Lines          1           1",
+      "Keys         100          40",
+      "Keys/min     300           -",
+      "Accuracy     95%           -",
+  };
+  for (size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(text(52, 20 + static_cast<int>(i), static_cast<int>(rows[i].size())), rows[i]) << dump();
+}
+
+TEST_F(StatsScreenTest, TiesAmongTheWeakestGoToTheSlowerThenToTheKeyboardsOrder) {
+  fill({strikes('b', 100, 10, "xy", 200),  // 10 %, x and y 5 times each
+        strikes('d', 100, 10, "f", 300),   // 10 %, slower
+        strikes('c', 100, 10, "f", 300),   // the same as d: c comes first
+        strikes('e', 100, 1, "w", 100)});  // one wrong
+  show(files());
+  const std::vector<std::string> rows = {
+      "C           100    10%  300 F for C: 10 times",
+      "D           100    10%  300 F for D: 10 times",
+      "B           100    10%  200 X for B: 5 times",
+      "E           100     1%  100 W for E: 1 time",
+  };
+  for (size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(text(2, 20 + static_cast<int>(i), 48), rows[i] + std::string(48 - rows[i].size(), ' ')) << dump();
+  EXPECT_EQ(text(2, 24, 48), std::string(48, ' '));
+}
+
+TEST_F(StatsScreenTest, ACharacterOnTwoKeysCountsForTheFirstOnly) {
+  // The m key also has A, which the a key has already.
+  std::string two = kSmallTemplate;
+  const size_t m = two.find("109 77 6");
+  ASSERT_NE(m, std::string::npos);
+  two.replace(m, 8, "109 65 6");
+  write("uk.key", two);
+  fill({strikes('A', 100, 30, "s", 200)});
+  show(files());
+  const Place a = placeOf('a');
+  const Place mKey = placeOf('m');
+  EXPECT_EQ(attr(a.x, a.y) & 0x0F, statsscreen::colourOf(4)) << dump();
+  EXPECT_EQ(code(a.x + 1, a.y), 219);
+  EXPECT_EQ(attr(mKey.x, mKey.y) & 0x0F, statsscreen::kUnpractisedColour);
+  EXPECT_EQ(code(mKey.x + 1, mKey.y), ' ');
+  // One key among the weakest, with its 100 strikes once.
+  EXPECT_EQ(text(2, 20, 27), "A           100    30%  200");
+  EXPECT_EQ(text(2, 21, 48), std::string(48, ' '));
 }
 
 }  // namespace

@@ -240,6 +240,32 @@ TEST_F(StatsTutorTest, TheWarningFollowsTheTutorsOwnMessage) {
   EXPECT_EQ(result.message.find("statistics"), std::string::npos);
 }
 
+// Another program holds the database while the fourth of ten lines ends:
+// that line waits and goes in with the fifth; all ten are kept, nothing said.
+TEST_F(StatsTutorTest, ADatabaseHeldAtOneLineEndLosesNoLine) {
+  stats::Store(db()).recordLine(
+      stats::LineRecord{0, "sentence", 0, 1, 0, 1, 60, 100, 60, 1, stats::LineEnd::done, {{'a', 'a', 0}}});
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(db().c_str(), &holder), SQLITE_OK);
+  toMenu(keys());
+  keys().key('3');
+  for (int line = 1; line <= 10; ++line) {
+    keys().type("the sample lin", 80);
+    if (line == 4) keys().action([&] { sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr); });
+    keys().key('e', 80).key(' ');
+    if (line == 4) keys().action([&] { sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr); });
+  }
+  keys().key(27);
+  exitFromMenu(keys());
+  const auto result = run(files());
+  sqlite3_close(holder);
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(result.message, "");
+  const auto lines = storedLines(db());
+  ASSERT_EQ(lines.size(), 11u);
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(expectedOf(lines[i].line), "the sample line") << i;
+}
+
 TEST_F(StatsTutorTest, NoDatabaseIsMadeByARunWithoutPractice) {
   toMenu(keys());
   exitFromMenu(keys());

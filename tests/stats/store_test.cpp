@@ -1,12 +1,16 @@
 #include "stats/store.h"
+#include "stats/plainfile.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -236,22 +240,56 @@ TEST_F(StoreTest, FailuresAreKeptNotThrown) {
   }
 }
 
-TEST_F(StoreTest, LockedDatabaseGivesUpAfterTheWaitAndSaysSo) {
+// Another program holds the database while a line ends: the line waits and
+// goes in with the next, nothing lost and nothing said.
+TEST_F(StoreTest, ALineEndingWhileTheDatabaseIsHeldIsWrittenWithTheNext) {
+  const std::string db = path("vx.db");
+  Store(db).recordLine(lineOf("ab", "ab", 100, kMonday));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+  {
+    Store store(db, Store::Access::write, 50);
+    store.recordLine(lineOf("cd", "cd", 100, kMonday + 1));
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store.recordLine(lineOf("ef", "ef", 100, kMonday + 2));
+    store.recordLine(lineOf("gh", "gh", 100, kMonday + 3));
+    EXPECT_FALSE(store.failed()) << store.failure();
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    store.recordLine(lineOf("ij", "ij", 100, kMonday + 4));
+    EXPECT_FALSE(store.failed()) << store.failure();
+    EXPECT_EQ(all(db).size(), 5u);  // written with the line after the lock, not at the end
+    store.recordLine(lineOf("kl", "kl", 100, kMonday + 5));
+    EXPECT_EQ(store.warning(), "");
+  }
+  sqlite3_close(other);
+  const auto lines = all(db);
+  ASSERT_EQ(lines.size(), 6u);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].line.whenUtc, kMonday + static_cast<int64_t>(i)) << i;
+    EXPECT_EQ(lines[i].line.strikes.size(), 2u) << i;
+  }
+}
+
+// Held to the end of the run: one last try, then the lines lost are said.
+TEST_F(StoreTest, ADatabaseHeldToTheEndSaysHowManyLinesWereNotSaved) {
   const std::string db = path("vx.db");
   Store(db).recordLine(lineOf("ab", "ab", 100, kMonday));
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::string warning;
   {
     Store store(db, Store::Access::write, 50);
-    store.recordLine(lineOf("cd", "cd", 100, kMonday));
+    store.recordLine(lineOf("cd", "cd", 100, kMonday + 1));
+    store.recordLine(lineOf("ef", "ef", 100, kMonday + 2));
+    EXPECT_FALSE(store.failed());
+    store.finish();
     EXPECT_TRUE(store.failed());
-    EXPECT_NE(store.warning().find("locked"), std::string::npos) << store.warning();
-    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-    // Given up for the run: a later line does not stall on the lock again.
-    store.recordLine(lineOf("ef", "ef", 100, kMonday));
+    warning = store.warning();
   }
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
+  EXPECT_NE(warning.find("locked: 2 lines were not saved"), std::string::npos) << warning;
   EXPECT_EQ(all(db).size(), 1u);
 }
 
@@ -374,7 +412,7 @@ TEST_F(StoreTest, DaysWeeksAndRecentStrikes) {
     store.recordLine(lineOf("zzzz", "zz", 9000, kMonday + 8000, LineEnd::escaped));
   }
   Store reader(db, Store::Access::read);
-  const auto days = reader.days(30);
+  const auto days = reader.days(30, kMonday + 86400);
   ASSERT_EQ(days.size(), 3u);
   EXPECT_EQ(stats::dateText(days[0].day), "2023-11-10");
   EXPECT_EQ(days[1].keysPerMinute, 120u);
@@ -382,8 +420,8 @@ TEST_F(StoreTest, DaysWeeksAndRecentStrikes) {
   EXPECT_EQ(days[2].lines, 3u);
   EXPECT_EQ(days[2].keysPerMinute, 300u);  // 200 keys in 40 s
   EXPECT_EQ(days[2].accuracy, 95u);        // 10 wrong of 200
-  ASSERT_EQ(reader.days(2).size(), 2u);
-  EXPECT_EQ(reader.days(2)[0].day, days[1].day);
+  ASSERT_EQ(reader.days(2, kMonday + 86400).size(), 2u);
+  EXPECT_EQ(reader.days(2, kMonday + 86400)[0].day, days[1].day);
 
   const auto t = reader.totals(kMonday + 86400);
   EXPECT_EQ(t.all.lines, 5u);
@@ -400,6 +438,227 @@ TEST_F(StoreTest, DaysWeeksAndRecentStrikes) {
   EXPECT_EQ(recent[1].typed, 'z');
   EXPECT_EQ(recent[2].typed, 'z');
   EXPECT_EQ(reader.recentStrikes(1000).size(), 266u);
+}
+
+// A pipe or a device in the place of the database or of a file beside it:
+// refused at once with a reason, by the tutor and by the readers alike,
+// never waited on.
+TEST_F(StoreTest, APipeOrADeviceInTheDatabasesPlaceIsRefusedAtOnce) {
+  struct Case {
+    const char* suffix;  // which file of the database
+    bool device;         // /dev/null through a link, else a FIFO
+  } cases[] = {{"", false}, {"-wal", false}, {"-shm", false}, {"-journal", false}, {"", true}, {"-wal", true}};
+  for (const auto& c : cases) {
+    for (const auto access : {Store::Access::read, Store::Access::write}) {
+      SCOPED_TRACE(std::string(c.suffix) + (c.device ? " device" : " fifo") +
+                   (access == Store::Access::read ? " read" : " write"));
+      std::filesystem::remove_all(dir);
+      std::filesystem::create_directory(dir);
+      const std::string db = path("vx.db");
+      if (*c.suffix != '\0') Store(db).recordLine(lineOf("ab", "ab", 100, kMonday));
+      const std::string odd = db + c.suffix;
+      std::filesystem::remove(odd);
+      if (c.device) {
+        std::filesystem::create_symlink("/dev/null", odd);
+      } else {
+        ASSERT_EQ(mkfifo(odd.c_str(), 0600), 0);
+      }
+      auto attempt = std::async(std::launch::async, [&] {
+        Store store(db, access);
+        store.recordLine(lineOf("cd", "cd", 100, kMonday));
+        const bool opened = store.opened();
+        return std::make_pair(opened, store.failure());
+      });
+      if (attempt.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "the store waits on " << odd;
+        // Lets the open go on, so that the test can end.
+        const int fd = ::open(odd.c_str(), O_RDWR | O_NONBLOCK);
+        attempt.wait();
+        ::close(fd);
+        continue;
+      }
+      const auto [opened, warning] = attempt.get();
+      EXPECT_FALSE(opened);
+      EXPECT_NE(warning.find("not a plain file"), std::string::npos) << warning;
+    }
+  }
+}
+
+// The same refusal where a pipe takes the file's place between the check
+// and the open: SQLite's own open does not wait either.
+TEST_F(StoreTest, EveryOpenOfTheDatabaseRefusesAPipeWithoutWaiting) {
+  // The first store to open sees to it for every open after it.
+  Store(path("vx.db")).recordLine(lineOf("ab", "ab", 100, kMonday));
+  const std::string fifo = path("late.db");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const int flags : {SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE}) {
+    auto attempt = std::async(std::launch::async, [&] {
+      sqlite3* raw = nullptr;
+      int rc = sqlite3_open_v2(fifo.c_str(), &raw, flags, nullptr);
+      if (rc == SQLITE_OK) rc = sqlite3_exec(raw, "PRAGMA user_version", nullptr, nullptr, nullptr);
+      sqlite3_close(raw);
+      return rc;
+    });
+    if (attempt.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << "SQLite waits on the pipe";
+      const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+      attempt.wait();
+      ::close(fd);
+      continue;
+    }
+    EXPECT_NE(attempt.get(), SQLITE_OK);
+    EXPECT_TRUE(stats::tookRefusal());
+  }
+  // Plain files open as before.
+  sqlite3* raw = nullptr;
+  EXPECT_EQ(sqlite3_open(path("plain.db").c_str(), &raw), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(raw, "CREATE TABLE t(x); PRAGMA journal_mode=WAL; INSERT INTO t VALUES(1)", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  EXPECT_FALSE(stats::tookRefusal());
+}
+
+// Another user's file that a link leads to is never made a database; a
+// database of ours that another user owns is written as ever.
+TEST_F(StoreTest, AnotherUsersFileIsNeverMadeADatabase) {
+  constexpr uid_t kSomeoneElse = 65534;
+  const std::string victim = path("victim");
+  std::ofstream(victim).flush();
+  if (::chown(victim.c_str(), kSomeoneElse, kSomeoneElse) != 0) GTEST_SKIP() << "only root can give a file away";
+  std::filesystem::create_symlink(victim, path("vx.db"));
+  {
+    Store store(path("vx.db"));
+    store.recordLine(lineOf("ab", "ab", 100, kMonday));
+    EXPECT_TRUE(store.failed());
+    EXPECT_NE(store.warning().find("belongs to another user"), std::string::npos) << store.warning();
+  }
+  EXPECT_EQ(std::filesystem::file_size(victim), 0u);
+  EXPECT_FALSE(std::filesystem::exists(victim + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(path("vx.db-wal")));
+
+  const std::string ours = path("ours.db");
+  Store(ours).recordLine(lineOf("ab", "ab", 100, kMonday));
+  ASSERT_EQ(::chown(ours.c_str(), kSomeoneElse, kSomeoneElse), 0);
+  {
+    Store store(ours);
+    store.recordLine(lineOf("cd", "cd", 100, kMonday));
+    EXPECT_FALSE(store.failed()) << store.failure();
+  }
+  EXPECT_EQ(all(ours).size(), 2u);
+}
+
+TEST_F(StoreTest, ANewerSchemaIsRefusedOnReadingToo) {
+  const std::string db = path("vx.db");
+  Store(db).recordLine(lineOf("ab", "ab", 100, kMonday));
+  sqlite3* raw = nullptr;
+  sqlite3_open(db.c_str(), &raw);
+  sqlite3_exec(raw, "PRAGMA user_version=2", nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+  Store reader(db, Store::Access::read);
+  EXPECT_FALSE(reader.opened());
+  EXPECT_NE(reader.failure().find("newer version"), std::string::npos) << reader.failure();
+  EXPECT_FALSE(reader.forEachLine([](const stats::StoredLine&) { return true; }));
+  EXPECT_EQ(reader.lineCount(), 0u);
+}
+
+// A write that fails gives the database back at once: a second tutor on it
+// writes without waiting while the first one still runs. The failures: a
+// statement refused in the middle of the line (which SQLite does not roll
+// back by itself), and a full disk.
+TEST_F(StoreTest, AFailedWriteRollsBackSoAnotherStoreWritesAtOnce) {
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "a full disk" : "a refused statement");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    const std::string db = path("vx.db");
+    Store(db).recordLine(lineOf("first", "first", 100, kMonday));
+    sqlite3* raw = nullptr;
+    sqlite3_open(db.c_str(), &raw);
+    sqlite3_exec(raw,
+                 "CREATE TRIGGER no_z BEFORE INSERT ON strikes WHEN NEW.expected = 90"
+                 " BEGIN SELECT RAISE(ABORT, 'no Z here'); END",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    Store failing(db);
+    failing.prepareToWrite();
+    if (full) {
+      rlimit small = old;
+      small.rlim_cur = std::filesystem::file_size(db) + 64 * 1024;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+      for (int i = 0; i < 400 && !failing.failed(); ++i)
+        failing.recordLine(lineOf(std::string(78, 'x'), std::string(78, 'x'), 100, kMonday + i));
+      setrlimit(RLIMIT_FSIZE, &old);
+    } else {
+      failing.recordLine(lineOf("xyZ", "xyZ", 100, kMonday));
+    }
+    std::signal(SIGXFSZ, oldSignal);
+    ASSERT_TRUE(failing.failed()) << "the write never failed";
+    const size_t before = all(db).size();
+    Store second(db, Store::Access::write, 0);
+    second.recordLine(lineOf("second", "second", 100, kMonday + 1000));
+    EXPECT_FALSE(second.failed()) << second.failure();
+    EXPECT_EQ(all(db).size(), before + 1);
+  }
+}
+
+// A store opened for a tutor before its first line: an existing database is
+// open (its shared memory file is there), a new one is not made yet.
+TEST_F(StoreTest, ReadyToWriteBeforeTheFirstLineWithoutMakingADatabase) {
+  const std::string db = path("vx.db");
+  {
+    Store fresh(db);
+    fresh.prepareToWrite();
+    EXPECT_FALSE(std::filesystem::exists(db));
+  }
+  Store(db).recordLine(lineOf("ab", "ab", 100, kMonday));
+  ASSERT_FALSE(std::filesystem::exists(db + "-shm"));
+  Store store(db);
+  store.prepareToWrite();
+  EXPECT_FALSE(store.failed()) << store.failure();
+  EXPECT_TRUE(std::filesystem::exists(db + "-shm"));
+}
+
+// The window of a key's latest strikes ends exactly at its size, over all
+// of the key's characters; accuracy and speed are truncated, never rounded.
+TEST_F(StoreTest, TheWindowsLastStrikeAndTruncatedFigures) {
+  const std::string db = path("vx.db");
+  {
+    Store store(db);
+    store.recordLine(lineOf("A", "x", 100, kMonday));                                     // the oldest, wrong
+    store.recordLine(lineOf(std::string(250, 'a'), std::string(250, 'a'), 100, kMonday));
+    store.recordLine(lineOf(std::string(249, 'A'), std::string(249, 'A'), 100, kMonday));
+  }
+  Store reader(db, Store::Access::read);
+  EXPECT_EQ(reader.keyFigures({'a', 'A'}, 500).strikes, 500u);
+  EXPECT_EQ(reader.keyFigures({'a', 'A'}, 500).errors, 1u);  // the 500th is in
+  EXPECT_EQ(reader.keyFigures({'a', 'A'}, 499).errors, 0u);
+  {
+    Store store(db);
+    store.recordLine(lineOf("a", "a", 100, kMonday));
+  }
+  EXPECT_EQ(reader.keyFigures({'a', 'A'}, 500).errors, 0u);  // the 501st is out
+  EXPECT_EQ(reader.keyFigures({'a', 'A'}, 500).strikes, 500u);
+
+  const std::string other = path("figures.db");
+  {
+    Store store(other);
+    // 200 keys, one wrong, in 14 s: 99.5 % and 857.1 keys a minute.
+    LineRecord l = lineOf(std::string(200, 'a'), "b" + std::string(199, 'a'), 100, kMonday + 3600);
+    l.seconds = 14;
+    store.recordLine(l);
+  }
+  Store figures(other, Store::Access::read);
+  const auto days = figures.days(30, kMonday + 7200);
+  ASSERT_EQ(days.size(), 1u);
+  EXPECT_EQ(days[0].accuracy, 99u);
+  EXPECT_EQ(days[0].keysPerMinute, 857u);
+  const auto week = figures.totals(kMonday + 7200).thisWeek;
+  EXPECT_EQ(week.accuracy, 99u);
+  EXPECT_EQ(week.keysPerMinute, 857u);
 }
 
 TEST(SinkScopeTest, LinesGoToTheStoreOnlyWhileItIsSet) {

@@ -236,7 +236,20 @@ wait_for "Keys: 97 "
 [[ $(row 1) == "$frame_top" ]] || fail "the screen was not redrawn after fg: $(row 1)"
 cmp -s "$work/suspend/before" "$work/suspend/stopped" ||
   fail "the terminal modes were not restored while the demo was stopped"
-tm send-keys -t suspend b q
+# A second Ctrl-Z after fg gives the terminal back again.
+tm send-keys -t suspend b
+wait_for "Keys: 97 98 "
+tm send-keys -t suspend C-z
+deadline=$((SECONDS + 5))
+until [[ $(tm display-message -p -t suspend '#{alternate_on}') == 0 ]] || ((SECONDS > deadline)); do sleep 0.02; done
+[[ $(tm display-message -p -t suspend '#{alternate_on}') == 0 ]] || fail "the second Ctrl-Z did not give the terminal back"
+tm send-keys -t suspend "stty -g > $work/suspend/stopped-again; fg" Enter
+deadline=$((SECONDS + 5))
+until [[ -s $work/suspend/stopped-again ]] || ((SECONDS > deadline)); do sleep 0.02; done
+cmp -s "$work/suspend/before" "$work/suspend/stopped-again" ||
+  fail "the terminal modes were not restored while the demo was stopped the second time"
+wait_for "Keys: 97 98 "
+tm send-keys -t suspend q
 # The demo has ended once the shell's screen is back.
 deadline=$((SECONDS + 5))
 until [[ $(tm display-message -p -t suspend '#{alternate_on}') == 0 ]] || ((SECONDS > deadline)); do sleep 0.02; done

@@ -28,17 +28,23 @@ expect_score() {
   [[ $(score_text "$x" "$y") =~ $format ]]
   score_keys=${BASH_REMATCH[1]}
   score_wpm=${BASH_REMATCH[2]}
-  local rest=${BASH_REMATCH[3]} remark
+  local remark from at
   # The remark follows the score at once (line practice) or stands on the
-  # row below from two columns further in (text practice).
+  # row below from two columns further in (text practice); it gives way at
+  # the frame, whose border at column 80 stays.
+  local figures="Keys/min: $score_keys  Accuracy: $accuracy%  WPM: $score_wpm"
   if [[ -n $words ]]; then
-    remark=$(trimmed "$(text $((x + 2)) $((y + 1)) 40)")
+    from=$((x + 2)) at=$((y + 1))
   else
-    remark=$rest
+    from=$((x + ${#figures})) at=$y
   fi
+  local whole=" Could you really type so fast?"
+  remark=$(trimmed "$(text "$from" "$at" $((80 - from)))")
   if ((score_keys >= 1000)); then
-    [[ $remark == " Could you really type so fast?"* ]] ||
-      fail "$score_keys keys a minute without \" Could you really type so fast?\": \"$remark\""
+    local fits=$((80 - from < ${#whole} ? 80 - from : ${#whole}))
+    [[ $remark == "$(trimmed "${whole:0:fits}")" ]] ||
+      fail "$score_keys keys a minute without \"${whole:0:fits}\": \"$remark\""
+    [[ -n $words || $(cell 80 "$at") == "║" ]] || fail "the remark ran over the frame: \"$(row "$at")\""
   else
     [[ $remark != *"Could you really"* ]] || fail "\" Could you really type so fast?\" at $score_keys keys a minute"
   fi

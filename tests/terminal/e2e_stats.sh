@@ -58,4 +58,38 @@ if (cd "$home_dir" && "$exe" --export csv > /dev/full 2> /dev/null); then
 fi
 (cd "$work" && "$exe" --export json nothing.rec > /dev/null 2>&1) && fail "an export without a database ended with status 0"
 
+# --- a pipe in the database's place: refused at once, never waited on ------
+piped=$(home piped)
+mkfifo "$piped/vx.db"
+launch piped 80 25 xterm-256color C.UTF-8 --stats
+expect_ended 1
+grep -q "not a plain file" "$work/piped/stderr" || fail "--stats on a pipe said \"$(cat "$work/piped/stderr")\""
+(cd "$piped" && timeout 5 "$exe" --export csv > /dev/null 2> "$work/piped/export")
+status=$?
+[[ $status == 1 ]] || fail "--export on a pipe ended with status $status"
+grep -q "not a plain file" "$work/piped/export" || fail "--export on a pipe said \"$(cat "$work/piped/export")\""
+
+# --- a file size limit: the statistics fail once, practice and the record go on
+launch -f 60 limited 80 25 xterm-256color C.UTF-8
+to_menu
+keys 3
+wait_text 8 22 "Press Esc to exit or Enter to go to the next sample"
+for n in 1 2 3 4 5 6; do
+  poll 10 eval '[[ -z $(trimmed "$(text 2 9 78)") && -n $(trimmed "$(text 2 8 78)") ]]' ||
+    fail "no new sample for line $n"
+  sample=$(trimmed "$(text 2 8 78)")
+  type_text "$sample"
+  wait_text 2 9 "$sample"
+  keys x
+  wait_text 7 21 "Keys/min: "
+done
+keys Escape
+wait_text 35 10 "Main Menu"
+leave_by_exit
+limited=$(home limited)
+[[ $(cat "$limited/vx.rec") =~ ^1\ [0-9]+$ ]] || fail "the record holds \"$(cat "$limited/vx.rec")\""
+warnings=$(grep -c "morvane: the statistics were not saved: " "$work/limited/stderr")
+[[ $warnings == 1 ]] || fail "not one warning of the statistics: $(cat "$work/limited/stderr")"
+(( $(cd "$limited" && "$exe" --export csv | wc -l) >= 2 )) || fail "no line before the limit was kept"
+
 echo "PASS: a line kept, the statistics screen and the export"

@@ -79,14 +79,15 @@ home() {
   printf '%s' "$work/$1/home"
 }
 
-# launch [-C OTHER] [-w] [-e NAME=VALUE] NAME COLUMNS ROWS TERM LANG
-# [ARGUMENT...]: the tutor in a session of its own, run from a shell that
-# notes the terminal modes before and after it, its exit status and its
+# launch [-C OTHER] [-w] [-e NAME=VALUE] [-f BLOCKS] NAME COLUMNS ROWS TERM
+# LANG [ARGUMENT...]: the tutor in a session of its own, run from a shell
+# that notes the terminal modes before and after it, its exit status and its
 # standard error. -C runs it in another session's home, to find the files
 # that an earlier run left; -w holds it back until go, so that keys can be
-# typed ahead of its start; -e sets a variable in its environment.
+# typed ahead of its start; -e sets a variable in its environment; -f limits
+# the size of the files it writes (ulimit -f, in blocks of 1024 bytes).
 launch() {
-  local dir_of="" hold=0 settings=()
+  local dir_of="" hold=0 limit="" settings=()
   while [[ $1 == -* ]]; do
     case $1 in
       -C)
@@ -98,6 +99,10 @@ launch() {
         shift
         ;;
       -w) hold=1 ;;
+      -f)
+        limit=$2
+        shift
+        ;;
     esac
     shift
   done
@@ -121,7 +126,10 @@ launch() {
     # The shell outlives a closed window, to note how the tutor ended; the
     # tutor itself starts with the hang-up signal as it would from any shell.
     echo "trap '' HUP"
-    printf '(trap - HUP; exec %q' "$exe"
+    printf '(trap - HUP; '
+    # -f BLOCKS: a file size limit (ulimit -f) for the tutor alone.
+    [[ -n $limit ]] && printf 'ulimit -f %q; ' "$limit"
+    printf 'exec %q' "$exe"
     (($# > 0)) && printf ' %q' "$@"
     printf ') 2> %q\n' "$dir/stderr"
     printf 'echo $? > %q\n' "$dir/status"

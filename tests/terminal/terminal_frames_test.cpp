@@ -1,5 +1,6 @@
 // The frame writer's bytes, read back by a small model of a terminal that
-// knows the right margin (am, xenl), the line-drawing set (ESC ( 0, SO/SI
+// knows the right margin (am, xenl, as infocmp reads them from the type's
+// description, not as the code under test does), the line-drawing set (ESC ( 0, SO/SI
 // after ESC ) 0), the colours and attributes: for every terminal type the
 // tutor is used on, under UTF-8 and LANG=C, whatever the writer leaves out or
 // reorders to save bytes, the terminal must end up showing every frame
@@ -12,6 +13,9 @@
 #include <array>
 #include <cctype>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -306,6 +310,75 @@ bool showsScreen(TinyTerminal& t, const TerminalView& v, const look::Looks& look
 constexpr std::array<uint8_t, 12> kCodes = {' ',  'a',  'Z',  0xB2, 0xB3, 0xC4,
                                             0xCD, 0xDB, 0x9C, 0x82, 0xFF, 0x10};
 
+// Two types of our own, for what the system's descriptions lack: colours
+// by setf and setb alone (the PC's numbering), and the right margin without
+// xenl's grace that rmam can turn off for the last cell.
+constexpr const char* kOwnTypes = R"(morvane-setf|colours by setf and setb alone,
+	am, xenl,
+	colors#8, cols#80, lines#25,
+	bold=\E[1m, clear=\E[H\E[2J, cr=\r, cub1=^H, cud1=\n,
+	cup=\E[%i%p1%d;%p2%dH, rev=\E[7m, sgr0=\E[0m,
+	setb=\E[4%p1%{1}%=%t4%e%p1%{3}%=%t6%e%p1%{4}%=%t1%e%p1%{6}%=%t3%e%p1%d%;m,
+	setf=\E[3%p1%{1}%=%t4%e%p1%{3}%=%t6%e%p1%{4}%=%t1%e%p1%{6}%=%t3%e%p1%d%;m,
+morvane-am|right margin without its grace that can be turned off,
+	am,
+	cols#80, lines#25,
+	bold=\E[1m, clear=\E[H\E[2J, cr=\r, cub1=^H, cud1=\n,
+	cup=\E[%i%p1%d;%p2%dH, rev=\E[7m, sgr0=\E[0m,
+	rmam=\E[?7l, smam=\E[?7h,
+)";
+
+// Compiles our own types (once) where terminfo looks first; the system's
+// types are still found after them.
+void installOwnTypes() {
+  // Removed when the test program ends.
+  struct Directory {
+    std::string path;
+    ~Directory() {
+      if (!path.empty()) std::filesystem::remove_all(path);
+    }
+  };
+  static Directory own;
+  static const bool done = [] {
+    char pattern[] = "/tmp/morvane-terminfo-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    own.path = dir;
+    const std::string source = dir + "/own.src";
+    if (FILE* f = std::fopen(source.c_str(), "w")) {
+      std::fputs(kOwnTypes, f);
+      std::fclose(f);
+    }
+    const std::string tic = "tic -o '" + dir + "' '" + source + "' 2>&1";
+    EXPECT_EQ(std::system(tic.c_str()), 0) << tic;
+    setenv("TERMINFO", dir.c_str(), 1);
+    return true;
+  }();
+  (void)done;
+}
+
+// The right margin of a type as its description has it, read by infocmp, so
+// that the model does not take its rule from the code under test.
+struct Margin {
+  bool autoMargin = false, eatNewline = false;
+};
+Margin marginOf(const std::string& term) {
+  Margin m;
+  const std::string command = "infocmp -1 '" + term + "' 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) {
+    ADD_FAILURE() << "cannot run " << command;
+    return m;
+  }
+  std::string all;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) all.append(buffer, n);
+  EXPECT_EQ(pclose(p), 0) << command;
+  m.autoMargin = all.find("\n\tam,\n") != std::string::npos;
+  m.eatNewline = all.find("\n\txenl,\n") != std::string::npos;
+  EXPECT_NE(all.find("\n\tcup="), std::string::npos) << "infocmp gave no description of " << term;
+  return m;
+}
+
 struct Kind {
   const char* term;
   Colours colours;  // what the tutor makes of its colours
@@ -322,6 +395,8 @@ const Kind kKinds[] = {
     {"vt100", Colours::None},
     {"vt102", Colours::None},
     {"vt220", Colours::None},
+    {"morvane-setf", Colours::Eight},
+    {"morvane-am", Colours::None},
 };
 
 struct Param {
@@ -343,7 +418,9 @@ class FrameWriter : public ::testing::TestWithParam<Param> {
  protected:
   void SetUp() override {
     std::setlocale(LC_ALL, GetParam().utf8 ? "C.UTF-8" : "C");
+    installOwnTypes();
     caps_ = TermCaps::load(GetParam().kind.term);
+    margin_ = marginOf(GetParam().kind.term);
   }
   void TearDown() override { std::setlocale(LC_ALL, "C"); }
 
@@ -351,7 +428,7 @@ class FrameWriter : public ::testing::TestWithParam<Param> {
   // the model; every one must show exactly.
   void runFrames(int cols, int rows, bool steady, int frames) {
     const look::Looks looks(GetParam().utf8, caps_.acsc, coloursOf(caps_), steady);
-    TinyTerminal shown(cols, rows, caps_.autoMargin, caps_.eatNewline);
+    TinyTerminal shown(cols, rows, margin_.autoMargin, margin_.eatNewline);
     shown.utf8 = GetParam().utf8;
     TerminalView view;
     view.setSize(cols, rows);
@@ -397,6 +474,7 @@ class FrameWriter : public ::testing::TestWithParam<Param> {
   }
 
   TermCaps caps_;
+  Margin margin_;
 };
 
 TEST_P(FrameWriter, EveryFrameShowsExactlyOnAScreenOfItsSize) { runFrames(80, 25, false, 300); }
@@ -417,7 +495,7 @@ TEST_P(FrameWriter, TheNoticeFitsAndTheScreenComesBack) {
   const look::Looks looks(GetParam().utf8, caps_.acsc, coloursOf(caps_), false);
   TerminalView view;
   view.setSize(28, 10);
-  TinyTerminal small(28, 10, caps_.autoMargin, caps_.eatNewline);
+  TinyTerminal small(28, 10, margin_.autoMargin, margin_.eatNewline);
   std::string bytes;
   framewriter::notice(
       caps_, view, "Please make the terminal at least 80 x 25\nKeys typed now are ignored.", bytes);
@@ -447,7 +525,7 @@ TEST_P(FrameWriter, TheNoticeFitsAndTheScreenComesBack) {
   screen.clear();
   screen.write("Main Menu");
   view.setSize(80, 25);
-  TinyTerminal big(80, 25, caps_.autoMargin, caps_.eatNewline);
+  TinyTerminal big(80, 25, margin_.autoMargin, margin_.eatNewline);
   big.utf8 = GetParam().utf8;
   bytes.clear();
   framewriter::frame(caps_, looks, view, screen, false, bytes);

@@ -1,0 +1,129 @@
+// The drill's rules that hold over many lines: keys in stay in, a key with
+// no time is not trusted, the weights of the weakest keys, and the shape of
+// the words it makes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/scripted.h"
+#include "drill_fixture.h"
+#include "practice/drill.h"
+#include "practice/drillplan.h"
+#include "practice_fixture.h"
+#include "support/scripted_keys.h"
+
+namespace {
+
+using practicetest::StrikeFixture;
+
+std::vector<std::string> wordsOf(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+DrillPlan planOf(const std::string& weakestFirst) {
+  DrillPlan plan;
+  plan.included = weakestFirst;
+  plan.weakest = weakestFirst;
+  plan.focus = weakestFirst.front();
+  return plan;
+}
+
+class DrillRulesTest : public practicetest::PracticeTest {};
+
+TEST_F(DrillRulesTest, AKeyBroughtInStaysInWhenItsFiguresFall) {
+  std::istringstream text(
+      "fall sad lad dad add ask flask salad all as alas lass a fad ads asks dads lads falls sass\n"
+      "the other words bring in keys not yet learned\n");
+  StrikeFixture person;
+  DrillPractice drill(person, text, DrillTarget{});
+  drill.loadSamples();
+  const std::string order = drill.keyOrder();
+  ASSERT_GE(order.size(), 8u);
+  // First the six keys at the target, so the next comes in; then they all
+  // fall far behind.
+  const std::string six = order.substr(0, 6);
+  person.typedEach(six, 20, 250).thenRead().typedEach(six, 40, 900, 20);
+  script().key(kEnter).key(kEnter).key(kEsc);
+  drill.run();
+  EXPECT_EQ(person.reads(), 3u);
+  EXPECT_EQ(drill.plan().included, order.substr(0, 7));
+}
+
+TEST(DrillConfidence, AKeyNeverTimedIsNotConfident) {
+  StrikeFixture person;
+  // d struck right twenty times, but only as the first key of a line or
+  // after a pause: it has no time.
+  person.typedEach("fjksl", 20, 250).typed('d', 10, 0).typed('d', 10, stats::kPauseMs + 1);
+  const KeyFigureTable figures = keyFigures(person.latest(), DrillTarget{});
+  EXPECT_EQ(figures['d'].timed, 0u);
+  EXPECT_EQ(figures['d'].confidence, 0.0);
+  EXPECT_GE(figures['f'].confidence, 1.0);
+  const DrillPlan plan = planDrill("fjdksla;gh", figures, "");
+  EXPECT_EQ(plan.included, "fjdksl");  // nothing new comes in
+  EXPECT_EQ(plan.focus, 'd');
+}
+
+// Fifteen words of the keys a..f: one each of a, b, c and d, the rest of e and f.
+constexpr const char* kWeighingWords = "aaa bbb ccc ddd ef fe eef fee eff ffe efe fef eeff ffee efef\n";
+
+TEST_F(DrillRulesTest, TheWeakestKeysWeighMostTheThirdStillMoreThanTheRest) {
+  const WordBank bank({kWeighingWords});
+  ASSERT_EQ(bank.wordsWithin(keySetOf("abcdef")).size(), drill::kEnoughWords);
+  // a is the focus, b the second weakest, c the third; d weighs as e and f.
+  const DrillPlan plan = planOf("abcdef");
+  std::map<std::string, int> count;
+  for (int n = 0; n < 300; ++n)
+    for (const std::string& w : wordsOf(makeDrillLine(plan, bank))) ++count[w];
+  // A word weighs 1 and each of its letters 8, 4 or 2 for the three weakest:
+  // 13 for bbb, 7 for ccc, 1 for ddd.
+  EXPECT_GT(count["bbb"], count["ccc"] * 3 / 2) << count["bbb"] << " " << count["ccc"];
+  EXPECT_GT(count["ccc"], count["ddd"] * 4) << count["ccc"] << " " << count["ddd"];
+  EXPECT_GT(count["ddd"], 0);
+}
+
+TEST_F(DrillRulesTest, NoWordComesTwiceInARow) {
+  // aaa is the only word with the focus and two picks in three look for it.
+  const WordBank bank({kWeighingWords});
+  const DrillPlan plan = planOf("abcdef");
+  for (int n = 0; n < 100; ++n) {
+    const std::string line = makeDrillLine(plan, bank);
+    const auto words = wordsOf(line);
+    for (size_t i = 1; i < words.size(); ++i) ASSERT_NE(words[i], words[i - 1]) << line;
+  }
+}
+
+TEST_F(DrillRulesTest, MadeUpWordsAndKeyGroupsKeepTheirLengths) {
+  struct Case {
+    std::vector<std::string> text;
+    size_t shortest, longest;  // the limits of what is made up
+  } cases[] = {
+      {{"fall sad lad dad\n"}, 2, 10},  // words from the text's letter pairs
+      {{}, 2, 5},                        // no text: groups of the keys in
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.longest);
+    freshConsole();
+    const WordBank bank(c.text);
+    const DrillPlan plan = planOf("dfksla");
+    size_t shortest = 100, longest = 0;
+    for (int n = 0; n < 200; ++n)
+      for (const std::string& w : wordsOf(makeDrillLine(plan, bank))) {
+        if (bank.occurrences(w) > 0) continue;  // a word of the text
+        shortest = std::min(shortest, w.size());
+        longest = std::max(longest, w.size());
+      }
+    EXPECT_EQ(shortest, c.shortest);
+    EXPECT_EQ(longest, c.longest);
+  }
+}
+
+}  // namespace
