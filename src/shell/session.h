@@ -2,9 +2,9 @@
 // What every command on the console shares, set up once from the command
 // line: the files it names, the background colour, the record, the data
 // files, the keyboard template, the statistics, the drill's target speed,
-// this run's practice seconds and the record's message. A command is one body over a session, run by
-// runInSession, which also turns how the body ended into the program's
-// status and messages.
+// this run's practice seconds and the record's message. A command is one
+// body over a session, run by runInSession, which also turns how the body
+// ended into the program's status and messages.
 
 #include <cstdint>
 #include <fstream>
