@@ -52,6 +52,7 @@ bench:
 	@if [ -x build-bench/bench/bench_tests ]; then build-bench/bench/bench_tests --gtest_brief=1; fi
 	@build-bench/bench/morvane_bench --program build-bench/morvane --json build-bench/bench.json $(BENCH_ARGS)
 	@build-bench/bench/stats_bench $(if $(findstring --strict,$(BENCH_ARGS)),--strict)
+	@build-bench/bench/drill_bench $(if $(findstring --strict,$(BENCH_ARGS)),--strict)
 
 # Fuzzing: every target side by side for FUZZ_SECONDS (make fuzz) or
 # FUZZ_SMOKE_SECONDS (make test-fuzz, part of make test); fails on any find.

@@ -36,6 +36,11 @@ need_file libgtest-dev '/usr/include/gtest/gtest.h'
 need_file libsqlite3-dev '/usr/include/sqlite3.h'
 need_file libclang-rt-14-dev '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' \
   '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a'
+# The word lists the drill learns its languages from (the tests use them).
+need_file wbritish '/usr/share/dict/british-english'
+need_file wamerican '/usr/share/dict/american-english'
+need_file wngerman '/usr/share/dict/ngerman'
+need_file wfrench '/usr/share/dict/french'
 if [ "${MORVANE_SETUP_EXTRA:-}" != "" ]; then
   for p in $MORVANE_SETUP_EXTRA; do need_pkg "$p"; done
 fi

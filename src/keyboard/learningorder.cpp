@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "keyboard/keytable.h"
@@ -124,5 +125,88 @@ std::string learningOrder() {
       const int16_t ch = keyTable[static_cast<size_t>(2 * key.key + 1)].character;
       if (isLetter(ch) == letters) add(ch);
     }
+  return order;
+}
+
+namespace {
+
+// How easily a key is reached, as a factor on its letter's frequency.
+double reachWeight(const KeyPlace& key, int home) {
+  double row = 0.1;
+  if (key.row == home) row = 1.0;
+  else if (key.row == home - 1) row = 0.6;
+  else if (key.row == home + 1) row = 0.45;
+  else if (key.row == 1) row = 0.15;
+  constexpr std::array<double, 5> kFinger = {1.0, 1.0, 0.9, 0.8, 0.5};  // by fingerRank
+  const double stretch = key.reach == 0 ? 1.0 : 0.8;
+  return row * kFinger[static_cast<size_t>(fingerRank(key.finger))] * stretch;
+}
+
+}  // namespace
+
+bool isVowel(uint8_t ch) {
+  // Code page 437: the accented a, e, i, o, u and y in both cases, and the
+  // ligatures and the Scandinavian o.
+  static const std::string_view kVowels =
+      "aeiouyAEIOUY\x81\x82\x83\x84\x85\x86\x88\x89\x8a\x8b\x8c\x8d\x8e\x8f\x90"
+      "\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9a\xa0\xa1\xa2\xa3";
+  return ch != 0 && kVowels.find(static_cast<char>(ch)) != std::string_view::npos;
+}
+
+uint8_t unshiftedOf(uint8_t ch) {
+  const int count = std::min<int>(entryCount, kMaxEntries) / 2;
+  for (int k = 0; k < count; ++k) {
+    const int16_t shifted = keyTable[static_cast<size_t>(2 * k + 1)].character;
+    const int16_t plain = keyTable[static_cast<size_t>(2 * k)].character;
+    if (shifted == ch && plain > 32 && plain <= 255 && plain != ch)
+      return static_cast<uint8_t>(plain);
+  }
+  return 0;
+}
+
+std::string frequencyOrder(const std::array<double, 256>& letterWeight, size_t firstKeys) {
+  std::vector<KeyPlace> keys = keysOfTable();
+  if (keys.empty()) return {};
+  measureReach(keys);
+  const int home = homeRow();
+  struct Scored {
+    char letter;
+    double score;
+  };
+  std::vector<Scored> letters;
+  for (const KeyPlace& key : keys) {
+    const int16_t ch = keyTable[static_cast<size_t>(2 * key.key)].character;
+    if (!isLetter(ch) || ch > 255) continue;
+    const auto c = static_cast<uint8_t>(ch);
+    const double weight = letterWeight[c];
+    if (weight <= 0) continue;
+    if (std::any_of(letters.begin(), letters.end(),
+                    [c](const Scored& s) { return static_cast<uint8_t>(s.letter) == c; }))
+      continue;
+    letters.push_back({static_cast<char>(c), weight * reachWeight(key, home)});
+  }
+  std::stable_sort(letters.begin(), letters.end(),
+                   [](const Scored& a, const Scored& b) { return a.score > b.score; });
+  // Two vowels among the first keys: the best vowels outside them take the
+  // places of the last consonants inside.
+  constexpr size_t kVowelsFirst = 2;
+  const size_t first = std::min(firstKeys, letters.size());
+  auto vowelsIn = [&] {
+    return static_cast<size_t>(std::count_if(letters.begin(), letters.begin() + static_cast<std::ptrdiff_t>(first),
+                                             [](const Scored& s) { return isVowel(static_cast<uint8_t>(s.letter)); }));
+  };
+  while (vowelsIn() < kVowelsFirst) {
+    const auto vowel = std::find_if(letters.begin() + static_cast<std::ptrdiff_t>(first), letters.end(),
+                                    [](const Scored& s) { return isVowel(static_cast<uint8_t>(s.letter)); });
+    if (vowel == letters.end()) break;
+    auto consonant = letters.begin() + static_cast<std::ptrdiff_t>(first);
+    while (consonant != letters.begin() && isVowel(static_cast<uint8_t>((consonant - 1)->letter))) --consonant;
+    if (consonant == letters.begin()) break;
+    std::iter_swap(consonant - 1, vowel);
+  }
+  std::string order;
+  for (const Scored& s : letters) order.push_back(s.letter);
+  for (char c : learningOrder())
+    if (order.find(c) == std::string::npos) order.push_back(c);
   return order;
 }

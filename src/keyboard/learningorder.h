@@ -4,6 +4,9 @@
 // last the shifted characters. Computed from the key table alone, so every
 // layout gets its own order.
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The keyboard row (1..4) the fingers rest on. Row 3 when each of the eight
@@ -28,3 +31,21 @@ int homeRow();
 //   capitals first, then the shifted symbols.
 // A character on two keys comes where its first key comes.
 std::string learningOrder();
+
+// The adaptive drill's order, for text in a language whose letters occur
+// letterWeight[c] times: the letters among the keys' first characters, the
+// most used first, each weighed by how easily its key is reached (the home
+// row most, then the row above, the row below, the digit row; a finger's
+// own key before a stretch; the little fingers least); then every other
+// character in learningOrder()'s order. Among the first `firstKeys` there
+// are at least two vowels where the layout's letters hold two, so that the
+// first lines can be words.
+std::string frequencyOrder(const std::array<double, 256>& letterWeight, size_t firstKeys);
+
+// The character the same key gives unshifted, for a character that is the
+// second character of a key (a capital, a shifted symbol); 0 for any other.
+uint8_t unshiftedOf(uint8_t ch);
+
+// Whether the character (a console code) is a vowel of the Latin alphabet,
+// accented or not.
+bool isVowel(uint8_t ch);

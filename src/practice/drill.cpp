@@ -13,7 +13,7 @@ constexpr std::string_view kTitle = "Drill";
 constexpr std::string_view kHint = "Press Esc to exit";
 constexpr std::string_view kKeys = "Keys: ";
 constexpr int16_t kPlanX = 4;
-constexpr int16_t kFocusY = 5, kKeysY = 6;
+constexpr int16_t kFocusY = 5, kKeysY = 6, kGoalY = 7;
 constexpr int kFocusColor = color::lightCyan;
 constexpr int kKeysColor = color::cyan;
 // The keys row holds this many characters after "Keys: "; a longer list
@@ -29,24 +29,18 @@ int16_t DrillPractice::loadSamples() {
   const int16_t result = store_.loadSamples();
   std::vector<std::string> lines;
   for (size_t i = 0; i < store_.lineCount(); ++i) lines.push_back(store_.line(i));
-  bank_ = WordBank(lines);
-  const std::string layout = learningOrder();
-  order_.clear();
-  for (char c : layout)
-    if (bank_.characters().find(c) != std::string::npos) order_.push_back(c);
-  // A text that holds none of the layout's characters teaches nothing: the
-  // keys are then drilled on their own.
-  if (order_.empty()) order_ = layout;
+  words_ = DrillWords(lines, list_);
+  order_ = drillOrder(words_);
   return result;
 }
 
 void DrillPractice::showTitle() { drawTitle(kTitle); }
 
-void DrillPractice::showPlan(const KeyFigureTable& figures) {
+void DrillPractice::showPlan(const KeyFigureTable& figures, const PairFigureTable& pairs) {
   clearLine(kPlanX, kFocusY);
   setColor(kFocusColor);
   gotoXY(kPlanX, kFocusY);
-  putText(focusText(plan_, figures, target_));
+  putText(focusText(plan_, figures, target_, &pairs));
   clearLine(kPlanX, kKeysY);
   setColor(kKeysColor);
   gotoXY(kPlanX, kKeysY);
@@ -56,14 +50,21 @@ void DrillPractice::showPlan(const KeyFigureTable& figures) {
     list = list.substr(0, kKeysWidth - 5) + more;
   }
   putText(std::string(kKeys) + list);
+  if (goalRow_) {
+    clearLine(kPlanX, kGoalY);
+    setColor(kKeysColor);
+    gotoXY(kPlanX, kGoalY);
+    putText(goalRow_());
+  }
 }
 
 int16_t DrillPractice::nextSample() {
-  const KeyFigureTable figures = keyFigures(strikes_.recentStrikes(drill::kStrikeHistory), target_);
   // Keys brought in during this run stay in, whatever their figures do.
-  plan_ = planDrill(order_, figures, plan_.included);
-  showPlan(figures);
-  std::string line = makeDrillLine(plan_, bank_);
+  const DrillStep next = planNextLine(order_, strikes_.recentStrikes(drill::kStrikeHistory), target_,
+                                      plan_.included);
+  plan_ = next.plan;
+  showPlan(next.keys, next.pairs);
+  std::string line = makeDrillLine(plan_, words_);
   line = unlikePrevious(line, lastLine_);
   copyText(sample, line);
   lastLine_ = sample;

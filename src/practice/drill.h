@@ -4,9 +4,12 @@
 // the layout one at a time as they master the ones they have.
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "practice/drillplan.h"
 #include "practice/linepractice.h"
@@ -25,22 +28,30 @@ class DrillPractice : public linePractice {
   int16_t nextSample() override;
   std::string_view statsMode() const override { return "drill"; }
 
-  // Reads the sample text and settles the keys to drill: the learning order
-  // of the layout, kept to the characters the sample's words use (all of it
-  // when the sample gives no words).
+  // What row 7 says before each line (the day's practice against the
+  // goal); nothing there while none is given.
+  void setGoalRow(std::function<std::string()> text) { goalRow_ = std::move(text); }
+
+  // The language's word list (readWordList), for the next loadSamples.
+  void setWordList(std::vector<std::string> list) { list_ = std::move(list); }
+
+  // Reads the sample text and settles the words and the keys to drill
+  // (drillOrder).
   int16_t loadSamples();
 
   const DrillPlan& plan() const { return plan_; }
   const std::string& keyOrder() const { return order_; }
 
  private:
-  void showPlan(const KeyFigureTable& figures);
+  void showPlan(const KeyFigureTable& figures, const PairFigureTable& pairs);
 
   const stats::StrikeReader& strikes_;
   sampleStore store_;
-  WordBank bank_;
+  std::vector<std::string> list_;
+  DrillWords words_;
   DrillTarget target_;
   std::string order_;
   DrillPlan plan_;
   std::string lastLine_;
+  std::function<std::string()> goalRow_;
 };

@@ -3,197 +3,297 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_set>
 
 #include "console/console.h"
+#include "keyboard/learningorder.h"
 
 namespace {
 
 constexpr uint32_t kRandomRange = 32768;
-// What the focus key and the next two weakest keys add to a word's weight,
-// for each time they occur in it; every word weighs 1 besides.
-constexpr std::array<uint32_t, 3> kWeakWeight = {8, 4, 2};
-// One pick in this many is free of the focus key.
-constexpr int kFocusShare = 3;
-// Made-up words: at least two characters where the pairs allow, at most ten,
-// and the chance to end grows with each character.
-constexpr size_t kShortestMadeUp = 2;
-constexpr size_t kLongestMadeUp = 10;
-constexpr double kEndChance = 0.12;
-constexpr double kEndGrowth = 1.3;
+// What the next two weakest keys add to a word's weight, for each time they
+// occur in it; the focus key has words of its own.
+constexpr std::array<double, 2> kWeakWeight = {0.6, 0.3};
+// The focus key's share of a line's strokes (spaces included): a word that
+// holds it comes next whenever the line is below this share.
+constexpr double kFocusShare = 0.2;
+// A focus key with fewer real words than this gets made-up words too, in
+// proportion, so that its lines are not a few words again and again.
+constexpr size_t kFocusWords = 3;
+constexpr size_t kSymbolWords = 4;
+// Key groups: what a line is made of with no text at all.
+constexpr size_t kShortestGroup = 2;
+constexpr size_t kGroupSpread = 4;
 // Tries at a word that does not fit or repeats the one before it.
-constexpr int kWordTries = 60;
-constexpr int kMisfits = 4;
+constexpr int kWordTries = 80;
+constexpr int kMisfits = 6;
+// Characters that follow a word, and characters that open one; any other
+// symbol joins two words.
+constexpr std::string_view kClosing = ",.;:!?)]}>%'\"";
+constexpr std::string_view kOpening = "([{<#$@&*~`^\x9c";
 
-// An index drawn from the weights, each taking its share of the generator's
-// range; the weights must not all be 0.
-size_t pickWeighted(const std::vector<uint32_t>& weights) {
-  const uint64_t total = std::accumulate(weights.begin(), weights.end(), uint64_t{0});
-  const auto r = static_cast<uint64_t>(randomNumber()) % kRandomRange;
-  uint64_t at = r * total / kRandomRange;
-  for (size_t i = 0; i < weights.size(); ++i) {
-    if (at < weights[i]) return i;
-    at -= weights[i];
+double random01() { return static_cast<double>(randomNumber() % kRandomRange) / kRandomRange; }
+
+// An index drawn from the weights; the weights must not all be 0.
+size_t pickWeighted(const std::vector<FittingWord>& words) {
+  double total = 0;
+  for (const auto& w : words) total += w.weight;
+  double at = random01() * total;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (at < words[i].weight) return i;
+    at -= words[i].weight;
   }
-  return weights.size() - 1;
+  return words.size() - 1;
 }
 
-// A chance from 0 to 1 tried against the next random number.
-bool chance(double p) {
-  return static_cast<double>(randomNumber() % kRandomRange) < p * kRandomRange;
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-uint32_t weakWeight(const DrillPlan& plan, char c) {
-  const size_t rank = plan.weakest.find(c);
-  return rank < kWeakWeight.size() ? kWeakWeight[rank] : 0;
-}
-
-uint32_t wordWeight(const DrillPlan& plan, const std::string& word) {
-  uint32_t weight = 1;
-  for (char c : word) weight += weakWeight(plan, c);
-  return weight;
+bool isLetterCode(uint8_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return (c >= 128 && c <= 154) || (c >= 160 && c <= 165) || c == 225;
 }
 
 class LineMaker {
  public:
-  LineMaker(const DrillPlan& plan, const WordBank& bank)
-      : plan_(plan), bank_(bank), keys_(keySetOf(plan.included)), words_(bank.wordsWithin(keys_)) {
-    for (size_t i = 0; i < words_.size(); ++i) {
-      weights_.push_back(wordWeight(plan, words_[i]));
-      focusWeights_.push_back(words_[i].find(plan.focus) == std::string::npos ? 0 : weights_[i]);
-      if (focusWeights_.back() > 0) hasFocusWords_ = true;
-    }
-    for (char c : plan.included) {
-      const auto u = static_cast<uint8_t>(c);
-      if (bank.startCount(u) > 0) hasPairs_ = true;
+  LineMaker(const DrillPlan& plan, const DrillWords& words)
+      : plan_(plan),
+        words_(words),
+        keys_(keySetOf(plan.included)),
+        focus_(static_cast<uint8_t>(plan.focus)),
+        general_(words.wordsWithin(keys_)) {
+    for (FittingWord& w : general_) w.weight *= 1.0 + weakness(*w.word);
+    const uint8_t base = unshiftedOf(focus_);
+    if (!plan.focusPair.empty()) {
+      // A pair: the words that hold it, the ones where it is dense most.
+      unit_ = plan.focusPair;
+      for (FittingWord w : words.wordsWithin(keys_, focus_)) {
+        const auto n = static_cast<double>(occurrences(*w.word));
+        if (n == 0) continue;
+        w.weight *= n * n / static_cast<double>(w.word->size() + 1);
+        focused_.push_back(w);
+      }
+    } else if (isLetterCode(focus_) && base != 0 && isLetterCode(base) && keys_.test(base)) {
+      // A capital: words that begin with its small letter, capitalised.
+      capitalOf_ = base;
+      for (const FittingWord& w : words.wordsWithin(keys_, base))
+        if (static_cast<uint8_t>(w.word->front()) == base) focused_.push_back(w);
+    } else if (!isDigit(plan.focus)) {
+      // A letter, or a symbol as the text uses it ("sea," "don't"); the
+      // words where it is dense weigh most.
+      focused_ = words.wordsWithin(keys_, focus_);
+      for (FittingWord& w : focused_) {
+        const auto n = static_cast<double>(std::count(w.word->begin(), w.word->end(), plan.focus));
+        w.weight *= n * n / static_cast<double>(w.word->size() + 1);
+      }
     }
   }
 
   std::string line() {
     std::string text, before;
+    size_t focusCount = 0;
     int misfits = 0;
+    // Words missed or typed slowly lately come first.
+    size_t againIn = 0;
+    for (const std::string& w : plan_.again) {
+      if (againIn == drill::kWordsAgain) break;
+      if (!fits(w) || !isRealWord(w) || text.size() + 1 + w.size() > drill::kLineLimit) continue;
+      if (!text.empty()) text.push_back(' ');
+      text += w;
+      focusCount += occurrences(w) * unit_.size();
+      before = w;
+      ++againIn;
+    }
     for (int tries = 0; tries < kWordTries && misfits < kMisfits; ++tries) {
-      std::string word = nextWord();
+      const bool wantFocus = static_cast<double>(focusCount) <= kFocusShare * static_cast<double>(text.size());
+      std::string word = wantFocus ? focusWord() : generalWord();
       if (word.empty()) continue;
       if (word == before && variety()) continue;
+      // With words to spare, none twice in a line.
+      if (!wantFocus && general_.size() >= 2 * drill::kEnoughWords && inLine(text, word)) continue;
       // A word after the first needs a blank before it.
       if (!text.empty() && text.size() + 1 >= drill::kLineLimit) break;
       const size_t room = text.empty() ? drill::kLineLimit : drill::kLineLimit - text.size() - 1;
-      if (word.size() > room && !text.empty()) {
+      if (word.size() > room) {
         ++misfits;
         continue;
       }
-      if (word.size() > room) word.resize(room);
       if (!text.empty()) text.push_back(' ');
       text += word;
+      focusCount += occurrences(word) * unit_.size();
       before = word;
     }
-    if (text.empty()) text = std::string(3, plan_.focus);
+    if (text.empty()) text = keyGroup(true);
+    // Whatever the words were, the focus key is in its line.
+    if (focusCount == 0) {
+      const std::string group = unit_.size() > 1 ? unit_ : keyGroup(true);
+      while (!text.empty() && text.size() + 1 + group.size() > drill::kLineLimit) {
+        const size_t blank = text.rfind(' ');
+        text.resize(blank == std::string::npos ? 0 : blank);
+      }
+      text += (text.empty() ? "" : " ") + group;
+    }
     return text;
   }
 
  private:
-  // Whether some other word could come instead of a repeat.
-  bool variety() const { return words_.size() > 1 || plan_.included.size() > 1; }
+  size_t occurrences(const std::string& word) const {
+    size_t n = 0;
+    for (size_t at = word.find(unit_); at != std::string::npos; at = word.find(unit_, at + unit_.size())) ++n;
+    return n;
+  }
 
-  std::string nextWord() {
-    if (words_.size() >= drill::kEnoughWords) {
-      // No word of the text with the focus key fits the keys in yet (a q
-      // whose u is still to come): made-up words carry it instead, or the
-      // person would never practise it and no key would come in again.
-      if (!hasFocusWords_ && randomNumber() % kFocusShare != 0) return focusWord();
-      return realWord();
+  bool fits(const std::string& word) const {
+    return std::all_of(word.begin(), word.end(), [this](char c) { return keys_.test(static_cast<uint8_t>(c)); });
+  }
+
+  // A word of the text or the list, capitalised or not.
+  bool isRealWord(const std::string& word) const {
+    if (words_.isReal(word)) return true;
+    const uint8_t small = unshiftedOf(static_cast<uint8_t>(word[0]));
+    return small != 0 && words_.isReal(static_cast<char>(small) + word.substr(1));
+  }
+
+  static bool inLine(const std::string& text, const std::string& word) {
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+      const size_t end = at + word.size();
+      if ((at == 0 || text[at - 1] == ' ') && (end == text.size() || text[end] == ' ')) return true;
     }
-    // Real words keep the share they have of kEnoughWords; made-up words
-    // fill the rest.
-    if (!words_.empty() &&
-        static_cast<size_t>(randomNumber()) % drill::kEnoughWords < words_.size())
-      return realWord();
-    return hasPairs_ ? madeUpWord() : keyGroup();
+    return false;
   }
 
-  // Two picks in three come from the words that hold the focus key, where
-  // there are any, so the line is full of it; the rest from all the words.
-  std::string realWord() {
-    const bool focused = hasFocusWords_ && randomNumber() % kFocusShare != 0;
-    return words_[pickWeighted(focused ? focusWeights_ : weights_)];
+  bool variety() const { return general_.size() > 1 || plan_.included.size() > 1; }
+
+  double weakness(const std::string& word) const {
+    double extra = 0;
+    for (size_t rank = 1; rank <= kWeakWeight.size() && rank < plan_.weakest.size(); ++rank)
+      extra += kWeakWeight[rank - 1] *
+               static_cast<double>(std::count(word.begin(), word.end(), plan_.weakest[rank]));
+    return extra;
   }
 
-  // A made-up word that holds the focus key: from the text's pairs where
-  // they lead to or from it, else a group of keys with it.
+  // A word of the keys in: a real one whenever enough fit, else real ones
+  // in their share of kEnoughWords and made-up ones for the rest.
+  std::string generalWord() {
+    if (!general_.empty() &&
+        (general_.size() >= drill::kEnoughWords ||
+         random01() * drill::kEnoughWords < static_cast<double>(general_.size())))
+      return *general_[pickWeighted(general_)].word;
+    std::string made = words_.model().makeWord(keys_);
+    return made.empty() ? keyGroup(false) : made;
+  }
+
+  // A word that holds the focus key.
   std::string focusWord() {
-    const auto focus = static_cast<uint8_t>(plan_.focus);
-    if (followers(focus) == 0 && leaders(focus) == 0) {
-      std::string group = keyGroup();
-      group[static_cast<size_t>(randomNumber()) % group.size()] = plan_.focus;
-      return group;
+    if (unit_.size() > 1) {
+      if (!focused_.empty()) return *focused_[pickWeighted(focused_)].word;
+      return unit_;
     }
-    std::string word = madeUpWord(true);
-    if (word.size() < kShortestMadeUp && leaders(focus) > 0) {
-      std::vector<uint32_t> w;
-      for (char c : plan_.included) w.push_back(bank_.pairCount(static_cast<uint8_t>(c), focus));
-      word.insert(word.begin(), plan_.included[pickWeighted(w)]);
-    }
-    return word;
-  }
-
-  // A word walking the text's own letter pairs among the keys in, started
-  // on the focus key half the time (always when asked).
-  std::string madeUpWord(bool onFocus = false) {
+    if (isDigit(plan_.focus)) return number();
+    // Real words with the focus in their share of kFocusWords, and no more
+    // than the real words of the keys in have of kEnoughWords.
+    // A symbol is as natural put to any word as in the text's few words
+    // that hold it, and those would come again and again.
+    const double enough = isLetterCode(focus_) ? kFocusWords : kFocusWords * kSymbolWords;
+    double realShare = std::min(1.0, static_cast<double>(focused_.size()) / enough);
+    if (general_.size() < drill::kEnoughWords)
+      realShare = std::min(realShare, static_cast<double>(general_.size()) / drill::kEnoughWords);
+    const bool real = !focused_.empty() && random01() < realShare;
     std::string word;
-    const auto focus = static_cast<uint8_t>(plan_.focus);
-    if ((onFocus || chance(0.5)) &&
-        (bank_.startCount(focus) > 0 || followers(focus) > 0 || onFocus)) {
-      word.push_back(plan_.focus);
+    if (real) {
+      word = *focused_[pickWeighted(focused_)].word;
+    } else if (!isLetterCode(focus_)) {
+      return withSymbol();
+    } else if (capitalOf_ != 0) {
+      word = words_.model().makeWord(keys_, 0, capitalOf_);
     } else {
-      std::vector<uint32_t> w;
-      for (char c : plan_.included) w.push_back(bank_.startCount(static_cast<uint8_t>(c)));
-      word.push_back(plan_.included[pickWeighted(w)]);
+      word = words_.model().makeWord(keys_, focus_);
     }
-    while (word.size() < kLongestMadeUp) {
-      if (word.size() >= kShortestMadeUp &&
-          chance(kEndChance *
-                 std::pow(kEndGrowth, static_cast<double>(word.size() - kShortestMadeUp))))
-        break;
-      const auto last = static_cast<uint8_t>(word.back());
-      if (followers(last) == 0) break;
-      std::vector<uint32_t> w;
-      for (char c : plan_.included) w.push_back(bank_.pairCount(last, static_cast<uint8_t>(c)));
-      word.push_back(plan_.included[pickWeighted(w)]);
-    }
+    // The letter model knows nothing that fits: a real word, however few
+    // there are, before a group of keys.
+    if (word.empty() && !focused_.empty()) word = *focused_[pickWeighted(focused_)].word;
+    if (word.empty()) return keyGroup(true);
+    if (capitalOf_ != 0 && static_cast<uint8_t>(word.front()) == capitalOf_) word.front() = plan_.focus;
     return word;
   }
 
-  uint64_t leaders(uint8_t c) const {
-    uint64_t n = 0;
-    for (char k : plan_.included) n += bank_.pairCount(static_cast<uint8_t>(k), c);
+  // Two to four digits of those in, the focus among them.
+  std::string number() {
+    std::string digits;
+    for (char c : plan_.included)
+      if (isDigit(c)) digits.push_back(c);
+    // One digit alone makes short numbers, never four of it in a row.
+    const size_t length = digits.size() == 1 ? 1 + static_cast<size_t>(randomNumber()) % 3
+                                             : 2 + static_cast<size_t>(randomNumber()) % 3;
+    std::string n;
+    while (n.size() < length) {
+      size_t pick = static_cast<size_t>(randomNumber()) % digits.size();
+      // Never a third of one digit in a row where another digit is in.
+      if (n.size() >= 2 && n[n.size() - 1] == digits[pick] && n[n.size() - 2] == digits[pick])
+        pick = (pick + 1) % digits.size();
+      n.push_back(digits[pick]);
+    }
+    if (n.find(plan_.focus) == std::string::npos) n[static_cast<size_t>(randomNumber()) % n.size()] = plan_.focus;
     return n;
   }
 
-  uint64_t followers(uint8_t c) const {
-    uint64_t n = 0;
-    for (char k : plan_.included) n += bank_.pairCount(c, static_cast<uint8_t>(k));
-    return n;
+  // A real word with the symbol where a writer puts it: after the word, in
+  // front of it, or between two words.
+  std::string withSymbol() {
+    std::string word = plainWord();
+    if (kClosing.find(plan_.focus) != std::string_view::npos) return word + plan_.focus;
+    if (kOpening.find(plan_.focus) != std::string_view::npos) return plan_.focus + word;
+    return word + plan_.focus + plainWord();
+  }
+
+  // A word of letters alone, for a symbol to go with.
+  std::string plainWord() {
+    constexpr int kTries = 8;
+    std::string word;
+    for (int i = 0; i < kTries; ++i) {
+      word = generalWord();
+      if (std::all_of(word.begin(), word.end(),
+                      [](char c) { return isLetterCode(static_cast<uint8_t>(c)); }))
+        break;
+    }
+    return word;
   }
 
   // With no text to learn from: two to five of the keys in, the weak ones
-  // most often.
-  std::string keyGroup() {
-    std::vector<uint32_t> w;
-    for (char c : plan_.included) w.push_back(1 + weakWeight(plan_, c));
-    const size_t length = 2 + static_cast<size_t>(randomNumber()) % 4;
+  // most often, never one key three times running; holding the focus key
+  // when asked.
+  std::string keyGroup(bool withFocus) {
+    std::vector<FittingWord> keys;
+    std::vector<std::string> single;
+    single.reserve(plan_.included.size());
+    for (char c : plan_.included) single.emplace_back(1, c);
+    for (size_t i = 0; i < single.size(); ++i) {
+      const size_t rank = plan_.weakest.find(single[i][0]);
+      keys.push_back({&single[i], rank == 0 ? 4.0 : rank < 3 ? 2.0 : 1.0});
+    }
+    const size_t length = kShortestGroup + static_cast<size_t>(randomNumber()) % kGroupSpread;
     std::string group;
-    for (size_t i = 0; i < length; ++i) group.push_back(plan_.included[pickWeighted(w)]);
+    for (size_t i = 0; i < length; ++i) {
+      char c = single[pickWeighted(keys)][0];
+      if (group.size() >= 2 && group[group.size() - 1] == c && group[group.size() - 2] == c &&
+          single.size() > 1) {
+        --i;
+        continue;
+      }
+      group.push_back(c);
+    }
+    if (withFocus && group.find(plan_.focus) == std::string::npos)
+      group[static_cast<size_t>(randomNumber()) % group.size()] = plan_.focus;
     return group;
   }
 
   const DrillPlan& plan_;
-  const WordBank& bank_;
+  const DrillWords& words_;
   KeySet keys_;
-  std::vector<std::string> words_;
-  std::vector<uint32_t> weights_;
-  std::vector<uint32_t> focusWeights_;  // the weights of the words with the focus key, 0 elsewhere
-  bool hasFocusWords_ = false;
-  bool hasPairs_ = false;
+  uint8_t focus_;
+  std::string unit_ = std::string(1, static_cast<char>(focus_));  // the key or pair in focus
+  uint8_t capitalOf_ = 0;  // the small letter of a capital focus
+  std::vector<FittingWord> general_;
+  std::vector<FittingWord> focused_;
 };
 
 std::vector<std::string> splitWords(const std::string& line) {
@@ -209,6 +309,133 @@ std::vector<std::string> splitWords(const std::string& line) {
 
 }  // namespace
 
+namespace {
+
+double confidenceOf(const DrillKeyFigures& key, const DrillTarget& target) {
+  const double speed = key.timed == 0 ? 0.0 : target.keyMs() / key.emaMs;
+  const double accuracy = (1.0 - key.errorRate()) / DrillTarget::kAccuracy;
+  const double volume = static_cast<double>(key.strikes) / drill::kLearnedStrikes;
+  return std::min({speed, accuracy, volume});
+}
+
+// One more strike of a key or pair: `recent` tells whether it is among the
+// latest kRecentStrikes of it.
+void addStrike(DrillKeyFigures& key, bool right, uint32_t ms, bool recent) {
+  ++key.strikes;
+  if (recent) {
+    ++key.recent;
+    if (!right) ++key.recentWrong;
+  }
+  // The first key of a line has no time of its own, and a pause says
+  // nothing about how fast the key is typed.
+  if (right && ms > 0 && ms <= stats::kPauseMs) {
+    key.emaMs = key.timed == 0 ? ms : key.emaMs + drill::kAlpha * (ms - key.emaMs);
+    ++key.timed;
+  }
+}
+
+}  // namespace
+
+PairFigureTable pairFigures(const std::vector<stats::KeyStrike>& strikes, const DrillTarget& target) {
+  // A pair is two printable keys in one line (a line's first strike has no
+  // time), the first struck right.
+  auto pairAt = [&](size_t i) -> int {
+    const auto& a = strikes[i - 1];
+    const auto& b = strikes[i];
+    if (b.ms == 0 || a.expected <= 32 || b.expected <= 32 || b.typed < 32 || a.typed != a.expected)
+      return -1;
+    return a.expected * 256 + b.expected;
+  };
+  // Each pair's place in a short list of the pairs struck, through a table
+  // of every possible pair: a map would cost most of a line's planning.
+  constexpr uint32_t kNone = 0xFFFFFFFFu;
+  std::vector<uint32_t> slot(65536, kNone);
+  std::vector<uint32_t> total;
+  std::vector<uint16_t> pairOf;
+  std::vector<int> at(strikes.size(), -1);
+  for (size_t i = 1; i < strikes.size(); ++i) {
+    const int p = pairAt(i);
+    if (p < 0) continue;
+    uint32_t& k = slot[static_cast<size_t>(p)];
+    if (k == kNone) {
+      k = static_cast<uint32_t>(total.size());
+      total.push_back(0);
+      pairOf.push_back(static_cast<uint16_t>(p));
+    }
+    ++total[k];
+    at[i] = static_cast<int>(k);
+  }
+  std::vector<DrillKeyFigures> figures(total.size());
+  std::vector<uint32_t> seen(total.size(), 0);
+  for (size_t i = 1; i < strikes.size(); ++i) {
+    if (at[i] < 0) continue;
+    const auto k = static_cast<size_t>(at[i]);
+    const bool recent = ++seen[k] + drill::kRecentStrikes > total[k];
+    addStrike(figures[k], strikes[i].typed == strikes[i].expected, strikes[i].ms, recent);
+  }
+  PairFigureTable table;
+  table.reserve(figures.size());
+  for (size_t k = 0; k < figures.size(); ++k) {
+    figures[k].confidence = confidenceOf(figures[k], target);
+    table.emplace(pairOf[k], figures[k]);
+  }
+  return table;
+}
+
+std::vector<std::string> wordsToRepeat(const std::vector<stats::KeyStrike>& strikes) {
+  struct Typed {
+    std::string word;
+    bool wrong = false;
+    double msPerKey = 0;  // 0 for a word of one key
+  };
+  std::vector<Typed> typed;
+  Typed current;
+  uint32_t ms = 0;
+  auto finish = [&] {
+    if (!current.word.empty()) {
+      if (current.word.size() > 1) current.msPerKey = double(ms) / double(current.word.size() - 1);
+      typed.push_back(current);
+    }
+    current = Typed{};
+    ms = 0;
+  };
+  const size_t from = strikes.size() > drill::kWordHistory ? strikes.size() - drill::kWordHistory : 0;
+  for (size_t i = from; i < strikes.size(); ++i) {
+    const auto& s = strikes[i];
+    if (s.ms == 0 || s.expected <= 32) {
+      finish();
+      if (s.expected <= 32) continue;
+    }
+    // A wrong key rubbed out and struck again: the place comes once.
+    if (i > from && !current.word.empty() && strikes[i - 1].typed != strikes[i - 1].expected &&
+        static_cast<uint8_t>(current.word.back()) == s.expected) {
+      current.word.pop_back();
+    } else if (!current.word.empty()) {
+      ms += std::min(s.ms, stats::kPauseMs);
+    }
+    current.word.push_back(static_cast<char>(s.expected));
+    if (s.typed != s.expected) current.wrong = true;
+  }
+  finish();
+
+  std::vector<double> times;
+  for (const Typed& t : typed)
+    if (!t.wrong && t.msPerKey > 0) times.push_back(t.msPerKey);
+  constexpr size_t kEnoughForMedian = 10;
+  double slow = 0;
+  if (times.size() >= kEnoughForMedian) {
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+    slow = drill::kSlowWord * times[times.size() / 2];
+  }
+  std::vector<std::string> again;
+  std::unordered_set<std::string_view> seen;
+  for (auto t = typed.rbegin(); t != typed.rend(); ++t) {
+    if (!seen.insert(t->word).second) continue;
+    if (t->wrong || (slow > 0 && t->msPerKey > slow)) again.push_back(t->word);
+  }
+  return again;
+}
+
 KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const DrillTarget& target) {
   KeyFigureTable table{};
   auto counts = [](const stats::KeyStrike& s) { return s.expected > 32 && s.typed >= 32; };
@@ -218,32 +445,26 @@ KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const Dr
   std::array<uint32_t, 256> seen{};
   for (const auto& s : strikes) {
     if (!counts(s)) continue;
-    DrillKeyFigures& key = table[s.expected];
-    ++key.strikes;
-    const bool right = s.typed == s.expected;
-    if (++seen[s.expected] + drill::kRecentStrikes > total[s.expected]) {
-      ++key.recent;
-      if (!right) ++key.recentWrong;
-    }
-    // The first key of a line has no time of its own, and a pause says
-    // nothing about how fast the key is typed.
-    if (right && s.ms > 0 && s.ms <= stats::kPauseMs) {
-      key.emaMs = key.timed == 0 ? s.ms : key.emaMs + drill::kAlpha * (s.ms - key.emaMs);
-      ++key.timed;
-    }
+    const bool recent = ++seen[s.expected] + drill::kRecentStrikes > total[s.expected];
+    addStrike(table[s.expected], s.typed == s.expected, s.ms, recent);
   }
-  for (DrillKeyFigures& key : table) {
-    if (key.strikes == 0) continue;
-    const double speed = key.timed == 0 ? 0.0 : target.keyMs() / key.emaMs;
-    const double accuracy = (1.0 - key.errorRate()) / DrillTarget::kAccuracy;
-    const double volume = static_cast<double>(key.strikes) / drill::kLearnedStrikes;
-    key.confidence = std::min({speed, accuracy, volume});
-  }
+  for (DrillKeyFigures& key : table)
+    if (key.strikes > 0) key.confidence = confidenceOf(key, target);
   return table;
 }
 
+std::string drillOrder(const DrillWords& words) {
+  const std::string layout = frequencyOrder(words.letterWeights(), drill::kFirstKeys);
+  std::string order;
+  for (char c : layout)
+    if (words.carries(static_cast<uint8_t>(c))) order.push_back(c);
+  // A text that holds none of the layout's characters teaches nothing: the
+  // keys are then drilled on their own.
+  return order.empty() ? learningOrder() : order;
+}
+
 DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures,
-                    std::string_view keptIn) {
+                    std::string_view keptIn, const PairFigureTable* pairs) {
   auto figuresOf = [&figures](char c) -> const DrillKeyFigures& {
     return figures[static_cast<uint8_t>(c)];
   };
@@ -268,12 +489,48 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures,
     return figuresOf(a).confidence < figuresOf(b).confidence;
   });
   if (!plan.weakest.empty()) plan.focus = plan.weakest.front();
+  const bool everyKeyLearned = plan.included.size() == order.size() &&
+                               std::all_of(order.begin(), order.end(), [&](char c) {
+                                 return figuresOf(c).confidence >= 1.0;
+                               });
+  if (pairs != nullptr && everyKeyLearned) {
+    const DrillKeyFigures* weakestPair = nullptr;
+    for (const auto& [pair, f] : *pairs) {
+      const auto a = static_cast<char>(pair >> 8), b = static_cast<char>(pair & 0xFF);
+      if (f.timed < drill::kPairStrikes || !isLetterCode(static_cast<uint8_t>(a)) ||
+          !isLetterCode(static_cast<uint8_t>(b)) || order.find(a) == std::string_view::npos ||
+          order.find(b) == std::string_view::npos)
+        continue;
+      const std::string candidate{a, b};
+      if (weakestPair == nullptr || f.confidence < weakestPair->confidence ||
+          (f.confidence == weakestPair->confidence && candidate < plan.focusPair)) {
+        weakestPair = &f;
+        plan.focusPair = candidate;
+      }
+    }
+    if (weakestPair != nullptr) plan.focus = plan.focusPair[0];
+  }
   return plan;
 }
 
-std::string makeDrillLine(const DrillPlan& plan, const WordBank& bank) {
+DrillStep planNextLine(std::string_view order, const std::vector<stats::KeyStrike>& strikes,
+                       const DrillTarget& target, std::string_view keptIn) {
+  DrillStep step;
+  step.keys = keyFigures(strikes, target);
+  step.plan = planDrill(order, step.keys, keptIn);
+  // Before every key is in the focus is always a key, and the pairs would
+  // cost their time for nothing.
+  if (step.plan.included.size() == order.size()) {
+    step.pairs = pairFigures(strikes, target);
+    step.plan = planDrill(order, step.keys, keptIn, &step.pairs);
+  }
+  step.plan.again = wordsToRepeat(strikes);
+  return step;
+}
+
+std::string makeDrillLine(const DrillPlan& plan, const DrillWords& words) {
   if (plan.included.empty()) return {};
-  return LineMaker(plan, bank).line();
+  return LineMaker(plan, words).line();
 }
 
 std::string unlikePrevious(std::string line, const std::string& previous) {
@@ -295,11 +552,20 @@ std::string unlikePrevious(std::string line, const std::string& previous) {
 }
 
 std::string focusText(const DrillPlan& plan, const KeyFigureTable& figures,
-                      const DrillTarget& target) {
-  const DrillKeyFigures& key = figures[static_cast<uint8_t>(plan.focus)];
+                      const DrillTarget& target, const PairFigureTable* pairs) {
+  DrillKeyFigures key = figures[static_cast<uint8_t>(plan.focus)];
   std::string text = "Focus: ";
-  text.push_back(plan.focus);
+  if (!plan.focusPair.empty() && pairs != nullptr) {
+    const auto at = pairs->find(static_cast<uint16_t>(static_cast<uint8_t>(plan.focusPair[0]) * 256 +
+                                                      static_cast<uint8_t>(plan.focusPair[1])));
+    key = at == pairs->end() ? DrillKeyFigures{} : at->second;
+    text += plan.focusPair;
+  } else {
+    text.push_back(plan.focus);
+  }
   text += "   ";
+  // Until the key has a time there is nothing to measure it by.
+  if (key.timed == 0) return text + std::string(drill::kNewKeyHint);
   text += key.timed == 0 ? std::string("-") : std::to_string(static_cast<unsigned>(key.emaMs));
   text += " ms  ";
   text += key.recent == 0 ? std::string("-")

@@ -10,9 +10,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
-#include "practice/wordbank.h"
+#include "practice/drillwords.h"
 #include "stats/stats.h"
 
 // The speed and accuracy a key must reach.
@@ -57,10 +58,20 @@ inline constexpr uint32_t kRecentStrikes = 50;
 inline constexpr uint32_t kLearnedStrikes = 10;
 // The keys a person starts with.
 inline constexpr size_t kFirstKeys = 6;
+// What row 5 says of a focus key with no figures yet.
+inline constexpr std::string_view kNewKeyHint = "new key: type it a few times";
+// A pair of keys needs this many timed strikes before it can be the focus.
+inline constexpr uint32_t kPairStrikes = 5;
+// Missed and slow words: looked for in this many of the latest strikes (some
+// twenty lines), slow at this many times the median time a key of the
+// person's words, and this many of them in a line at most.
+inline constexpr size_t kWordHistory = 1600;
+inline constexpr double kSlowWord = 1.5;
+inline constexpr size_t kWordsAgain = 2;
 // The longest drill line.
 inline constexpr size_t kLineLimit = 77;
 // Fewer real words than this, and made-up words fill the line.
-inline constexpr size_t kEnoughWords = 15;
+inline constexpr size_t kEnoughWords = DrillWords::kEnoughWords;
 
 }  // namespace drill
 
@@ -70,30 +81,73 @@ inline constexpr size_t kEnoughWords = 15;
 // the strikes so far over kLearnedStrikes.
 KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const DrillTarget& target);
 
+// The figures of each pair of keys struck one after the other in a line,
+// by first * 256 + second, as for keys: the time is the second key's (from
+// the first key to it), an error a wrong second key after a right first.
+using PairFigureTable = std::unordered_map<uint16_t, DrillKeyFigures>;
+PairFigureTable pairFigures(const std::vector<stats::KeyStrike>& strikes, const DrillTarget& target);
+
 struct DrillPlan {
   std::string included;  // the keys in, in learning order
   std::string weakest;   // the same keys, the least confident first
   char focus = 0;        // weakest.front(); 0 when no key is in
+  // Once every key of the order is in and confident: the weakest pair of
+  // them (focus is then its first key).
+  std::string focusPair;
+  // Words to type again, the most recent first (wordsToRepeat).
+  std::vector<std::string> again;
 };
+
+// The words of the latest kWordHistory strikes whose latest typing was
+// wrong, or slower a key than kSlowWord times the median of those words
+// (with ten words or more to take it from); the most recent first.
+std::vector<std::string> wordsToRepeat(const std::vector<stats::KeyStrike>& strikes);
+
+// The order the drill brings the keys of the loaded keyboard in, for its
+// words: frequencyOrder of the letter model's letters, kept to the
+// characters the words carry (the whole layout's order when they carry
+// none of them).
+std::string drillOrder(const DrillWords& words);
 
 // The keys in: the first kFirstKeys of the order, every key learned (struck
 // kLearnedStrikes times) or already in (keptIn), and, once every one of those
 // has reached confidence 1, the next key of the order. The focus is the key
 // in with the lowest confidence, the earlier in the order on a tie.
-DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::string_view keptIn);
+// With pair figures, once every key of the order is in and confident, the
+// focus moves to the least confident pair of two letters of the order
+// struck kPairStrikes times or more.
+DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::string_view keptIn,
+                    const PairFigureTable* pairs = nullptr);
 
-// One line of at most kLineLimit characters for the plan: words of the bank
-// made only of the keys in, chosen at random with the focus key weighing
-// most and the next two weakest keys next; with fewer than kEnoughWords such
-// words, made-up words from the bank's letter pairs (or, with no pairs,
-// groups of the keys in) take their share. Never empty while a key is in.
-std::string makeDrillLine(const DrillPlan& plan, const WordBank& bank);
+// Everything the drill works out before a line, from the latest strikes.
+struct DrillStep {
+  KeyFigureTable keys{};
+  PairFigureTable pairs;  // worked out only once every key is in
+  DrillPlan plan;
+};
+// planDrill with the key figures, then with the pair figures once every
+// key of the order is in, and the words to type again.
+DrillStep planNextLine(std::string_view order, const std::vector<stats::KeyStrike>& strikes,
+                       const DrillTarget& target, std::string_view keptIn);
+
+// One line of at most kLineLimit characters for the plan, made only of
+// the keys in, the focus key in it at about a fifth of its strokes: real
+// words of the text (or of the word list) while at least kEnoughWords fit,
+// else real words in their share and made-up words of the letter model for
+// the rest; for the focus, words that hold it (a capital begins them, a
+// digit comes in numbers, a symbol where a writer puts it), made-up where
+// real ones are few, and groups of the keys in where the letter model has
+// nothing. Never empty while a key is in; the focus key is always in it.
+// A pair in focus comes in words that hold it; up to kWordsAgain of the
+// plan's words to type again that fit the keys in begin the line.
+std::string makeDrillLine(const DrillPlan& plan, const DrillWords& words);
 
 // A line unlike the one before: the line, or when it equals previous, the
 // line with its words turned round by one (or its last word dropped).
 std::string unlikePrevious(std::string line, const std::string& previous);
 
-// "Focus: t   212 ms  91 %   target 343 ms  95 %"; a key not timed or not
-// struck yet shows "-" for its time or accuracy.
+// "Focus: t   212 ms  91 %   target 343 ms  95 %"; "Focus: t   new key:
+// type it a few times" while the key has no time yet; "Focus: th   ..."
+// with the pair's figures for a pair.
 std::string focusText(const DrillPlan& plan, const KeyFigureTable& figures,
-                      const DrillTarget& target);
+                      const DrillTarget& target, const PairFigureTable* pairs = nullptr);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "console/colors.h"
 #include "console/console.h"
@@ -18,6 +19,40 @@
 #include "shell/program.h"
 #include "shell/tutor.h"
 
+namespace {
+
+constexpr std::string_view kWordListDir = "/usr/share/dict/";
+
+// The system's word list for the language a shipped template is for, by
+// the template's name (Debian's wbritish, wamerican, wngerman, wfrench);
+// empty for a template of one's own.
+std::string wordListFor(const std::string& templateFile) {
+  struct Language {
+    std::string_view templ, list;
+  };
+  static constexpr Language kLanguages[] = {
+      {"uk", "british-english"},   {"us", "american-english"},   {"dvorak", "american-english"},
+      {"colemak", "american-english"}, {"colemakdh", "american-english"},
+      {"workman", "american-english"}, {"de", "ngerman"},          {"fr", "french"},
+  };
+  std::string name = templateFile.substr(templateFile.find_last_of('/') + 1);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".key") == 0) name.resize(name.size() - 4);
+  for (const Language& l : kLanguages)
+    if (name == l.templ) return std::string(kWordListDir) + std::string(l.list);
+  return {};
+}
+
+}  // namespace
+
+void prepareDrill(Session& session, DrillPractice& drill) {
+  // Without the word list the drill makes do with the sample's words.
+  if (const std::string list = wordListFor(session.files().templ); !list.empty()) {
+    std::ifstream words(list);
+    if (words) drill.setWordList(readWordList(words));
+  }
+  drill.setGoalRow([&session] { return stats::goalText(session.statistics().goal(calendarSeconds())); });
+}
+
 void practiseDrill(Session& session, const stats::StrikeReader& strikes) {
   clearScreen();
   session.loadTemplate();
@@ -30,6 +65,7 @@ void practiseDrill(Session& session, const stats::StrikeReader& strikes) {
 
   DrillPractice drill(strikes, sampleOpen ? static_cast<std::istream&>(sampleStream) : noText,
                       DrillTarget{session.targetWpm});
+  prepareDrill(session, drill);
   drill.loadSamples();
   try {
     const RunCredit credit(session.spentSeconds, drill);
@@ -44,10 +80,12 @@ void practiseDrill(Session& session, const stats::StrikeReader& strikes) {
   clearScreen();
 }
 
-ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm) {
+ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm,
+                       int goalMinutes) {
   // The statistics of the record: read for every line, and every drill line
   // stored in them as the tutor stores its lines.
   return runInSession(positional, [&](Session& session) {
+    session.keepGoal(goalMinutes);
     session.targetWpm = targetWpm;
     practiseDrill(session, session.statistics());
   });

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "practice/drill.h"
 #include "shell/session.h"
 #include "stats/stats.h"
 
@@ -11,7 +12,15 @@
 // into the drill on the attached console, with no start prompt, no
 // demonstration and no opening time report, and out through the record, the
 // time spent and the closing screens. The statuses are those of runTutor.
-ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm);
+// A goal given (goalMinutes not 0) is kept first; row 7 shows the day's
+// practice against it.
+ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm,
+                       int goalMinutes = 0);
+
+// What the session gives a drill before its first loadSamples, wherever it
+// is started: the word list of the template's language, and row 7's goal and
+// streak from the session's statistics.
+void prepareDrill(Session& session, DrillPractice& drill);
 
 // The drill's body, at the session's target speed: the strikes read back
 // from the reader given.

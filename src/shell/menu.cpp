@@ -9,6 +9,7 @@
 #include "console/printable.h"
 #include "practice/drill.h"
 #include "practice/modes.h"
+#include "shell/drillcommands.h"
 #include "shell/screens.h"
 #include "shell/statsscreen.h"
 #include "shell/tutor.h"
@@ -111,16 +112,18 @@ void drill(Session& session, const MenuState& m) {
   const bool withText = m.sampleOpen && session.openData(sample, m.currentSample);
   DrillPractice mode(session.statistics(), withText ? static_cast<std::istream&>(sample) : noText,
                      DrillTarget{session.targetWpm});
+  prepareDrill(session, mode);
   mode.loadSamples();
   practise(session, mode);
 }
 
 // The statistics screen until a key, with the practice time stored and
-// practised so far in this run. Statistics that cannot be read are reported
-// here rather than ending the tutor.
-void results(const Session& session) {
+// practised so far in this run and the course line reached. Statistics that
+// cannot be read are reported here rather than ending the tutor.
+void results(const Session& session, const MenuState& m) {
   std::string failure;
-  if (showStatisticsScreen(session, session.totalSeconds + session.spentSeconds, failure)) return;
+  const StatisticsShown shown{session.totalSeconds + session.spentSeconds, m.course->currentLine()};
+  if (showStatisticsScreen(session, shown, failure)) return;
   clearScreen();
   messageAt(15, 20, kNoResults);
   gotoXY(15, 21);
@@ -210,7 +213,7 @@ bool carryOut(Session& session, MenuState& m, int16_t choice) {
       drill(session, m);
       return true;
     case 'R': case 'r':
-      results(session);
+      results(session, m);
       return true;
     case '0': case 'E': case 'e': case keycode::esc:
       session.saveRecordAtExit(m.course->currentLine());

@@ -16,6 +16,7 @@
 #include "shell/export.h"
 #include "shell/statsscreen.h"
 #include "shell/tutor.h"
+#include "stats/goal.h"
 
 namespace {
 
@@ -32,20 +33,22 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {nullptr, no_argument, CommandLine::Tutor,
-     [](const CommandLine& cl) { return runTutor(cl.positional, cl.targetWpm); }, nullptr},
+     [](const CommandLine& cl) { return runTutor(cl.positional, cl.goalMinutes, cl.targetWpm); },
+     nullptr},
     {"stats", no_argument, CommandLine::Stats,
      [](const CommandLine& cl) { return runStatsScreen(cl.positional); }, nullptr},
     {"export", required_argument, CommandLine::Export, nullptr,
      [](const CommandLine& cl) { return runExport(cl.exportFormat, cl.positional); }},
     {"drill", no_argument, CommandLine::Drill,
-     [](const CommandLine& cl) { return runDrill(cl.positional, cl.targetWpm); }, nullptr},
+     [](const CommandLine& cl) { return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes); },
+     nullptr},
     {"make-course", no_argument, CommandLine::MakeCourse, nullptr,
      [](const CommandLine& cl) { return runMakeCourse(cl.positional); }},
 };
 
 // The options that are not commands; a command's option has the value
 // kCommandBase + its place in kCommands.
-enum LongOnly { optQuiet = 256, optNoBlink, optTargetWpm, kCommandBase = 512 };
+enum LongOnly { optQuiet = 256, optNoBlink, optTargetWpm, optGoal, kCommandBase = 512 };
 
 std::vector<option> longOptions() {
   std::vector<option> options = {
@@ -54,6 +57,7 @@ std::vector<option> longOptions() {
       {"quiet", no_argument, nullptr, optQuiet},
       {"no-blink", no_argument, nullptr, optNoBlink},
       {"target-wpm", required_argument, nullptr, optTargetWpm},
+      {"goal", required_argument, nullptr, optGoal},
   };
   for (size_t i = 0; i < std::size(kCommands); ++i)
     if (kCommands[i].option != nullptr)
@@ -134,6 +138,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         cl.targetWpm = static_cast<unsigned>(n);
         break;
       }
+      case optGoal: {
+        errno = 0;
+        char* end = nullptr;
+        const long n = std::strtol(optarg, &end, 10);
+        if (errno != 0 || end == optarg || *end != '\0' || n < stats::kLeastGoalMinutes ||
+            n > stats::kMostGoalMinutes)
+          return failure("morvane: --goal takes a whole number of minutes from " +
+                         std::to_string(stats::kLeastGoalMinutes) + " to " +
+                         std::to_string(stats::kMostGoalMinutes) + ", not '" + printable(optarg) + "'");
+        cl.goalMinutes = static_cast<int>(n);
+        break;
+      }
       case ':':
         return failure("morvane: option '" + printable(argv[static_cast<size_t>(optind) - 1]) +
                        "' needs a value");
@@ -157,6 +173,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     return cl;
   }
   if (modes > 1) return failure("morvane: choose one of " + commandOptions());
+  // The goal is stored by a command that practises.
+  if (cl.goalMinutes != 0 && cl.action != CommandLine::Tutor && cl.action != CommandLine::Drill)
+    return failure("morvane: --goal goes with the tutor or --drill");
   if (cl.action == CommandLine::MakeCourse && cl.positional.empty())
     return failure("morvane: --make-course needs a keyboard template");
   return cl;
@@ -166,7 +185,7 @@ std::string usageText() {
   return std::string(
       "Usage: morvane [OPTION]... [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
       "       morvane --stats [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
-      "       morvane --drill [--target-wpm N] [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
+      "       morvane --drill [--target-wpm N] [--goal MINUTES] [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
       "       morvane --export csv|json [RECORD]\n"
       "       morvane --make-course TEMPLATE [SAMPLE]\n"
       "A touch-typing tutor for the text terminal.\n"
@@ -191,6 +210,8 @@ std::string usageText() {
       "  --drill            practise lines made for your weakest keys\n") +
       "  --target-wpm N     the drill's target speed in words (5 keys) a minute (" +
       std::to_string(DrillTarget::kDefaultWpm) + ")\n" +
+      "  --goal MINUTES     practice minutes a day to aim at, kept until set again (" +
+      std::to_string(stats::kDefaultGoalMinutes) + ")\n" +
       "  --export FORMAT    write the line history to standard output (csv or json)\n"
       "  --make-course      write a course for TEMPLATE to standard output\n"
       "  --quiet            no beep or bell when the timing of a line starts\n"
@@ -234,8 +255,10 @@ int runPlain(const CommandLine& cl) {
 
 ProgramResult runOnConsole(const CommandLine& cl) { return commandOf(cl.action).onConsole(cl); }
 
-ProgramResult runTutor(const std::vector<std::string>& positional, unsigned targetWpm) {
-  return runInSession(positional, [&](Session& session) {
+ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes,
+                       unsigned targetWpm) {
+  return runInSession(positional, [goalMinutes, targetWpm](Session& session) {
+    session.keepGoal(goalMinutes);
     session.targetWpm = targetWpm;
     practiseTutor(session);
   });

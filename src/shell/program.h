@@ -29,6 +29,7 @@ struct CommandLine {
   bool quiet = false;       // --quiet: no start-of-timing beep or bell
   bool steadyBlink = false; // --no-blink: blinking cells shown steady
   unsigned targetWpm = DrillTarget::kDefaultWpm;  // --target-wpm N, for the drill
+  int goalMinutes = 0;      // --goal MINUTES, kept in the statistics; 0 when not given
   std::string exportFormat; // "csv" or "json"
   std::string error;        // for Error: the message, without the program name
 };
@@ -51,9 +52,10 @@ int runPlain(const CommandLine& cl);
 // Runs a command that takes over the console, on the attached one.
 ProgramResult runOnConsole(const CommandLine& cl);
 
-// Runs the tutor on the attached console with the positional arguments and
-// the target speed of the drill it opens. Returns 0 at a normal end, 1 when
-// the keyboard template cannot be opened, and 128 + the signal number when
-// the person interrupts the program.
-ProgramResult runTutor(const std::vector<std::string>& positional,
+// Runs the tutor on the attached console with the positional arguments.
+// Returns 0 at a normal end, 1 when the keyboard template cannot be opened,
+// and 128 + the signal number when the person interrupts the program.
+// A goal given (goalMinutes not 0) is kept in the statistics first; the
+// drill the menu opens aims at targetWpm.
+ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes = 0,
                        unsigned targetWpm = DrillTarget::kDefaultWpm);

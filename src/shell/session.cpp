@@ -65,6 +65,10 @@ void Session::saveRecordAtExit(int16_t position) {
   }
 }
 
+void Session::keepGoal(int goalMinutes) {
+  if (goalMinutes != 0) statistics_.setGoalMinutes(goalMinutes);
+}
+
 ProgramResult runInSession(const std::vector<std::string>& positional,
                            const std::function<void(Session&)>& body) {
   Session session(filesOf(positional));

@@ -74,6 +74,9 @@ class Session {
   // The statistics beside the record: every line practised goes there
   // while a body runs, and they are read back (by the drill) from here.
   stats::Store& statistics() { return statistics_; }
+  // Keeps a daily goal given on the command line (0: none given) in the
+  // statistics; one that cannot be written is said with their warning.
+  void keepGoal(int goalMinutes);
   const std::string& databasePath() const { return statistics_.path(); }
 
   // The drill's target speed (--target-wpm), in standard words (five keys)

@@ -11,6 +11,7 @@
 #include "console/platform.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"
+#include "practice/samples.h"
 #include "shell/screens.h"
 #include "stats/store.h"
 
@@ -203,15 +204,15 @@ void drawChart(const std::vector<stats::DayFigures>& days) {
   }
   if (!days.empty()) {
     const std::string first = stats::dateText(days.front().day).substr(5);
-    write(kChartLeft, kDatesRow, color::lightGrey, first);
+    write(kChartLeft, kAxisRow, color::lightGrey, first);
     const int lastEnd = kChartLeft + 2 * static_cast<int>(std::min(days.size(), kDays) - 1) + 1;
     if (days.size() > 1 && lastEnd - 4 > kChartLeft + static_cast<int>(first.size()))
-      writeRight(lastEnd, kDatesRow, color::lightGrey, stats::dateText(days.back().day).substr(5));
+      writeRight(lastEnd, kAxisRow, color::lightGrey, stats::dateText(days.back().day).substr(5));
   }
 }
 
 void drawWeakest(const std::vector<Key>& keys) {
-  write(2, kWeakTop, color::lightCyan, "Weakest Strikes Errors   ms Struck in its place");
+  write(2, kWeakTop, color::lightCyan, "Key  Hits Err   ms Struck");
   std::vector<const Key*> ranked;
   for (const Key& k : keys)
     if (k.figures.strikes >= kMinStrikes) ranked.push_back(&k);
@@ -230,10 +231,10 @@ void drawWeakest(const std::vector<Key>& keys) {
     const int y = kWeakTop + 1 + static_cast<int>(i);
     const int step = stepOf(k.figures.errors, k.figures.strikes);
     write(2, y, colourOf(step), k.legend);
-    writeRight(16, y, color::white, std::to_string(k.figures.strikes));
-    writeRight(23, y, color::white,
+    writeRight(9, y, color::white, std::to_string(k.figures.strikes));
+    writeRight(14, y, color::white,
                std::to_string(uint64_t{k.figures.errors} * 100 / k.figures.strikes) + "%");
-    writeRight(28, y, color::white, k.figures.meanMs > 0 ? std::to_string(k.figures.meanMs) : "-");
+    writeRight(19, y, color::white, k.figures.meanMs > 0 ? std::to_string(k.figures.meanMs) : "-");
     // The key struck most often in its place; a letter's two cases are one key.
     std::map<std::string, uint32_t> byKey;
     for (const auto& [typed, n] : k.figures.wrong) byKey[nameOf(typed)] += n;
@@ -244,13 +245,52 @@ void drawWeakest(const std::vector<Key>& keys) {
         most = name;
         count = n;
       }
-    // Cut before the totals beside it.
-    constexpr size_t kStruckWidth = kTotalsLeft - 31;
-    const std::string struck =
-        count == 0 ? std::string("none")
-                   : most + " for " + k.legend + ": " + std::to_string(count) + (count == 1 ? " time" : " times");
-    write(30, y, color::lightGrey, struck.substr(0, kStruckWidth));
+    // Cut before the pairs beside it.
+    constexpr size_t kStruckWidth = kPairsLeft - 22;
+    const std::string struck = count == 0 ? std::string("none") : most + " " + std::to_string(count) + "x";
+    write(21, y, color::lightGrey, struck.substr(0, kStruckWidth));
   }
+}
+
+void drawPairs(const std::vector<stats::PairFigures>& pairs) {
+  write(kPairsLeft, kWeakTop, color::lightCyan, "Pair Hits Err  ms");
+  if (pairs.empty()) {
+    write(kPairsLeft, kWeakTop + 1, color::lightGrey, "None yet.");
+    return;
+  }
+  for (size_t i = 0; i < pairs.size() && i < 5; ++i) {
+    const stats::PairFigures& p = pairs[i];
+    const int y = kWeakTop + 1 + static_cast<int>(i);
+    const int step = stepOf(p.errors, p.strikes);
+    gotoXY(kPairsLeft, y);
+    setColor(colourOf(step));
+    putChar(p.first);
+    putChar(p.second);
+    writeRight(kPairsLeft + 8, y, color::white, std::to_string(p.strikes));
+    writeRight(kPairsLeft + 12, y, color::white, std::to_string(uint64_t{p.errors} * 100 / p.strikes) + "%");
+    writeRight(kPairsLeft + 16, y, color::white, p.meanMs > 0 ? std::to_string(p.meanMs) : "-");
+  }
+}
+
+// "Today 9 of 15 min   Streak 4 days   Course line 12 of 178 (6 %)"
+void drawGoalRow(const stats::GoalFigures& goal, int16_t courseLine, size_t courseLines) {
+  std::string text = stats::goalText(goal) + "   Course line " + std::to_string(courseLine);
+  if (courseLines > 0)
+    text += " of " + std::to_string(courseLines) + " (" +
+            std::to_string(static_cast<int64_t>(courseLine) * 100 / static_cast<int64_t>(courseLines)) + " %)";
+  write(2, kGoalRow, color::lightCyan, text.substr(0, 78));
+}
+
+// Keys per minute with the standard words per minute (five keys a word).
+std::string speedText(uint32_t keysPerMinute) {
+  return std::to_string(keysPerMinute) + " keys/min " + std::to_string(keysPerMinute / 5) + " WPM";
+}
+
+void drawBest(const stats::LineBests& b) {
+  if (!b.any) return;
+  write(2, kBestRow, color::lightGrey,
+        "Best " + speedText(b.bestKeysPerMinute) + "  " + std::to_string(b.bestAccuracy) + " %   Last line " +
+            speedText(b.lastKeysPerMinute) + "  " + std::to_string(b.lastAccuracy) + " %");
 }
 
 std::string minutesText(double seconds) {
@@ -300,7 +340,7 @@ void drawTitle(uint32_t totalSeconds, const stats::Totals* totals) {
 }
 
 void drawEmpty() {
-  write(4, 3, color::yellow, "No statistics yet.");
+  write(4, 4, color::yellow, "No statistics yet.");
   write(4, 5, color::lightGrey, "Every line you practise in the tutor (course, letter, sentence or text)");
   write(4, 6, color::lightGrey, "is kept beside your record: how fast and how well you typed it, and");
   write(4, 7, color::lightGrey, "each key you struck. Practise a few lines, then look again: your weak");
@@ -309,7 +349,21 @@ void drawEmpty() {
 
 }  // namespace
 
-bool showStatisticsScreen(const Session& session, uint32_t totalSeconds, std::string& failure) {
+namespace {
+
+// The lines of the session's course file, as the course counts them; 0
+// when it cannot be read.
+size_t courseLineCount(const Session& session) {
+  std::ifstream course;
+  if (!session.openData(course, session.files().course)) return 0;
+  sampleStore store(course);
+  store.loadSamples();
+  return store.lineCount();
+}
+
+}  // namespace
+
+bool showStatisticsScreen(const Session& session, const StatisticsShown& shown, std::string& failure) {
   setColor(color::lightGrey);
   clearScreen();
   stats::Store store(session.databasePath(), stats::Store::Access::read);
@@ -318,19 +372,22 @@ bool showStatisticsScreen(const Session& session, uint32_t totalSeconds, std::st
     return false;
   }
   std::vector<Key> keys = keysOfTemplate();
+  drawGoalRow(store.goal(calendarSeconds()), shown.coursePosition, courseLineCount(session));
   if (store.lineCount() == 0) {
-    drawTitle(totalSeconds, nullptr);
+    drawTitle(shown.totalSeconds, nullptr);
     drawEmpty();
     drawHeatMap(keys);  // every key dim: not practised yet
   } else {
     for (Key& k : keys) k.figures = store.keyFigures(k.chars, kWindow);
     const int64_t now = calendarSeconds();
     const stats::Totals totals = store.totals(now);
-    drawTitle(totalSeconds, &totals);
+    drawTitle(shown.totalSeconds, &totals);
     drawChart(store.days(kDays, now));
     drawScale();
     drawHeatMap(keys);
+    drawBest(store.lineBests());
     drawWeakest(keys);
+    drawPairs(store.weakestPairs(5, stats::kPairWindow, kMinStrikes));
     drawWeeks(totals);
     if (store.failed()) {
       failure = store.failure();
@@ -348,7 +405,7 @@ void showStatistics(Session& session) {
   session.loadTemplate();
   session.readRecord();
   std::string failure;
-  if (!showStatisticsScreen(session, session.totalSeconds, failure))
+  if (!showStatisticsScreen(session, {session.totalSeconds, session.coursePosition}, failure))
     console::exitProgram(1, "morvane: can not read the statistics: " + failure);
   setBackground(color::black);
   setColor(color::lightGrey);

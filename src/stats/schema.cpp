@@ -41,6 +41,9 @@ constexpr std::array kSteps{
          "CREATE INDEX IF NOT EXISTS strikes_by_expected ON strikes(expected, line_id, seq);"
          // The chart and the weeks read the lines by time, figures alongside.
          "CREATE INDEX IF NOT EXISTS lines_by_time ON lines(when_utc, ended, keys, errors, seconds, strikes);"},
+    // The settings a person gives once and keeps (the daily goal). The
+    // figures of key pairs come from the strikes, as those of keys do.
+    Step{2, "CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"},
 };
 
 constexpr bool numberedInOrder() {

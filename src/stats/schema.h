@@ -11,7 +11,7 @@ struct sqlite3;
 namespace stats {
 
 // The schema this program writes; kept in PRAGMA user_version.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 namespace schema {
 

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "stats/goal.h"
 #include "stats/schema.h"
 #include "stats/sql.h"
 #include "stats/stats.h"
@@ -33,6 +34,8 @@ namespace stats {
 // takes the record's own name).
 std::string databasePathFor(const std::string& recordPath);
 
+// The strikes the weakest pairs are taken from.
+inline constexpr size_t kPairWindow = 5000;
 // How long a write waits for another tutor's transaction on the same database.
 inline constexpr int kBusyTimeoutMs = 1000;
 
@@ -44,6 +47,25 @@ struct KeyFigures {
   // The characters struck in its place, most frequent first (equal counts by code).
   std::vector<std::pair<uint8_t, uint32_t>> wrong;
 };
+
+// One pair of keys struck one after the other in a line, over its most
+// recent strikes: the time is the second key's, from the first (struck
+// right) to it; an error a wrong second key.
+struct PairFigures {
+  uint8_t first = 0, second = 0;
+  uint32_t strikes = 0;
+  uint32_t errors = 0;
+  uint32_t meanMs = 0;  // of the right strikes, pauses over 2 s left out; 0 when none
+};
+
+// The best of the completed lines (of kBestLineKeys keys or more, so that a
+// line of a key or two does not stand as a record) and the last of them.
+struct LineBests {
+  bool any = false;
+  uint32_t bestKeysPerMinute = 0, bestAccuracy = 0;
+  uint32_t lastKeysPerMinute = 0, lastAccuracy = 0;
+};
+inline constexpr uint32_t kBestLineKeys = 10;
 
 // One practice day (UTC) from its completed lines.
 struct DayFigures {
@@ -124,6 +146,21 @@ class Store : public LineSink, public StrikeReader {
   // nowUtc.
   Totals totals(int64_t nowUtc) const;
   uint64_t lineCount() const;
+
+  // The daily goal in minutes as last set (kDefaultGoalMinutes until then).
+  int goalMinutes() const;
+  // Keeps the goal until it is set again (a tutor's store; the database is
+  // made when it is not there). False when it could not be written.
+  bool setGoalMinutes(int minutes);
+  // The goal, today's minutes and the streak as seen at nowUtc, from the
+  // seconds of every line of every mode.
+  GoalFigures goal(int64_t nowUtc) const;
+  // The pairs of letters or other printable keys among the latest `window`
+  // strikes struck at least `least` times, the weakest first (the higher
+  // error rate, then the slower), at most `count` of them.
+  std::vector<PairFigures> weakestPairs(size_t count, size_t window = kPairWindow,
+                                        uint32_t least = 10) const;
+  LineBests lineBests() const;
   // Every stored line in the order written, with its strikes. Returns false
   // (and keeps the reason) when the database could not be read to its end.
   bool forEachLine(const std::function<bool(const StoredLine&)>& each) const;

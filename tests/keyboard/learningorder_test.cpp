@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <string>
 
@@ -94,6 +95,63 @@ TEST(LearningOrder, AnEmptyTableHasNoOrder) {
   loadedTemplate nothing("0 0 0 0 0 0 0 0");
   EXPECT_EQ(homeRow(), 0);
   EXPECT_EQ(learningOrder(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Letter frequencies of English text in per mille.
+std::array<double, 256> englishWeights() {
+  std::array<double, 256> w{};
+  const std::pair<char, double> letters[] = {
+      {'e', 127}, {'t', 91}, {'a', 82}, {'o', 75}, {'i', 70}, {'n', 67}, {'s', 63},
+      {'h', 61},  {'r', 60}, {'d', 43}, {'l', 40}, {'c', 28}, {'u', 28}, {'m', 24},
+      {'w', 24},  {'f', 22}, {'g', 20}, {'y', 20}, {'p', 19}, {'b', 15}, {'v', 10},
+      {'k', 8},   {'j', 2},  {'x', 2},  {'q', 1},  {'z', 1}};
+  for (const auto& [c, n] : letters) w[static_cast<uint8_t>(c)] = n;
+  return w;
+}
+
+TEST_F(ShippedLayoutOrder, TheDrillTakesTheMostUsedLettersFirstWeighedByReachWithTwoVowels) {
+  struct Case {
+    const char* layout;
+    std::string firstSix;
+  };
+  // QWERTY: a s h d of the home row hold their own against e and t above
+  // it. AZERTY's home row has no vowel: e and a come from the row above.
+  const Case cases[] = {
+      {"uk.key", "eashtd"},     {"dvorak.key", "etoahn"}, {"colemak.key", "etnasi"},
+      {"fr.key", "eshtdi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    load(c.layout);
+    const std::string order = frequencyOrder(englishWeights(), 6);
+    EXPECT_EQ(order.substr(0, 6), c.firstSix);
+    // Every letter, then everything else in the course's order.
+    std::string rest;
+    for (char ch : learningOrder())
+      if (order.substr(0, 26).find(ch) == std::string::npos) rest.push_back(ch);
+    EXPECT_EQ(order.substr(26), rest);
+  }
+}
+
+TEST_F(ShippedLayoutOrder, TwoVowelsAreAmongTheFirstKeysEvenWhenTheyAreRare) {
+  load("uk.key");
+  std::array<double, 256> w = englishWeights();
+  // Vowels made rare: the most used of them still take two of the six places.
+  for (char v : std::string("aeiouy")) w[static_cast<uint8_t>(v)] = 1;
+  w['e'] = 3;
+  w['a'] = 2;
+  const std::string six = frequencyOrder(w, 6).substr(0, 6);
+  EXPECT_NE(six.find('e'), std::string::npos) << six;
+  EXPECT_NE(six.find('a'), std::string::npos) << six;
+  EXPECT_EQ(unshiftedOf('T'), 't');
+  EXPECT_EQ(unshiftedOf('t'), 0);
+  EXPECT_EQ(unshiftedOf(':'), ';');
+  EXPECT_TRUE(isVowel(0x82));  // e acute
+  EXPECT_FALSE(isVowel(0x87));  // c cedilla
 }
 
 }  // namespace

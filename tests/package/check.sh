@@ -78,6 +78,11 @@ depends_on() { grep -qxF -- "$1" <<< "$depends_names"; }
 for package in libc6 libtinfo6 libsqlite3-0; do
   depends_on "$package" || fail "Depends (\"$depends\") lacks $package"
 done
+# The word lists the drill reads for the layouts' languages.
+recommends=$(field Recommends)
+for package in wbritish wamerican wngerman wfrench; do
+  grep -qw -- "$package" <<< "$recommends" || fail "Recommends (\"$recommends\") lacks $package"
+done
 
 # apt would install it here, its dependencies met (a simulation: nothing
 # is installed).

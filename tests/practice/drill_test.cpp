@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -188,11 +189,12 @@ DrillPlan planFor(const std::string& keys, char focus) {
 }
 
 TEST_F(DrillTest, LinesAreWordsOfTheTextMadeOfTheKeysInMostlyWithTheFocus) {
-  const WordBank bank({kHomeWords});
+  const DrillWords bank({kHomeWords}, {});
   const DrillPlan plan = planFor("fdksla", 'k');
-  const std::vector<std::string> fitting = bank.wordsWithin(keySetOf(plan.included));
+  const std::vector<FittingWord> fitting = bank.wordsWithin(keySetOf(plan.included));
   ASSERT_GE(fitting.size(), drill::kEnoughWords);
-  const std::set<std::string> known(fitting.begin(), fitting.end());
+  std::set<std::string> known;
+  for (const FittingWord& w : fitting) known.insert(*w.word);
   size_t words = 0, withFocus = 0;
   for (int n = 0; n < 20; ++n) {
     const std::string line = makeDrillLine(plan, bank);
@@ -211,7 +213,7 @@ TEST_F(DrillTest, LinesAreWordsOfTheTextMadeOfTheKeysInMostlyWithTheFocus) {
 
 TEST_F(DrillTest, AFocusKeyNoFittingWordHoldsIsStillPractised) {
   // q comes only before u, and u is not in yet: no word with q fits.
-  const WordBank bank({std::string(kHomeWords) + "a quiet quay\n"});
+  const DrillWords bank({std::string(kHomeWords) + "a quiet quay\n"}, {});
   const DrillPlan plan = planFor("fdkslaq", 'q');
   ASSERT_GE(bank.wordsWithin(keySetOf(plan.included)).size(), drill::kEnoughWords);
   const std::string line = makeDrillLine(plan, bank);
@@ -220,7 +222,7 @@ TEST_F(DrillTest, AFocusKeyNoFittingWordHoldsIsStillPractised) {
 }
 
 TEST_F(DrillTest, TheSameStatisticsAndRandomNumbersGiveTheSameLines) {
-  const WordBank bank({kHomeWords});
+  const DrillWords bank({kHomeWords}, {});
   const DrillPlan plan = planFor("fdksla", 'k');
   const std::string first = makeDrillLine(plan, bank);
   const std::string second = makeDrillLine(plan, bank);
@@ -231,10 +233,11 @@ TEST_F(DrillTest, TheSameStatisticsAndRandomNumbersGiveTheSameLines) {
 }
 
 TEST_F(DrillTest, WithFewRealWordsMadeUpWordsFromTheTextsLetterPairsFillTheLine) {
-  const WordBank bank({"fall sad lad dad\n"});
+  // Four words fit; the others teach the model more of the letters' ways.
+  const DrillWords bank({"fall sad lad dad\n", "false dasher kaleidoscope asked fleas\n"}, {});
   const DrillPlan plan = planFor("fdksla", 'd');
   std::set<std::string> pairs;
-  for (const std::string& w : bank.words())
+  for (const std::string& w : bank.sample().words())
     for (size_t i = 0; i + 1 < w.size(); ++i) pairs.insert(w.substr(i, 2));
   size_t madeUp = 0, real = 0;
   for (int n = 0; n < 10; ++n) {
@@ -242,7 +245,7 @@ TEST_F(DrillTest, WithFewRealWordsMadeUpWordsFromTheTextsLetterPairsFillTheLine)
     SCOPED_TRACE(line);
     EXPECT_LE(line.size(), drill::kLineLimit);
     for (const std::string& w : wordsOf(line)) {
-      if (bank.occurrences(w) > 0) {
+      if (bank.sample().occurrences(w) > 0) {
         ++real;
         continue;
       }
@@ -252,13 +255,14 @@ TEST_F(DrillTest, WithFewRealWordsMadeUpWordsFromTheTextsLetterPairsFillTheLine)
     }
   }
   // Four real words of the fifteen wanted: they take about four shares in
-  // fifteen, made-up words the rest.
-  EXPECT_GT(madeUp, real);
+  // fifteen, made-up words the rest (many of which come out as real words
+  // again: a three-letter context knows these few words well).
+  EXPECT_GT(madeUp * 4, madeUp + real);
   EXPECT_GT(real, 0u);
 }
 
 TEST_F(DrillTest, WithNoTextTheLinesAreGroupsOfTheKeysIn) {
-  const WordBank nothing;
+  const DrillWords nothing;
   const DrillPlan plan = planFor("fjdksl", 'j');
   const std::string line = makeDrillLine(plan, nothing);
   EXPECT_TRUE(within(line, "fjdksl")) << line;
@@ -271,7 +275,7 @@ TEST_F(DrillTest, EveryLineFitsTheTypingRowAndUsesOnlyTheKeysIn) {
   store.loadSamples();
   std::vector<std::string> lines;
   for (size_t i = 0; i < store.lineCount(); ++i) lines.push_back(store.line(i));
-  const WordBank bank(lines);
+  const DrillWords bank(lines, {});
   for (const std::string keys :
        {"f", "fj", "fjdksl", "fjdksla;ghrue", "tnseriaodh", "fjdkslaeiruo.,TI"}) {
     for (int n = 0; n < 30; ++n) {
@@ -285,6 +289,69 @@ TEST_F(DrillTest, EveryLineFitsTheTypingRowAndUsesOnlyTheKeysIn) {
       EXPECT_TRUE(within(line, keys));
     }
   }
+}
+
+// A typist who never errs, a key every 70 ms: the figures of each line.
+std::vector<stats::KeyStrike> typedRight(const std::string& line) {
+  std::vector<stats::KeyStrike> strikes;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const auto c = static_cast<uint8_t>(line[i]);
+    strikes.push_back({c, c, i == 0 ? 0u : 70u});
+  }
+  return strikes;
+}
+
+TEST_F(DrillTest, AKeyNoWordOfTheTextHoldsComesInAndIsLearnedWithoutStalling) {
+  // The text has no ; at all, and ; is seventh in the order.
+  const DrillWords bank({kHomeWords}, {});
+  const std::string order = "asdlfk;ghe";
+  std::vector<stats::KeyStrike> strikes;
+  DrillPlan plan;
+  int semicolonLines = 0;
+  for (int n = 0; n < 12; ++n) {
+    plan = planDrill(order, keyFigures(strikes, {}), plan.included);
+    const std::string line = makeDrillLine(plan, bank);
+    SCOPED_TRACE(line);
+    EXPECT_NE(line.find(plan.focus), std::string::npos);
+    if (plan.focus == ';') {
+      ++semicolonLines;
+      EXPECT_GE(std::count(line.begin(), line.end(), ';'), 10);
+    }
+    const auto typed = typedRight(line);
+    strikes.insert(strikes.end(), typed.begin(), typed.end());
+  }
+  EXPECT_GE(semicolonLines, 1);
+  // ; came in, was learned, and the keys after it came in too.
+  EXPECT_EQ(planDrill(order, keyFigures(strikes, {}), plan.included).included, order);
+}
+
+TEST_F(DrillTest, EveryLineHoldsTheFocusKeyAtAboutAFifthOfItsStrokes) {
+  std::ifstream text(MORVANE_SOURCE_DIR "/data/vx.txt");
+  sampleStore store(text);
+  store.loadSamples();
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < store.lineCount(); ++i) lines.push_back(store.line(i));
+  const DrillWords bank(lines, {});
+  const std::string order = "etaoinshrdlcumwfgypbvkjxqz,.'";
+  std::vector<double> shares;
+  for (size_t keys = 6; keys <= order.size(); ++keys) {
+    for (size_t f = 0; f < keys; f += 3) {
+      const std::string in = order.substr(0, keys);
+      for (int n = 0; n < 4; ++n) {
+        const std::string line = makeDrillLine(planFor(in, in[f]), bank);
+        SCOPED_TRACE(in + " focus " + in[f] + ": " + line);
+        const auto count = std::count(line.begin(), line.end(), in[f]);
+        ASSERT_GT(count, 0);
+        shares.push_back(static_cast<double>(count) / static_cast<double>(line.size()));
+      }
+    }
+  }
+  std::sort(shares.begin(), shares.end());
+  const double median = shares[shares.size() / 2];
+  EXPECT_GE(median, 0.15);
+  EXPECT_LE(median, 0.25);
+  // And no line is all focus.
+  EXPECT_LT(shares.back(), 0.6);
 }
 
 TEST(DrillLines, ALineIsNeverTheOneBefore) {
@@ -306,44 +373,50 @@ TEST(DrillLines, ALineIsNeverTheOneBefore) {
 TEST_F(DrillTest, TheScreenShowsTheFocusKeyWhereItStandsAndTheKeysIn) {
   std::istringstream text(kHomeWords);
   StrikeFixture person;
-  // t: 212 ms, 31 of its 34 strikes right (91 %); the home keys well on.
-  person.typedEach("fdksla", 20, 250).typed('t', 34, 212, 3);
+  // k: 212 ms, 31 of its 34 strikes right (91 %); the first six well on.
+  person.typedEach("asdlfe", 20, 250).typed('k', 34, 212, 3);
   DrillPractice drill(person, text, DrillTarget{});
   drill.loadSamples();
+  drill.setGoalRow([] { return std::string("Today 9 of 15 min   Streak 4 days"); });
   script().key(kEsc);
   drill.run();
 
   EXPECT_EQ(script().keysLeft(), 0u);
+  EXPECT_EQ(inside(7), "  Today 9 of 15 min   Streak 4 days");
+  EXPECT_EQ(attr(4, 7), 3);
   EXPECT_EQ(inside(2), "Drill");
   EXPECT_EQ(attr(2, 2), 14);
   EXPECT_EQ(attr(80, 24), 9);
-  EXPECT_EQ(inside(5), "  Focus: t   212 ms  91 %   target 343 ms  95 %");
+  EXPECT_EQ(inside(5), "  Focus: k   212 ms  91 %   target 343 ms  95 %");
   EXPECT_EQ(attr(4, 5), 11);
-  EXPECT_EQ(inside(6), "  Keys: fdkslat");
+  EXPECT_EQ(inside(6), "  Keys: asdlfek");
   EXPECT_EQ(inside(22), "                Press Esc to exit");
   const std::string line = inside(8);
   EXPECT_FALSE(line.empty());
-  EXPECT_TRUE(within(line, "fdkslat")) << line;
+  EXPECT_TRUE(within(line, "asdlfek")) << line;
+  EXPECT_NE(line.find('k'), std::string::npos) << line;
   EXPECT_FALSE(inside(12).empty());  // the keyboard
 }
 
-TEST_F(DrillTest, ANewKeyIsBroughtInOnceTheKeysInReachTheTarget) {
+TEST_F(DrillTest, ANewKeyIsBroughtInOnceTheKeysInReachTheTargetAndExplainedOnRowFive) {
   std::istringstream text(kHomeWords);
   StrikeFixture person;
-  // First read: s lags behind. Then the person types it well.
-  person.typedEach("fdkla", 20, 250).typed('s', 20, 600).thenRead().typed('s', 40, 200);
+  // First read: e lags behind. Then the person types it well.
+  person.typedEach("asdlf", 20, 250).typed('e', 20, 600).thenRead().typed('e', 40, 200);
   DrillPractice drill(person, text, DrillTarget{});
   drill.loadSamples();
   script().key(kEnter);  // the next line
   script().key(kEsc);
   drill.run();
   EXPECT_EQ(person.reads(), 2u);
-  // The order on the UK keyboard, kept to the text's characters: f d k s l a,
-  // then ; is not in the text, so t (of "the") is far off; h comes next.
-  EXPECT_EQ(drill.keyOrder().substr(0, 7), "fdkslag");
-  EXPECT_EQ(inside(5), "  Focus: g   - ms  - %   target 343 ms  95 %");
-  EXPECT_EQ(inside(6), "  Keys: fdkslag");
-  EXPECT_EQ(drill.plan().focus, 'g');
+  // The letters the text uses most, each weighed by the reach of its key
+  // on the UK keyboard: a s d l f of the home row, and e of the row above
+  // as the second vowel; then k, whose words the text has more of than g's.
+  EXPECT_EQ(drill.keyOrder().substr(0, 7), "asdlfek");
+  EXPECT_EQ(inside(5), "  Focus: k   new key: type it a few times");
+  EXPECT_EQ(inside(6), "  Keys: asdlfek");
+  EXPECT_EQ(inside(7), "") << "no goal given, no goal row";
+  EXPECT_EQ(drill.plan().focus, 'k');
 }
 
 class DrillProbe : public DrillPractice {

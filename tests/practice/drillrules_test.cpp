@@ -76,23 +76,24 @@ TEST(DrillConfidence, AKeyNeverTimedIsNotConfident) {
 constexpr const char* kWeighingWords = "aaa bbb ccc ddd ef fe eef fee eff ffe efe fef eeff ffee efef\n";
 
 TEST_F(DrillRulesTest, TheWeakestKeysWeighMostTheThirdStillMoreThanTheRest) {
-  const WordBank bank({kWeighingWords});
+  const DrillWords bank({kWeighingWords}, {});
   ASSERT_EQ(bank.wordsWithin(keySetOf("abcdef")).size(), drill::kEnoughWords);
   // a is the focus, b the second weakest, c the third; d weighs as e and f.
   const DrillPlan plan = planOf("abcdef");
   std::map<std::string, int> count;
   for (int n = 0; n < 300; ++n)
     for (const std::string& w : wordsOf(makeDrillLine(plan, bank))) ++count[w];
-  // A word weighs 1 and each of its letters 8, 4 or 2 for the three weakest:
-  // 13 for bbb, 7 for ccc, 1 for ddd.
-  EXPECT_GT(count["bbb"], count["ccc"] * 3 / 2) << count["bbb"] << " " << count["ccc"];
-  EXPECT_GT(count["ccc"], count["ddd"] * 4) << count["ccc"] << " " << count["ddd"];
+  // The focus has words of its own; besides, a word weighs 1 and 0.6 or 0.3
+  // more for each letter of the second and third weakest: 2.8 for bbb, 1.9
+  // for ccc, 1 for ddd.
+  EXPECT_GT(count["bbb"], count["ccc"] * 6 / 5) << count["bbb"] << " " << count["ccc"];
+  EXPECT_GT(count["ccc"], count["ddd"] * 3 / 2) << count["ccc"] << " " << count["ddd"];
   EXPECT_GT(count["ddd"], 0);
 }
 
 TEST_F(DrillRulesTest, NoWordComesTwiceInARow) {
-  // aaa is the only word with the focus and two picks in three look for it.
-  const WordBank bank({kWeighingWords});
+  // aaa is the only word with the focus, and a fifth of every line is it.
+  const DrillWords bank({kWeighingWords}, {});
   const DrillPlan plan = planOf("abcdef");
   for (int n = 0; n < 100; ++n) {
     const std::string line = makeDrillLine(plan, bank);
@@ -105,24 +106,33 @@ TEST_F(DrillRulesTest, MadeUpWordsAndKeyGroupsKeepTheirLengths) {
   struct Case {
     std::vector<std::string> text;
     size_t shortest, longest;  // the limits of what is made up
+    bool reachesBoth;          // every length between comes up in 200 lines
   } cases[] = {
-      {{"fall sad lad dad\n"}, 2, 10},  // words from the text's letter pairs
-      {{}, 2, 5},                        // no text: groups of the keys in
+      // Words of the letter model of the text.
+      {{"fall sad lad dad\n", "false dasher kaleidoscope asked fleas\n"},
+       LetterModel::kShortest, LetterModel::kLongest, false},
+      {{}, 2, 5, true},  // no text: groups of the keys in
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.longest);
     freshConsole();
-    const WordBank bank(c.text);
+    const DrillWords bank(c.text, {});
     const DrillPlan plan = planOf("dfksla");
     size_t shortest = 100, longest = 0;
     for (int n = 0; n < 200; ++n)
       for (const std::string& w : wordsOf(makeDrillLine(plan, bank))) {
-        if (bank.occurrences(w) > 0) continue;  // a word of the text
+        if (bank.sample().occurrences(w) > 0) continue;  // a word of the text
         shortest = std::min(shortest, w.size());
         longest = std::max(longest, w.size());
       }
-    EXPECT_EQ(shortest, c.shortest);
-    EXPECT_EQ(longest, c.longest);
+    if (c.reachesBoth) {
+      EXPECT_EQ(shortest, c.shortest);
+      EXPECT_EQ(longest, c.longest);
+    } else {
+      EXPECT_GE(shortest, c.shortest);
+      EXPECT_LE(longest, c.longest);
+      EXPECT_LT(shortest, longest) << "made-up words of more than one length";
+    }
   }
 }
 

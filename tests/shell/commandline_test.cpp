@@ -52,6 +52,9 @@ TEST(CommandLine, SettingsAndTheirValues) {
   EXPECT_EQ(cl.targetWpm, 50u);
   EXPECT_EQ(parseCommandLine({}).targetWpm, 35u);
   EXPECT_EQ(parseCommandLine({"--export", "json"}).exportFormat, "json");
+  EXPECT_EQ(parseCommandLine({"--drill", "--goal", "600"}).goalMinutes, 600);
+  EXPECT_EQ(parseCommandLine({"--goal", "1"}).goalMinutes, 1);
+  EXPECT_EQ(parseCommandLine({}).goalMinutes, 0) << "not given: the stored goal stands";
 }
 
 TEST(CommandLine, BadOptionsSayWhatIsWrong) {
@@ -67,6 +70,10 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
       {{"--drill", "--target-wpm", "0"}, "--target-wpm takes a whole number"},
       {{"--drill", "--target-wpm", "fast"}, "--target-wpm takes a whole number"},
       {{"--stats", "--drill"}, "choose one of"},
+      {{"--goal", "0"}, "--goal takes a whole number of minutes from 1 to 600"},
+      {{"--goal", "601"}, "--goal takes a whole number of minutes from 1 to 600"},
+      {{"--goal", "15m"}, "--goal takes a whole number"},
+      {{"--stats", "--goal", "15"}, "--goal goes with the tutor or --drill"},
       {{"--make-course"}, "needs a keyboard template"},
       // A name that would retitle the window is shown harmlessly.
       {{"--\033]0;owned\a"}, "unknown option '--\\033]0;owned\\a'"},
@@ -81,7 +88,7 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
 
 TEST(CommandLine, UsageListsEveryOption) {
   const std::string usage = usageText();
-  for (const char* option : {"--stats", "--drill", "--target-wpm", "--export", "--make-course", "--quiet",
+  for (const char* option : {"--stats", "--drill", "--target-wpm", "--goal", "--export", "--make-course", "--quiet",
                              "--no-blink", "--help", "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }

@@ -29,10 +29,10 @@ class DrillEntryTest : public TutorTest {
           "a tense tailor sat in the sea air\n");
   }
 
-  ProgramResult drill(const std::vector<std::string>& args, unsigned wpm = 35) {
+  ProgramResult drill(const std::vector<std::string>& args, unsigned wpm = 35, int goal = 0) {
     ended = false;
     try {
-      return runDrill(args, wpm);
+      return runDrill(args, wpm, goal);
     } catch (const ScriptEnd&) {
       ended = true;
       return {-1, {}};
@@ -48,6 +48,8 @@ class DrillEntryTest : public TutorTest {
     EXPECT_TRUE(ended);
     return inside(8);
   }
+
+  void storeEarlierPractice();
 
   std::vector<stats::StoredLine> stored() const {
     stats::Store reader(path("vx.db"), stats::Store::Access::read);
@@ -67,13 +69,15 @@ TEST_F(DrillEntryTest, StartsStraightOnTheDrillScreen) {
   EXPECT_EQ(inside(2), "Drill") << dump();
   EXPECT_EQ(inside(22), "                Press Esc to exit");
   EXPECT_EQ(inside(5).substr(0, 9), "  Focus: ");
-  EXPECT_NE(inside(5).find("- ms  - %   target 343 ms  95 %"), std::string::npos) << inside(5);
+  // No figures yet: row 5 says what to do with the new key.
+  EXPECT_EQ(inside(5).substr(10), "   new key: type it a few times") << inside(5);
   EXPECT_EQ(inside(6).substr(0, 8), "  Keys: ");
   EXPECT_FALSE(inside(8).empty());
   EXPECT_TRUE(console.script().tones().empty()) << "the demonstration did not play";
 }
 
 TEST_F(DrillEntryTest, TheTargetSpeedComesFromTheCommandLine) {
+  storeEarlierPractice();
   drill(files(), 60);
   EXPECT_NE(inside(5).find("target 200 ms  95 %"), std::string::npos) << inside(5);
 }
@@ -139,6 +143,15 @@ TEST_F(DrillEntryTest, ItsLinesAreStoredAsDrillLinesAndReadBackForTheNext) {
 }
 
 TEST_F(DrillEntryTest, TheFocusComesFromTheStatisticsOfTheRecord) {
+  storeEarlierPractice();
+  drill(files());
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(inside(5), "  Focus: e   600 ms  100 %   target 343 ms  95 %");
+  const std::string line = inside(8);
+  EXPECT_GT(std::count(line.begin(), line.end(), 'e'), 8) << line;
+}
+
+void DrillEntryTest::storeEarlierPractice() {
   {
     // Earlier practice, stored beside the record: every letter typed well
     // but e, slow at 600 ms.
@@ -154,11 +167,44 @@ TEST_F(DrillEntryTest, TheFocusComesFromTheStatisticsOfTheRecord) {
     earlier.recordLine(line);
     ASSERT_FALSE(earlier.failed()) << earlier.failure();
   }
+}
+
+TEST_F(DrillEntryTest, RowSevenShowsTheDaysPracticeAgainstTheGoalAndTheStreakAcrossDays) {
+  constexpr int64_t kNow = 1'700'000'000;  // the scripted calendar: 2023-11-14 22:13 UTC
+  constexpr int64_t kDay = 86400;
+  {
+    stats::Store earlier(path("vx.db"));
+    for (int64_t daysAgo : {1, 2}) {
+      stats::LineRecord line;
+      line.whenUtc = kNow - daysAgo * kDay;
+      line.mode = daysAgo == 1 ? "text" : "course";  // every mode counts
+      line.seconds = 900;
+      line.strikes = {{'a', 'a', 0}};
+      earlier.recordLine(line);
+    }
+  }
+  // Each run stops at its first key, on the drill's screen.
   drill(files());
-  EXPECT_TRUE(ended);
-  EXPECT_EQ(inside(5), "  Focus: e   600 ms  100 %   target 343 ms  95 %");
-  const std::string line = inside(8);
-  EXPECT_GT(std::count(line.begin(), line.end(), 'e'), 8) << line;
+  EXPECT_EQ(inside(7), "  Today 0 of 15 min   Streak 2 days") << dump();
+
+  {
+    stats::Store today(path("vx.db"));
+    stats::LineRecord line;
+    line.whenUtc = kNow - 60;
+    line.mode = "sentence";
+    line.seconds = 600;
+    line.strikes = {{'a', 'a', 0}};
+    today.recordLine(line);
+  }
+  ScriptedConsole withGoal;
+  drill(files(), 35, 10);
+  EXPECT_EQ(inside(7), "  Today 10 of 10 min   Streak 3 days");
+
+  // Two days on: the goal kept, the streak gone.
+  ScriptedConsole later;
+  later.script().setEpochMs((kNow + 2 * kDay) * 1000);
+  drill(files());
+  EXPECT_EQ(inside(7), "  Today 0 of 10 min   Streak 0 days");
 }
 
 TEST_F(DrillEntryTest, AnInterruptKeepsThePractisedSeconds) {
@@ -192,6 +238,24 @@ TEST_F(DrillEntryTest, AMissingSampleIsReportedAndTheKeysAreDrilledAlone) {
   const std::string line = inside(8);
   // The first six keys of the small keyboard's learning order.
   EXPECT_EQ(line.find_first_not_of(inside(6).substr(8) + " "), std::string::npos) << line;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrillEntryTest, AGoalGivenToTheTutorIsKeptForTheDrill) {
+  toMenu(keys());
+  exitFromMenu(keys());
+  try {
+    runTutor(files(), 25);
+  } catch (const ScriptEnd&) {
+    FAIL() << "the tutor did not leave through Exit\n" << dump();
+  }
+  EXPECT_EQ(stats::Store(path("vx.db"), stats::Store::Access::read).goalMinutes(), 25);
+  ScriptedConsole drillConsole;
+  drill(files());
+  EXPECT_EQ(inside(7), "  Today 0 of 25 min   Streak 0 days");
 }
 
 }  // namespace

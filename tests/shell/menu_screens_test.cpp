@@ -96,7 +96,7 @@ TEST_F(MenuScreensTest, DAndROpenTheDrillAndTheResultsInEitherCase) {
   }
   // Neither makes a database by looking.
   EXPECT_FALSE(exists("vx.db"));
-  EXPECT_EQ(text(4, 3, 18), "No statistics yet.");
+  EXPECT_EQ(text(4, 4, 18), "No statistics yet.");
 }
 
 TEST_F(MenuScreensTest, TheDrillsSecondsCountIntoTheRunAndTheResultsShowThem) {
@@ -158,15 +158,31 @@ TEST_F(MenuScreensTest, LeavingEitherComesBackToTheMenu) {
   }
 }
 
-TEST_F(MenuScreensTest, TheDrillTakesTheTargetSpeedOfTheCommandLine) {
+// As from the command line: the target speed and the daily goal given, and
+// the figures of the practice stored before.
+TEST_F(MenuScreensTest, TheDrillTakesTheTargetSpeedAndTheGoalOfTheCommandLine) {
+  {
+    stats::Store earlier(path("vx.db"));
+    stats::LineRecord line;
+    line.mode = "sentence";
+    line.keys = 26 * 20;
+    for (char c = 'a'; c <= 'z'; ++c)
+      for (int i = 0; i < 20; ++i) {
+        const auto code = static_cast<uint8_t>(c);
+        line.strikes.push_back({code, code, c == 'e' ? 600u : 150u});
+      }
+    earlier.recordLine(line);
+    ASSERT_FALSE(earlier.failed()) << earlier.failure();
+  }
   toMenu(keys());
   keys().key('d');
   try {
-    runTutor(files(), 60);
+    runTutor(files(), 25, 60);
     ADD_FAILURE() << "the tutor ended without waiting";
   } catch (const ScriptEnd&) {
   }
   EXPECT_NE(inside(5).find("target 200 ms  95 %"), std::string::npos) << dump();
+  EXPECT_EQ(inside(7).rfind("  Today 0 of 25 min", 0), 0u) << inside(7);
 }
 
 TEST_F(MenuScreensTest, WithoutASampleTheDrillDrillsTheKeysAlone) {

@@ -129,23 +129,23 @@ TEST_F(StatsScreenTest, ChartShowsEachDaysSpeedAsBarsAndItsAccuracy) {
         day(kNow - 2 * kDay, 100, 20)});  // 60 keys/min, 80 %
   show(files());
   // The scale is 300 keys a minute, a row for each 60, figures on the left.
-  EXPECT_EQ(text(2, 3, 4), " 300");
-  EXPECT_EQ(text(2, 4, 4), " 240");
-  EXPECT_EQ(text(2, 7, 4), "  60");
-  EXPECT_EQ(text(68, 3, 4), "100%");
-  EXPECT_EQ(text(68, 7, 4), "<85%");
+  EXPECT_EQ(text(2, 4, 4), " 300");
+  EXPECT_EQ(text(2, 5, 4), " 240");
+  EXPECT_EQ(text(2, 8, 4), "  60");
+  EXPECT_EQ(text(68, 4, 4), "100%");
+  EXPECT_EQ(text(68, 8, 4), "<85%");
   // Day 1: a full bar; day 2: two full rows and a half; day 3: one row.
   const std::vector<std::string> bars = {"█  ", "█  ", "█▄ ", "██ ", "███"};
   for (int r = 0; r < 5; ++r)
-    EXPECT_EQ(text(7, 3 + r, 1) + text(9, 3 + r, 1) + text(11, 3 + r, 1), bars[static_cast<size_t>(r)])
-        << "row " << 3 + r << "\n" << dump();
+    EXPECT_EQ(text(7, 4 + r, 1) + text(9, 4 + r, 1) + text(11, 4 + r, 1), bars[static_cast<size_t>(r)])
+        << "row " << 4 + r << "\n" << dump();
   // Accuracy beside each bar at its height: 100 % top, 90 % middle, 80 % bottom.
-  EXPECT_EQ(text(8, 3, 1), "■");
-  EXPECT_EQ(text(10, 5, 1), "■");
-  EXPECT_EQ(text(12, 7, 1), "■");
-  EXPECT_EQ(attr(12, 7) & 0x0F, 12);  // below the scale: light red
-  EXPECT_EQ(text(8, 4, 1) + text(10, 4, 1) + text(12, 4, 1), "   ");
-  EXPECT_EQ(text(7, 9, 5), "11-05");  // the first day's date under its bar
+  EXPECT_EQ(text(8, 4, 1), "■");
+  EXPECT_EQ(text(10, 6, 1), "■");
+  EXPECT_EQ(text(12, 8, 1), "■");
+  EXPECT_EQ(attr(12, 8) & 0x0F, 12);  // below the scale: light red
+  EXPECT_EQ(text(8, 5, 1) + text(10, 5, 1) + text(12, 5, 1), "   ");
+  EXPECT_EQ(text(6, 9, 6), "└11-05");  // the first day's date on the axis under its bar
 }
 
 TEST_F(StatsScreenTest, TheFiveWeakestKeysInOrder) {
@@ -158,13 +158,13 @@ TEST_F(StatsScreenTest, TheFiveWeakestKeysInOrder) {
         strikes('s', 100, 0, "", 120),     // clean and quick: sixth, not shown
         strikes('q', 9, 9, "w", 200)});    // too few strikes to judge
   show(files());
-  EXPECT_EQ(text(2, 19, 47), "Weakest Strikes Errors   ms Struck in its place");
+  EXPECT_EQ(text(2, 19, 25), "Key  Hits Err   ms Struck");
   const std::vector<std::string> rows = {
-      "T           110    36%  200 R for T: 33 times",
-      "O           100    15%  250 P for O: 15 times",
-      "I           100     7%  150 U for I: 7 times",
-      "E           100     3%  150 W for E: 3 times",
-      "A           100     0%  300 none",
+      "T    110  36%  200 R 33x",
+      "O    100  15%  250 P 15x",
+      "I    100   7%  150 U 7x",
+      "E    100   3%  150 W 3x",
+      "A    100   0%  300 none",
   };
   for (size_t i = 0; i < rows.size(); ++i)
     EXPECT_EQ(text(2, 20 + static_cast<int>(i), static_cast<int>(rows[i].size())), rows[i]) << dump();
@@ -204,7 +204,8 @@ TEST_F(StatsScreenTest, WithoutStatisticsAFriendlyWordAndTheKeyboardDim) {
   // What the person saw before the key.
   ScriptedConsole again;
   show(files({"mono"}));
-  EXPECT_EQ(text(4, 3, 18), "No statistics yet.");
+  EXPECT_EQ(text(4, 4, 18), "No statistics yet.");
+  EXPECT_EQ(text(2, 2, 34), "Today 0 of 15 min   Streak 0 days ");
   EXPECT_NE(row(5).find("Every line you practise"), std::string::npos);
   const Place p = placeOf('a');
   EXPECT_EQ(code(p.x, p.y), 'A');
@@ -319,7 +320,7 @@ TEST_F(StatsScreenTest, DrawnFromWhatTheTutorStored) {
   EXPECT_EQ(attr(s.x, s.y) & 0x0F, color::green);  // never wrong
   EXPECT_EQ(code(s.x + 1, s.y), 250);
   EXPECT_EQ(text(2, 20, 1), "T");
-  EXPECT_EQ(text(30, 20, 17), "R for T: 10 times");
+  EXPECT_EQ(text(21, 20, 5), "R 10x");
   EXPECT_NE(row(1).find("10 lines, 150 keys"), std::string::npos) << row(1);
   EXPECT_EQ(code(placeOf('q').x, 12 + 2), 'Q');  // q: row 2
   EXPECT_EQ(attr(placeOf('q').x, 14) & 0x0F, 8);  // never practised: dim
@@ -392,17 +393,17 @@ stats::LineRecord dayAt(int64_t when, int keys, double seconds, int errors = 0,
   return r;
 }
 
-// Day i's bar, rows 3 to 7, top first.
+// Day i's bar, rows 4 to 8, top first.
 std::string barOf(size_t i) {
   std::string bar;
-  for (int y = 3; y <= 7; ++y) bar += text(7 + 2 * static_cast<int>(i), y, 1);
+  for (int y = 4; y <= 8; ++y) bar += text(7 + 2 * static_cast<int>(i), y, 1);
   return bar;
 }
 
 TEST_F(StatsScreenTest, TheScaleIsTheFastestDayRoundedUpAndNoBarStandsAboveItsFigure) {
   struct Case {
     std::vector<stats::LineRecord> days;
-    std::vector<std::string> labels;  // rows 3..7
+    std::vector<std::string> labels;  // rows 4..8
     std::vector<std::string> bars;
   } cases[] = {
       // 300 a minute is the scale itself; 150 is two rows and a half; a slow
@@ -427,7 +428,7 @@ TEST_F(StatsScreenTest, TheScaleIsTheFastestDayRoundedUpAndNoBarStandsAboveItsFi
     fill(c.days);
     ScriptedConsole screen;
     show(files());
-    for (int r = 0; r < 5; ++r) EXPECT_EQ(text(2, 3 + r, 4), c.labels[static_cast<size_t>(r)]) << dump();
+    for (int r = 0; r < 5; ++r) EXPECT_EQ(text(2, 4 + r, 4), c.labels[static_cast<size_t>(r)]) << dump();
     for (size_t i = 0; i < c.bars.size(); ++i) EXPECT_EQ(barOf(i), c.bars[i]) << "day " << i << "\n" << dump();
   }
 }
@@ -441,15 +442,15 @@ TEST_F(StatsScreenTest, EachDaysAccuracyOnItsRowAndADayOfEscapedLinesEmpty) {
         dayAt(kNow - kDay, 40, 5, 0, stats::LineEnd::escaped),  // left with Esc only
         dayAt(kNow, 100, 40, 0)});
   show(files());
-  const int rows[] = {3, 4, 5, 6, 7};
+  const int rows[] = {4, 5, 6, 7, 8};
   for (size_t i = 0; i < 5; ++i) {
     const int x = 8 + 2 * static_cast<int>(i);
-    for (int y = 3; y <= 7; ++y)
+    for (int y = 4; y <= 8; ++y)
       EXPECT_EQ(text(x, y, 1), y == rows[i] ? "■" : " ") << "day " << i << " row " << y << "\n" << dump();
     EXPECT_EQ(attr(x, rows[i]) & 0x0F, i == 4 ? color::lightRed : color::yellow) << i;
   }
   // The escaped day keeps its place, with no bar and no accuracy.
-  for (int y = 3; y <= 7; ++y) EXPECT_EQ(text(17, y, 2), "  ") << y;
+  for (int y = 4; y <= 8; ++y) EXPECT_EQ(text(17, y, 2), "  ") << y;
   EXPECT_EQ(barOf(6), "  ▄██");
 }
 
@@ -459,8 +460,10 @@ TEST_F(StatsScreenTest, LinesDatedAfterNowAreInNoWeekAndNotInTheChart) {
         dayAt(kNow + 400 * kDay, 100, 10)});   // after a clock step
   show(files());
   // Two days, today the last: the faster lines ahead set no scale.
-  EXPECT_EQ(row(9), "      11-13");
-  EXPECT_EQ(text(2, 3, 4), " 300");
+  // The dates on the axis: the first day's alone, the last too near it.
+  EXPECT_EQ(text(6, 9, 6), "\u2514" "11-13");
+  EXPECT_EQ(text(12, 9, 6), "\u2500\u2500\u2500\u2500\u2500\u2500") << "no second date";
+  EXPECT_EQ(text(2, 4, 4), " 300");
   EXPECT_EQ(barOf(1), "█████");
   EXPECT_EQ(barOf(2), "     ");
   EXPECT_EQ(text(52, 20, 16), "Lines          2");
@@ -505,14 +508,15 @@ TEST_F(StatsScreenTest, TiesAmongTheWeakestGoToTheSlowerThenToTheKeyboardsOrder)
         strikes('e', 100, 1, "w", 100)});  // one wrong
   show(files());
   const std::vector<std::string> rows = {
-      "C           100    10%  300 F for C: 10 times",
-      "D           100    10%  300 F for D: 10 times",
-      "B           100    10%  200 X for B: 5 times",
-      "E           100     1%  100 W for E: 1 time",
+      "C    100  10%  300 F 10x",
+      "D    100  10%  300 F 10x",
+      "B    100  10%  200 X 5x",
+      "E    100   1%  100 W 1x",
   };
+  // The keys' columns, up to the pairs beside them.
   for (size_t i = 0; i < rows.size(); ++i)
-    EXPECT_EQ(text(2, 20 + static_cast<int>(i), 48), rows[i] + std::string(48 - rows[i].size(), ' ')) << dump();
-  EXPECT_EQ(text(2, 24, 48), std::string(48, ' '));
+    EXPECT_EQ(text(2, 20 + static_cast<int>(i), 31), rows[i] + std::string(31 - rows[i].size(), ' ')) << dump();
+  EXPECT_EQ(text(2, 24, 31), std::string(31, ' '));
 }
 
 TEST_F(StatsScreenTest, ACharacterOnTwoKeysCountsForTheFirstOnly) {
@@ -531,8 +535,56 @@ TEST_F(StatsScreenTest, ACharacterOnTwoKeysCountsForTheFirstOnly) {
   EXPECT_EQ(attr(mKey.x, mKey.y) & 0x0F, statsscreen::kUnpractisedColour);
   EXPECT_EQ(code(mKey.x + 1, mKey.y), ' ');
   // One key among the weakest, with its 100 strikes once.
-  EXPECT_EQ(text(2, 20, 27), "A           100    30%  200");
-  EXPECT_EQ(text(2, 21, 48), std::string(48, ' '));
+  EXPECT_EQ(text(2, 20, 18), "A    100  30%  200");
+  EXPECT_EQ(text(2, 21, 31), std::string(31, ' '));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StatsScreenTest, TheGoalTheCourseLineTheBestAndLastLineAndTheWeakestPairs) {
+  write("vx.rec", "12 725\n");
+  std::string course;
+  for (int i = 0; i < 40; ++i) course += "course line\n";
+  write("vxcourse.txt", course);
+  auto typed = [](const std::string& text, const std::string& as, uint32_t kpm, uint32_t accuracy,
+                  int64_t when, double seconds) {
+    stats::LineRecord r;
+    r.whenUtc = when;
+    r.mode = "sentence";
+    r.keys = static_cast<uint32_t>(text.size());
+    r.seconds = seconds;
+    r.keysPerMinute = kpm;
+    r.accuracy = accuracy;
+    for (size_t i = 0; i < text.size(); ++i)
+      r.strikes.push_back({static_cast<uint8_t>(text[i]), static_cast<uint8_t>(as[i]), i == 0 ? 0u : 150u});
+    return r;
+  };
+  {
+    stats::Store store(db());
+    store.setGoalMinutes(20);
+  }
+  std::vector<stats::LineRecord> lines;
+  // Yesterday 20 minutes (the goal met); today 10 so far.
+  lines.push_back(typed("the then them", "the then them", 310, 100, kNow - kDay, 1200));
+  for (int i = 0; i < 10; ++i)
+    lines.push_back(typed("the then them", i < 4 ? "thx thxn thxm" : "the then them", 280 + i, 90 + i,
+                          kNow - 600 + i, 60));
+  lines.push_back(typed("ab", "ab", 900, 100, kNow, 1));  // too short to be the best
+  fill(lines);
+  show(files());
+  EXPECT_EQ(row(2), " Today 10 of 20 min   Streak 1 day   Course line 12 of 40 (30 %)") << dump();
+  EXPECT_EQ(row(10), " Best 310 keys/min 62 WPM  100 %   Last line 289 keys/min 57 WPM  99 %");
+  EXPECT_EQ(text(33, 19, 17), "Pair Hits Err  ms");
+  // h-e: wrong 12 times in 33 (4 lines of three); then the pairs with no
+  // error, the slowest first and then by their keys.
+  EXPECT_EQ(text(33, 20, 17), "he     33 36% 150");
+  EXPECT_EQ(attr(33, 20) & 0x0F, statsscreen::colourOf(4));  // 20 % wrong or more, as on the keys
+  EXPECT_EQ(text(33, 21, 2), "th");
+  // The keys still beside them, the weeks beyond.
+  EXPECT_EQ(text(2, 20, 1), "E");
+  EXPECT_EQ(text(52, 20, 5), "Lines");
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST_F(StoreTest, SchemaCarriesItsVersionAndUsesWal) {
   EXPECT_TRUE(store.recentStrikes(10).empty());
   EXPECT_FALSE(std::filesystem::exists(db));  // made with the first line, not by reading
   store.recordLine(lineOf("ab", "ab", 100, kMonday));
-  EXPECT_EQ(pragma(db, "user_version"), "1");
+  EXPECT_EQ(pragma(db, "user_version"), std::to_string(stats::kSchemaVersion));
   EXPECT_EQ(pragma(db, "journal_mode"), "wal");
 }
 
@@ -553,7 +553,8 @@ TEST_F(StoreTest, ANewerSchemaIsRefusedOnReadingToo) {
   Store(db).recordLine(lineOf("ab", "ab", 100, kMonday));
   sqlite3* raw = nullptr;
   sqlite3_open(db.c_str(), &raw);
-  sqlite3_exec(raw, "PRAGMA user_version=2", nullptr, nullptr, nullptr);
+  sqlite3_exec(raw, ("PRAGMA user_version=" + std::to_string(stats::kSchemaVersion + 1)).c_str(), nullptr,
+               nullptr, nullptr);
   sqlite3_close(raw);
   Store reader(db, Store::Access::read);
   EXPECT_FALSE(reader.opened());

@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
 # The drill and the course maker in a real terminal, on the shipped data: a
-# Colemak learner starts straight on the drill with the Colemak home keys, types
-# a line, and leaves with Esc through the time report and the closing screen,
-# the record written and the line kept in the statistics; and a course made
-# with --make-course is one the tutor practises.
+# Colemak learner starts straight on the drill with the keys of the six most
+# used letters, types a line, and leaves with Esc through the time report and
+# the closing screen, the record written and the line kept in the statistics;
+# and a course made with --make-course is one the tutor practises.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$@"
 
 # --- the drill -----------------------------------------------------------------
 launch drill 80 25 xterm-256color C.UTF-8 --drill vx.txt vxcourse.txt colemak.key
 wait_text 2 2 "Drill"
 [[ $(row 1) == "$frame_top" ]] || fail "the drill has no frame"
-wait_text 4 5 "Focus: t   - ms  - %   target 343 ms  95 %  "
+wait_text 4 5 "Focus: e   new key: type it a few times  "
 expect_look 4 5 "96 44 -" "the focus row (light cyan on blue)"
-wait_text 4 6 "Keys: tnseri  "
+wait_text 4 6 "Keys: etsnai  "
 wait_text 18 22 "Press Esc to exit"
 line=$(text 2 8 78)
 line=${line%"${line##*[! ]}"}
 [[ -n $line ]] || fail "the drill shows no line to type"
-[[ $line == *[!tnseri\ ]* ]] && fail "the line \"$line\" uses keys not brought in"
+[[ $line == *[!etsnai\ ]* ]] && fail "the line \"$line\" uses keys not brought in"
 type_text "$line"
 wait_text 2 9 "$line"
 keys x

@@ -34,7 +34,7 @@ wait_text 2 1 "Statistics"
 expect_look 2 1 "93 44 -" "the title (yellow on blue)"
 wait_for "Practice time"
 shows "1 lines, ${#sample} keys" || fail "the totals do not count the line: $(row 1)"
-wait_text 2 19 "Weakest Strikes Errors   ms Struck in its place"
+wait_text 2 19 "Key  Hits Err   ms Struck"
 wait_text 2 25 "Press any key to leave."
 keys x
 expect_ended 0

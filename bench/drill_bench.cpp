@@ -1,0 +1,714 @@
+// The drill's benchmark, on every shipped layout:
+//
+// 1. A typist who strikes a key every 70 ms and never errs, from an empty
+//    record: how natural the lines are (runs of one key, real words, bits
+//    per character against real text restricted to the same letters), how
+//    the focus key is carried, how many keys are in after 36 lines, and how
+//    long a line takes to plan with 10,000 strikes behind it.
+// 2. A simulated learner whose keys and key pairs get faster and surer with
+//    practice by a power law, taught by our drill and by a model of the
+//    reference web tutor's policy on the same seeds: keystrokes until every
+//    letter is in, and the speed on held-out sentences at that point.
+//
+//   drill_bench [--seeds N] [--layouts uk,us,...] [--show] [--strict]
+//
+// --show prints the typist's lines; --strict ends with status 1 when a
+// figure misses its target.
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "console/console.h"
+#include "console/scripted.h"
+#include "keyboard/keytable.h"
+#include "keyboard/learningorder.h"
+#include "practice/drillplan.h"
+#include "practice/drillwords.h"
+#include "practice/samples.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Layout {
+  std::string name;  // data/NAME.key
+  std::string list;  // /usr/share/dict/LIST
+};
+
+const std::vector<Layout> kLayouts = {
+    {"uk", "british-english"},   {"us", "american-english"},      {"dvorak", "american-english"},
+    {"colemak", "american-english"}, {"colemakdh", "american-english"},
+    {"workman", "american-english"}, {"de", "ngerman"},             {"fr", "french"},
+};
+
+// --show: every line of the typist's run, with its figures.
+bool showLines = false;
+
+constexpr uint32_t kTypistMs = 70;
+constexpr int kTypistLines = 60;
+constexpr size_t kTenKeys = 10;
+
+bool isLetter(uint8_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return (c >= 128 && c <= 154) || (c >= 160 && c <= 165) || c == 225;
+}
+
+std::vector<std::string> wordsOf(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::string core(const std::string& word) {
+  size_t first = 0, last = word.size();
+  while (first < last && !isLetter(static_cast<uint8_t>(word[first]))) ++first;
+  while (last > first && !isLetter(static_cast<uint8_t>(word[last - 1]))) --last;
+  return word.substr(first, last - first);
+}
+
+size_t longestRun(const std::string& line) {
+  size_t best = 0, run = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    run = (i > 0 && line[i] == line[i - 1] && line[i] != ' ') ? run + 1 : 1;
+    if (line[i] != ' ') best = std::max(best, run);
+  }
+  return best;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double mean(const std::vector<double>& v) {
+  double s = 0;
+  for (double x : v) s += x;
+  return v.empty() ? 0 : s / static_cast<double>(v.size());
+}
+
+void loadLayout(const std::string& name) {
+  resetKeyTable();
+  std::ifstream in(std::string(MORVANE_SOURCE_DIR "/data/") + name + ".key");
+  loadTemplate(in);
+}
+
+// The sample text, cut in three: the first half is the drill's, the next
+// quarter trains the held-out letter model, the last quarter is the real
+// text it is measured against (and the learner's final sentences).
+struct Sample {
+  std::vector<std::string> drill, heldModel, heldText;
+};
+
+Sample loadSample() {
+  std::ifstream text(MORVANE_SOURCE_DIR "/data/vx.txt");
+  sampleStore store(text);
+  store.loadSamples();
+  Sample s;
+  const size_t n = store.lineCount();
+  for (size_t i = 0; i < n; ++i) {
+    auto& part = i < n / 2 ? s.drill : i < 3 * n / 4 ? s.heldModel : s.heldText;
+    part.push_back(store.line(i));
+  }
+  return s;
+}
+
+std::vector<std::string> wordList(const std::string& list, size_t limit) {
+  std::ifstream in("/usr/share/dict/" + list);
+  return readWordList(in, limit);
+}
+
+// The letter words of some lines, those made only of the keys.
+std::vector<std::string> wordsWithin(const std::vector<std::string>& lines, const KeySet& keys) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines)
+    for (const std::string& w : wordsOf(line)) {
+      const std::string c = core(w);
+      if (c.empty() || !std::all_of(c.begin(), c.end(), [](char x) { return isLetter(static_cast<uint8_t>(x)); }))
+        continue;
+      if (std::all_of(c.begin(), c.end(), [&](char x) { return keys.test(static_cast<uint8_t>(x)); }))
+        out.push_back(c);
+    }
+  return out;
+}
+
+// ------------------------------------------------------------ the typist
+
+struct TypistFigures {
+  size_t firstRun = 0;
+  double firstReal = 0;
+  size_t maxRun = 0;
+  double minReal = 1;       // the lowest share of real words in any line
+  double realAfterTen = 0;  // over the lines with ten keys in or more
+  double bpcDrill = 0, bpcReal = 0;
+  double focusPresent = 0, focusShare = 0;
+  size_t keysAfter36 = 0;
+  double planMedianMs = 0, planMaxMs = 0;
+};
+
+TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::string>& real,
+                        const Sample& sample) {
+  TypistFigures f;
+  const std::string order = drillOrder(words);
+  std::vector<stats::KeyStrike> strikes;
+  DrillPlan plan;
+  size_t present = 0, realTen = 0, allTen = 0;
+  std::vector<double> shares, bpcDrill, bpcReal;
+  auto isReal = [&](const std::string& w) {
+    if (real.count(w) || words.isReal(w)) return true;
+    const std::string c = core(w);
+    if (c.empty()) return true;
+    if (real.count(c) || words.isReal(c)) return true;
+    // A capitalised word.
+    if (const uint8_t small = unshiftedOf(static_cast<uint8_t>(c[0])); small != 0) {
+      const std::string lower = static_cast<char>(small) + c.substr(1);
+      if (real.count(lower) || words.isReal(lower)) return true;
+    }
+    // Words a symbol joins ("forty-three").
+    std::string run;
+    for (char x : c + ' ') {
+      if (isLetter(static_cast<uint8_t>(x))) {
+        run.push_back(x);
+        continue;
+      }
+      if (!run.empty() && !real.count(run) && !words.isReal(run)) return false;
+      run.clear();
+    }
+    return true;
+  };
+  for (int n = 1; n <= kTypistLines; ++n) {
+    plan = planNextLine(order, strikes, DrillTarget{}, plan.included).plan;
+    if (n == 37) f.keysAfter36 = plan.included.size();
+    const std::string line = makeDrillLine(plan, words);
+    const size_t run = longestRun(line);
+    f.maxRun = std::max(f.maxRun, run);
+    size_t lineReal = 0, lineWords = 0;
+    for (const std::string& w : wordsOf(line)) {
+      if (core(w).empty()) continue;  // a number
+      ++lineWords;
+      if (isReal(w)) ++lineReal;
+    }
+    const double realShare = lineWords == 0 ? 1.0 : double(lineReal) / double(lineWords);
+    if (showLines)
+      std::printf("%2d %c %2zu %3.0f%% | %s\n", n, plan.focus, plan.included.size(), 100 * realShare, line.c_str());
+    f.minReal = std::min(f.minReal, realShare);
+    if (n == 1) {
+      f.firstRun = run;
+      f.firstReal = realShare;
+    }
+    const auto focusCount = static_cast<size_t>(std::count(line.begin(), line.end(), plan.focus));
+    if (focusCount > 0) ++present;
+    shares.push_back(double(focusCount) / double(line.size()));
+    if (plan.included.size() >= kTenKeys) {
+      realTen += lineReal;
+      allTen += lineWords;
+      // Bits per character against held-out text with the same letters.
+      KeySet letters;
+      for (char c : plan.included)
+        if (isLetter(static_cast<uint8_t>(c))) letters.set(static_cast<uint8_t>(c));
+      LetterModel held;
+      for (const std::string& w : wordsWithin(sample.heldModel, letters)) held.add(w, 1);
+      const std::vector<std::string> realWords = wordsWithin(sample.heldText, letters);
+      const std::vector<std::string> drillWords = wordsWithin({line}, letters);
+      if (!held.empty() && !realWords.empty() && !drillWords.empty()) {
+        bpcDrill.push_back(held.bitsPerCharacter(drillWords, letters));
+        bpcReal.push_back(held.bitsPerCharacter(realWords, letters));
+        if (showLines)
+          std::printf("   bpc %.2f / %.2f\n", bpcDrill.back(), bpcReal.back());
+      }
+    }
+    for (size_t i = 0; i < line.size(); ++i) {
+      const auto c = static_cast<uint8_t>(line[i]);
+      strikes.push_back({c, c, i == 0 ? 0u : kTypistMs});
+    }
+  }
+  f.realAfterTen = allTen == 0 ? 0 : double(realTen) / double(allTen);
+  f.bpcDrill = mean(bpcDrill);
+  f.bpcReal = mean(bpcReal);
+  f.focusPresent = double(present) / kTypistLines;
+  f.focusShare = median(shares);
+
+  // Planning with a full history: the typist's strikes repeated to 10,000.
+  std::vector<stats::KeyStrike> full;
+  while (full.size() < drill::kStrikeHistory)
+    full.insert(full.end(), strikes.begin(), strikes.end());
+  full.resize(drill::kStrikeHistory);
+  std::vector<double> ms;
+  // Every key kept in, so that the pairs are worked out as well: the most
+  // a line's planning ever does.
+  DrillPlan timed = plan;
+  timed.included = order;
+  constexpr int kTimedLines = 200;
+  // Each line planned three times, the fastest kept: the machine's other
+  // work says nothing of the planning.
+  constexpr int kRepeats = 3;
+  for (int i = 0; i < kTimedLines; ++i) {
+    double fastest = 1e9;
+    std::string line;
+    for (int r = 0; r < kRepeats; ++r) {
+      const auto start = Clock::now();
+      timed = planNextLine(order, full, DrillTarget{}, timed.included).plan;
+      line = makeDrillLine(timed, words);
+      fastest = std::min(fastest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    ms.push_back(fastest);
+    if (showLines && ms.back() > 0.5)
+      std::printf("   slow plan %.2f ms, focus %c, %zu keys: %s\n", ms.back(), timed.focus,
+                  timed.included.size(), line.c_str());
+    if (line.empty()) break;
+  }
+  f.planMedianMs = median(ms);
+  f.planMaxMs = *std::max_element(ms.begin(), ms.end());
+  return f;
+}
+
+// ----------------------------------------------------------- the learner
+
+// A person learning to type: each key's time falls with practice by a power
+// law, T(n) = Tmin + (T0 - Tmin) n^-b, and so does its chance of a wrong
+// strike; a key after another on the same finger is slower by a penalty
+// that practice of that pair wears down, and every pair is slower while it
+// is new.
+class Learner {
+ public:
+  explicit Learner(uint32_t seed) : rng_(seed) {
+    std::uniform_real_distribution<double> t0(800, 1200), tmin(120, 200), b(0.35, 0.55),
+        e0(0.06, 0.12);
+    for (auto& k : keys_) k = {t0(rng_), tmin(rng_), b(rng_), e0(rng_), 0};
+    for (size_t c = 0; c < finger_.size(); ++c) {
+      const int entry = c > 32 ? findEntry(static_cast<int16_t>(c)) : -1;
+      finger_[c] = entry < 0 ? -1 : keyFinger[static_cast<size_t>(entry / 2)];
+      key_[c] = entry < 0 ? -1 : entry / 2;
+    }
+  }
+
+  // The expected time of cur after prev, in ms, as things stand.
+  double meanMs(uint8_t prev, uint8_t cur) const {
+    const Key& k = keys_[cur];
+    double t = k.tmin + (k.t0 - k.tmin) * std::pow(double(k.n + 1), -k.b);
+    const auto pair = pairs_.find(pairKey(prev, cur));
+    const double m = pair == pairs_.end() ? 0 : pair->second;
+    if (prev > 32 && cur > 32 && finger_[prev] >= 0 && finger_[prev] == finger_[cur] &&
+        key_[prev] != key_[cur])
+      t += kSameFingerMs * std::pow(m + 1, -0.3);
+    if (prev != 0) t += kNewPairShare * t * std::pow(m + 1, -0.4);
+    return t;
+  }
+
+  // One strike: its milliseconds and whether it was wrong; it counts as
+  // practice of the key and the pair.
+  std::pair<uint32_t, bool> strike(uint8_t prev, uint8_t cur) {
+    std::lognormal_distribution<double> noise(0, 0.15);
+    const double ms = meanMs(prev, cur) * noise(rng_);
+    Key& k = keys_[cur];
+    const double error = kLeastError + (k.e0 - kLeastError) * std::pow(double(k.n + 1), -0.5);
+    const bool wrong = std::uniform_real_distribution<double>(0, 1)(rng_) < error;
+    ++k.n;
+    ++pairs_[pairKey(prev, cur)];
+    return {static_cast<uint32_t>(std::lround(ms)), wrong};
+  }
+
+  // Keys per minute over a text, at the learner's expected times.
+  double speedOn(const std::string& text) const {
+    double total = 0;
+    for (size_t i = 1; i < text.size(); ++i)
+      total += meanMs(static_cast<uint8_t>(text[i - 1]), static_cast<uint8_t>(text[i]));
+    return text.size() < 2 ? 0 : 60000.0 * double(text.size() - 1) / total;
+  }
+
+ private:
+  static constexpr double kSameFingerMs = 120;
+  static constexpr double kNewPairShare = 0.2;
+  static constexpr double kLeastError = 0.01;
+  struct Key {
+    double t0, tmin, b, e0;
+    uint32_t n;
+  };
+  static uint32_t pairKey(uint8_t a, uint8_t b) { return a * 256u + b; }
+  std::mt19937 rng_;
+  std::array<Key, 256> keys_{};
+  std::array<int, 256> finger_{};
+  std::array<int, 256> key_{};
+  std::unordered_map<uint32_t, double> pairs_;
+};
+
+// A wrong strike types the key beside the one meant.
+uint8_t wrongKey(uint8_t meant) { return meant == 'x' ? 'z' : 'x'; }
+
+constexpr uint64_t kStrokeLimit = 400000;
+
+struct RaceResult {
+  uint64_t strokes = 0;
+  bool finished = false;
+  double speed = 0;       // once every letter is in
+  double speedLater = 0;  // after practice to a given number of keystrokes
+};
+
+// Our drill, as the tutor runs it.
+RaceResult raceOurs(const DrillWords& words, const std::string& letters, uint32_t seed,
+                    const std::string& finalText, uint64_t goOnTo) {
+  ScriptedConsole console;
+  seedRandom(seed);
+  Learner person(seed);
+  const std::string order = drillOrder(words);
+  std::vector<stats::KeyStrike> strikes;
+  DrillPlan plan;
+  RaceResult r;
+  uint64_t strokes = 0;
+  while (strokes < std::max(kStrokeLimit, goOnTo)) {
+    if (strikes.size() > 2 * drill::kStrikeHistory)
+      strikes.erase(strikes.begin(), strikes.end() - drill::kStrikeHistory);
+    const size_t from = strikes.size() > drill::kStrikeHistory ? strikes.size() - drill::kStrikeHistory : 0;
+    plan = planNextLine(order, {strikes.begin() + static_cast<std::ptrdiff_t>(from), strikes.end()},
+                        DrillTarget{}, plan.included)
+               .plan;
+    if (!r.finished && std::all_of(letters.begin(), letters.end(), [&](char c) {
+          return plan.included.find(c) != std::string::npos;
+        })) {
+      r.finished = true;
+      r.strokes = strokes;
+      r.speed = person.speedOn(finalText);
+    }
+    if (r.finished && strokes >= goOnTo) break;
+    const std::string line = makeDrillLine(plan, words);
+    uint8_t prev = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const auto c = static_cast<uint8_t>(line[i]);
+      const auto [ms, wrong] = person.strike(prev, c);
+      strikes.push_back({c, wrong ? wrongKey(c) : c, i == 0 ? 0u : ms});
+      prev = c;
+    }
+    strokes += line.size();
+  }
+  if (!r.finished) {
+    r.strokes = strokes;
+    r.speed = person.speedOn(finalText);
+  }
+  r.speedLater = person.speedOn(finalText);
+  return r;
+}
+
+// The reference tutor's policy, from what it documents: letters by their
+// frequency in the language, the first six in from the start; per key and
+// lesson the mean time of the right strikes, smoothed across lessons (alpha
+// 0.1); confidence = target time / that time, speed alone; the next letter
+// once every letter in has had a best confidence of 1; the focus the letter
+// in with the lowest confidence below 1; lessons of 100-200 characters of
+// words made by a letter table of three letters' context from the same
+// words and weights as ours, each word started from a prefix of up to
+// three letters that holds the focus, using only the letters in, the
+// chance to end growing 1.3 times a letter, 3 to 10 letters, 5 tries.
+class ReferencePolicy {
+ public:
+  ReferencePolicy(const DrillWords& words, const std::string& letters, uint32_t seed)
+      : rng_(seed ^ 0x5bd1e995u) {
+    auto addWord = [&](const std::string& w, double weight) {
+      if (w.size() < 1 || !std::all_of(w.begin(), w.end(), [](char c) { return isLetter(static_cast<uint8_t>(c)); }))
+        return;
+      std::string h = "   " + w + " ";
+      for (size_t i = 3; i < h.size(); ++i) {
+        auto& next = table_[h.substr(i - 3, 3)];
+        bool found = false;
+        for (auto& [c, n] : next)
+          if (c == h[i]) {
+            n += weight;
+            found = true;
+          }
+        if (!found) next.emplace_back(h[i], weight);
+      }
+      for (size_t len = 1; len <= 3 && len <= w.size(); ++len) prefixes_[w.substr(0, len)] += weight;
+    };
+    for (const std::string& w : words.sample().words())
+      addWord(w, DrillWords::kSampleWeight * words.sample().occurrences(w));
+    for (const std::string& w : words.listWords()) addWord(w, 1);
+    // Letters by frequency in the language alone.
+    order_ = letters;
+    std::stable_sort(order_.begin(), order_.end(), [&](char a, char b) {
+      return words.model().letterWeight(static_cast<uint8_t>(a)) > words.model().letterWeight(static_cast<uint8_t>(b));
+    });
+    included_ = std::min<size_t>(kFirst, order_.size());
+  }
+
+  bool allIn() const { return included_ == order_.size(); }
+
+  std::string lesson() {
+    const std::string in = order_.substr(0, included_);
+    const char focus = focusKey();
+    std::vector<std::pair<std::string, double>> starts;
+    for (const auto& [p, n] : prefixes_)
+      if (p.find(focus) != std::string::npos &&
+          std::all_of(p.begin(), p.end(), [&](char c) { return in.find(c) != std::string::npos; }))
+        starts.emplace_back(p, n);
+    const size_t length = std::uniform_int_distribution<size_t>(kShortestLesson, kLongestLesson)(rng_);
+    std::string text;
+    for (int guard = 0; guard < 200 && text.size() < length; ++guard) {
+      std::string w = word(in, starts);
+      if (w.empty()) w = std::string(1, focus) + in[std::uniform_int_distribution<size_t>(0, in.size() - 1)(rng_)] + focus;
+      if (!text.empty() && text.size() + 1 + w.size() > length) break;
+      text += (text.empty() ? "" : " ") + w;
+    }
+    return text;
+  }
+
+  // What one lesson's strikes say of each key.
+  void lessonDone(const std::string& text, const std::vector<stats::KeyStrike>& strikes) {
+    std::array<double, 256> sum{};
+    std::array<uint32_t, 256> hits{};
+    for (size_t i = 0; i < strikes.size(); ++i) {
+      const auto& s = strikes[i];
+      if (s.typed != s.expected || s.ms == 0 || s.expected <= 32) continue;
+      sum[s.expected] += s.ms;
+      ++hits[s.expected];
+    }
+    (void)text;
+    for (size_t c = 0; c < 256; ++c) {
+      if (hits[c] == 0) continue;
+      const double lessonMean = sum[c] / hits[c];
+      Key& k = keys_[c];
+      k.time = k.seen ? k.time + kAlpha * (lessonMean - k.time) : lessonMean;
+      k.seen = true;
+      k.best = std::max(k.best, confidence(static_cast<uint8_t>(c)));
+    }
+    const bool ready = std::all_of(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(included_),
+                                   [&](char c) { return keys_[static_cast<uint8_t>(c)].best >= 1.0; });
+    if (ready && included_ < order_.size()) ++included_;
+  }
+
+ private:
+  static constexpr size_t kFirst = 6;
+  static constexpr size_t kShortestLesson = 100, kLongestLesson = 200;
+  static constexpr double kAlpha = 0.1;
+  static constexpr double kTargetMs = 60000.0 / 175;
+  static constexpr double kFirstEnd = 0.15;  // English words average five letters
+  static constexpr double kEndGrowth = 1.3;
+  static constexpr int kTries = 5;
+  struct Key {
+    double time = 0;
+    double best = 0;
+    bool seen = false;
+  };
+
+  double confidence(uint8_t c) const {
+    const Key& k = keys_[c];
+    return !k.seen || k.time <= 0 ? 0.0 : kTargetMs / k.time;
+  }
+
+  char focusKey() const {
+    char focus = order_[included_ - 1];
+    double lowest = 1.0;
+    for (size_t i = 0; i < included_; ++i) {
+      const double c = confidence(static_cast<uint8_t>(order_[i]));
+      if (c < lowest) {
+        lowest = c;
+        focus = order_[i];
+      }
+    }
+    return focus;
+  }
+
+  std::string word(const std::string& in, const std::vector<std::pair<std::string, double>>& starts) {
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int t = 0; t < kTries; ++t) {
+      std::string w;
+      if (!starts.empty()) {
+        double total = 0;
+        for (const auto& s : starts) total += s.second;
+        double at = u(rng_) * total;
+        for (const auto& s : starts) {
+          if (at < s.second) {
+            w = s.first;
+            break;
+          }
+          at -= s.second;
+        }
+        if (w.empty()) w = starts.back().first;
+      }
+      while (w.size() < LetterModel::kLongest) {
+        if (w.size() >= LetterModel::kShortest &&
+            u(rng_) < kFirstEnd * std::pow(kEndGrowth, double(w.size() - LetterModel::kShortest)))
+          break;
+        const std::string h = std::string(3, ' ') + w;
+        const auto at = table_.find(h.substr(h.size() - 3));
+        if (at == table_.end()) break;
+        double total = 0;
+        for (const auto& [c, n] : at->second)
+          if (c != ' ' && in.find(c) != std::string::npos) total += n;
+        if (total == 0) break;
+        double pick = u(rng_) * total;
+        char next = 0;
+        for (const auto& [c, n] : at->second) {
+          if (c == ' ' || in.find(c) == std::string::npos) continue;
+          next = c;
+          if (pick < n) break;
+          pick -= n;
+        }
+        w.push_back(next);
+      }
+      if (w.size() >= LetterModel::kShortest && w.size() <= LetterModel::kLongest) return w;
+    }
+    return {};
+  }
+
+  std::mt19937 rng_;
+  std::unordered_map<std::string, std::vector<std::pair<char, double>>> table_;
+  std::map<std::string, double> prefixes_;
+  std::string order_;
+  size_t included_ = 0;
+  std::array<Key, 256> keys_{};
+};
+
+RaceResult raceReference(const DrillWords& words, const std::string& letters, uint32_t seed,
+                         const std::string& finalText) {
+  Learner person(seed);
+  ReferencePolicy policy(words, letters, seed);
+  RaceResult r;
+  while (r.strokes < kStrokeLimit && !policy.allIn()) {
+    const std::string text = policy.lesson();
+    std::vector<stats::KeyStrike> strikes;
+    uint8_t prev = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<uint8_t>(text[i]);
+      const auto [ms, wrong] = person.strike(prev, c);
+      strikes.push_back({c, wrong ? wrongKey(c) : c, i == 0 ? 0u : ms});
+      prev = c;
+    }
+    r.strokes += text.size();
+    policy.lessonDone(text, strikes);
+  }
+  r.finished = policy.allIn();
+  r.speed = person.speedOn(finalText);
+  return r;
+}
+
+// The held-out sentences as the learner meets them: the letters taught and
+// the blanks between words, in small letters.
+std::string finalText(const std::vector<std::string>& lines, const std::string& letters) {
+  std::string text;
+  for (const std::string& line : lines)
+    for (const std::string& w : wordsOf(line)) {
+      std::string keep;
+      for (char c : w) {
+        char small = c;
+        if (const uint8_t base = unshiftedOf(static_cast<uint8_t>(c)); base != 0 && isLetter(base))
+          small = static_cast<char>(base);
+        if (letters.find(small) != std::string::npos) keep.push_back(small);
+      }
+      if (!keep.empty()) text += (text.empty() ? "" : " ") + keep;
+    }
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seeds = 50;
+  bool strict = false;
+  std::vector<std::string> only;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--seeds" && i + 1 < argc) {
+      seeds = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--layouts" && i + 1 < argc) {
+      std::stringstream list(argv[++i]);
+      for (std::string name; std::getline(list, name, ',');) only.push_back(name);
+    } else if (a == "--strict") {
+      strict = true;
+    } else if (a == "--show") {
+      showLines = true;
+    } else {
+      std::cerr << "usage: drill_bench [--seeds N] [--layouts uk,us,...] [--show] [--strict]\n";
+      return 2;
+    }
+  }
+  const Sample sample = loadSample();
+  bool met = true;
+  std::printf("Drill: a typist at 70 ms a key, no errors, from an empty record (%d lines)\n", kTypistLines);
+  std::printf("%-10s %5s %6s %5s %6s %7s %11s %8s %7s %5s %10s\n", "layout", "run1", "real1",
+              "run", "real", "real10", "bpc10/real", "focus%", "share", "k@36", "plan ms");
+  struct Race {
+    std::string layout;
+    std::vector<double> ours, theirs, oursKpm, theirsKpm, oursLaterKpm;
+    int oursDone = 0, theirsDone = 0;
+  };
+  std::vector<Race> races;
+  for (const Layout& layout : kLayouts) {
+    if (!only.empty() && std::find(only.begin(), only.end(), layout.name) == only.end()) continue;
+    loadLayout(layout.name);
+    ScriptedConsole console;
+    const DrillWords words(sample.drill, wordList(layout.list, DrillWords::kListLimit));
+    std::unordered_set<std::string> real;
+    for (std::string& w : wordList(layout.list, SIZE_MAX)) real.insert(std::move(w));
+    const TypistFigures f = runTypist(words, real, sample);
+    const double ratio = f.bpcReal == 0 ? 0 : f.bpcDrill / f.bpcReal;
+    std::printf("%-10s %5zu %5.0f%% %5zu %5.0f%% %6.0f%% %5.2f/%-5.2f %7.0f%% %6.1f%% %5zu %4.2f/%-5.2f\n",
+                layout.name.c_str(), f.firstRun, 100 * f.firstReal, f.maxRun, 100 * f.minReal,
+                100 * f.realAfterTen, f.bpcDrill, f.bpcReal, 100 * f.focusPresent,
+                100 * f.focusShare, f.keysAfter36, f.planMedianMs, f.planMaxMs);
+    met = met && f.maxRun < 4 && f.minReal >= 0.5 && f.realAfterTen >= 0.9 && ratio <= 1.1 &&
+          f.focusPresent >= 0.95 && f.focusShare >= 0.15 && f.focusShare <= 0.25 &&
+          f.keysAfter36 >= 22 && f.planMaxMs < 1.0;
+
+    // The letters both policies teach: the small letters of the keys that
+    // the language uses, as our order puts them first.
+    const std::string order = drillOrder(words);
+    std::string letters;
+    for (char c : order) {
+      const auto u = static_cast<uint8_t>(c);
+      if (!isLetter(u) || unshiftedOf(u) != 0) break;
+      letters.push_back(c);
+    }
+    const std::string text = finalText(sample.heldText, letters);
+    Race race{layout.name, {}, {}, {}, {}, {}, 0, 0};
+    for (int s = 1; s <= seeds; ++s) {
+      const auto seed = static_cast<uint32_t>(s);
+      const RaceResult theirs = raceReference(words, letters, seed, text);
+      const RaceResult ours = raceOurs(words, letters, seed, text, theirs.strokes);
+      race.ours.push_back(double(ours.strokes));
+      race.theirs.push_back(double(theirs.strokes));
+      race.oursKpm.push_back(ours.speed);
+      race.oursLaterKpm.push_back(ours.speedLater);
+      race.theirsKpm.push_back(theirs.speed);
+      race.oursDone += ours.finished;
+      race.theirsDone += theirs.finished;
+    }
+    races.push_back(race);
+  }
+  std::printf(
+      "\nrun1/real1: the first line's longest run of one key and its share of real words;\n"
+      "run/real: the longest run and the lowest real-word share of any line; real10: real\n"
+      "words once ten keys are in; bpc10/real: bits per character of those lines against\n"
+      "held-out sample text with the same letters; focus%%: lines holding the focus key;\n"
+      "share: its median share of a line's strokes; k@36: keys in after 36 lines; plan ms:\n"
+      "median/max to plan a line with 10,000 strikes.\n");
+  std::printf("\nSimulated learner, %d seeds: keystrokes until every letter is in (mean), and keys\n"
+              "per minute on held-out sentences then (mean); ours against the reference policy;\n"
+              "\"ours later\": ours going on to the reference's keystrokes; done: runs that got\n"
+              "every letter in within %llu keystrokes\n",
+              seeds, static_cast<unsigned long long>(kStrokeLimit));
+  std::printf("%-10s %10s %10s %7s %9s %9s %11s %9s\n", "layout", "ours", "reference", "fewer",
+              "ours kpm", "ref kpm", "ours later", "done");
+  for (const Race& r : races) {
+    const double fewer = 1.0 - mean(r.ours) / mean(r.theirs);
+    std::printf("%-10s %10.0f %10.0f %6.0f%% %9.0f %9.0f %11.0f %4d/%-4d\n", r.layout.c_str(),
+                mean(r.ours), mean(r.theirs), 100 * fewer, mean(r.oursKpm), mean(r.theirsKpm),
+                mean(r.oursLaterKpm), r.oursDone, r.theirsDone);
+    met = met && fewer >= 0.25 && mean(r.oursKpm) >= mean(r.theirsKpm);
+  }
+  std::printf("\n%s\n", met ? "Every target met." : "Some target missed (see above).");
+  return strict && !met ? 1 : 0;
+}

@@ -1,0 +1,148 @@
+#include "practice/drillwords.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "console/cp437.h"
+
+namespace {
+
+// Letters of the console's character set: the Latin alphabet and the
+// accented and national letters of code page 437.
+bool isLetter(uint8_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return (c >= 128 && c <= 154) || (c >= 160 && c <= 165) || c == 225;
+}
+
+// The line as UTF-8 in the console's character set; nothing when it is not
+// well-formed UTF-8 or holds a character the console lacks.
+std::optional<std::string> fromUtf8(std::string_view line) {
+  std::string out;
+  for (size_t i = 0; i < line.size();) {
+    const auto lead = static_cast<uint8_t>(line[i]);
+    size_t length = 1;
+    char32_t cp = lead;
+    if (lead >= 0x80) {
+      if (lead >= 0xC2 && lead <= 0xDF) length = 2, cp = lead & 0x1F;
+      else if (lead >= 0xE0 && lead <= 0xEF) length = 3, cp = lead & 0x0F;
+      else if (lead >= 0xF0 && lead <= 0xF4) length = 4, cp = lead & 0x07;
+      else return std::nullopt;
+      if (i + length > line.size()) return std::nullopt;
+      for (size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<uint8_t>(line[i + k]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        cp = (cp << 6) | (next & 0x3F);
+      }
+    }
+    const auto code = cp437::fromUnicode(cp);
+    if (!code) return std::nullopt;
+    out.push_back(static_cast<char>(*code));
+    i += length;
+  }
+  return out;
+}
+
+// The same read as Latin-1, whose code points are its bytes.
+std::optional<std::string> fromLatin1(std::string_view line) {
+  std::string out;
+  for (char c : line) {
+    const auto code = cp437::fromUnicode(static_cast<uint8_t>(c));
+    if (!code) return std::nullopt;
+    out.push_back(static_cast<char>(*code));
+  }
+  return out;
+}
+
+bool allIn(const KeySet& word, const KeySet& keys) { return (word & ~keys).none(); }
+
+}  // namespace
+
+std::vector<std::string> readWordList(std::istream& in, size_t limit) {
+  std::vector<std::string> words;
+  for (std::string line; std::getline(in, line);) {
+    if (const size_t flags = line.find('/'); flags != std::string::npos) line.resize(flags);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    std::optional<std::string> word = fromUtf8(line);
+    if (!word) word = fromLatin1(line);
+    if (!word || word->size() < LetterModel::kShortest || word->size() > LetterModel::kLongest)
+      continue;
+    if (!std::all_of(word->begin(), word->end(),
+                     [](char c) { return isLetter(static_cast<uint8_t>(c)); }))
+      continue;
+    // Roman numerals and cries ("xxx", "zzz") are no words to learn by.
+    bool thrice = false;
+    for (size_t i = 2; i < word->size(); ++i)
+      thrice = thrice || ((*word)[i] == (*word)[i - 1] && (*word)[i] == (*word)[i - 2]);
+    if (thrice) continue;
+    words.push_back(std::move(*word));
+  }
+  if (words.size() > limit) {
+    std::vector<std::string> spread;
+    spread.reserve(limit);
+    for (size_t i = 0; i < limit; ++i) spread.push_back(std::move(words[i * words.size() / limit]));
+    words = std::move(spread);
+  }
+  return words;
+}
+
+DrillWords::DrillWords(const std::vector<std::string>& sampleLines,
+                       std::vector<std::string> listWords)
+    : sample_(sampleLines), list_(std::move(listWords)) {
+  for (const std::string& w : sample_.words()) {
+    sampleKeys_.push_back(keySetOf(w));
+    sampleWeights_.push_back(std::pow(static_cast<double>(sample_.occurrences(w)), kFrequencyPower));
+    real_.insert(w);
+    // The model learns letters, not the punctuation that clings to words.
+    if (std::all_of(w.begin(), w.end(), [](char c) { return isLetter(static_cast<uint8_t>(c)); }))
+      model_.add(w, kSampleWeight * sample_.occurrences(w));
+  }
+  for (const std::string& w : list_) {
+    real_.insert(w);
+    model_.add(w, 1);
+  }
+  std::vector<std::pair<double, size_t>> surprise;
+  surprise.reserve(list_.size());
+  // The bits of the whole word: the likelier a word is under the model,
+  // the more common words like it are, which a list without frequencies
+  // cannot say otherwise.
+  for (size_t i = 0; i < list_.size(); ++i)
+    surprise.emplace_back(model_.surprise(list_[i]) * static_cast<double>(list_[i].size() + 1), i);
+  std::stable_sort(surprise.begin(), surprise.end());
+  ranked_.reserve(list_.size());
+  for (const auto& [bits, i] : surprise)
+    ranked_.push_back({list_[i], keySetOf(list_[i]), sample_.occurrences(list_[i]) > 0});
+}
+
+std::vector<FittingWord> DrillWords::wordsWithin(const KeySet& keys, uint8_t focus,
+                                                 size_t wanted) const {
+  std::vector<FittingWord> fitting;
+  const auto& words = sample_.words();
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (!allIn(sampleKeys_[i], keys) || (focus != 0 && !sampleKeys_[i].test(focus))) continue;
+    fitting.push_back({&words[i], sampleWeights_[i]});
+  }
+  if (fitting.size() >= wanted) return fitting;
+  size_t fromList = 0;
+  for (const ListWord& w : ranked_) {
+    if (!allIn(w.keys, keys) || (focus != 0 && !w.keys.test(focus))) continue;
+    if (w.inSample) continue;
+    fitting.push_back({&w.word, 1.0});
+    if (++fromList == kListWordsPerLine) break;
+  }
+  return fitting;
+}
+
+bool DrillWords::isReal(std::string_view word) const { return real_.count(std::string(word)) > 0; }
+
+std::array<double, 256> DrillWords::letterWeights() const {
+  std::array<double, 256> weights{};
+  for (size_t c = 0; c < weights.size(); ++c) weights[c] = model_.letterWeight(static_cast<uint8_t>(c));
+  return weights;
+}
+
+bool DrillWords::carries(uint8_t c) const {
+  return sample_.characters().find(static_cast<char>(c)) != std::string::npos ||
+         model_.letterWeight(c) > 0;
+}

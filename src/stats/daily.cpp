@@ -1,0 +1,135 @@
+// The store's figures of the day and of key pairs: the daily goal kept in
+// the settings, the practised days behind the streak, the weakest pairs.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "stats/failures.h"
+#include "stats/store.h"
+
+namespace stats {
+
+namespace {
+constexpr const char* kGoalName = "goal_minutes";
+}  // namespace
+
+int Store::goalMinutes() const {
+  if (!openToRead()) return kDefaultGoalMinutes;
+  // A database of the version before the settings has no goal yet; a read
+  // never migrates it.
+  Statement has = prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'settings'");
+  if (!has || !has.step() || has.integer(0) == 0) return kDefaultGoalMinutes;
+  Statement s = prepare("SELECT value FROM settings WHERE name = ?");
+  if (!s) return kDefaultGoalMinutes;
+  s.bindAll(kGoalName);
+  if (!s.step()) return kDefaultGoalMinutes;
+  const int64_t v = s.int64(0);
+  // A value out of range (another program's doing) is not believed.
+  return v >= kLeastGoalMinutes && v <= kMostGoalMinutes ? static_cast<int>(v) : kDefaultGoalMinutes;
+}
+
+bool Store::setGoalMinutes(int minutes) {
+  if (access_ != Access::write || failed()) return false;
+  if (minutes < kLeastGoalMinutes || minutes > kMostGoalMinutes) return false;
+  try {
+    if (!open()) return false;
+    Statement s = prepare("INSERT OR REPLACE INTO settings(name, value) VALUES(?, ?)");
+    if (!s) return false;
+    if (!s.bindAll(kGoalName, minutes).run()) {
+      failWithDatabase(failures::kCannotWrite);
+      return false;
+    }
+    return true;
+  } catch (...) {
+    fail("out of memory");
+    return false;
+  }
+}
+
+GoalFigures Store::goal(int64_t nowUtc) const {
+  const int minutes = goalMinutes();
+  const int64_t today = dayOf(nowUtc);
+  std::vector<DaySeconds> practised;
+  if (openToRead()) {
+    // Newest first along the time index, and only as far back as the
+    // streak goes: the drill asks before every line.
+    Statement s = prepare("SELECT when_utc, seconds FROM lines ORDER BY when_utc DESC");
+    if (s) {
+      const double goalSeconds = 60.0 * minutes;
+      auto endsTheStreak = [&](const DaySeconds& d) { return d.day < today && d.seconds < goalSeconds; };
+      bool stopped = false;
+      while (s.step()) {
+        const int64_t day = dayOf(s.int64(0));
+        if (day > today) continue;
+        if (practised.empty() || practised.back().day != day) {
+          // The day before is complete: a day short of its goal, or a day
+          // missed between, and the days further back cannot count.
+          if (!practised.empty() && (endsTheStreak(practised.back()) || day < practised.back().day - 1)) {
+            stopped = true;
+            break;
+          }
+          practised.push_back({day, 0});
+        }
+        practised.back().seconds += s.real(1);
+      }
+      if (!stopped && !s.ranToEnd()) failWithDatabase(failures::kCannotRead);
+    }
+  }
+  return goalFigures(practised, minutes, today);
+}
+
+std::vector<PairFigures> Store::weakestPairs(size_t count, size_t window, uint32_t least) const {
+  std::vector<PairFigures> pairs;
+  if (count == 0 || !openToRead()) return pairs;
+  // The latest strikes, each with the strike before it in its line.
+  Statement s = prepare(
+      "WITH recent AS (SELECT line_id, seq, expected, typed, ms FROM strikes"
+      "                ORDER BY line_id DESC, seq DESC LIMIT ?)"
+      " SELECT a.expected, b.expected, count(*), sum(b.typed <> b.expected),"
+      "  coalesce(avg(CASE WHEN b.typed = b.expected AND b.ms > 0 AND b.ms <= ? THEN b.ms END), 0)"
+      " FROM recent b JOIN strikes a ON a.line_id = b.line_id AND a.seq = b.seq - 1"
+      " WHERE a.typed = a.expected AND a.expected > 32 AND b.expected > 32 AND b.typed >= 32"
+      " GROUP BY a.expected, b.expected HAVING count(*) >= ?");
+  if (!s) return pairs;
+  s.bindAll(std::min<size_t>(window, INT64_MAX), kPauseMs, least);
+  while (s.step()) {
+    PairFigures p;
+    p.first = static_cast<uint8_t>(s.integer(0));
+    p.second = static_cast<uint8_t>(s.integer(1));
+    p.strikes = static_cast<uint32_t>(s.int64(2));
+    p.errors = static_cast<uint32_t>(s.int64(3));
+    p.meanMs = static_cast<uint32_t>(s.real(4));
+    pairs.push_back(p);
+  }
+  if (!s.ranToEnd()) failWithDatabase(failures::kCannotRead);
+  std::stable_sort(pairs.begin(), pairs.end(), [](const PairFigures& a, const PairFigures& b) {
+    const uint64_t ea = uint64_t{a.errors} * b.strikes, eb = uint64_t{b.errors} * a.strikes;
+    if (ea != eb) return ea > eb;
+    if (a.meanMs != b.meanMs) return a.meanMs > b.meanMs;
+    return std::pair(a.first, a.second) < std::pair(b.first, b.second);
+  });
+  if (pairs.size() > count) pairs.resize(count);
+  return pairs;
+}
+
+LineBests Store::lineBests() const {
+  LineBests b;
+  if (!openToRead()) return b;
+  Statement best = prepare(
+      "SELECT count(*), coalesce(max(keys_per_minute), 0), coalesce(max(accuracy), 0)"
+      " FROM lines WHERE ended = 'done' AND keys >= ?");
+  if (!best || !best.bindAll(kBestLineKeys).step() || best.int64(0) == 0) return b;
+  b.any = true;
+  b.bestKeysPerMinute = static_cast<uint32_t>(best.int64(1));
+  b.bestAccuracy = static_cast<uint32_t>(best.int64(2));
+  Statement last = prepare(
+      "SELECT keys_per_minute, accuracy FROM lines WHERE ended = 'done' AND keys >= ?"
+      " ORDER BY when_utc DESC, id DESC LIMIT 1");
+  if (last && last.bindAll(kBestLineKeys).step()) {
+    b.lastKeysPerMinute = static_cast<uint32_t>(last.int64(0));
+    b.lastAccuracy = static_cast<uint32_t>(last.int64(1));
+  }
+  return b;
+}
+
+}  // namespace stats

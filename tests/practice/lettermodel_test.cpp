@@ -1,0 +1,132 @@
+// The letter model and the drill's words: made-up words that follow the
+// letters of real words, word lists read as the system ships them.
+
+#include "practice/lettermodel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/scripted.h"
+#include "practice/drillwords.h"
+
+namespace {
+
+const std::vector<std::string> kWords = {"salad", "lass", "flask", "fall", "dad", "sad",
+                                         "desk",  "lead", "deal",  "leaf", "fades", "skiff"};
+
+LetterModel modelOf(const std::vector<std::string>& words) {
+  LetterModel m;
+  for (const std::string& w : words) m.add(w, 1);
+  return m;
+}
+
+TEST(LetterModel, MadeUpWordsUseTheKeysInHoldTheFocusAndFollowTheWordsLetterPairs) {
+  ScriptedConsole console;
+  const LetterModel model = modelOf(kWords);
+  std::set<std::string> pairs, starts;
+  for (const std::string& w : kWords) {
+    starts.insert(w.substr(0, 1));
+    for (size_t i = 0; i + 1 < w.size(); ++i) pairs.insert(w.substr(i, 2));
+  }
+  const KeySet keys = keySetOf("asdfl");
+  for (const uint8_t focus : {uint8_t{0}, uint8_t{'f'}, uint8_t{'d'}}) {
+    for (int n = 0; n < 100; ++n) {
+      const std::string word = model.makeWord(keys, focus);
+      SCOPED_TRACE(word);
+      ASSERT_GE(word.size(), LetterModel::kShortest);
+      ASSERT_LE(word.size(), LetterModel::kLongest);
+      EXPECT_EQ(word.find_first_not_of("asdfl"), std::string::npos);
+      if (focus != 0) {
+        EXPECT_NE(word.find(static_cast<char>(focus)), std::string::npos);
+      }
+      EXPECT_TRUE(starts.count(word.substr(0, 1)));
+      for (size_t i = 0; i + 1 < word.size(); ++i) EXPECT_TRUE(pairs.count(word.substr(i, 2)));
+      for (size_t i = 2; i < word.size(); ++i)
+        EXPECT_FALSE(word[i] == word[i - 1] && word[i] == word[i - 2]);
+    }
+  }
+}
+
+TEST(LetterModel, AWordCanBeMadeToBeginWithALetterAndNoneIsMadeWhereNoneFits) {
+  ScriptedConsole console;
+  const LetterModel model = modelOf(kWords);
+  for (int n = 0; n < 20; ++n) EXPECT_EQ(model.makeWord(keySetOf("asdfl"), 0, 'l').front(), 'l');
+  // No word of the list begins with either of these letters.
+  EXPECT_EQ(model.makeWord(keySetOf("ki")), "");
+  EXPECT_EQ(LetterModel().makeWord(keySetOf("asdfl")), "");
+}
+
+TEST(LetterModel, WordsOfTheLanguageCostFewerBitsThanTheSameLettersShuffled) {
+  const LetterModel model = modelOf(kWords);
+  const KeySet keys = keySetOf("asdflek");
+  const double real = model.bitsPerCharacter({"sad", "flask", "lead"}, keys);
+  const double shuffled = model.bitsPerCharacter({"dsa", "kslaf", "dael"}, keys);
+  EXPECT_LT(real, shuffled);
+  // Smoothing: a letter never seen after its context still costs finite bits.
+  EXPECT_LT(shuffled, 20.0);
+  EXPECT_LT(model.surprise("sad"), model.surprise("dsa"));
+}
+
+TEST(LetterModel, TheSameRandomNumbersGiveTheSameWords) {
+  const LetterModel model = modelOf(kWords);
+  std::vector<std::string> first, second;
+  {
+    ScriptedConsole console;
+    for (int n = 0; n < 10; ++n) first.push_back(model.makeWord(keySetOf("asdfl"), 'a'));
+  }
+  {
+    ScriptedConsole console;
+    for (int n = 0; n < 10; ++n) second.push_back(model.makeWord(keySetOf("asdfl"), 'a'));
+  }
+  EXPECT_EQ(first, second);
+}
+
+TEST(WordList, ReadsWordsOfThreeToTenLettersInTheConsolesCharacterSet) {
+  std::istringstream list(
+      "42\n"                // a hunspell count line
+      "Haus/SN\n"           // hunspell flags
+      "caf\xc3\xa9\n"       // UTF-8
+      "na\xefve\n"          // Latin-1
+      "it\n"                // too short
+      "extraordinary\n"     // too long
+      "cat's\n"             // not letters alone
+      "xxiii\n"             // a Roman numeral
+      "dog\r\n");           // a DOS line end
+  EXPECT_EQ(readWordList(list),
+            (std::vector<std::string>{"Haus", "caf\x82", "na\x8bve", "dog"}));
+  std::istringstream many("one\ntwo\nsix\nten\nfig\nyew\n");
+  EXPECT_EQ(readWordList(many, 3), (std::vector<std::string>{"one", "six", "fig"}));
+}
+
+TEST(DrillWords, TheTextsWordsComeFirstAndTheListFillsInWhenTooFewFit) {
+  const DrillWords words({"sad lad sad dad the sea"},
+                         {"salad", "flask", "alas", "fads", "lass", "zebra"});
+  auto names = [](const std::vector<FittingWord>& fit) {
+    std::set<std::string> out;
+    for (const FittingWord& w : fit) out.insert(*w.word);
+    return out;
+  };
+  const KeySet keys = keySetOf("asdlfk");
+  // Three of the text's words fit: the list's words that fit join them.
+  EXPECT_EQ(names(words.wordsWithin(keys)),
+            (std::set<std::string>{"sad", "lad", "dad", "salad", "flask", "alas", "fads", "lass"}));
+  // Enough of the text's: the list stays out.
+  EXPECT_EQ(names(words.wordsWithin(keys, 0, 3)), (std::set<std::string>{"sad", "lad", "dad"}));
+  // With a focus, only the words that hold it.
+  EXPECT_EQ(names(words.wordsWithin(keys, 'f')), (std::set<std::string>{"flask", "fads"}));
+  // sad occurs twice: it weighs two to the power of kFrequencyPower.
+  for (const FittingWord& w : words.wordsWithin(keys, 0, 3))
+    EXPECT_DOUBLE_EQ(w.weight, *w.word == "sad" ? std::pow(2.0, DrillWords::kFrequencyPower) : 1.0);
+  EXPECT_TRUE(words.isReal("zebra"));
+  EXPECT_TRUE(words.isReal("the"));
+  EXPECT_FALSE(words.isReal("zeb"));
+  EXPECT_TRUE(words.carries('z'));
+  EXPECT_FALSE(words.carries('q'));
+}
+
+}  // namespace

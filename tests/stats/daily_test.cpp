@@ -1,0 +1,157 @@
+// The store's daily goal, its practised days and the pairs of keys, and the
+// step that brings a database of the version before to the settings.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "stats/schema.h"
+#include "stats/store.h"
+
+namespace {
+
+using stats::LineRecord;
+using stats::Store;
+
+constexpr int64_t kNoon = 1'700'481'600;  // 2023-11-20 12:00 UTC
+constexpr int64_t kDay = 86400;
+
+// A line of the given seconds at `when`, its keys `text` typed as `typed`,
+// ms apart.
+LineRecord line(int64_t when, double seconds, const std::string& text = "ab",
+                const std::string& typed = "", uint32_t ms = 100) {
+  LineRecord r;
+  r.whenUtc = when;
+  r.mode = "drill";
+  r.seconds = seconds;
+  const std::string& t = typed.empty() ? text : typed;
+  for (size_t i = 0; i < text.size(); ++i)
+    r.strikes.push_back({static_cast<uint8_t>(text[i]), static_cast<uint8_t>(t[i]), i == 0 ? 0u : ms});
+  r.keys = static_cast<uint32_t>(text.size());
+  return r;
+}
+
+class DailyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/morvane-daily-XXXXXX";
+    dir = mkdtemp(pattern);
+    db = (dir / "vx.db").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string sql(const std::string& query) const {
+    sqlite3* raw = nullptr;
+    sqlite3_open(db.c_str(), &raw);
+    std::string out;
+    sqlite3_exec(
+        raw, query.c_str(),
+        [](void* o, int n, char** values, char**) {
+          for (int i = 0; i < n; ++i) *static_cast<std::string*>(o) += std::string(values[i] ? values[i] : "") + ";";
+          return 0;
+        },
+        &out, nullptr);
+    sqlite3_close(raw);
+    return out;
+  }
+  std::filesystem::path dir;
+  std::string db;
+};
+
+TEST_F(DailyTest, TheGoalIsKeptUntilSetAgainAndReadByEveryStore) {
+  EXPECT_EQ(Store(db, Store::Access::read).goalMinutes(), 15) << "nothing set: the default";
+  {
+    Store tutor(db);
+    EXPECT_EQ(tutor.goalMinutes(), 15);
+    EXPECT_TRUE(tutor.setGoalMinutes(40));
+    EXPECT_EQ(tutor.goalMinutes(), 40);
+  }
+  EXPECT_EQ(Store(db).goalMinutes(), 40);
+  EXPECT_EQ(Store(db, Store::Access::read).goalMinutes(), 40);
+  Store again(db);
+  EXPECT_FALSE(again.setGoalMinutes(0));
+  EXPECT_FALSE(again.setGoalMinutes(601));
+  EXPECT_TRUE(again.setGoalMinutes(600));
+  EXPECT_EQ(Store(db, Store::Access::read).goalMinutes(), 600);
+  EXPECT_FALSE(Store(db, Store::Access::read).setGoalMinutes(20)) << "the statistics screen writes nothing";
+  EXPECT_FALSE(again.failed()) << again.failure();
+}
+
+TEST_F(DailyTest, TheStreakComesFromTheSecondsOfEveryModeOnEachDay) {
+  Store store(db);
+  store.setGoalMinutes(10);
+  // Today 9 minutes so far; the three days before met (in two lines one day).
+  store.recordLine(line(kNoon, 540));
+  store.recordLine(line(kNoon - kDay, 300));
+  store.recordLine(line(kNoon - kDay + 60, 300));
+  store.recordLine(line(kNoon - 2 * kDay, 700));
+  store.recordLine(line(kNoon - 3 * kDay, 600));
+  store.recordLine(line(kNoon - 5 * kDay, 900));  // before a day missed
+  stats::GoalFigures g = store.goal(kNoon);
+  EXPECT_EQ(g.goalMinutes, 10);
+  EXPECT_EQ(g.todayMinutes, 9u);
+  EXPECT_EQ(g.streak, 3u);
+  // A minute more today: today joins the streak.
+  store.recordLine(line(kNoon + 60, 60));
+  g = store.goal(kNoon + 120);
+  EXPECT_EQ(g.todayMinutes, 10u);
+  EXPECT_EQ(g.streak, 4u);
+  // The next day, nothing yet: the streak stands until it is over.
+  EXPECT_EQ(store.goal(kNoon + kDay).streak, 4u);
+  EXPECT_EQ(store.goal(kNoon + kDay).todayMinutes, 0u);
+  // The day after that, it is gone.
+  EXPECT_EQ(store.goal(kNoon + 2 * kDay).streak, 0u);
+  EXPECT_EQ(Store(db, Store::Access::read).goal(kNoon + 120).streak, 4u);
+}
+
+TEST_F(DailyTest, TheWeakestPairsComeFromTheStrikesOneAfterTheOther) {
+  Store store(db);
+  for (int i = 0; i < 12; ++i) {
+    store.recordLine(line(kNoon + i, 1, "the", "", 100));
+    store.recordLine(line(kNoon + i, 1, "ha", i < 3 ? "hx" : "", 300));  // h-a: 3 errors in 12
+  }
+  store.recordLine(line(kNoon, 1, "zq", "", 900));  // struck once: too few to name
+  const std::vector<stats::PairFigures> pairs = store.weakestPairs(5);
+  ASSERT_EQ(pairs.size(), 3u);
+  EXPECT_EQ(pairs[0].first, 'h');
+  EXPECT_EQ(pairs[0].second, 'a');
+  EXPECT_EQ(pairs[0].strikes, 12u);
+  EXPECT_EQ(pairs[0].errors, 3u);
+  EXPECT_EQ(pairs[0].meanMs, 300u);
+  // No errors: the slower first, then by the keys.
+  EXPECT_EQ(std::string({char(pairs[1].first), char(pairs[1].second)}), "he");
+  EXPECT_EQ(std::string({char(pairs[2].first), char(pairs[2].second)}), "th");
+  EXPECT_EQ(store.weakestPairs(1).size(), 1u);
+  EXPECT_EQ(store.weakestPairs(5, 6).size(), 0u) << "the last six strikes hold each pair under ten times";
+}
+
+TEST_F(DailyTest, ADatabaseOfTheVersionBeforeGetsTheSettingsAndKeepsItsLines) {
+  // A database of the first version with one line of 900 seconds today.
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    ASSERT_TRUE(stats::schema::migrate(raw, 0, 1));
+    sqlite3_close(raw);
+  }
+  sql("INSERT INTO lines VALUES(1, 1700481600, 'sentence', 0, 2, 0, 900.0, 8, 100, 1, 1, 'done', 2);"
+      "INSERT INTO strikes VALUES(1, 0, 97, 97, 0), (1, 1, 98, 98, 100);");
+  {
+    // Reading migrates nothing and finds no goal set.
+    Store reader(db, Store::Access::read);
+    EXPECT_EQ(reader.goalMinutes(), 15);
+    EXPECT_EQ(reader.goal(kNoon).todayMinutes, 15u);
+    EXPECT_FALSE(reader.failed()) << reader.failure();
+  }
+  EXPECT_EQ(sql("PRAGMA user_version"), "1;");
+  Store tutor(db);
+  EXPECT_TRUE(tutor.setGoalMinutes(20));
+  EXPECT_EQ(sql("PRAGMA user_version"), std::to_string(stats::kSchemaVersion) + ";");
+  EXPECT_EQ(sql("SELECT value FROM settings WHERE name = 'goal_minutes'"), "20;");
+  EXPECT_EQ(tutor.lineCount(), 1u);
+  EXPECT_EQ(tutor.recentStrikes(10).size(), 2u);
+  EXPECT_FALSE(tutor.failed()) << tutor.failure();
+}
+
+}  // namespace
