@@ -34,6 +34,9 @@ need_cmd clang++ clang
 need_file libncurses-dev '/usr/include/ncursesw/term.h'
 need_file libgtest-dev '/usr/include/gtest/gtest.h'
 need_file libsqlite3-dev '/usr/include/sqlite3.h'
+need_file libpq-dev '/usr/include/postgresql/libpq-fe.h'
+# The class server's tests run a private PostgreSQL cluster.
+need_file postgresql '/usr/lib/postgresql/*/bin/initdb'
 need_file libclang-rt-14-dev '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' \
   '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a'
 # The word lists the drill learns its languages from (the tests use them).

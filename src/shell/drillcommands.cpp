@@ -81,14 +81,17 @@ void practiseDrill(Session& session, const stats::StrikeReader& strikes) {
 }
 
 ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm,
-                       int goalMinutes) {
+                       int goalMinutes, const stats::ServerOptions& server) {
   // The statistics of the record: read for every line, and every drill line
   // stored in them as the tutor stores its lines.
-  return runInSession(positional, [&](Session& session) {
-    session.keepGoal(goalMinutes);
-    session.targetWpm = targetWpm;
-    practiseDrill(session, session.statistics());
-  });
+  return runInSession(
+      positional,
+      [&](Session& session) {
+        session.keepGoal(goalMinutes);
+        session.targetWpm = targetWpm;
+        practiseDrill(session, session.statistics());
+      },
+      server);
 }
 
 int runMakeCourse(const std::vector<std::string>& positional) {

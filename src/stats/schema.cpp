@@ -9,6 +9,12 @@ namespace stats::schema {
 
 namespace {
 
+// A version 4 UUID from SQLite's random bytes.
+#define MORVANE_NEW_UUID                                                                        \
+  "lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' ||"                    \
+  " substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + abs(random()) % 4, 1) ||" \
+  " substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6)))"
+
 struct Step {
   int version;      // the database's version after the step
   const char* sql;  // a script run as a whole
@@ -44,7 +50,20 @@ constexpr std::array kSteps{
     // The settings a person gives once and keeps (the daily goal). The
     // figures of key pairs come from the strikes, as those of keys do.
     Step{2, "CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"},
+    // The lines of a class server. Each line gets its UUID when it is
+    // stored (a trigger, so the writer stays as it is), the lines already
+    // there too; `sent` marks those the server has committed.
+    Step{3,
+         "ALTER TABLE lines ADD COLUMN uuid TEXT;"
+         "ALTER TABLE lines ADD COLUMN sent INTEGER NOT NULL DEFAULT 0;"
+         "UPDATE lines SET uuid = " MORVANE_NEW_UUID ";"
+         "CREATE UNIQUE INDEX lines_by_uuid ON lines(uuid);"
+         "CREATE INDEX lines_unsent ON lines(id) WHERE sent = 0;"
+         "CREATE TRIGGER lines_get_uuid AFTER INSERT ON lines WHEN NEW.uuid IS NULL BEGIN"
+         "  UPDATE lines SET uuid = " MORVANE_NEW_UUID " WHERE id = NEW.id;"
+         " END;"},
 };
+#undef MORVANE_NEW_UUID
 
 constexpr bool numberedInOrder() {
   for (size_t i = 0; i < kSteps.size(); ++i)

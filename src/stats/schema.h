@@ -11,7 +11,10 @@ struct sqlite3;
 namespace stats {
 
 // The schema this program writes; kept in PRAGMA user_version.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
+// From this version on each line has a UUID and a mark of whether the class
+// server has it.
+inline constexpr int kLineIdsVersion = 3;
 
 namespace schema {
 

@@ -177,7 +177,7 @@ TEST_F(MenuScreensTest, TheDrillTakesTheTargetSpeedAndTheGoalOfTheCommandLine) {
   toMenu(keys());
   keys().key('d');
   try {
-    runTutor(files(), 25, 60);
+    runTutor(files(), 25, {}, 60);
     ADD_FAILURE() << "the tutor ended without waiting";
   } catch (const ScriptEnd&) {
   }
