@@ -16,6 +16,7 @@
 #include "practice/samples.h"
 #include "practice/typing.h"
 #include "shell/datafiles.h"
+#include "shell/layoutcommands.h"
 #include "shell/program.h"
 #include "shell/tutor.h"
 
@@ -45,8 +46,12 @@ std::string wordListFor(const std::string& templateFile) {
 }  // namespace
 
 void prepareDrill(Session& session, DrillPractice& drill) {
-  // Without the word list the drill makes do with the sample's words.
-  if (const std::string list = wordListFor(session.files().templ); !list.empty()) {
+  // Without the word list the drill makes do with the sample's words. A
+  // layout of the system takes the hunspell dictionary of its language.
+  if (std::vector<std::string> dictionary = layoutWords(session.files().templ, DrillWords::kListLimit);
+      !dictionary.empty()) {
+    drill.setWordList(std::move(dictionary));
+  } else if (const std::string list = wordListFor(session.files().templ); !list.empty()) {
     std::ifstream words(list);
     if (words) drill.setWordList(readWordList(words));
   }

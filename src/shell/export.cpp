@@ -41,15 +41,11 @@ std::string isoTime(int64_t utc) {
   return stats::dateText(day) + clock;
 }
 
-// A character of the console (code page 437) as UTF-8. Nothing expected
-// (past the end of an empty line) is left out.
-void appendCharacter(std::string& out, uint8_t code) {
-  if (code == 0) return;
-  if (code < 128) {
-    out += static_cast<char>(code);
-    return;
-  }
-  out += cp437::glyphUtf8(code);
+// A character of a strike as UTF-8. Nothing expected (past the end of an
+// empty line) is left out.
+void appendCharacter(std::string& out, char32_t codePoint) {
+  if (codePoint == 0) return;
+  cp437::appendUtf8(out, codePoint);
 }
 
 struct StrikeTexts {

@@ -15,6 +15,7 @@
 #include "shell/drillcommands.h"
 #include "shell/classscreen.h"
 #include "shell/export.h"
+#include "shell/layoutcommands.h"
 #include "shell/servercommands.h"
 #include "shell/statsscreen.h"
 #include "shell/tutor.h"
@@ -55,6 +56,10 @@ constexpr Command kCommands[] = {
      [](const CommandLine& cl) { return runServerSetup(cl.server.conninfo); }},
     {"class-report", no_argument, CommandLine::ClassReport,
      [](const CommandLine& cl) { return runClassReport(cl.server.conninfo, cl.server.className); }, nullptr},
+    {"list-layouts", no_argument, CommandLine::ListLayouts, nullptr,
+     [](const CommandLine&) { return runListLayouts(); }},
+    {"make-template", required_argument, CommandLine::MakeTemplate, nullptr,
+     [](const CommandLine& cl) { return runMakeTemplate(cl.layoutName); }},
 };
 
 // The options that are not commands; a command's option has the value
@@ -137,6 +142,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         if (cl.exportFormat != "csv" && cl.exportFormat != "json")
           return failure("morvane: --export takes csv or json, not '" + printable(cl.exportFormat) + "'");
       }
+      if (cl.action == CommandLine::MakeTemplate) cl.layoutName = optarg;
       continue;
     }
     switch (c) {
@@ -236,13 +242,16 @@ std::string usageText() {
       "       morvane --server-setup --server CONNINFO\n"
       "       morvane --class-report --server CONNINFO [--class NAME]\n"
       "       morvane --export csv|json --server CONNINFO\n"
+      "       morvane --list-layouts | --make-template LAYOUT\n"
       "A touch-typing tutor for the text terminal.\n"
       "\n"
       "Arguments, by position (each replaces its default):\n"
       "  SAMPLE    sample text for sentence and text practice (vx.txt)\n"
       "  COURSE    course file, practised line by line (vxcourse.txt)\n"
       "  TEMPLATE  keyboard template: uk.key, us.key, de.key, fr.key, dvorak.key,\n"
-      "            colemak.key, colemakdh.key, workman.key (uk.key)\n"
+      "            colemak.key, colemakdh.key, workman.key (uk.key); or a layout\n"
+      "            of the system: xkb:LAYOUT, xkb:LAYOUT(VARIANT) such as xkb:de(neo),\n"
+      "            or system for this machine's own\n"
       "  RECORD    record of the course position and total practice time (vx.rec);\n"
       "            the statistics are kept beside it (vx.db)\n"
       "  COLOUR    \"color\" for a blue background, any other word for black (color)\n"
@@ -267,6 +276,8 @@ std::string usageText() {
       "  --class NAME       the class the lines sent belong to\n"
       "  --server-setup     create or upgrade the class server's schema and roles\n"
       "  --class-report     show the teacher's report of the class server\n"
+      "  --list-layouts     list the system's keyboard layouts and variants\n"
+      "  --make-template LAYOUT  write the template of a layout to standard output\n"
       "  --quiet            no beep or bell when the timing of a line starts\n"
       "  --no-blink         show blinking things steadily\n"
       "  -h, --help         show this help and exit\n"

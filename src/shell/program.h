@@ -23,6 +23,8 @@ struct CommandLine {
     MakeCourse,  // --make-course TEMPLATE [SAMPLE]: a course on standard output
     ServerSetup,  // --server-setup: the class server's schema, roles and security
     ClassReport,  // --class-report: the teacher's screen
+    ListLayouts, // --list-layouts: the system's keyboard layouts
+    MakeTemplate,// --make-template NAME: a layout's template on standard output
     Error        // a bad option; `error` says what
   } action = Tutor;
   // The positional arguments: for the tutor, the statistics and the drill
@@ -37,6 +39,7 @@ struct CommandLine {
   // --server CONNINFO (or MORVANE_SERVER) and --class NAME: the class server
   // of the tutor, the drill, the set-up, the report and the export.
   stats::ServerOptions server;
+  std::string layoutName;   // for MakeTemplate: the layout, "de(neo)"
   std::string error;        // for Error: the message, without the program name
 };
 

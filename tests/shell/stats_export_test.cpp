@@ -21,6 +21,7 @@
 #include <sstream>
 #include <variant>
 
+#include "console/charset.h"
 #include "console/utf8.h"
 #include "stats/store.h"
 
@@ -220,12 +221,13 @@ class ExportTest : public ::testing::Test {
     a.accuracy = 66;
     a.wordsPerMinute = 96;
     a.words = 2;
-    // Sample `a,"b\` then a tab and a CP437 é (130); typed with two wrong.
+    // Sample `a,"b\` then a tab and an é (130 in the tutor's codes, kept as
+    // its code point); typed with two wrong.
     const std::string sample = "a,\"b\\\t\x82";
     const std::string typed = "a;\"b\\ \x82";
     for (size_t i = 0; i < sample.size(); ++i)
-      a.strikes.push_back({static_cast<uint8_t>(sample[i]), static_cast<uint8_t>(typed[i]),
-                           static_cast<uint32_t>(i * 100)});
+      a.strikes.push_back({charset::toCodePoint(static_cast<uint8_t>(sample[i])),
+                           charset::toCodePoint(static_cast<uint8_t>(typed[i])), static_cast<uint32_t>(i * 100)});
     store.recordLine(a);
     stats::LineRecord b;
     b.whenUtc = kWhen + 61;
