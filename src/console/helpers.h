@@ -8,6 +8,7 @@
 // Key codes the screens act on.
 namespace keycode {
 inline constexpr int16_t backspace = 8;
+inline constexpr int16_t tab = 9;
 inline constexpr int16_t enter = 13;
 inline constexpr int16_t esc = 27;
 inline constexpr int16_t space = 32;

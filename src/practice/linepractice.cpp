@@ -70,7 +70,7 @@ int16_t linePractice::typeLine() {
   sayLine(sample, titleSaid);
   titleSaid = false;
   const TypingStep::Typed typed =
-      step.typeLine(sample, timing, true, {statsMode(), statsCourseLine()});
+      step.typeLine(sample, timing, true, TabKey::restarts, {statsMode(), statsCourseLine()});
   keys = static_cast<uint32_t>(n);
   // A position keeps its mark until it is typed again, also from line to line.
   for (size_t i = 0; i < n; ++i)

@@ -114,7 +114,8 @@ void textPractice::run() {
         words += countWords(line);
         gotoXY(typeX, static_cast<int16_t>(typeY + k));
         sayLine(line, false);
-        const TypingStep::Typed typed = step.typeLine(line, timing, false, {kStatsMode});
+        const TypingStep::Typed typed =
+            step.typeLine(line, timing, false, TabKey::ignored, {kStatsMode});
         key = typed.key;
         // Enter on a line not yet started starts the run's timing all the same.
         if (key == keycode::enter) timing.start();

@@ -41,12 +41,33 @@ void PracticeTiming::start() {
 }
 
 void PracticeTiming::stop() {
-  if (!started_ || stopped_) return;
+  if (stopped_) return;
+  if (!started_) {
+    // Only the starts given up before may have timed anything.
+    if (carried_ > 0) credit(0);
+    return;
+  }
   stopped_ = true;
   watch_.stop();
   lastSeconds_ = watch_.elapsed() / 1000.0;
-  // Each stretch adds its whole seconds; the fraction is dropped.
-  modeSeconds_ = static_cast<uint32_t>(modeSeconds_ + lastSeconds_);
+  credit(lastSeconds_);
+}
+
+void PracticeTiming::restart() {
+  if (started_ && !stopped_) {
+    watch_.stop();
+    carried_ += watch_.elapsed() / 1000.0;
+  }
+  started_ = false;
+  stopped_ = false;
+  watch_.reset(0);
+}
+
+void PracticeTiming::credit(double seconds) {
+  // The stretch adds its whole seconds, with those of the starts given up
+  // before it, and the fraction of the sum is dropped.
+  modeSeconds_ = static_cast<uint32_t>(modeSeconds_ + carried_ + seconds);
+  carried_ = 0;
 }
 
 // Ends the line being typed when the person leaves the program in the middle
@@ -111,9 +132,11 @@ uint32_t TypingStep::missed(size_t n) const {
 }
 
 TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& timing,
-                                       bool lineTimed, const LineSource& source) {
+                                       bool lineTimed, TabKey tab, const LineSource& source) {
   line = line.substr(0, std::min(line.size(), kLongestLine));
   const size_t n = line.size();
+  const bool tabRestarts = lineTimed && tab == TabKey::restarts;
+  const int startX = cursorX(), startY = cursorY();
   marks_.fill(kUntyped);
   strikes_.clear();
   LineEnding ending(*this, line, timing, lineTimed, source);
@@ -158,6 +181,14 @@ TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& ti
       putText(kRubOut);
       --p;
       if (speech::on()) speech::say(speech::nameOfCode(typed_[p]), speech::Cut::yes);
+    } else if (key == keycode::tab && tabRestarts) {
+      clearLine(static_cast<int16_t>(startX), static_cast<int16_t>(startY));
+      gotoXY(startX, startY);
+      marks_.fill(kUntyped);
+      strikes_.clear();
+      timing.restart();
+      p = 0;
+      sayLine(line, false);
     }
     keyBefore = now;
   } while (p < n && key != keycode::esc && key != keycode::enter);

@@ -35,8 +35,15 @@ class PracticeTiming {
   bool started() const { return started_; }
   // Stops the watch, keeps its seconds as the last seconds and adds their
   // whole seconds to the mode (the fraction is dropped). Only the first call
-  // after start counts; a stretch never started credits nothing.
+  // after start counts; a stretch never started credits nothing but what
+  // restarts carried.
   void stop();
+  // Gives up the start timed so far and begins the stretch again: the next
+  // start times it afresh. The seconds given up are carried into the mode's
+  // credit when the stretch ends, so that a line started again adds the
+  // whole seconds of all its starts together; the last seconds stay those
+  // of the stretch last stopped.
+  void restart();
   // The stretch's seconds once stopped.
   double seconds() const { return lastSeconds_; }
 
@@ -44,6 +51,8 @@ class PracticeTiming {
   stopwatch& watch_;
   double& lastSeconds_;
   uint32_t& modeSeconds_;
+  void credit(double seconds);
+  double carried_ = 0;  // seconds of the starts given up, not yet credited
   bool started_ = false;
   bool stopped_ = false;
 };
@@ -63,6 +72,12 @@ class RunCredit {
   uint32_t& spent_;
   const Mode& mode_;
   uint32_t before_;
+};
+
+// What Tab does while a line is typed.
+enum class TabKey {
+  ignored,   // like every other control key (text practice)
+  restarts,  // the line starts again (the line-at-a-time modes)
 };
 
 // Where the lines of a mode come from, for the statistics.
@@ -105,9 +120,16 @@ class TypingStep {
   // `timing`. With lineTimed the timing is this line's own and is stopped
   // when the line ends; otherwise it times a longer run and goes on.
   //
+  // Where Tab restarts (only with lineTimed), it blanks the typing row from
+  // where the line began, drops the keys struck so far and restarts the
+  // timing (their seconds still count for the mode); the next printable key
+  // starts the line's timing again, with its signal, as a line's first key
+  // does.
+  //
   // A line in which a printable key was struck is handed to the statistics
-  // when it ends, also when an interrupt unwinds it.
-  Typed typeLine(std::string_view line, PracticeTiming& timing, bool lineTimed,
+  // when it ends, also when an interrupt unwinds it; the keys struck before
+  // a restart never are.
+  Typed typeLine(std::string_view line, PracticeTiming& timing, bool lineTimed, TabKey tab,
                  const LineSource& source);
 
   // The mark of position p of the line last typed: kRight or kWrong for the

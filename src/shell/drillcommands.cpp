@@ -58,7 +58,7 @@ void prepareDrill(Session& session, DrillPractice& drill) {
   drill.setGoalRow([&session] { return stats::goalText(session.statistics().goal(calendarSeconds())); });
 }
 
-void practiseDrill(Session& session, unsigned targetWpm, const stats::StrikeReader& strikes) {
+void practiseDrill(Session& session, const stats::StrikeReader& strikes) {
   clearScreen();
   session.loadTemplate();
   session.readRecord();
@@ -69,7 +69,7 @@ void practiseDrill(Session& session, unsigned targetWpm, const stats::StrikeRead
   session.seedPractice();
 
   DrillPractice drill(strikes, sampleOpen ? static_cast<std::istream&>(sampleStream) : noText,
-                      DrillTarget{targetWpm});
+                      DrillTarget{session.targetWpm});
   prepareDrill(session, drill);
   drill.loadSamples();
   try {
@@ -93,7 +93,8 @@ ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targ
       positional,
       [&](Session& session) {
         session.keepGoal(goalMinutes);
-        practiseDrill(session, targetWpm, session.statistics());
+        session.targetWpm = targetWpm;
+        practiseDrill(session, session.statistics());
       },
       server);
 }

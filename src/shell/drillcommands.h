@@ -23,8 +23,9 @@ ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targ
 // streak from the session's statistics.
 void prepareDrill(Session& session, DrillPractice& drill);
 
-// The drill's body: the strikes read back from the reader given.
-void practiseDrill(Session& session, unsigned targetWpm, const stats::StrikeReader& strikes);
+// The drill's body, at the session's target speed: the strikes read back
+// from the reader given.
+void practiseDrill(Session& session, const stats::StrikeReader& strikes);
 
 // morvane --make-course TEMPLATE [SAMPLE]: the course for the template's
 // layout, with words and sentences from the sample (vx.txt when none is

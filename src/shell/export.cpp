@@ -100,6 +100,13 @@ std::string seconds(double s) {
 
 std::string number(const std::optional<uint32_t>& n) { return n ? std::to_string(*n) : std::string(); }
 
+// The words a minute every other tutor shows: five keys make a word. None
+// where the line has no keys a minute.
+std::optional<uint32_t> standardWpm(const std::optional<uint32_t>& keysPerMinute) {
+  if (!keysPerMinute) return std::nullopt;
+  return *keysPerMinute / 5;
+}
+
 void appendHex(std::string& out, unsigned char c) {
   static constexpr char kDigits[] = "0123456789abcdef";
   out += "\\x";
@@ -170,8 +177,8 @@ std::string jsonOrNull(const std::string& value) { return value.empty() ? "null"
 }  // namespace
 
 std::string csvHeader() {
-  return "line,when,mode,course_line,keys,errors,seconds,keys_per_minute,accuracy,wpm,words,ended,"
-         "expected,typed,ms\n";
+  return "line,when,mode,course_line,keys,errors,seconds,keys_per_minute,accuracy,wpm,wpm5,words,"
+         "ended,expected,typed,ms\n";
 }
 
 namespace {
@@ -184,7 +191,8 @@ std::string csvColumns(const std::string& id, const stats::LineRecord& r) {
   out += id + ',' + isoTime(r.whenUtc) + ',' + csvField(r.mode) + ',';
   out += std::to_string(r.courseLine) + ',' + std::to_string(f.keys) + ',' + std::to_string(f.errors) + ',';
   out += seconds(r.seconds) + ',' + number(f.keysPerMinute) + ',' + std::to_string(f.accuracy) + ',';
-  out += number(f.wordsPerMinute) + ',' + std::to_string(r.words) + ',' + endName(r.end) + ',';
+  out += number(f.wordsPerMinute) + ',' + number(standardWpm(f.keysPerMinute)) + ',';
+  out += std::to_string(r.words) + ',' + endName(r.end) + ',';
   out += csvField(t.expected) + ',' + csvField(t.typed) + ',' + csvField(t.ms, false) + '\n';
   return out;
 }
@@ -202,6 +210,7 @@ std::string jsonMembers(const std::string& id, const stats::LineRecord& r) {
   out += ",\"keys_per_minute\":" + jsonOrNull(number(f.keysPerMinute));
   out += ",\"accuracy\":" + std::to_string(f.accuracy);
   out += ",\"wpm\":" + jsonOrNull(number(f.wordsPerMinute));
+  out += ",\"wpm5\":" + jsonOrNull(number(standardWpm(f.keysPerMinute)));
   out += ",\"words\":" + std::to_string(r.words);
   out += ",\"ended\":" + jsonString(endName(r.end));
   out += ",\"strikes\":[";

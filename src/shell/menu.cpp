@@ -1,5 +1,6 @@
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "console/colors.h"
@@ -7,8 +8,11 @@
 #include "console/helpers.h"
 #include "console/printable.h"
 #include "console/speech.h"
+#include "practice/drill.h"
 #include "practice/modes.h"
+#include "shell/drillcommands.h"
 #include "shell/screens.h"
+#include "shell/statsscreen.h"
 #include "shell/tutor.h"
 
 namespace {
@@ -31,6 +35,17 @@ constexpr MenuItem kItems[] = {
     {18, '0', " E", "xit"},
 };
 
+// Below the box, the two screens the menu opens besides its items: each
+// key in the colour of the items' initials, each name in that of the items.
+struct MenuHint {
+  std::string_view key;
+  std::string_view name;
+};
+constexpr int16_t kHintX = 29, kHintY = 22;
+constexpr MenuHint kHints[] = {{"D", " Drill   "}, {"R", " Results"}};
+
+constexpr std::string_view kNoResults = "Sorry, can not read the statistics:";
+
 // A message of the menu, said as it is shown.
 void messageAt(int x, int y, std::string_view text) {
   setColor(color::yellow);
@@ -46,8 +61,13 @@ std::string spokenMenu() {
     std::string word = std::string(item.initial.substr(1)) + std::string(item.rest);
     // "Letter  Practice" is spaced out on the screen, not in speech.
     for (size_t at; (at = word.find("  ")) != std::string::npos;) word.erase(at, 1);
-    said += std::string(" ") + item.digit + " " + word +
-            (&item == &kItems[std::size(kItems) - 1] ? "" : ",");
+    said += std::string(" ") + item.digit + " " + word + ",";
+  }
+  // And the screens below the box: "D Drill, R Results".
+  for (const auto& hint : kHints) {
+    std::string name(hint.name);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    said += " " + std::string(hint.key) + name + (&hint == &kHints[std::size(kHints) - 1] ? "" : ",");
   }
   return said;
 }
@@ -68,6 +88,13 @@ void drawMenu() {
     putText(item.initial);
     setColor(color::lightGrey);
     putText(item.rest);
+  }
+  gotoXY(kHintX, kHintY);
+  for (const auto& hint : kHints) {
+    setColor(color::lightMagenta);
+    putText(hint.key);
+    setColor(color::lightGrey);
+    putText(hint.name);
   }
   speech::say(spokenMenu(), speech::Cut::yes);
 }
@@ -97,6 +124,34 @@ template <typename Mode>
 void practise(Session& session, Mode& mode) {
   const RunCredit credit(session.spentSeconds, mode);
   mode.run();
+}
+
+// The drill on the sample file in use (the keys alone without one) and the
+// session's statistics; its seconds are credited as every mode's are.
+void drill(Session& session, const MenuState& m) {
+  std::ifstream sample;
+  std::istringstream noText;
+  const bool withText = m.sampleOpen && session.openData(sample, m.currentSample);
+  DrillPractice mode(session.statistics(), withText ? static_cast<std::istream&>(sample) : noText,
+                     DrillTarget{session.targetWpm});
+  prepareDrill(session, mode);
+  mode.loadSamples();
+  practise(session, mode);
+}
+
+// The statistics screen until a key, with the practice time stored and
+// practised so far in this run and the course line reached. Statistics that
+// cannot be read are reported here rather than ending the tutor.
+void results(const Session& session, const MenuState& m) {
+  std::string failure;
+  const StatisticsShown shown{session.totalSeconds + session.spentSeconds, m.course->currentLine()};
+  if (showStatisticsScreen(session, shown, failure)) return;
+  clearScreen();
+  messageAt(15, 20, kNoResults);
+  gotoXY(15, 21);
+  setColor(color::lightGrey);
+  putText(printable(failure).substr(0, 64));
+  readKey();
 }
 
 void fileCommand(const Session& session, MenuState& m) {
@@ -178,6 +233,12 @@ bool carryOut(Session& session, MenuState& m, int16_t choice) {
       clearScreen();
       showHelp();
       readKey();
+      return true;
+    case 'D': case 'd':
+      drill(session, m);
+      return true;
+    case 'R': case 'r':
+      results(session, m);
       return true;
     case '0': case 'E': case 'e': case keycode::esc:
       session.saveRecordAtExit(m.course->currentLine());

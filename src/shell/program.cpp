@@ -38,7 +38,10 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {nullptr, no_argument, CommandLine::Tutor,
-     [](const CommandLine& cl) { return runTutor(cl.positional, cl.goalMinutes, cl.server); }, nullptr},
+     [](const CommandLine& cl) {
+       return runTutor(cl.positional, cl.goalMinutes, cl.server, cl.targetWpm);
+     },
+     nullptr},
     {"stats", no_argument, CommandLine::Stats,
      [](const CommandLine& cl) { return runStatsScreen(cl.positional); }, nullptr},
     {"export", required_argument, CommandLine::Export, nullptr,
@@ -297,13 +300,15 @@ std::string usageText() {
       "  COLOUR    \"color\" for a blue background, any other word for black (color)\n"
       "\n"
       "Main menu keys: 1 or C Course, 2 or L Letter Practice, 3 or S Sentence Practice,\n"
-      "4 or T Text Practice, 5 or F File, 6 or H Help, 0, E or Esc Exit.\n"
-      "Esc always goes back; Backspace deletes while typing.\n"
+      "4 or T Text Practice, 5 or F File, 6 or H Help, 0, E or Esc Exit;\n"
+      "D the drill, R the results (the statistics screen).\n"
+      "Esc always goes back; Backspace deletes while typing; Tab starts the line\n"
+      "again (not in Text Practice).\n"
       "\n"
       "Options:\n"
       "  --stats            show the statistics screen: weak keys and progress\n"
       "  --drill            practise lines made for your weakest keys\n") +
-      "  --target-wpm N     the drill's target speed in words per minute (" +
+      "  --target-wpm N     the drill's target speed in words (5 keys) a minute (" +
       std::to_string(DrillTarget::kDefaultWpm) + ")\n" +
       "  --goal MINUTES     practice minutes a day to aim at, kept until set again (" +
       std::to_string(stats::kDefaultGoalMinutes) + ")\n" +
@@ -388,11 +393,12 @@ int runPlain(const CommandLine& cl) {
 ProgramResult runOnConsole(const CommandLine& cl) { return commandOf(cl.action).onConsole(cl); }
 
 ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes,
-                       const stats::ServerOptions& server) {
+                       const stats::ServerOptions& server, unsigned targetWpm) {
   return runInSession(
       positional,
-      [goalMinutes](Session& session) {
+      [goalMinutes, targetWpm](Session& session) {
         session.keepGoal(goalMinutes);
+        session.targetWpm = targetWpm;
         practiseTutor(session);
       },
       server);

@@ -74,6 +74,8 @@ ProgramResult runOnConsole(const CommandLine& cl);
 // Returns 0 at a normal end, 1 when the keyboard template cannot be opened,
 // and 128 + the signal number when the person interrupts the program.
 // A goal given (goalMinutes not 0) is kept in the statistics first. With a
-// server given, every line is also sent there.
+// server given, every line is also sent there. The drill the menu opens aims
+// at targetWpm.
 ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes = 0,
-                       const stats::ServerOptions& server = {});
+                       const stats::ServerOptions& server = {},
+                       unsigned targetWpm = DrillTarget::kDefaultWpm);

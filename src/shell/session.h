@@ -1,10 +1,10 @@
 #pragma once
 // What every command on the console shares, set up once from the command
 // line: the files it names, the background colour, the record, the data
-// files, the keyboard template, the statistics, this run's practice seconds
-// and the record's message. A command is one body over a session, run by
-// runInSession, which also turns how the body ended into the program's
-// status and messages.
+// files, the keyboard template, the statistics, the drill's target speed,
+// this run's practice seconds and the record's message. A command is one
+// body over a session, run by runInSession, which also turns how the body
+// ended into the program's status and messages.
 
 #include <cstdint>
 #include <fstream>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "practice/drillplan.h"
 #include "shell/datafiles.h"
 #include "stats/serverlink.h"
 #include "stats/store.h"
@@ -79,6 +80,9 @@ class Session {
   void keepGoal(int goalMinutes);
   const std::string& databasePath() const { return statistics_.path(); }
 
+  // The drill's target speed (--target-wpm), in standard words (five keys)
+  // a minute.
+  unsigned targetWpm = DrillTarget::kDefaultWpm;
   int16_t coursePosition = 1;
   uint32_t totalSeconds = 0;
   // The seconds practised in this run.

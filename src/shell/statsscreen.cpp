@@ -409,30 +409,26 @@ size_t courseLineCount(const Session& session) {
 
 }  // namespace
 
-void showStatistics(Session& session) {
+bool showStatisticsScreen(const Session& session, const StatisticsShown& shown, std::string& failure) {
   setColor(color::lightGrey);
   clearScreen();
-  session.loadTemplate();
-  session.readRecord();
-  const uint32_t totalSeconds = session.totalSeconds;
-
   stats::Store store(session.databasePath(), stats::Store::Access::read);
-  const auto failed = [&store] {
-    console::exitProgram(1, "morvane: can not read the statistics: " + store.failure());
-  };
-  if (!store.opened() && store.failed()) failed();
+  if (!store.opened() && store.failed()) {
+    failure = store.failure();
+    return false;
+  }
   std::vector<Key> keys = keysOfTemplate();
-  drawGoalRow(store.goal(calendarSeconds()), session.coursePosition, courseLineCount(session));
+  drawGoalRow(store.goal(calendarSeconds()), shown.coursePosition, courseLineCount(session));
   if (store.lineCount() == 0) {
-    drawTitle(totalSeconds, nullptr);
+    drawTitle(shown.totalSeconds, nullptr);
     drawEmpty();
     drawHeatMap(keys);  // every key dim: not practised yet
-    speech::say(spokenSummary(totalSeconds, nullptr, keys), speech::Cut::yes);
+    speech::say(spokenSummary(shown.totalSeconds, nullptr, keys), speech::Cut::yes);
   } else {
     for (Key& k : keys) k.figures = store.keyFigures(k.chars, kWindow);
     const int64_t now = calendarSeconds();
     const stats::Totals totals = store.totals(now);
-    drawTitle(totalSeconds, &totals);
+    drawTitle(shown.totalSeconds, &totals);
     drawChart(store.days(kDays, now));
     drawScale();
     drawHeatMap(keys);
@@ -440,11 +436,25 @@ void showStatistics(Session& session) {
     drawWeakest(keys);
     drawPairs(store.weakestPairs(5, stats::kPairWindow, kMinStrikes));
     drawWeeks(totals);
-    speech::say(spokenSummary(totalSeconds, &totals, keys), speech::Cut::yes);
-    if (store.failed()) failed();
+    speech::say(spokenSummary(shown.totalSeconds, &totals, keys), speech::Cut::yes);
+    if (store.failed()) {
+      failure = store.failure();
+      return false;
+    }
   }
   gotoXY(25, 25);
   waitAnyKey();
+  return true;
+}
+
+void showStatistics(Session& session) {
+  setColor(color::lightGrey);
+  clearScreen();
+  session.loadTemplate();
+  session.readRecord();
+  std::string failure;
+  if (!showStatisticsScreen(session, {session.totalSeconds, session.coursePosition}, failure))
+    console::exitProgram(1, "morvane: can not read the statistics: " + failure);
   setBackground(color::black);
   setColor(color::lightGrey);
   clearScreen();

@@ -486,4 +486,50 @@ TEST_F(DrillTest, TheFocusKeyIsSaidBeforeEachNewLine) {
   EXPECT_EQ(focusSaid('s'), "Focus key s, left ring finger");
 }
 
+// Keeps the lines the drill hands to the statistics.
+class KeptLines : public stats::LineSink {
+ public:
+  KeptLines() { stats::setSink(this); }
+  ~KeptLines() override { stats::setSink(nullptr); }
+  KeptLines(const KeptLines&) = delete;
+  KeptLines& operator=(const KeptLines&) = delete;
+  void recordLine(const stats::LineRecord& line) noexcept override { lines.push_back(line); }
+  std::vector<stats::LineRecord> lines;
+};
+
+TEST_F(DrillTest, TabStartsTheDrillLineAgain) {
+  std::istringstream text(kHomeWords);
+  StrikeFixture person;
+  std::string line;
+  {
+    DrillProbe probe(person, text, DrillTarget{});
+    probe.loadSamples();
+    probe.nextSample();
+    line = probe.current();
+  }
+  ASSERT_GE(line.size(), 2u);
+  freshConsole();
+  KeptLines kept;
+  DrillPractice drill(person, text, DrillTarget{});
+  drill.loadSamples();
+  // Two wrong keys timed at 2 s, Tab 0.9 s later; the same line then typed
+  // in 6 s, a key for the score and Esc on the next line.
+  script().key('X').key('X', 2050).key(9, 900);
+  script().key(static_cast<uint8_t>(line[0]));
+  script().key(static_cast<uint8_t>(line[1]), 6000 + 50);
+  script().type(line.substr(2));
+  script().key('x').key(kEsc);
+  drill.run();
+  EXPECT_EQ(script().keysLeft(), 0u);
+  EXPECT_EQ(drill.practiceSeconds(), 8u);
+  EXPECT_EQ(script().tones().size(), 2u);
+  EXPECT_EQ(inside(21), "     Keys/min: " + std::to_string(line.size() * 10) +
+                            "  Accuracy: 100%  WPM: " + std::to_string(wordsOf(line).size() * 10));
+  ASSERT_EQ(kept.lines.size(), 1u);
+  EXPECT_EQ(kept.lines[0].mode, "drill");
+  EXPECT_EQ(kept.lines[0].errors, 0u);
+  EXPECT_EQ(kept.lines[0].strikes.size(), line.size());
+  EXPECT_EQ(kept.lines[0].strikes[0].typed, static_cast<uint8_t>(line[0]));
+}
+
 }  // namespace

@@ -133,7 +133,7 @@ TEST_F(LinePracticeTest, ALineEndsAfterAsManyPrintableKeysAsItHas) {
 
 TEST_F(LinePracticeTest, ExtendedKeysAndControlKeysAreIgnored) {
   line.setSample("ab");
-  script().type("a").extended(72).key(kTab).key(1).type("b");
+  script().type("a").extended(72).key(11).key(1).type("b");
   EXPECT_EQ(line.typeLine(), linePractice::lineDone);
   EXPECT_EQ(row(9), " ab");
   EXPECT_EQ(line.errorCount(), 0u);
@@ -159,12 +159,50 @@ TEST_F(LinePracticeTest, AnEmptySampleEndsOnTheFirstKey) {
 
 TEST_F(LinePracticeTest, ATabInTheSampleCannotBeMatched) {
   line.setSample("a\tb");
-  // Tab is ignored at the tab; the printable x there counts as wrong.
-  script().type("a").key(kTab).type("xb");
+  // The printable x at the tab counts as wrong.
+  script().type("axb");
   EXPECT_EQ(line.typeLine(), linePractice::lineDone);
   EXPECT_EQ(line.errorCount(), 1u);
   EXPECT_EQ(attr(3, 9), kWrongKey);
   EXPECT_EQ(line.wordCount(), 1u);
+}
+
+TEST_F(LinePracticeTest, TabStartsTheLineAgain) {
+  line.setSample("abcd");
+  // Two keys, the second timed at 1 s, Tab 1.5 s later. The line then
+  // starts again from its first key, with the start-of-timing signal, and is
+  // typed in 2.5 s: scored on those, while the practice time has the 5 s of
+  // both starts (not 2 + 2 for each on its own).
+  script().key('x').key('y', 1050).key(kTab, 1500);
+  typeTimed("abcd", 2500);
+  EXPECT_EQ(line.typeLine(), linePractice::lineDone);
+  EXPECT_EQ(row(9), " abcd");
+  for (int x = 2; x <= 5; ++x) EXPECT_EQ(attr(x, 9), color::white) << x;
+  EXPECT_EQ(line.errorCount(), 0u);
+  EXPECT_DOUBLE_EQ(line.seconds(), 2.5);
+  EXPECT_EQ(line.practiceSeconds(), 5u);
+  EXPECT_EQ(script().tones(), (std::vector<std::pair<unsigned, unsigned>>{{500, 50}, {500, 50}}));
+  line.showScore();
+  EXPECT_EQ(row(21), "      Keys/min: 96  Accuracy: 100%  WPM: 24");
+}
+
+TEST_F(LinePracticeTest, TabBlanksTheTypedCellsAndLeavesTheLastLinesSeconds) {
+  line.setSample("abcd");
+  // A wrong key and a right one, Tab 2.85 s into the timing; a key and Tab
+  // 0.6 s into it; Tab again (nothing to start again) and Enter before any
+  // key. The 3.45 s count as 3.
+  script().key('x').key('b', 1050).key(kTab, 1850);
+  script().key('x').key(kTab, 650).key(kTab);
+  script().key(kEnter);
+  EXPECT_EQ(line.typeLine(), linePractice::lineSkipped);
+  EXPECT_EQ(row(9), "");
+  EXPECT_NE(attr(2, 9), kWrongKey);
+  EXPECT_EQ(console::screen().cursorX(), 2);
+  EXPECT_EQ(line.practiceSeconds(), 3u);
+  // The seconds of the abandoned start are no line's: the score's stay.
+  EXPECT_DOUBLE_EQ(line.seconds(), 0.01);
+  EXPECT_EQ(script().tones().size(), 2u);
+  EXPECT_EQ(script().keysLeft(), 0u);
 }
 
 TEST_F(LinePracticeTest, TheBoastComesAtAThousandKeysPerMinute) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -157,6 +158,86 @@ TEST_F(LineRecordsTest, ALetterDrillIsALetterLine) {
   EXPECT_EQ(kept.lines[0].strikes.size(), 77u);
 }
 
+// Tab in each line-at-a-time mode: the keys struck before it are never
+// stored, not even when the program is interrupted right after, while the
+// seconds they were timed count into the mode's practice time.
+TEST_F(LineRecordsTest, TabStartsTheLineAgainInEveryLineMode) {
+  struct Case {
+    std::string mode;
+    std::string file;     // the sample or course file
+    std::string toLine;   // the keys that bring the line up
+    std::string line;     // the line then typed
+    std::string toLeave;  // the keys that leave the mode after the score
+  };
+  std::string letters;
+  for (int i = 0; i < 26; ++i) letters += i == 0 ? "fj" : " fj";
+  const std::vector<Case> cases = {
+      {"letter", "", "fj\r", letters, std::string{kEsc, kEsc}},
+      {"sentence", "ab cd\n", "", "ab cd", std::string{kEsc}},
+      {"course", "one\ntwo\n", "C", "one", std::string{kEsc}},
+  };
+  // Runs the mode on the keys so far; false when an interrupt ended it.
+  const auto run = [](const Case& c, uint32_t& seconds) {
+    std::istringstream file(c.file);
+    std::unique_ptr<linePractice> mode;
+    if (c.mode == "letter") {
+      mode = std::make_unique<letterPractice>();
+    } else if (c.mode == "sentence") {
+      auto m = std::make_unique<sentencePractice>(file);
+      m->loadSamples();
+      mode = std::move(m);
+    } else {
+      auto m = std::make_unique<coursePractice>(file, 1);
+      m->loadSamples();
+      mode = std::move(m);
+    }
+    bool ended = true;
+    try {
+      mode->run();
+    } catch (const Interrupted&) {
+      ended = false;
+    }
+    seconds = mode->practiceSeconds();
+    return ended;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    uint32_t seconds = 0;
+
+    // Two wrong keys, the second timed at 2 s, Tab 0.9 s later, and the
+    // program interrupted: nothing is stored, the 2.9 s count as 2.
+    freshConsole();
+    kept.lines.clear();
+    script().randoms({0, 0}).type(c.toLine);
+    script().key('x').key('y', 2050).key(kTab, 900).interrupt(2, 3000);
+    EXPECT_FALSE(run(c, seconds));
+    EXPECT_EQ(practicetest::inside(9), "");
+    EXPECT_EQ(practicetest::inside(8), c.line);
+    EXPECT_TRUE(kept.lines.empty());
+    EXPECT_EQ(seconds, 2u);
+
+    // The same, then the line typed in 3 s: one line stored, its own.
+    freshConsole();
+    kept.lines.clear();
+    script().randoms({0, 0}).type(c.toLine);
+    script().key('x').key('y', 2050).key(kTab, 900);
+    typeTimed(c.line, 3000);
+    script().key('x').type(c.toLeave);
+    EXPECT_TRUE(run(c, seconds));
+    EXPECT_EQ(seconds, 5u);
+    EXPECT_EQ(script().tones().size(), 2u);
+    ASSERT_EQ(kept.lines.size(), 1u);
+    const LineRecord& stored = kept.lines[0];
+    EXPECT_EQ(stored.mode, c.mode);
+    EXPECT_EQ(stored.end, LineEnd::done);
+    EXPECT_DOUBLE_EQ(stored.seconds, 3.0);
+    EXPECT_EQ(stored.errors, 0u);
+    ASSERT_EQ(stored.strikes.size(), c.line.size());
+    EXPECT_EQ(strikesOf(stored)[0], (Strike{c.line[0], c.line[0], 0}));
+    EXPECT_EQ(strikesOf(stored)[1], (Strike{c.line[1], c.line[1], 3050}));
+  }
+}
+
 TEST_F(LineRecordsTest, OnlyLinesWithAKeyStruckAreHandedOver) {
   struct Case {
     const char* name;
@@ -290,6 +371,19 @@ TEST_F(TextLineRecords, EachLineOfThePageIsALineOfItsOwn) {
   EXPECT_EQ(strikesOf(kept.lines[0]), (std::vector<Strike>{{'a', 'a', 0}, {'b', 'b', 1000}}));
   // The run's own timing is as before: from the first key's beep to the Esc.
   EXPECT_EQ(mode.practiceSeconds(), 5u);
+}
+
+TEST_F(TextLineRecords, TabDoesNotStartATextLineAgain) {
+  std::istringstream file("abc\n");
+  textPractice mode(file);
+  mode.loadSamples();
+  script().randoms({0}).type("1\r").key('a').key(kTab, 500).key('b', 500).key('c', 500);
+  EXPECT_THROW(mode.run(), ScriptEnd);  // at the pause after the line
+  EXPECT_EQ(testsupport::text(3, 15, 3), "abc");
+  ASSERT_EQ(kept.lines.size(), 1u);
+  EXPECT_EQ(strikesOf(kept.lines[0]),
+            (std::vector<Strike>{{'a', 'a', 0}, {'b', 'b', 500}, {'c', 'c', 500}}));
+  EXPECT_EQ(script().tones().size(), 1u);
 }
 
 TEST_F(TextLineRecords, AnInterruptMidLineHandsTheLineOver) {

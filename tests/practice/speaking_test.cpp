@@ -83,6 +83,17 @@ TEST_F(SpeakingTest, ALineWithTwoErrorsAndARubOutIsSaidInOrderWithItsCutOffs) {
             }));
 }
 
+TEST_F(SpeakingTest, TabStartingALineAgainSaysTheLineAgain) {
+  std::istringstream file("dad as\n");
+  sentencePractice mode(file);
+  mode.loadSamples();
+  RecordedSpeech speech;
+  script().key('x').key(9).key(kEsc);
+  mode.run();
+  EXPECT_EQ(speech.said(), (Said{kCut, "Sentence Practice", "Press Esc to exit or Enter to go to the next sample",
+                                 "dad, as", kCut, "d, left middle finger", kCut, "dad, as"}));
+}
+
 TEST_F(SpeakingTest, TheLetterDrillSaysItsPromptAndEchoesTheLettersChosen) {
   letterPractice mode;
   RecordedSpeech speech;

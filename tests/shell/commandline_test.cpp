@@ -167,4 +167,10 @@ TEST(CommandLine, UsageListsEveryOption) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
+TEST(CommandLine, UsageNamesTheMenusDrillAndResultsAndTab) {
+  const std::string usage = usageText();
+  EXPECT_NE(usage.find("D the drill, R the results (the statistics screen)"), std::string::npos);
+  EXPECT_NE(usage.find("Tab starts the line\nagain (not in Text Practice)"), std::string::npos);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -265,16 +266,16 @@ TEST_F(ExportTest, CsvHasAHeaderAndReadsBack) {
   const auto rows = parseCsv(out);
   ASSERT_EQ(rows.size(), 3u) << out;
   const std::vector<std::string> header = {"line", "when", "mode", "course_line", "keys", "errors",
-                                           "seconds", "keys_per_minute", "accuracy", "wpm", "words",
-                                           "ended", "expected", "typed", "ms"};
+                                           "seconds", "keys_per_minute", "accuracy", "wpm", "wpm5",
+                                           "words", "ended", "expected", "typed", "ms"};
   EXPECT_EQ(rows[0], header);
   const std::vector<std::string> first = {"1", "2023-11-14T22:13:20Z", "sentence", "0", "7", "2", "1.250",
-                                          "288", "66", "96", "2", "done", "a,\"b\\\\\\x09\xC3\xA9",
+                                          "288", "66", "96", "57", "2", "done", "a,\"b\\\\\\x09\xC3\xA9",
                                           "a;\"b\\\\ \xC3\xA9", "0 100 200 300 400 500 600"};
   EXPECT_EQ(rows[1], first);
   // Left with Esc after two keys: the keys struck, and no speed.
   const std::vector<std::string> second = {"2", "2023-11-14T22:14:21Z", "course", "7", "2", "0", "0.500",
-                                           "", "100", "", "0", "escaped", "xy", "xy", "0 210"};
+                                           "", "100", "", "", "0", "escaped", "xy", "xy", "0 210"};
   EXPECT_EQ(rows[2], second);
 }
 
@@ -299,6 +300,7 @@ TEST_F(ExportTest, JsonIsOneObjectALineAndReadsBack) {
   EXPECT_EQ(a["keys_per_minute"].num(), 288);
   EXPECT_EQ(a["accuracy"].num(), 66);
   EXPECT_EQ(a["wpm"].num(), 96);
+  EXPECT_EQ(a["wpm5"].num(), 57);
   EXPECT_EQ(a["ended"].str(), "done");
   const auto& k = a["strikes"].arr();
   ASSERT_EQ(k.size(), 7u);
@@ -315,7 +317,57 @@ TEST_F(ExportTest, JsonIsOneObjectALineAndReadsBack) {
   EXPECT_EQ(objects[1]["keys"].num(), 2);
   EXPECT_TRUE(objects[1]["keys_per_minute"].null());
   EXPECT_TRUE(objects[1]["wpm"].null());
+  EXPECT_TRUE(objects[1]["wpm5"].null());
   EXPECT_EQ(objects[1]["strikes"].arr().size(), 2u);
+}
+
+// The standard words a minute: keys a minute over five, truncated, in the
+// column after the tutor's own WPM and in the JSON object alike. `fff jjj`
+// at 482 keys a minute is 123 of the tutor's words but 96 standard ones.
+TEST(ExportStandardWpm, IsKeysPerMinuteOverFiveTruncated) {
+  const struct {
+    uint32_t keysPerMinute, wordsPerMinute;
+    stats::LineEnd end;
+    std::string wpm, wpm5;  // empty: no speed
+  } cases[] = {
+      {0, 0, stats::LineEnd::done, "0", "0"},
+      {4, 1, stats::LineEnd::done, "1", "0"},
+      {5, 1, stats::LineEnd::done, "1", "1"},
+      {482, 123, stats::LineEnd::done, "123", "96"},
+      {999, 200, stats::LineEnd::done, "200", "199"},
+      {4294967295u, 4294967295u, stats::LineEnd::done, "4294967295", "858993459"},
+      // A line left before its end has no speed, in either words.
+      {482, 123, stats::LineEnd::escaped, "", ""},
+      {482, 123, stats::LineEnd::skipped, "", ""},
+  };
+  const std::vector<std::string> header = parseCsv(csvHeader()).at(0);
+  const auto column = std::find(header.begin(), header.end(), "wpm5") - header.begin();
+  ASSERT_LT(column, static_cast<long>(header.size()));
+  ASSERT_EQ(header.at(column - 1), "wpm");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.keysPerMinute) + " keys a minute, ended " +
+                 std::to_string(static_cast<int>(c.end)));
+    stats::StoredLine line;
+    line.id = 1;
+    line.line.mode = "sentence";
+    line.line.keys = 7;
+    line.line.keysPerMinute = c.keysPerMinute;
+    line.line.wordsPerMinute = c.wordsPerMinute;
+    line.line.end = c.end;
+    line.line.strikes = {{'a', 'a', 0}};
+    const auto rows = parseCsv(csvRow(line));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at(column), c.wpm5);
+    EXPECT_EQ(rows[0].at(column - 1), c.wpm);
+    const std::string object = jsonRow(line);
+    JsonReader reader(object);
+    const Json j = reader.value();
+    if (c.wpm5.empty()) {
+      EXPECT_TRUE(j["wpm5"].null());
+    } else {
+      EXPECT_EQ(std::to_string(static_cast<uint64_t>(j["wpm5"].num())), c.wpm5);
+    }
+  }
 }
 
 TEST_F(ExportTest, NoDatabaseIsAFailureAnEmptyOneTheHeaderAlone) {
@@ -460,7 +512,7 @@ TEST(CsvFields, ControlsAreEscapedFormulasDefusedAndBlanksQuoted) {
     const std::string row = csvRow(storedLine(c.mode));
     expectShowable(row);
     const auto fields = rawFields(row);
-    ASSERT_EQ(fields.size(), 15u) << row;
+    ASSERT_EQ(fields.size(), 16u) << row;
     EXPECT_EQ(fields[2], c.field) << row;
   }
 }
@@ -481,9 +533,9 @@ TEST(CsvFields, TypedAndExpectedTextsAreGuardedNumbersAreNot) {
     const std::string row = csvRow(storedLine("sentence", c.expected, c.typed));
     expectShowable(row);
     const auto fields = rawFields(row);
-    ASSERT_EQ(fields.size(), 15u) << row;
-    EXPECT_EQ(fields[12], c.expectedField) << row;
-    EXPECT_EQ(fields[13], c.typedField) << row;
+    ASSERT_EQ(fields.size(), 16u) << row;
+    EXPECT_EQ(fields[13], c.expectedField) << row;
+    EXPECT_EQ(fields[14], c.typedField) << row;
   }
   // Numbers keep their sign.
   stats::StoredLine l = storedLine("course");
@@ -669,7 +721,7 @@ TEST(ServerExport, LearnerAndClassComeFirst) {
   s.line.strikes = {{97, 98, 0}};
   EXPECT_EQ(csvServerHeader().rfind("learner,class,line,when,mode,", 0), 0u);
   EXPECT_EQ(csvServerRow(s),
-            "\"o'brien, j\",4b,0b0e3c1a-6f1e-4c59-9d3e-2b8f1e0a7c11,2023-11-14T22:13:20Z,drill,0,1,0,0.000,0,0,0,0,"
+            "\"o'brien, j\",4b,0b0e3c1a-6f1e-4c59-9d3e-2b8f1e0a7c11,2023-11-14T22:13:20Z,drill,0,1,0,0.000,0,0,0,0,0,"
             "done,a,b,0\n");
   const std::string json = jsonServerRow(s);
   JsonReader reader(json);

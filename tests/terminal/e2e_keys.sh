@@ -2,7 +2,8 @@
 # The keys as a real terminal sends them, typed into sentence practice on a
 # sample file of one line: a lone Esc acted on at once; cursor, editing,
 # function and Alt keys that change nothing in a line; Backspace as 127 and
-# as 8; Tab and Ctrl keys ignored, flow control off, Enter skipping the line;
+# as 8; Ctrl keys ignored, flow control off, Tab starting the line again,
+# Enter skipping the line;
 # and £ from a UTF-8 terminal matched against the sample text.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$@"
 
@@ -95,23 +96,31 @@ for byte in 7f 08; do
 done
 complete_line "" "Backspace sent as 127 and as 8"
 
-# --- Tab, Ctrl keys, flow control and Enter -----------------------------------
+# --- Ctrl keys, flow control, Tab and Enter -----------------------------------
 type_text the
 wait_text 2 9 the
 # Ctrl-S would stop the output if flow control were on; the keys typed next
 # would then not show.
-keys Tab C-a C-s C-j C-v 'C-\' C-] C-@ C-o
+keys C-a C-s C-j C-v 'C-\' C-] C-@ C-o
 type_text " quick"
 wait_text 2 9 "the quick"
 keys C-q
-expect_no_wrong_keys "Tab and Ctrl keys"
+expect_no_wrong_keys "Ctrl keys"
+# Tab blanks the row and the line is typed again from its start.
+type_text " bx"
+wait_text 2 9 "the quick bx"
+keys Tab
+wait_text 2 9 "$blank"
+type_text "the quick"
+wait_text 2 9 "the quick"
+expect_no_wrong_keys "the line typed again after Tab"
 # Enter leaves the line unscored and brings the next one (the same line,
 # the file having no other).
 scored=$(text 7 21 60)
 keys Enter
 wait_text 2 9 "$blank"
 [[ $(text 7 21 60) == "$scored" ]] || fail "Enter in the middle of a line scored it"
-complete_line "" "Tab and Ctrl keys, then Enter"
+complete_line "" "Ctrl keys, Tab, then Enter"
 keys Escape
 wait_text 35 10 "Main Menu"
 

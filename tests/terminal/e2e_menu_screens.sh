@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The drill and the results from the main menu in a real terminal: the row
+# below the menu box names them; D opens the drill, a line is typed and Esc
+# comes back to the menu; R shows the statistics with that line, any key
+# comes back; Exit leaves with the record written and the line kept.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$@"
+
+trimmed() { printf '%s' "${1%"${1##*[! ]}"}"; }
+
+launch tour 80 25 xterm-256color C.UTF-8
+to_menu
+wait_text 29 22 "D Drill   R Results"
+expect_look 29 22 "95 44 -" "the drill's key (light magenta on blue)"
+expect_look 31 22 "37 44 -" "the drill's name (light grey on blue)"
+expect_look 39 22 "95 44 -" "the results' key"
+expect_look 41 22 "37 44 -" "the results' name"
+
+# --- D: the drill, one line, Esc back to the menu ------------------------------
+keys D
+wait_text 2 2 "Drill"
+wait_text 18 22 "Press Esc to exit"
+poll 10 eval '[[ -n $(trimmed "$(text 2 8 78)") ]]' || fail "the drill shows no line to type"
+line=$(trimmed "$(text 2 8 78)")
+type_text "$line"
+wait_text 2 9 "$line"
+keys x
+wait_text 7 21 "Keys/min: "
+[[ $(text 7 21 72) == *"  Accuracy: 100%  WPM: "* ]] || fail "the score row is \"$(text 7 21 72)\""
+keys Escape
+wait_text 35 10 "Main Menu"
+wait_text 29 22 "D Drill   R Results"
+
+# --- R: the results, any key back to the menu ----------------------------------
+keys r
+wait_text 2 1 "Statistics"
+expect_look 2 1 "93 44 -" "the title (yellow on blue)"
+wait_for "1 lines, ${#line} keys"
+wait_text 2 25 "Press any key to leave."
+keys q
+wait_text 35 10 "Main Menu"
+
+leave_by_exit
+home_dir=$(home tour)
+[[ $(cat "$home_dir/vx.rec") == "1 "* ]] || fail "the record file holds \"$(cat "$home_dir/vx.rec")\""
+[[ ! -s $work/tour/stderr ]] || fail "the tutor wrote to standard error: $(cat "$work/tour/stderr")"
+csv=$(cd "$home_dir" && "$exe" --export csv) || fail "the CSV export failed"
+[[ $(head -1 <<< "$csv") == *",wpm,wpm5,words,"* ]] || fail "the CSV header is \"$(head -1 <<< "$csv")\""
+[[ $(wc -l <<< "$csv") == 2 && $csv == *",drill,"* ]] || fail "the drill line is not the one line kept: $csv"
+
+echo "PASS: the drill and the results from the menu, and back"
