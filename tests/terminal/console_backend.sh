@@ -161,8 +161,15 @@ screen | grep -q "═" && fail "the screen is still drawn in a terminal too smal
 # A key typed while the notice shows is ignored, as the notice says; the
 # next one, with the screen back, is read.
 wait_for "Keys typed now are ignored."
+# The key is known to have reached the demo once it has read one byte more
+# (it reads nothing else meanwhile).
+pid=$(demo_pid)
+bytes_read() { awk '$1 == "rchar:" { print $2 }' "/proc/$pid/io"; }
+read_before=$(bytes_read)
 tm send-keys -t "$current" x
-sleep 0.1
+deadline=$((SECONDS + 5))
+until (($(bytes_read) > read_before)) || ((SECONDS > deadline)); do sleep 0.02; done
+(($(bytes_read) > read_before)) || fail "the demo did not read the key typed under the notice"
 tm resize-window -t "$current" -x 80 -y 25
 wait_for "Keys:"
 [[ $(row 1) == "$frame_top" ]] || fail "the screen did not come back after the resize: $(row 1)"
