@@ -88,9 +88,13 @@ wait_for "typing this time."
 keys x
 wait_text 37 2 "Morvane"
 # The key that ends the last screen, then command lines, more than the
-# tutor reads at once.
+# tutor reads at once. The whole paste stays within one write as the kernel
+# hands it on (2048 bytes): past that, its tail may come only after the
+# tutor has ended, and is then the shell's as any key typed then. The shell
+# runs in $dir.
 filler=""
-for n in {1..40}; do filler+=$(printf 'touch %q/PASTED-%s\r' "$dir" "$n"); done
+for n in {1..40}; do filler+=$(printf 'touch PASTED-%s\r' "$n"); done
+((${#filler} > 256 && ${#filler} < 2047)) || fail "the paste is ${#filler} bytes"
 tm set-buffer -b paste -- "x${filler}" \; paste-buffer -d -b paste -t suspend
 poll 10 shell_screen || fail "the screen was not given back on the pasted Exit"
 # Lines of the paste that reached the shell would run before this one.
