@@ -43,7 +43,10 @@ test-asan: setup
 	@$(TESTS) asan build-asan/logs/ctest.log
 
 # Not part of test: types at the real program in a pseudo-terminal for about
-# two minutes and prints what each key costs (figures also in build-bench/bench.json).
+# two minutes and prints what each key costs (figures also in build-bench/bench.json);
+# then the statistics and the class server (a private PostgreSQL cluster: the
+# report over a million lines, a line's send, forty learners for a minute,
+# typing with and without a server; about eight minutes more).
 bench:
 	@MORVANE_SETUP_EXTRA=libbenchmark-dev scripts/setup.sh
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_WERROR=ON \
@@ -53,6 +56,8 @@ bench:
 	@build-bench/bench/morvane_bench --program build-bench/morvane --json build-bench/bench.json $(BENCH_ARGS)
 	@build-bench/bench/stats_bench $(if $(findstring --strict,$(BENCH_ARGS)),--strict)
 	@build-bench/bench/drill_bench $(if $(findstring --strict,$(BENCH_ARGS)),--strict)
+	@build-bench/bench/server_bench --morvane-bench build-bench/bench/morvane_bench --program build-bench/morvane \
+		$(if $(findstring --strict,$(BENCH_ARGS)),--strict)
 
 # Fuzzing: every target side by side for FUZZ_SECONDS (make fuzz) or
 # FUZZ_SMOKE_SECONDS (make test-fuzz, part of make test); fails on any find.

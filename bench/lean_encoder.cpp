@@ -13,10 +13,7 @@ namespace {
 
 long digits(int n) { return static_cast<long>(std::to_string(n).size()); }
 
-long utf8Length(uint8_t code) {
-  const char32_t u = cp437::toUnicode(code);
-  return u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-}
+long utf8Length(char32_t u) { return u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 ? 3 : 4; }
 
 long moveCost(const leanEncoder::State& s, int x, int y) {
   if (x == s.x && y == s.y) return 0;

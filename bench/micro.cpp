@@ -23,6 +23,7 @@
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"
 #include "keyboard/palms.h"
+#include "keyboard/xkblayouts.h"
 #include "practice/samples.h"
 
 namespace bench {
@@ -181,6 +182,18 @@ std::vector<MicroResult> runMicroBenchmarks(const std::string& templatePath,
       shown = model;
       benchmark::ClobberMemory();
       odd = !odd;
+    }
+  })->MinTime(minSeconds);
+
+  benchmark::RegisterBenchmark(kLayoutBenchmark, [](benchmark::State& state) {
+    for (auto _ : state) {
+      std::string error;
+      const auto layout = layouts::compileLayout({"de", "neo"}, error);
+      if (!layout) {
+        state.SkipWithError(error.c_str());
+        return;
+      }
+      benchmark::DoNotOptimize(layouts::templateText(*layout));
     }
   })->MinTime(minSeconds);
 

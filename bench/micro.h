@@ -16,6 +16,10 @@ struct MicroResult {
   std::string error;  // set when the benchmark could not run
 };
 
+// The micro-benchmark that compiles a layout of the system's XKB data and
+// makes its template, as a start-up with xkb: does.
+inline constexpr const char* kLayoutBenchmark = "compile a keymap and make its template (de(neo))";
+
 // templatePath: a keyboard template; samplePath: a sample file of 1600 lines.
 std::vector<MicroResult> runMicroBenchmarks(const std::string& templatePath,
                                             const std::string& samplePath, double minSeconds);

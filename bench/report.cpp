@@ -17,6 +17,7 @@ constexpr double kIdleMenuMsPerS = 1;
 constexpr double kIdleBlinkMsPerS = 5;
 constexpr double kPeakKb = 8 * 1024;
 constexpr double kStartupMs = 20;
+constexpr double kLayoutMs = 50;
 constexpr size_t kScreenCells = 80 * 25;
 
 const char* const kModes[] = {"sentence", "letter", "text", "course"};
@@ -143,6 +144,10 @@ void judge(Report& r) {
       target("peak resident memory, 1600 lines in 3 modes", peak, "kB", "< 8192", peak < kPeakKb));
   r.targets.push_back(target("start-up to the first frame", r.tutor.firstFrameMs, "ms", "< 20",
                              r.tutor.firstFrameMs < kStartupMs));
+  for (const auto& m : r.micro)
+    if (m.name == kLayoutBenchmark && m.error.empty())
+      r.targets.push_back(target("keymap compiled and its template made", m.nsPerOp / 1e6, "ms",
+                                 "< 50", m.nsPerOp / 1e6 < kLayoutMs));
 
   r.problems.clear();
   for (const auto& p : r.tutor.problems) r.problems.push_back("tutor in the terminal: " + p);

@@ -94,8 +94,10 @@ national and alternative keyboards.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MORVANE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends is computed from the libraries the program is linked with.
+# Depends is computed from the libraries the program is linked with; the
+# XKB data that libxkbcommon compiles the layouts from is no library.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xkb-data")
 # The drill's real words and its letter model come from the system's word
 # lists for the layouts' languages where they are installed.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wbritish, wamerican, wngerman, wfrench")

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <iomanip>
@@ -16,6 +17,7 @@
 
 #include "check.h"
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/scripted.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"
@@ -27,29 +29,68 @@ namespace {
 // structure laid over them.
 struct expectedTable {
   struct key {
-    int16_t row, column, first, second, code;
+    int16_t row, column;
+    int32_t first, second;
+    int16_t code;
   };
   std::array<int16_t, 5> indent{};
   std::vector<key> keys;  // the first 52 keys whose triple was read whole
   std::vector<int16_t> colours;
   std::array<int16_t, 10> fingerColours{11, 11, 11, 11, 11, 11, 11, 11, 11, 11};
+  std::vector<std::array<int32_t, 2>> levels;  // levels 3 and 4 of each key
 };
 
-expectedTable walkTemplate(const std::string& text) {
-  std::vector<int16_t> numbers;
-  {
-    std::istringstream in(text);
-    int v = 0;
-    while (in >> std::setbase(0) >> v) {
-      numbers.push_back(static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF)));
-    }
+// A number as the template writes it: sign and automatic base, or U+ hex.
+struct number {
+  long value;
+  bool codePoint;
+  int16_t low() const { return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF)); }
+  // As a character: U+ a code point; otherwise the low 16 bits, 128..255 in
+  // code page 437, a negative number kept negative.
+  int32_t character() const {
+    if (codePoint) return static_cast<int32_t>(value);
+    const int32_t c = value < 0 ? low() : static_cast<int32_t>(value & 0xFFFF);
+    return c >= 128 && c <= 255 ? static_cast<int32_t>(cp437::toUnicode(static_cast<uint8_t>(c)))
+                                : c;
   }
+};
+
+std::vector<number> numbersOf(const std::string& text) {
+  std::vector<number> numbers;
+  std::istringstream in(text);
+  for (;;) {
+    in >> std::ws;
+    if (in.peek() == 'U') {
+      in.get();
+      if (in.get() != '+') break;
+      std::string hex;
+      while (hex.size() < 7 && std::isxdigit(in.peek())) hex.push_back(static_cast<char>(in.get()));
+      if (hex.empty()) break;
+      const long v = std::strtol(hex.c_str(), nullptr, 16);
+      if (v > 0x10FFFF) break;
+      numbers.push_back({v, true});
+      continue;
+    }
+    int v = 0;
+    if (!(in >> std::setbase(0) >> v)) break;
+    numbers.push_back({v, false});
+  }
+  return numbers;
+}
+
+expectedTable walkTemplate(const std::string& text) {
+  const std::vector<number> numbers = numbersOf(text);
   size_t at = 0;
   // Once a number is missing nothing after it is read.
   bool failed = false;
   auto next = [&](int16_t& destination) {
     if (failed || at >= numbers.size()) return !(failed = true);
-    destination = numbers[at++];
+    destination = numbers[at++].low();
+    return true;
+  };
+  auto nextCharacter = [&](int32_t& destination) {
+    if (failed || at >= numbers.size()) return !(failed = true);
+    destination = numbers[at++].character();
     return true;
   };
 
@@ -59,8 +100,10 @@ expectedTable walkTemplate(const std::string& text) {
     int16_t n = 0;
     next(n);
     for (int16_t i = 1; i <= n && !failed; ++i) {
-      int16_t first = 0, second = 0, code = 0;
-      if (next(first) && next(second) && next(code) && t.keys.size() < size_t{kMaxKeys}) {
+      int32_t first = 0, second = 0;
+      int16_t code = 0;
+      if (nextCharacter(first) && nextCharacter(second) && next(code) &&
+          t.keys.size() < size_t{kMaxKeys}) {
         t.keys.push_back({r, i, first, second, code});
       }
     }
@@ -72,6 +115,17 @@ expectedTable walkTemplate(const std::string& text) {
     }
   }
   for (auto& c : t.fingerColours) next(c);
+  t.levels.assign(t.keys.size(), {0, 0});
+  int16_t n = 0;
+  if (!failed && at < numbers.size() && next(n)) {
+    for (int16_t i = 0; i < n && !failed; ++i) {
+      int16_t key = 0;
+      std::array<int32_t, 2> levels{};
+      if (next(key) && nextCharacter(levels[0]) && nextCharacter(levels[1]) && key >= 1 &&
+          static_cast<size_t>(key) <= t.keys.size())
+        t.levels[static_cast<size_t>(key - 1)] = levels;
+    }
+  }
   return t;
 }
 
@@ -116,8 +170,8 @@ void checkTable(const expectedTable& t) {
 // The entry a lookup must give for each character the template names: the
 // first of the keys' characters equal to it. Characters of 32 and below
 // have no entry, and neither has any character the template does not name.
-std::map<int16_t, int> expectedEntries(const expectedTable& t) {
-  std::map<int16_t, int> entries;
+std::map<int32_t, int> expectedEntries(const expectedTable& t) {
+  std::map<int32_t, int> entries;
   for (size_t k = 0; k < t.keys.size(); ++k) {
     entries.emplace(t.keys[k].first, static_cast<int>(2 * k));
     entries.emplace(t.keys[k].second, static_cast<int>(2 * k + 1));
@@ -125,7 +179,7 @@ std::map<int16_t, int> expectedEntries(const expectedTable& t) {
   return entries;
 }
 
-int expectedEntry(const std::map<int16_t, int>& entries, int16_t ch) {
+int expectedEntry(const std::map<int32_t, int>& entries, int32_t ch) {
   if (ch <= 32) return -1;
   const auto it = entries.find(ch);
   return it == entries.end() ? -1 : it->second;
@@ -137,10 +191,14 @@ std::vector<int16_t> probes(const expectedTable& t) {
   std::vector<int16_t> out;
   for (int c = 0; c < 256; ++c) out.push_back(static_cast<int16_t>(c));
   for (const auto& k : t.keys) {
-    for (int16_t c : {k.first, k.second}) {
-      out.push_back(c);
-      out.push_back(static_cast<int16_t>(c + 1));
-      out.push_back(static_cast<int16_t>(c - 1));
+    for (int32_t c : {k.first, k.second}) {
+      // The console code of the character, where the console has one.
+      const auto code = static_cast<int16_t>(c >= 0 ? cp437::fromUnicode(static_cast<char32_t>(c))
+                                                          .value_or(static_cast<uint8_t>(c & 0xFF))
+                                                    : c);
+      out.push_back(code);
+      out.push_back(static_cast<int16_t>(code + 1));
+      out.push_back(static_cast<int16_t>(code - 1));
     }
   }
   out.push_back(INT16_MIN);
@@ -150,9 +208,11 @@ std::vector<int16_t> probes(const expectedTable& t) {
 }
 
 // The cells any drawing may touch: the key rows of both keyboard origins,
-// and the ten bars of the practice palms standing on row 20.
+// the AltGr note below each, and the ten bars of the practice palms
+// standing on row 20.
 bool mayDraw(int x, int y) {
   if (y == 12 || y == 14 || y == 16 || y == 18 || y == 20) return true;
+  if ((y == 19 && x >= 32 && x < 48) || (y == 21 && x >= 33 && x < 49)) return true;
   constexpr int kBarColumns[] = {2, 4, 6, 8, 10, 71, 73, 75, 77, 79};
   return y >= 15 && y <= 20 &&
          std::find(std::begin(kBarColumns), std::end(kBarColumns), x) != std::end(kBarColumns);
@@ -186,14 +246,25 @@ void checkDrawing(const expectedTable& t) {
   drawn("drawFingers", 0, [&] { palms.drawFingers(); });
 
   const auto entries = expectedEntries(t);
+  // The first key giving a character on level 3, else on level 4.
+  auto levelKey = [&t](int32_t c) {
+    for (size_t level = 0; level < 2; ++level)
+      for (size_t k = 0; k < t.levels.size(); ++k)
+        if (c > 32 && t.levels[k][level] == c) return static_cast<int>(k);
+    return -1;
+  };
   for (const int16_t ch : probes(t)) {
-    const int e = findEntry(ch);
-    const int want = expectedEntry(entries, ch);
-    FUZZ_CHECK(e == want, "findEntry(%d) = %d, template gives %d", ch, e, want);
+    const int32_t c = codePointOf(ch);
+    const int e = findEntry(c);
+    const int want = expectedEntry(entries, c);
+    FUZZ_CHECK(e == want, "findEntry(%d) = %d, template gives %d", c, e, want);
+    const int level = e < 0 ? levelKey(c) : -1;
+    FUZZ_CHECK(e >= 0 || findLevel(c).key == level, "findLevel(%d) = %d, template gives %d", c,
+               findLevel(c).key, level);
 
     const int16_t lit = practiceBoard.litChar();
     drawn("moveLight", ch, [&] { practiceBoard.moveLight(ch); });
-    const int16_t wantLit = (ch > 32 && e >= 0) ? ch : lit;
+    const int16_t wantLit = (ch > 32 && (e >= 0 || level >= 0)) ? ch : lit;
     FUZZ_CHECK(practiceBoard.litChar() == wantLit, "moveLight(%d) left %d lit, not %d", ch,
                practiceBoard.litChar(), wantLit);
 
@@ -202,6 +273,7 @@ void checkDrawing(const expectedTable& t) {
     int16_t wantSelected = selected;
     if (ch == 32) wantSelected = 5;
     if (ch > 32 && e >= 0) wantSelected = keyFinger[static_cast<size_t>(e / 2)];
+    if (ch > 32 && e < 0 && level >= 0) wantSelected = keyFinger[static_cast<size_t>(level)];
     FUZZ_CHECK(palms.selected() == wantSelected, "showFinger(%d) selected %d, not %d", ch,
                palms.selected(), wantSelected);
 

@@ -34,6 +34,16 @@ need_cmd clang++ clang
 need_file libncurses-dev '/usr/include/ncursesw/term.h'
 need_file libgtest-dev '/usr/include/gtest/gtest.h'
 need_file libsqlite3-dev '/usr/include/sqlite3.h'
+need_file libpq-dev '/usr/include/postgresql/libpq-fe.h'
+# The class server's tests run a private PostgreSQL cluster.
+need_file postgresql '/usr/lib/postgresql/*/bin/initdb'
+# Keyboard layouts of the system: the XKB compiler, its registry and the data.
+need_file libxkbcommon-dev '/usr/include/xkbcommon/xkbcommon.h'
+need_file libxkbregistry-dev '/usr/include/xkbcommon/xkbregistry.h'
+need_file xkb-data '/usr/share/X11/xkb/rules/evdev.xml'
+# Word lists for the drill on the Russian and Greek layouts (and their tests).
+need_file hunspell-ru '/usr/share/hunspell/ru_RU.dic'
+need_file hunspell-el '/usr/share/hunspell/el_GR.dic'
 need_file libclang-rt-14-dev '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' \
   '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a'
 # The word lists the drill learns its languages from (the tests use them).

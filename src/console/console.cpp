@@ -1,3 +1,4 @@
+#include "console/charset.h"
 #include "console/console.h"
 
 #include <cstdlib>
@@ -41,7 +42,15 @@ void setAttribute(uint8_t a) { screen().setAttribute(a); }
 uint8_t currentAttribute() { return screen().attribute(); }
 
 void putChar(uint8_t code) {
-  if (screen().put(code)) platform().bell();
+  if (screen().putCodePoint(charset::toCodePoint(code))) platform().bell();
+}
+
+void putGlyph(uint8_t cp437Code) {
+  if (screen().put(cp437Code)) platform().bell();
+}
+
+void putCodePoint(char32_t codePoint) {
+  if (screen().putCodePoint(codePoint)) platform().bell();
 }
 
 void putText(std::string_view text) {

@@ -41,7 +41,14 @@ void setColor(int c);
 void setBackground(int b);
 void setAttribute(uint8_t a);
 uint8_t currentAttribute();
+// Writes one code of the tutor's character set (console/charset.h).
 void putChar(uint8_t code);
+// Writes one of the system's own glyphs by its code page 437 code (the
+// frame, the finger bars), whatever the character set holds.
+void putGlyph(uint8_t cp437Code);
+// Writes one character by its code point (a legend of a layout beyond code
+// page 437).
+void putCodePoint(char32_t codePoint);
 void putText(std::string_view text);
 
 // The plain key read: one code, blocking, no echo (0 starts an extended key).

@@ -49,20 +49,20 @@ void drawBox(int16_t left, int16_t top, int16_t right, int16_t bottom) {
   const CursorGuard keep;
   const unsigned inner = static_cast<uint16_t>(right - left - 1);
   gotoXY(left, top);
-  putChar(201);
-  for (unsigned i = 0; i < inner; ++i) putChar(205);
-  putChar(187);
+  putGlyph(201);
+  for (unsigned i = 0; i < inner; ++i) putGlyph(205);
+  putGlyph(187);
   for (int row = top + 1; row <= bottom - 1; ++row) {
     gotoXY(right, row);
-    putChar(186);
+    putGlyph(186);
   }
   gotoXY(left, bottom);
-  putChar(200);
-  for (unsigned i = 0; i < inner; ++i) putChar(205);
-  putChar(188);
+  putGlyph(200);
+  for (unsigned i = 0; i < inner; ++i) putGlyph(205);
+  putGlyph(188);
   for (int row = top + 1; row <= bottom - 1; ++row) {
     gotoXY(left, row);
-    putChar(186);
+    putGlyph(186);
   }
 }
 

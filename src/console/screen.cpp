@@ -15,9 +15,7 @@ void Screen::gotoXY(int x, int y) {
   y_ = std::clamp(y, 1, kHeight);
 }
 
-void Screen::setColor(int c) {
-  attr_ = static_cast<uint8_t>((attr_ & 0x70) | (c & 0x8F));
-}
+void Screen::setColor(int c) { attr_ = static_cast<uint8_t>((attr_ & 0x70) | (c & 0x8F)); }
 
 void Screen::setBackground(int b) {
   attr_ = static_cast<uint8_t>((attr_ & 0x8F) | ((b & 0x07) << 4));
@@ -29,7 +27,12 @@ void Screen::scrollUp() {
 }
 
 bool Screen::put(uint8_t code) {
-  switch (code) {
+  if (code == 7 || code == 8 || code == 10 || code == 13) return putCodePoint(code);
+  return putCodePoint(cp437::toUnicode(code));
+}
+
+bool Screen::putCodePoint(char32_t codePoint) {
+  switch (codePoint) {
     case 7:
       return true;
     case 8:
@@ -48,7 +51,9 @@ bool Screen::put(uint8_t code) {
     default:
       break;
   }
-  cells_[index(x_, y_)] = Cell{code, attr_};
+  // Any other control code shows its glyph (0 a blank), as on the PC.
+  if (codePoint < 32) codePoint = cp437::toUnicode(static_cast<uint8_t>(codePoint));
+  cells_[index(x_, y_)] = Cell{codePoint, attr_};
   if (++x_ > kWidth) {
     x_ = 1;
     if (++y_ > kHeight) {
@@ -68,8 +73,13 @@ int Screen::write(std::string_view text) {
 std::string Screen::rowText(int y) const {
   std::string s;
   for (int x = 1; x <= kWidth; ++x) {
-    uint8_t c = cell(x, y).ch;
-    s += cp437::glyphUtf8(c == 255 ? ' ' : c);
+    const char32_t c = cell(x, y).ch;
+    // Code 255 (a no-break space) reads as the blank it shows.
+    if (c == U'\u00A0') {
+      s += ' ';
+    } else {
+      cp437::appendUtf8(s, c);
+    }
   }
   return s;
 }

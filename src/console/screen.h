@@ -1,7 +1,9 @@
 #pragma once
-// The 80 x 25 text screen as a plain value: cells of (CP437 code, attribute),
-// the cursor and the current attribute. Every backend shows this one model;
-// it does no input or output of its own.
+// The 80 x 25 text screen as a plain value: cells of (Unicode code point,
+// attribute), the cursor and the current attribute. Every backend shows this
+// one model; it does no input or output of its own. The system's own texts
+// and glyphs (the frame, the finger bars) are written as code page 437 codes
+// and held as the code points of their glyphs.
 
 #include <array>
 #include <cstdint>
@@ -20,7 +22,7 @@ constexpr uint8_t attributeOf(int foreground, int background) {
 inline constexpr uint8_t kPlainAttribute = attributeOf(color::lightGrey, color::black);
 
 struct Cell {
-  uint8_t ch = ' ';
+  char32_t ch = U' ';
   uint8_t attr = kPlainAttribute;
   bool operator==(const Cell&) const = default;
 };
@@ -50,6 +52,9 @@ class Screen {
   // down, 13 to column 1; every other code is written as its glyph, the cursor
   // wrapping after column 80 and the screen scrolling after the last cell.
   bool put(uint8_t code);
+  // Writes one character by its code point, by the same rules (the control
+  // codes below 32 act as put's do; the others are held as their glyphs).
+  bool putCodePoint(char32_t codePoint);
   // Writes each code of a text; returns the number of bells rung.
   int write(std::string_view text);
 

@@ -1,28 +1,88 @@
 #include "keyboard/keytable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <iomanip>
+
+#include "console/charset.h"
+#include "console/cp437.h"
 
 std::array<keyDef, kMaxEntries> keyTable{};
 int16_t entryCount = 0;
 std::array<int16_t, kMaxEntries> keyColor{};
 std::array<int16_t, kMaxKeys> keyFinger{};
 std::array<int16_t, 5> rowIndent{};
+std::array<std::array<int32_t, kLevelsBeyond>, kMaxKeys> keyLevels{};
+bool levelThreeElsewhere = false;
 
 namespace {
 constexpr std::array<int16_t, 10> kStartColors{11, 11, 11, 11, 11, 11, 11, 11, 11, 11};
 constexpr std::array<int16_t, 10> kBarHeights{2, 4, 6, 5, 3, 2, 4, 6, 5, 3};
 
-// One template number into destination: sign and automatic base (0x hex,
-// leading 0 octal), read as a 32-bit value of which the low 16 bits are kept.
-// A number that cannot be read leaves the destination alone, and the stream
-// stays failed so that nothing after it is read either.
-void readValue(std::istream& in, int16_t& destination) {
-  int value = 0;
-  if (in >> std::setbase(0) >> value) {
-    destination = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
+constexpr int32_t kLastCodePoint = 0x10FFFF;
+
+// One template number: sign and automatic base (0x hex, leading 0 octal), or
+// U+ and hex digits. False, with the stream failed, when none can be read;
+// the stream then stays failed so that nothing after it is read either.
+bool readNumber(std::istream& in, long& value, bool& codePoint) {
+  codePoint = false;
+  in >> std::ws;
+  if (in.peek() == 'U') {
+    in.get();
+    int digits = 0;
+    long v = 0;
+    if (in.peek() == '+') {
+      in.get();
+      while (digits < 7 && std::isxdigit(in.peek())) {
+        const int c = in.get();
+        v = v * 16 + (std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
+        ++digits;
+      }
+    }
+    if (digits == 0 || v > kLastCodePoint) {
+      in.setstate(std::ios_base::failbit);
+      return false;
+    }
+    value = v;
+    codePoint = true;
+    return true;
   }
+  int number = 0;
+  if (!(in >> std::setbase(0) >> number)) return false;
+  value = number;
+  return true;
+}
+
+// A number that is not a character: its low 16 bits are kept.
+void readValue(std::istream& in, int16_t& destination) {
+  long value = 0;
+  bool codePoint = false;
+  if (readNumber(in, value, codePoint))
+    destination = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
+}
+
+// A character number: its low 16 bits as for every other value, 0..255 a
+// code page 437 code and 256 up a code point; U+ gives any code point. A
+// negative number stays the negative 16-bit value, which no lookup finds.
+void readCharacter(std::istream& in, int32_t& destination) {
+  long value = 0;
+  bool codePoint = false;
+  if (!readNumber(in, value, codePoint)) return;
+  if (!codePoint) {
+    value =
+        value < 0 ? static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF)) : value & 0xFFFF;
+    if (value >= 128 && value <= 255)
+      value = static_cast<long>(cp437::toUnicode(static_cast<uint8_t>(value)));
+  }
+  destination = static_cast<int32_t>(value);
+}
+
+// True when the template goes on after what was read (the optional levels).
+bool more(std::istream& in) {
+  if (!in) return false;
+  in >> std::ws;
+  return !in.eof();
 }
 
 // A value read only to keep the rest of the template lined up.
@@ -55,8 +115,8 @@ void loadTemplate(std::istream& in) {
       keyDef& second = keyTable[e + 1];
       first.row = second.row = r;
       first.column = second.column = i;
-      readValue(in, first.character);
-      readValue(in, second.character);
+      readCharacter(in, first.character);
+      readCharacter(in, second.character);
       int16_t fingerCode = 0;
       readValue(in, fingerCode);
       // Only a key whose whole triple was read counts; a key cut short by
@@ -86,10 +146,38 @@ void loadTemplate(std::istream& in) {
   for (auto& c : fingerColor) readValue(in, c);
 
   entryCount = static_cast<int16_t>(e);
+  // Every character of the keyboard gets a code of the tutor's character
+  // set, the legends first.
+  std::u32string characters;
+  for (size_t i = 0; i < e; ++i)
+    if (keyTable[i].character > 32) characters.push_back(static_cast<char32_t>(keyTable[i].character));
+
+  if (more(in)) {
+    int16_t n = 0;
+    readValue(in, n);
+    for (int16_t i = 0; i < n && in; ++i) {
+      int16_t number = 0;
+      std::array<int32_t, kLevelsBeyond> levels{};
+      readValue(in, number);
+      for (auto& c : levels) readCharacter(in, c);
+      if (!in) break;
+      if (number >= 1 && number <= static_cast<int>(k))
+        keyLevels[static_cast<size_t>(number - 1)] = levels;
+    }
+    if (more(in)) {
+      int16_t elsewhere = 0;
+      readValue(in, elsewhere);
+      levelThreeElsewhere = elsewhere == 1;
+    }
+  }
+  for (size_t level = 0; level < kLevelsBeyond; ++level)
+    for (size_t key = 0; key < k; ++key)
+      if (keyLevels[key][level] > 32) characters.push_back(static_cast<char32_t>(keyLevels[key][level]));
+  charset::makeRoomFor(characters);
   in.flags(oldFlags);
 }
 
-int findEntry(int16_t ch) {
+int findEntry(int32_t ch) {
   if (ch <= 32) return -1;
   const int count = std::min<int>(entryCount, kMaxEntries);
   for (int e = 0; e < count; ++e) {
@@ -98,7 +186,25 @@ int findEntry(int16_t ch) {
   return -1;
 }
 
+LevelKey findLevel(int32_t ch) {
+  if (ch <= 32) return {};
+  const int keys = std::min<int>(entryCount, kMaxEntries) / 2;
+  for (size_t level = 0; level < kLevelsBeyond; ++level)
+    for (int k = 0; k < keys; ++k)
+      if (keyLevels[static_cast<size_t>(k)][level] == ch) return {k, static_cast<int>(level) + 3};
+  return {};
+}
+
+int32_t codePointOf(int16_t consoleCode) {
+  if (consoleCode >= 128 && consoleCode <= 255)
+    return static_cast<int32_t>(charset::toCodePoint(static_cast<uint8_t>(consoleCode)));
+  return consoleCode;
+}
+
 void resetKeyTable() {
+  charset::reset();
+  for (auto& levels : keyLevels) levels.fill(0);
+  levelThreeElsewhere = false;
   keyTable.fill(keyDef{});
   entryCount = 0;
   keyColor.fill(0);

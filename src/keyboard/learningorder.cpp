@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "console/charset.h"
 #include "keyboard/keytable.h"
 
 namespace {
@@ -13,12 +15,7 @@ namespace {
 constexpr int kRows = 4;
 constexpr int kPreferredHome = 3;
 
-// Letters of the console's character set: the Latin alphabet and the
-// accented and national letters of code page 437.
-bool isLetter(int16_t ch) {
-  if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) return true;
-  return (ch >= 128 && ch <= 154) || (ch >= 160 && ch <= 165) || ch == 225;
-}
+bool isLetter(int32_t ch) { return ch > 0 && charset::isLetter(static_cast<char32_t>(ch)); }
 
 bool leftHand(int finger) { return finger <= 4; }
 
@@ -87,7 +84,7 @@ int homeRow() {
   return best;
 }
 
-std::string learningOrder() {
+std::u32string learningOrderOfCodePoints() {
   std::vector<KeyPlace> keys = keysOfTable();
   if (keys.empty()) return {};
   measureReach(keys);
@@ -113,18 +110,34 @@ std::string learningOrder() {
     return rankOf(a) < rankOf(b);
   });
 
-  std::string order;
-  auto add = [&order](int16_t ch) {
-    if (ch <= 32 || ch > 255) return;
-    const char c = static_cast<char>(static_cast<uint8_t>(ch));
-    if (order.find(c) == std::string::npos) order.push_back(c);
+  std::u32string order;
+  auto add = [&order](int32_t ch) {
+    if (ch <= 32) return;
+    const auto c = static_cast<char32_t>(ch);
+    if (order.find(c) == std::u32string::npos) order.push_back(c);
   };
   for (const KeyPlace& key : keys) add(keyTable[static_cast<size_t>(2 * key.key)].character);
   for (bool letters : {true, false})
     for (const KeyPlace& key : keys) {
-      const int16_t ch = keyTable[static_cast<size_t>(2 * key.key + 1)].character;
+      const int32_t ch = keyTable[static_cast<size_t>(2 * key.key + 1)].character;
       if (isLetter(ch) == letters) add(ch);
     }
+  // Levels 3 and 4 last, in the same key order.
+  for (size_t level = 0; level < kLevelsBeyond; ++level)
+    for (const KeyPlace& key : keys) add(keyLevels[static_cast<size_t>(key.key)][level]);
+  return order;
+}
+
+std::string learningOrder() {
+  // The console's character set: a character it lacks cannot be shown, so
+  // it is not practised.
+  std::string order;
+  for (const char32_t ch : learningOrderOfCodePoints()) {
+    const std::optional<uint8_t> code = charset::fromCodePoint(ch);
+    if (!code || *code <= 32) continue;
+    const char c = static_cast<char>(*code);
+    if (order.find(c) == std::string::npos) order.push_back(c);
+  }
   return order;
 }
 
@@ -145,21 +158,24 @@ double reachWeight(const KeyPlace& key, int home) {
 }  // namespace
 
 bool isVowel(uint8_t ch) {
-  // Code page 437: the accented a, e, i, o, u and y in both cases, and the
-  // ligatures and the Scandinavian o.
-  static const std::string_view kVowels =
-      "aeiouyAEIOUY\x81\x82\x83\x84\x85\x86\x88\x89\x8a\x8b\x8c\x8d\x8e\x8f\x90"
-      "\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9a\xa0\xa1\xa2\xa3";
-  return ch != 0 && kVowels.find(static_cast<char>(ch)) != std::string_view::npos;
+  // The vowels of the Latin alphabet with their accents, the ligatures and
+  // the Scandinavian o, and the Greek and Cyrillic vowels, in either case.
+  static constexpr std::u32string_view kVowels =
+      U"aeiouyàáâãäåæèéêëìíîïòóôõöøùúûüýÿąęœ"
+      U"αεηιουωάέήίόύώϊϋ"
+      U"аеёиоуыэюяєіїў";
+  const char32_t c = charset::lowerCase(charset::toCodePoint(ch));
+  return ch != 0 && kVowels.find(c) != std::u32string_view::npos;
 }
 
 uint8_t unshiftedOf(uint8_t ch) {
+  const auto wanted = static_cast<int32_t>(charset::toCodePoint(ch));
   const int count = std::min<int>(entryCount, kMaxEntries) / 2;
   for (int k = 0; k < count; ++k) {
-    const int16_t shifted = keyTable[static_cast<size_t>(2 * k + 1)].character;
-    const int16_t plain = keyTable[static_cast<size_t>(2 * k)].character;
-    if (shifted == ch && plain > 32 && plain <= 255 && plain != ch)
-      return static_cast<uint8_t>(plain);
+    const int32_t shifted = keyTable[static_cast<size_t>(2 * k + 1)].character;
+    const int32_t plain = keyTable[static_cast<size_t>(2 * k)].character;
+    if (shifted == wanted && plain > 32 && plain != wanted)
+      if (const std::optional<uint8_t> code = charset::fromCodePoint(static_cast<char32_t>(plain))) return *code;
   }
   return 0;
 }
@@ -175,9 +191,11 @@ std::string frequencyOrder(const std::array<double, 256>& letterWeight, size_t f
   };
   std::vector<Scored> letters;
   for (const KeyPlace& key : keys) {
-    const int16_t ch = keyTable[static_cast<size_t>(2 * key.key)].character;
-    if (!isLetter(ch) || ch > 255) continue;
-    const auto c = static_cast<uint8_t>(ch);
+    const int32_t ch = keyTable[static_cast<size_t>(2 * key.key)].character;
+    if (!isLetter(ch)) continue;
+    const std::optional<uint8_t> code = charset::fromCodePoint(static_cast<char32_t>(ch));
+    if (!code) continue;
+    const uint8_t c = *code;
     const double weight = letterWeight[c];
     if (weight <= 0) continue;
     if (std::any_of(letters.begin(), letters.end(),

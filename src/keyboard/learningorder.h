@@ -16,8 +16,7 @@
 // row 3 (3, 2, 4, 1). 0 when the table holds no keys.
 int homeRow();
 
-// Every character of the key table above 32, once, in learning order
-// (character codes as bytes):
+// Every character of the key table above 32, once, in learning order:
 // - the first characters of the keys, row by row: the home row, the row
 //   above it, the row below it, the digit row (row 1), then any row left,
 //   nearest the home row first;
@@ -30,6 +29,10 @@ int homeRow();
 // - then the second characters of the keys in the same key order, the
 //   capitals first, then the shifted symbols.
 // A character on two keys comes where its first key comes.
+std::u32string learningOrderOfCodePoints();
+
+// The same order in the tutor's character set (console/charset.h), which
+// has a code for every character of the keyboard.
 std::string learningOrder();
 
 // The adaptive drill's order, for text in a language whose letters occur

@@ -24,7 +24,7 @@ void finger::paint(int colour) {
   setColor(colour);
   for (int k = 1; k <= height_; ++k) {
     gotoXY(x_, bottom_ - k + 1);
-    putChar(kBarGlyph);
+    putGlyph(kBarGlyph);
   }
 }
 
@@ -64,8 +64,13 @@ void bipalm::dropFinger() {
 void bipalm::showFinger(int16_t ch) {
   const CursorGuard keep;
   if (ch > 32) {
-    const int e = findEntry(ch);
-    if (e >= 0) selectFinger(keyFinger[static_cast<size_t>(e / 2)]);
+    const int32_t c = codePointOf(ch);
+    const int e = findEntry(c);
+    if (e >= 0) {
+      selectFinger(keyFinger[static_cast<size_t>(e / 2)]);
+    } else if (const LevelKey at = findLevel(c); at.key >= 0) {
+      selectFinger(keyFinger[static_cast<size_t>(at.key)]);
+    }
   } else if (ch == 32) {
     selectFinger(kRightThumb);
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 
+#include "console/charset.h"
 #include "console/cp437.h"
 
 namespace {
@@ -245,14 +246,16 @@ Course makeCourse(std::string_view order, const std::vector<std::string>& sample
 std::string courseText(const Course& c) {
   std::string text;
   for (const std::string& line : c.lines) {
-    // Printable ASCII stays as it is; the letters of other layouts (ä, é)
+    // Printable ASCII stays as it is; the letters of other layouts (ä, é, ж)
     // go out in UTF-8, which the line store reads back to the same codes.
     for (char ch : line) {
       const auto code = static_cast<uint8_t>(ch);
       if (code >= 32 && code < 127) {
         text.push_back(ch);
-      } else {
+      } else if (code < 32) {
         text += cp437::glyphUtf8(code);
+      } else {
+        cp437::appendUtf8(text, charset::toCodePoint(code));
       }
     }
     text.push_back('\n');

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "console/charset.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
@@ -19,6 +20,17 @@ constexpr int kKeysColor = color::cyan;
 // The keys row holds this many characters after "Keys: "; a longer list
 // ends in the count of the keys left out.
 constexpr size_t kKeysWidth = 70;
+// The statistics keep code points; the drill's tables are by the tutor's
+// codes. A character expected that this keyboard lacks is no key's; a key
+// struck that it lacks is a wrong one.
+std::vector<stats::KeyStrike> inCharset(std::vector<stats::KeyStrike> strikes) {
+  for (stats::KeyStrike& s : strikes) {
+    s.expected = charset::fromCodePoint(s.expected).value_or(0);
+    s.typed = charset::fromCodePoint(s.typed).value_or(127);
+  }
+  return strikes;
+}
+
 }  // namespace
 
 DrillPractice::DrillPractice(const stats::StrikeReader& strikes, std::istream& text,
@@ -60,7 +72,7 @@ void DrillPractice::showPlan(const KeyFigureTable& figures, const PairFigureTabl
 
 int16_t DrillPractice::nextSample() {
   // Keys brought in during this run stay in, whatever their figures do.
-  const DrillStep next = planNextLine(order_, strikes_.recentStrikes(drill::kStrikeHistory), target_,
+  const DrillStep next = planNextLine(order_, inCharset(strikes_.recentStrikes(drill::kStrikeHistory)), target_,
                                       plan_.included);
   plan_ = next.plan;
   showPlan(next.keys, next.pairs);

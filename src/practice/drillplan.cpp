@@ -5,6 +5,7 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "console/charset.h"
 #include "console/console.h"
 #include "keyboard/learningorder.h"
 
@@ -48,10 +49,7 @@ size_t pickWeighted(const std::vector<FittingWord>& words) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isLetterCode(uint8_t c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-  return (c >= 128 && c <= 154) || (c >= 160 && c <= 165) || c == 225;
-}
+bool isLetterCode(uint8_t c) { return charset::isLetter(charset::toCodePoint(c)); }
 
 class LineMaker {
  public:

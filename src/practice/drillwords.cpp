@@ -5,16 +5,12 @@
 #include <optional>
 #include <utility>
 
-#include "console/cp437.h"
+#include "console/charset.h"
 
 namespace {
 
-// Letters of the console's character set: the Latin alphabet and the
-// accented and national letters of code page 437.
-bool isLetter(uint8_t c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-  return (c >= 128 && c <= 154) || (c >= 160 && c <= 165) || c == 225;
-}
+// Letters of the tutor's character set, in any script.
+bool isLetter(uint8_t c) { return charset::isLetter(charset::toCodePoint(c)); }
 
 // The line as UTF-8 in the console's character set; nothing when it is not
 // well-formed UTF-8 or holds a character the console lacks.
@@ -36,7 +32,7 @@ std::optional<std::string> fromUtf8(std::string_view line) {
         cp = (cp << 6) | (next & 0x3F);
       }
     }
-    const auto code = cp437::fromUnicode(cp);
+    const auto code = charset::fromCodePoint(cp);
     if (!code) return std::nullopt;
     out.push_back(static_cast<char>(*code));
     i += length;
@@ -48,7 +44,7 @@ std::optional<std::string> fromUtf8(std::string_view line) {
 std::optional<std::string> fromLatin1(std::string_view line) {
   std::string out;
   for (char c : line) {
-    const auto code = cp437::fromUnicode(static_cast<uint8_t>(c));
+    const auto code = charset::fromCodePoint(static_cast<uint8_t>(c));
     if (!code) return std::nullopt;
     out.push_back(static_cast<char>(*code));
   }

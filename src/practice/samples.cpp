@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/charset.h"
 #include "console/cp437.h"
 #include "console/utf8.h"
 
@@ -49,7 +50,7 @@ RawText readText(std::istream& in) {
   return raw;
 }
 
-// The text in CP437 when it is UTF-8 with characters beyond ASCII (as a
+// The text in the tutor's character set when it is UTF-8 with characters beyond ASCII (as a
 // modern editor saves it); nothing when it is to be taken byte for byte.
 // A text cut short by the read limit may end inside a character, which is
 // dropped: it lies beyond the last sample anyway.
@@ -77,11 +78,16 @@ std::optional<std::string> fromUtf8(std::string_view text, bool cut) {
       converted += typed;
       continue;
     }
-    // A character CP437 cannot show becomes a question mark, which can be typed; so does the
-    // glyph of a code that the screen takes as a move (bell, backspace, line feed, return).
-    const uint8_t code = cp437::fromUnicode(d->codePoint).value_or('?');
-    const bool move = d->codePoint >= 0x80 && (code == 7 || code == 8 || code == 10 || code == 13);
-    converted.push_back(static_cast<char>(move ? '?' : code));
+    // A character the character set lacks becomes a question mark, which can be typed; so does
+    // the glyph of a code that the screen takes as a move (bell, backspace, line feed, return).
+    std::optional<uint8_t> code = charset::fromCodePoint(d->codePoint);
+    // ΐ without its tonos is ϊ, which may lack a key too: then ι.
+    for (char32_t plain = charset::withoutTonos(d->codePoint); !code && plain != 0;
+         plain = charset::withoutTonos(plain))
+      code = charset::fromCodePoint(plain);
+    const bool move =
+        d->codePoint >= 0x80 && code && (*code == 7 || *code == 8 || *code == 10 || *code == 13);
+    converted.push_back(static_cast<char>(move || !code ? '?' : *code));
   }
   return converted;
 }
@@ -96,8 +102,17 @@ int16_t sampleStore::loadSamples() {
   source_->clear();
   source_->seekg(0);
 
-  const RawText raw = readText(*source_);
+  RawText raw = readText(*source_);
   const std::optional<std::string> converted = fromUtf8(raw.bytes, raw.cut);
+  if (!converted) {
+    // Bytes beyond ASCII are code page 437, which the character set holds
+    // unless a keyboard took their codes.
+    for (char& c : raw.bytes) {
+      const auto byte = static_cast<uint8_t>(c);
+      if (byte >= 128)
+        c = static_cast<char>(charset::fromCodePoint(cp437::toUnicode(byte)).value_or('?'));
+    }
+  }
   const std::string_view text = converted ? std::string_view(*converted) : raw.bytes;
 
   // Pieces of at most 78 characters, each ending at a line feed (taken, not

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "console/charset.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
@@ -129,8 +130,8 @@ TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& ti
       marks_[p] = right ? kRight : kWrong;
       const bool first = strikes_.empty();
       if (strikes_.size() < kMaxStrikes) {
-        strikes_.push_back({static_cast<uint8_t>(expected), static_cast<uint8_t>(key),
-                            first ? 0u : now - keyBefore});
+        strikes_.push_back({charset::toCodePoint(static_cast<uint8_t>(expected)),
+                            charset::toCodePoint(static_cast<uint8_t>(key)), first ? 0u : now - keyBefore});
       }
       timing.start();
       if (first && !lineTimed) {

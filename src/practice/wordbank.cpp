@@ -2,15 +2,16 @@
 
 #include <algorithm>
 
+#include "console/charset.h"
+
 namespace {
 
 bool isWordCharacter(uint8_t c) { return c > 32; }
 
-// Letters and digits of the console's character set: what is left of a word
+// Letters and digits of the tutor's character set: what is left of a word
 // once the punctuation around it is taken off.
 bool isAlphanumeric(uint8_t c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return (c >= 128 && c <= 154) || (c >= 160 && c <= 165) || c == 225;
+  return (c >= '0' && c <= '9') || charset::isLetter(charset::toCodePoint(c));
 }
 
 std::string core(const std::string& word) {

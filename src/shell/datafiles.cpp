@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "console/helpers.h"
 #include "console/printable.h"
 #include "keyboard/keytable.h"
+#include "shell/layoutcommands.h"
 
 namespace {
 
@@ -63,13 +65,14 @@ TemplateLoad loadKeyTemplate(const std::string& name, const std::string& path) {
   static constexpr std::string_view kStart = "Error: ";
   static constexpr std::string_view kEnd = " can not open keyboard template --Quit now";
   TemplateLoad load;
-  std::ifstream in;
-  if (!openInput(in, path)) {
+  // A file of that name, else a layout of the system ("system", "xkb:...").
+  const std::unique_ptr<std::istream> in = openKeyTemplate(path, name);
+  if (!in) {
     load.screenText = std::string(kStart) + name + std::string(kEnd);
     load.message = std::string(kStart) + printable(name) + std::string(kEnd);
     return load;
   }
-  loadTemplate(in);
+  loadTemplate(*in);
   load.loaded = true;
   return load;
 }

@@ -29,7 +29,9 @@ struct TemplateLoad {
 };
 
 // Fills the key table from the template named (looked up as findDataFile
-// does), or from the file at path with name used in the words.
+// does), or from the file at path with name used in the words; a name of no
+// file that names a layout of the system ("system", "xkb:de(neo)") gives
+// that layout's template (see shell/layoutcommands.h).
 TemplateLoad loadKeyTemplate(const std::string& name);
 TemplateLoad loadKeyTemplate(const std::string& name, const std::string& path);
 

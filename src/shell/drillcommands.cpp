@@ -16,6 +16,7 @@
 #include "practice/samples.h"
 #include "practice/typing.h"
 #include "shell/datafiles.h"
+#include "shell/layoutcommands.h"
 #include "shell/program.h"
 #include "shell/tutor.h"
 
@@ -45,8 +46,12 @@ std::string wordListFor(const std::string& templateFile) {
 }  // namespace
 
 void prepareDrill(Session& session, DrillPractice& drill) {
-  // Without the word list the drill makes do with the sample's words.
-  if (const std::string list = wordListFor(session.files().templ); !list.empty()) {
+  // Without the word list the drill makes do with the sample's words. A
+  // layout of the system takes the hunspell dictionary of its language.
+  if (std::vector<std::string> dictionary = layoutWords(session.files().templ, DrillWords::kListLimit);
+      !dictionary.empty()) {
+    drill.setWordList(std::move(dictionary));
+  } else if (const std::string list = wordListFor(session.files().templ); !list.empty()) {
     std::ifstream words(list);
     if (words) drill.setWordList(readWordList(words));
   }
@@ -81,13 +86,16 @@ void practiseDrill(Session& session, unsigned targetWpm, const stats::StrikeRead
 }
 
 ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm,
-                       int goalMinutes) {
+                       int goalMinutes, const stats::ServerOptions& server) {
   // The statistics of the record: read for every line, and every drill line
   // stored in them as the tutor stores its lines.
-  return runInSession(positional, [&](Session& session) {
-    session.keepGoal(goalMinutes);
-    practiseDrill(session, targetWpm, session.statistics());
-  });
+  return runInSession(
+      positional,
+      [&](Session& session) {
+        session.keepGoal(goalMinutes);
+        practiseDrill(session, targetWpm, session.statistics());
+      },
+      server);
 }
 
 int runMakeCourse(const std::vector<std::string>& positional) {

@@ -6,6 +6,7 @@
 
 #include "practice/drill.h"
 #include "shell/session.h"
+#include "stats/serverlink.h"
 #include "stats/stats.h"
 
 // morvane --drill [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]: straight
@@ -13,9 +14,9 @@
 // demonstration and no opening time report, and out through the record, the
 // time spent and the closing screens. The statuses are those of runTutor.
 // A goal given (goalMinutes not 0) is kept first; row 7 shows the day's
-// practice against it.
+// practice against it. With a server given, every line is also sent there.
 ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm,
-                       int goalMinutes = 0);
+                       int goalMinutes = 0, const stats::ServerOptions& server = {});
 
 // What the session gives a drill before its first loadSamples, wherever it
 // is started: the word list of the template's language, and row 7's goal and

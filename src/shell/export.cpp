@@ -41,15 +41,11 @@ std::string isoTime(int64_t utc) {
   return stats::dateText(day) + clock;
 }
 
-// A character of the console (code page 437) as UTF-8. Nothing expected
-// (past the end of an empty line) is left out.
-void appendCharacter(std::string& out, uint8_t code) {
-  if (code == 0) return;
-  if (code < 128) {
-    out += static_cast<char>(code);
-    return;
-  }
-  out += cp437::glyphUtf8(code);
+// A character of a strike as UTF-8. Nothing expected (past the end of an
+// empty line) is left out.
+void appendCharacter(std::string& out, char32_t codePoint) {
+  if (codePoint == 0) return;
+  cp437::appendUtf8(out, codePoint);
 }
 
 struct StrikeTexts {
@@ -178,12 +174,14 @@ std::string csvHeader() {
          "expected,typed,ms\n";
 }
 
-std::string csvRow(const stats::StoredLine& line) {
-  const stats::LineRecord& r = line.line;
+namespace {
+
+// The columns from `line` on; `id` already in its CSV or JSON form.
+std::string csvColumns(const std::string& id, const stats::LineRecord& r) {
   const StrikeTexts t = textsOf(r);
   const Figures f = figuresOf(r);
   std::string out;
-  out += std::to_string(line.id) + ',' + isoTime(r.whenUtc) + ',' + csvField(r.mode) + ',';
+  out += id + ',' + isoTime(r.whenUtc) + ',' + csvField(r.mode) + ',';
   out += std::to_string(r.courseLine) + ',' + std::to_string(f.keys) + ',' + std::to_string(f.errors) + ',';
   out += seconds(r.seconds) + ',' + number(f.keysPerMinute) + ',' + std::to_string(f.accuracy) + ',';
   out += number(f.wordsPerMinute) + ',' + std::to_string(r.words) + ',' + endName(r.end) + ',';
@@ -191,11 +189,10 @@ std::string csvRow(const stats::StoredLine& line) {
   return out;
 }
 
-std::string jsonRow(const stats::StoredLine& line) {
-  const stats::LineRecord& r = line.line;
+std::string jsonMembers(const std::string& id, const stats::LineRecord& r) {
   const Figures f = figuresOf(r);
   const std::string when = isoTime(r.whenUtc);
-  std::string out = "{\"line\":" + std::to_string(line.id);
+  std::string out = "\"line\":" + id;
   out += ",\"when\":" + (when.empty() ? std::string("null") : jsonString(when));
   out += ",\"mode\":" + jsonString(r.mode);
   out += ",\"course_line\":" + std::to_string(r.courseLine);
@@ -217,7 +214,36 @@ std::string jsonRow(const stats::StoredLine& line) {
     first = false;
     out += "{\"expected\":" + jsonString(e) + ",\"typed\":" + jsonString(t) + ",\"ms\":" + std::to_string(k.ms) + "}";
   }
-  return out + "]}\n";
+  return out + "]";
+}
+
+}  // namespace
+
+std::string csvRow(const stats::StoredLine& line) { return csvColumns(std::to_string(line.id), line.line); }
+
+std::string jsonRow(const stats::StoredLine& line) {
+  std::string out = "{";
+  out += jsonMembers(std::to_string(line.id), line.line);
+  return out + "}\n";
+}
+
+std::string csvServerHeader() {
+  std::string out = "learner,class,";
+  return out + csvHeader();
+}
+
+std::string csvServerRow(const stats::ServerLine& line) {
+  return csvField(line.learner) + ',' + csvField(line.className) + ',' + csvColumns(line.id, line.line);
+}
+
+std::string jsonServerRow(const stats::ServerLine& line) {
+  std::string out = "{\"learner\":";
+  out += jsonString(line.learner);
+  out += ",\"class\":";
+  out += jsonString(line.className);
+  out += ',';
+  out += jsonMembers(jsonString(line.id), line.line);
+  return out + "}\n";
 }
 
 namespace {
@@ -306,4 +332,36 @@ int runExport(const std::string& format, const std::vector<std::string>& positio
     return 1;
   }
   return out.deliver();
+}
+
+int runServerExport(const std::string& format, const std::string& conninfo) {
+  stats::PgConnection server;
+  if (!server.connect(conninfo)) {
+    std::cerr << "morvane: can not reach the class server (" << stats::shownConninfo(conninfo)
+              << "): " << server.error() << "\n";
+    return 1;
+  }
+  const bool csv = format == "csv";
+  std::string out = csv ? csvServerHeader() : std::string();
+  int status = 0;
+  std::string error;
+  const bool read = stats::forEachServerLine(
+      server,
+      [&](const stats::ServerLine& line) {
+        out += csv ? csvServerRow(line) : jsonServerRow(line);
+        if (out.size() >= kChunk) {
+          status = writeStandardOutput(out);
+          out.clear();
+        }
+        return status == 0;
+      },
+      error);
+  if (status != 0) return status;
+  if (writeStandardOutput(out) != 0) return 1;
+  if (!read) {
+    std::cerr << "morvane: can not read the class server (" << stats::shownConninfo(conninfo) << "): " << error
+              << "\n";
+    return 1;
+  }
+  return 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "stats/classreport.h"
 #include "stats/store.h"
 
 // The CSV header row and one line's row (each ending in CR LF, as CSV has it).
@@ -17,3 +18,13 @@ std::string jsonRow(const stats::StoredLine& line);
 // record. 0 when written; 1, with a message on standard error, when there is
 // no database, it cannot be read or standard output cannot be written.
 int runExport(const std::string& format, const std::vector<std::string>& positional);
+
+// The same for the lines on a class server, the columns `learner` and
+// `class` first: the role's own lines for a learner, everyone's for a
+// teacher (row-level security decides).
+std::string csvServerHeader();
+std::string csvServerRow(const stats::ServerLine& line);
+std::string jsonServerRow(const stats::ServerLine& line);
+
+// morvane --export FORMAT --server CONNINFO: every line the role may read.
+int runServerExport(const std::string& format, const std::string& conninfo);

@@ -3,10 +3,12 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "console/console.h"
 #include "console/printable.h"
+#include "shell/layoutcommands.h"
 #include "shell/program.h"
 #include "terminal/terminal.h"
 
@@ -45,6 +47,11 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   const CommandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   console::setQuiet(cl.quiet);
+  // A layout that cannot be had is refused before the terminal is taken.
+  if (const std::optional<std::string> refusal = layoutRefusal(cl)) {
+    std::cerr << *refusal << "\n";
+    return 1;
+  }
   if (!takesConsole(cl)) return runPlain(cl);
   return onTerminal(cl, [&] { return runOnConsole(cl); });
 }

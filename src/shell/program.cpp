@@ -13,7 +13,10 @@
 
 #include "console/printable.h"
 #include "shell/drillcommands.h"
+#include "shell/classscreen.h"
 #include "shell/export.h"
+#include "shell/layoutcommands.h"
+#include "shell/servercommands.h"
 #include "shell/statsscreen.h"
 #include "shell/tutor.h"
 #include "stats/goal.h"
@@ -33,21 +36,35 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {nullptr, no_argument, CommandLine::Tutor,
-     [](const CommandLine& cl) { return runTutor(cl.positional, cl.goalMinutes); }, nullptr},
+     [](const CommandLine& cl) { return runTutor(cl.positional, cl.goalMinutes, cl.server); }, nullptr},
     {"stats", no_argument, CommandLine::Stats,
      [](const CommandLine& cl) { return runStatsScreen(cl.positional); }, nullptr},
     {"export", required_argument, CommandLine::Export, nullptr,
-     [](const CommandLine& cl) { return runExport(cl.exportFormat, cl.positional); }},
+     [](const CommandLine& cl) {
+       return cl.server.given() ? runServerExport(cl.exportFormat, cl.server.conninfo)
+                                : runExport(cl.exportFormat, cl.positional);
+     }},
     {"drill", no_argument, CommandLine::Drill,
-     [](const CommandLine& cl) { return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes); },
+     [](const CommandLine& cl) { return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes, cl.server); },
      nullptr},
     {"make-course", no_argument, CommandLine::MakeCourse, nullptr,
      [](const CommandLine& cl) { return runMakeCourse(cl.positional); }},
+    {"server-setup", no_argument, CommandLine::ServerSetup, nullptr,
+     [](const CommandLine& cl) { return runServerSetup(cl.server.conninfo); }},
+    {"class-report", no_argument, CommandLine::ClassReport,
+     [](const CommandLine& cl) { return runClassReport(cl.server.conninfo, cl.server.className); }, nullptr},
+    {"list-layouts", no_argument, CommandLine::ListLayouts, nullptr,
+     [](const CommandLine&) { return runListLayouts(); }},
+    {"make-template", required_argument, CommandLine::MakeTemplate, nullptr,
+     [](const CommandLine& cl) { return runMakeTemplate(cl.layoutName); }},
 };
 
 // The options that are not commands; a command's option has the value
 // kCommandBase + its place in kCommands.
-enum LongOnly { optQuiet = 256, optNoBlink, optTargetWpm, optGoal, kCommandBase = 512 };
+enum LongOnly { optQuiet = 256, optNoBlink, optTargetWpm, optGoal, optServer, optClass, kCommandBase = 512 };
+
+// The longest class name, in bytes.
+constexpr size_t kClassNameLimit = 64;
 
 std::vector<option> longOptions() {
   std::vector<option> options = {
@@ -56,6 +73,8 @@ std::vector<option> longOptions() {
       {"quiet", no_argument, nullptr, optQuiet},
       {"no-blink", no_argument, nullptr, optNoBlink},
       {"target-wpm", required_argument, nullptr, optTargetWpm},
+      {"server", required_argument, nullptr, optServer},
+      {"class", required_argument, nullptr, optClass},
       {"goal", required_argument, nullptr, optGoal},
   };
   for (size_t i = 0; i < std::size(kCommands); ++i)
@@ -120,6 +139,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         if (cl.exportFormat != "csv" && cl.exportFormat != "json")
           return failure("morvane: --export takes csv or json, not '" + printable(cl.exportFormat) + "'");
       }
+      if (cl.action == CommandLine::MakeTemplate) cl.layoutName = optarg;
       continue;
     }
     switch (c) {
@@ -135,6 +155,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
           return failure("morvane: --target-wpm takes a whole number from 1 to 300, not '" +
                          printable(optarg) + "'");
         cl.targetWpm = static_cast<unsigned>(n);
+        break;
+      }
+      case optServer: cl.server.conninfo = optarg; break;
+      case optClass: {
+        const std::string name = optarg;
+        bool plain = !name.empty() && name.size() <= kClassNameLimit;
+        for (const unsigned char ch : name)
+          if (ch < 32 || ch == 127) plain = false;
+        if (!plain)
+          return failure("morvane: --class takes a name of 1 to " + std::to_string(kClassNameLimit) +
+                         " characters, no control characters, not '" + printable(name) + "'");
+        cl.server.className = name;
         break;
       }
       case optGoal: {
@@ -175,6 +207,23 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   // The goal is stored by a command that practises.
   if (cl.goalMinutes != 0 && cl.action != CommandLine::Tutor && cl.action != CommandLine::Drill)
     return failure("morvane: --goal goes with the tutor or --drill");
+  // The environment names the class server when the command line does not,
+  // as libpq's own PG* variables name its defaults.
+  if (!cl.server.given())
+    if (const char* fromEnvironment = std::getenv("MORVANE_SERVER")) cl.server.conninfo = fromEnvironment;
+  // A connection string libpq can not read may still hold a password: it is
+  // not shown.
+  if (cl.server.given() && !stats::validConninfo(cl.server.conninfo))
+    return failure("morvane: the class server's connection string can not be read (libpq's key=value words or a "
+                   "postgresql:// URI)");
+  const bool serverCommand = cl.action == CommandLine::ServerSetup || cl.action == CommandLine::ClassReport;
+  if (serverCommand && !cl.server.given())
+    return failure(std::string("morvane: --") + commandOf(cl.action).option +
+                   " needs --server CONNINFO (or MORVANE_SERVER)");
+  if (!cl.server.className.empty() && !cl.server.given())
+    return failure("morvane: --class needs --server CONNINFO (or MORVANE_SERVER)");
+  if (cl.action == CommandLine::Export && cl.server.given() && !cl.positional.empty())
+    return failure("morvane: --export with --server reads the server, not a record");
   if (cl.action == CommandLine::MakeCourse && cl.positional.empty())
     return failure("morvane: --make-course needs a keyboard template");
   return cl;
@@ -187,13 +236,19 @@ std::string usageText() {
       "       morvane --drill [--target-wpm N] [--goal MINUTES] [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
       "       morvane --export csv|json [RECORD]\n"
       "       morvane --make-course TEMPLATE [SAMPLE]\n"
+      "       morvane --server-setup --server CONNINFO\n"
+      "       morvane --class-report --server CONNINFO [--class NAME]\n"
+      "       morvane --export csv|json --server CONNINFO\n"
+      "       morvane --list-layouts | --make-template LAYOUT\n"
       "A touch-typing tutor for the text terminal.\n"
       "\n"
       "Arguments, by position (each replaces its default):\n"
       "  SAMPLE    sample text for sentence and text practice (vx.txt)\n"
       "  COURSE    course file, practised line by line (vxcourse.txt)\n"
       "  TEMPLATE  keyboard template: uk.key, us.key, de.key, fr.key, dvorak.key,\n"
-      "            colemak.key, colemakdh.key, workman.key (uk.key)\n"
+      "            colemak.key, colemakdh.key, workman.key (uk.key); or a layout\n"
+      "            of the system: xkb:LAYOUT, xkb:LAYOUT(VARIANT) such as xkb:de(neo),\n"
+      "            or system for this machine's own\n"
       "  RECORD    record of the course position and total practice time (vx.rec);\n"
       "            the statistics are kept beside it (vx.db)\n"
       "  COLOUR    \"color\" for a blue background, any other word for black (color)\n"
@@ -211,6 +266,13 @@ std::string usageText() {
       std::to_string(stats::kDefaultGoalMinutes) + ")\n" +
       "  --export FORMAT    write the line history to standard output (csv or json)\n"
       "  --make-course      write a course for TEMPLATE to standard output\n"
+      "  --server CONNINFO  also send every line to a class server (a libpq connection\n"
+      "                     string or URI; MORVANE_SERVER when not given)\n"
+      "  --class NAME       the class the lines sent belong to\n"
+      "  --server-setup     create or upgrade the class server's schema and roles\n"
+      "  --class-report     show the teacher's report of the class server\n"
+      "  --list-layouts     list the system's keyboard layouts and variants\n"
+      "  --make-template LAYOUT  write the template of a layout to standard output\n"
       "  --quiet            no beep or bell when the timing of a line starts\n"
       "  --no-blink         show blinking things steadily\n"
       "  -h, --help         show this help and exit\n"
@@ -252,9 +314,13 @@ int runPlain(const CommandLine& cl) {
 
 ProgramResult runOnConsole(const CommandLine& cl) { return commandOf(cl.action).onConsole(cl); }
 
-ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes) {
-  return runInSession(positional, [goalMinutes](Session& session) {
-    session.keepGoal(goalMinutes);
-    practiseTutor(session);
-  });
+ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes,
+                       const stats::ServerOptions& server) {
+  return runInSession(
+      positional,
+      [goalMinutes](Session& session) {
+        session.keepGoal(goalMinutes);
+        practiseTutor(session);
+      },
+      server);
 }

@@ -9,6 +9,7 @@
 
 #include "practice/drillplan.h"
 #include "shell/session.h"
+#include "stats/serverlink.h"
 
 // What the command line asks for.
 struct CommandLine {
@@ -20,6 +21,10 @@ struct CommandLine {
     Export,      // --export FORMAT: the line history on standard output
     Drill,       // --drill: straight into the adaptive drill
     MakeCourse,  // --make-course TEMPLATE [SAMPLE]: a course on standard output
+    ServerSetup,  // --server-setup: the class server's schema, roles and security
+    ClassReport,  // --class-report: the teacher's screen
+    ListLayouts, // --list-layouts: the system's keyboard layouts
+    MakeTemplate,// --make-template NAME: a layout's template on standard output
     Error        // a bad option; `error` says what
   } action = Tutor;
   // The positional arguments: for the tutor, the statistics and the drill
@@ -31,6 +36,10 @@ struct CommandLine {
   unsigned targetWpm = DrillTarget::kDefaultWpm;  // --target-wpm N, for the drill
   int goalMinutes = 0;      // --goal MINUTES, kept in the statistics; 0 when not given
   std::string exportFormat; // "csv" or "json"
+  // --server CONNINFO (or MORVANE_SERVER) and --class NAME: the class server
+  // of the tutor, the drill, the set-up, the report and the export.
+  stats::ServerOptions server;
+  std::string layoutName;   // for MakeTemplate: the layout, "de(neo)"
   std::string error;        // for Error: the message, without the program name
 };
 
@@ -55,5 +64,7 @@ ProgramResult runOnConsole(const CommandLine& cl);
 // Runs the tutor on the attached console with the positional arguments.
 // Returns 0 at a normal end, 1 when the keyboard template cannot be opened,
 // and 128 + the signal number when the person interrupts the program.
-// A goal given (goalMinutes not 0) is kept in the statistics first.
-ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes = 0);
+// A goal given (goalMinutes not 0) is kept in the statistics first. With a
+// server given, every line is also sent there.
+ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes = 0,
+                       const stats::ServerOptions& server = {});

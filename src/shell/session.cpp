@@ -70,14 +70,16 @@ void Session::keepGoal(int goalMinutes) {
 }
 
 ProgramResult runInSession(const std::vector<std::string>& positional,
-                           const std::function<void(Session&)>& body) {
+                           const std::function<void(Session&)>& body, const stats::ServerOptions& server) {
   Session session(filesOf(positional));
   setBackgroundFor(session.files().colour);
   // Ready before the first line, so that its end does not wait for it.
   session.statistics().prepareToWrite();
+  stats::ServerLink link(session.statistics(), session.databasePath(), server);
   ProgramResult result;
   {
-    stats::SinkScope lines(session.statistics());
+    stats::SinkScope lines(link.sink());
+    link.start();
     try {
       body(session);
       // A record that could not be written at the end was shown on the
@@ -90,9 +92,11 @@ ProgramResult runInSession(const std::vector<std::string>& positional,
       result = {128 + e.signal, session.recordMessage()};
     }
   }
-  // Lines that met a database held by another program get one last try.
+  // Lines that met a database held by another program get one last try,
+  // then the lines for the class server theirs.
   session.statistics().finish();
-  const std::string warning = session.statistics().warning();
-  if (!warning.empty()) result.message += (result.message.empty() ? "" : "\n") + warning;
+  link.finish();
+  for (const std::string& warning : {session.statistics().warning(), link.warning()})
+    if (!warning.empty()) result.message += (result.message.empty() ? "" : "\n") + warning;
   return result;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/datafiles.h"
+#include "stats/serverlink.h"
 #include "stats/store.h"
 
 struct ProgramResult {
@@ -97,5 +98,8 @@ class Session {
 // + the signal. The record message, and the statistics' warning when they
 // failed, join the message (at an exit, the exit's message alone stands
 // before the warning).
+// With a class server given, the lines also go there (stats/serverlink.h):
+// the waiting ones at the start, each line at its end, what still waits at
+// the end; the server's warning follows the statistics' one.
 ProgramResult runInSession(const std::vector<std::string>& positional,
-                           const std::function<void(Session&)>& body);
+                           const std::function<void(Session&)>& body, const stats::ServerOptions& server = {});

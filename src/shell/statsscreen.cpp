@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "console/colors.h"
 #include "console/console.h"
+#include "console/charset.h"
+#include "console/cp437.h"
 #include "console/helpers.h"
 #include "console/platform.h"
 #include "keyboard/keyboard.h"
@@ -62,12 +66,18 @@ void writeRight(int end, int y, int colour, const std::string& text) {
   write(end - static_cast<int>(text.size()) + 1, y, colour, text);
 }
 
-uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+char32_t upper(char32_t c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+std::string utf8Of(char32_t c) {
+  std::string s;
+  cp437::appendUtf8(s, c);
+  return s;
+}
 
 // One key of the template with its figures.
 struct Key {
   int index = 0;                 // key number in the template
-  std::vector<uint8_t> chars;    // the characters it is looked up by
+  std::vector<char32_t> chars;   // the characters it is looked up by
   std::string legend;            // as the person reads it: "T", "1!"
   int markX = 0, markY = 0;      // the cell beside its legend
   stats::KeyFigures figures;
@@ -86,11 +96,10 @@ std::vector<Key> keysOfTemplate() {
       right = std::max(right, kBoardX + 5 * d.column + indent + (d.place == 2 ? 1 : 0));
       y = kBoardY + 2 * d.row;
       // A character that an earlier key already has belongs to that key.
-      if (d.character > 32 && d.character < 256 && findEntry(d.character) == e) {
-        const auto c = static_cast<uint8_t>(d.character);
+      if (d.character > 32 && findEntry(d.character) == e) {
+        const auto c = static_cast<char32_t>(d.character);
         key.chars.push_back(c);
-        if (key.legend.find(static_cast<char>(upper(c))) == std::string::npos)
-          key.legend += static_cast<char>(upper(c));
+        if (key.legend.find(utf8Of(upper(c))) == std::string::npos) key.legend += utf8Of(upper(c));
       }
     }
     key.markX = right + 1;
@@ -102,9 +111,9 @@ std::vector<Key> keysOfTemplate() {
 
 // A character struck, as the keys show it: letters in capitals, so that a
 // letter's two cases count as one key; the space bar by name.
-std::string nameOf(uint8_t typed) {
+std::string nameOf(char32_t typed) {
   if (typed == ' ') return "Space";
-  return std::string(1, static_cast<char>(upper(typed)));
+  return utf8Of(upper(typed));
 }
 
 void drawHeatMap(const std::vector<Key>& keys) {
@@ -123,7 +132,7 @@ void drawHeatMap(const std::vector<Key>& keys) {
     if (step < 0 || k.markX > Screen::kWidth) continue;
     gotoXY(k.markX, k.markY);
     setColor(colourOf(step));
-    putChar(markOf(step));
+    putGlyph(markOf(step));
   }
 }
 
@@ -137,7 +146,7 @@ void drawScale() {
     x += 2;
     gotoXY(x, kScaleRow);
     setColor(colourOf(step));
-    putChar(markOf(step));
+    putGlyph(markOf(step));
     putText(labels[step]);
     x += 1 + static_cast<int>(labels[step].size());
   }
@@ -156,7 +165,7 @@ std::string scaleLabel(uint64_t n) {
 void drawChart(const std::vector<stats::DayFigures>& days) {
   write(2, kChartTop - 1, color::lightGrey, "Keys per minute (bars) and accuracy (");
   setColor(color::yellow);
-  putChar(kAccuracyMark);
+  putGlyph(kAccuracyMark);
   setColor(color::lightGrey);
   putText(") of the last 30 practice days");
 
@@ -170,15 +179,15 @@ void drawChart(const std::vector<stats::DayFigures>& days) {
     const int y = kChartTop + r;
     writeRight(kChartLeft - 2, y, color::lightGrey, scaleLabel(scale * static_cast<uint64_t>(kChartRows - r) / kChartRows));
     write(kChartLeft - 1, y, color::lightGrey, "");
-    putChar(kVertical);
+    putGlyph(kVertical);
     write(right, y, color::lightGrey, "");
-    putChar(kVertical);
+    putGlyph(kVertical);
     write(right + 1, y, color::yellow, accuracyLabels[r]);
   }
   gotoXY(kChartLeft - 1, kAxisRow);
   setColor(color::lightGrey);
-  putChar(kCorner);
-  for (int x = kChartLeft; x < right; ++x) putChar(kHorizontal);
+  putGlyph(kCorner);
+  for (int x = kChartLeft; x < right; ++x) putGlyph(kHorizontal);
 
   for (size_t i = 0; i < days.size() && i < kDays; ++i) {
     const auto& d = days[i];
@@ -194,13 +203,13 @@ void drawChart(const std::vector<stats::DayFigures>& days) {
       if (halves >= full || halves + 1 == full) {
         gotoXY(x, y);
         setColor(color::lightCyan);
-        putChar(halves >= full ? kFullBlock : kLowerHalf);
+        putGlyph(halves >= full ? kFullBlock : kLowerHalf);
       }
     }
     const int row = d.accuracy >= 100 ? 0 : d.accuracy >= 95 ? 1 : d.accuracy >= 90 ? 2 : d.accuracy >= 85 ? 3 : 4;
     gotoXY(x + 1, kChartTop + row);
     setColor(row == 4 ? color::lightRed : color::yellow);
-    putChar(kAccuracyMark);
+    putGlyph(kAccuracyMark);
   }
   if (!days.empty()) {
     const std::string first = stats::dateText(days.front().day).substr(5);

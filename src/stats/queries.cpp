@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 
+#include "console/cp437.h"
 #include "stats/failures.h"
 #include "stats/store.h"
 
@@ -33,25 +35,38 @@ uint32_t accuracyOf(uint64_t keys, uint64_t errors) {
 
 }  // namespace
 
+char32_t Store::characterOf(int stored) const {
+  if (cp437Codes_ && stored >= 128 && stored <= 255)
+    return cp437::toUnicode(static_cast<uint8_t>(stored));
+  return static_cast<char32_t>(stored);
+}
+
+int64_t Store::storedOf(char32_t c) const {
+  if (!cp437Codes_ || c < 128) return static_cast<int64_t>(c);
+  const std::optional<uint8_t> code = cp437::fromUnicode(c);
+  return code ? *code : -1;
+}
+
 std::vector<KeyStrike> Store::recentStrikes(size_t limit) const {
   std::vector<KeyStrike> out;
   if (limit == 0 || !openToRead()) return out;
-  Statement s = prepare("SELECT expected, typed, ms FROM strikes ORDER BY line_id DESC, seq DESC LIMIT ?");
+  Statement s =
+      prepare("SELECT expected, typed, ms FROM strikes ORDER BY line_id DESC, seq DESC LIMIT ?");
   if (!s) return out;
   s.bindAll(std::min<size_t>(limit, INT64_MAX));
   while (s.step())
-    out.push_back({static_cast<uint8_t>(s.integer(0)), static_cast<uint8_t>(s.integer(1)),
-                   static_cast<uint32_t>(s.int64(2))});
+    out.push_back(
+        {characterOf(s.integer(0)), characterOf(s.integer(1)), static_cast<uint32_t>(s.int64(2))});
   std::reverse(out.begin(), out.end());
   return out;
 }
 
-KeyFigures Store::keyFigures(const std::vector<uint8_t>& characters, size_t window) const {
+KeyFigures Store::keyFigures(const std::vector<char32_t>& characters, size_t window) const {
   KeyFigures f;
   if (window == 0 || characters.empty() || !openToRead()) return f;
   struct Strike {
     int64_t line, seq;
-    uint8_t expected, typed;
+    char32_t expected, typed;
     uint32_t ms;
   };
   std::vector<Strike> latest;
@@ -59,14 +74,14 @@ KeyFigures Store::keyFigures(const std::vector<uint8_t>& characters, size_t wind
       "SELECT line_id, seq, typed, ms FROM strikes WHERE expected = :expected "
       "ORDER BY line_id DESC, seq DESC LIMIT :window");
   if (!s) return f;
-  std::vector<uint8_t> seen;
-  for (uint8_t c : characters) {
+  std::vector<char32_t> seen;
+  for (char32_t c : characters) {
     if (c == 0 || std::find(seen.begin(), seen.end(), c) != seen.end()) continue;
     seen.push_back(c);
     s.reset();
-    s.bind(":expected", c).bind(":window", window);
+    s.bind(":expected", storedOf(c)).bind(":window", window);
     while (s.step())
-      latest.push_back({s.int64(0), s.int64(1), c, static_cast<uint8_t>(s.integer(2)),
+      latest.push_back({s.int64(0), s.int64(1), c, characterOf(s.integer(2)),
                         static_cast<uint32_t>(s.int64(3))});
   }
   // Each character brought its own latest strikes; the key's are the latest
@@ -75,7 +90,7 @@ KeyFigures Store::keyFigures(const std::vector<uint8_t>& characters, size_t wind
     return a.line != b.line ? a.line > b.line : a.seq > b.seq;
   });
   if (latest.size() > window) latest.resize(window);
-  std::map<uint8_t, uint32_t> wrong;
+  std::map<char32_t, uint32_t> wrong;
   uint64_t msSum = 0, msCount = 0;
   for (const Strike& k : latest) {
     ++f.strikes;
@@ -204,7 +219,7 @@ bool Store::forEachLine(const std::function<bool(const StoredLine&)>& each) cons
     r.strikes.clear();
     k.bindAll(row.id);
     while (k.step())
-      r.strikes.push_back({static_cast<uint8_t>(k.integer(0)), static_cast<uint8_t>(k.integer(1)),
+      r.strikes.push_back({characterOf(k.integer(0)), characterOf(k.integer(1)),
                            static_cast<uint32_t>(k.int64(2))});
     if (!k.ranToEnd()) {
       failWithDatabase(kCannotRead);

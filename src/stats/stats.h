@@ -18,8 +18,9 @@ inline constexpr size_t kKeyWindow = 500;
 
 // One key struck while typing a line.
 struct KeyStrike {
-  uint8_t expected = 0;  // the sample's character at that place (0 past its end)
-  uint8_t typed = 0;     // the key struck
+  // Code points, whatever character set the tutor held the line in.
+  char32_t expected = 0;  // the sample's character at that place (0 past its end)
+  char32_t typed = 0;     // the key struck
   uint32_t ms = 0;       // milliseconds since the key before it in the line (0 for the first)
 };
 

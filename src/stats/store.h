@@ -43,9 +43,10 @@ inline constexpr int kBusyTimeoutMs = 1000;
 struct KeyFigures {
   uint32_t strikes = 0;  // strikes where one of the key's characters was expected
   uint32_t errors = 0;   // of them, struck wrongly
-  uint32_t meanMs = 0;   // mean time of the right strikes (first keys and pauses over 2 s left out); 0 when none
+  uint32_t meanMs =
+      0;  // mean time of the right strikes (first keys and pauses over 2 s left out); 0 when none
   // The characters struck in its place, most frequent first (equal counts by code).
-  std::vector<std::pair<uint8_t, uint32_t>> wrong;
+  std::vector<std::pair<char32_t, uint32_t>> wrong;
 };
 
 // One pair of keys struck one after the other in a line, over its most
@@ -139,7 +140,7 @@ class Store : public LineSink, public StrikeReader {
 
   // The figures of the most recent `window` strikes where any of the given
   // characters was expected.
-  KeyFigures keyFigures(const std::vector<uint8_t>& characters, size_t window = kKeyWindow) const;
+  KeyFigures keyFigures(const std::vector<char32_t>& characters, size_t window = kKeyWindow) const;
   // The last `count` practice days up to nowUtc, oldest first.
   std::vector<DayFigures> days(size_t count, int64_t nowUtc) const;
   // Everything, this week (up to nowUtc) and the week before, as seen at
@@ -176,6 +177,10 @@ class Store : public LineSink, public StrikeReader {
   bool openToRead() const;
   bool prepareSchema() const;
   bool readVersion(int& version) const;
+  // A stored character as a code point, and a code point as stored (-1 for
+  // one the database cannot hold), in a database of either kind.
+  char32_t characterOf(int stored) const;
+  int64_t storedOf(char32_t c) const;
   Statement prepare(const char* sql) const;  // fails the store when SQLite refuses it
   bool exec(const char* sql) const;
   void fail(const std::string& reason) const;
@@ -194,6 +199,10 @@ class Store : public LineSink, public StrikeReader {
   int busyTimeoutMs_;
   mutable std::unique_ptr<sqlite3, Closer> db_;
   mutable bool triedOpen_ = false;
+  // A database of a version before kCodePointVersion read without being
+  // brought up to date (the statistics screen, the export) holds code page
+  // 437 codes: they are read as code points.
+  mutable bool cp437Codes_ = false;
   mutable std::string failure_;
   Statement insertLine_;
   Statement insertStrike_;

@@ -173,8 +173,13 @@ class Writer {
     } else if (u < 0x800) {
       out_ += static_cast<char>(0xC0 | (u >> 6));
       out_ += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
+    } else if (u < 0x10000) {
       out_ += static_cast<char>(0xE0 | (u >> 12));
+      out_ += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out_ += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out_ += static_cast<char>(0xF0 | (u >> 18));
+      out_ += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
       out_ += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
       out_ += static_cast<char>(0x80 | (u & 0x3F));
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "console/charset.h"
 #include "console/cp437.h"
 
 namespace {
@@ -192,11 +193,11 @@ char32_t utf8CodePoint(std::string_view bytes) {
   return cp;
 }
 
-// The CP437 code a typed character arrives as. The glyphs of the control
+// The code of the tutor's character set a typed character arrives as. The glyphs of the control
 // codes (such as the arrow of 27 or the note of 13) are not taken: as codes
 // they are keys (Esc, Enter), not characters.
 std::optional<uint8_t> typedCharacter(char32_t cp) {
-  const std::optional<uint8_t> code = cp437::fromUnicode(cp);
+  const std::optional<uint8_t> code = charset::fromCodePoint(cp);
   if (!code || *code < 127) return std::nullopt;
   return code;
 }

@@ -1,6 +1,7 @@
 #include "terminal/terminal_look.h"
 
 #include <cwchar>
+#include <optional>
 #include <string>
 
 #include "console/cp437.h"
@@ -206,10 +207,16 @@ Looks::Looks(bool utf8, std::string_view acsc, Colours colours, bool steadyBlink
   }
 }
 
+Looks::Glyph Looks::glyphBeyondAscii(char32_t codePoint) const {
+  if (const std::optional<uint8_t> code = cp437::fromUnicode(codePoint)) return glyphs_[*code];
+  if (utf8_ && wcwidth(static_cast<wchar_t>(codePoint)) == 1) return {codePoint, false};
+  return {U'?', false};
+}
+
 Look Looks::of(const Cell& c, bool hidden) const {
   int fg = c.attr & 15;
   const int bg = (c.attr >> 4) & 7;
-  Glyph g = glyphs_[c.ch];
+  Glyph g = glyphOf(c.ch);
   if ((c.attr & 0x80) != 0) {
     if (steady_) {
       fg |= 8;  // steady, and bright so that it still stands out

@@ -94,7 +94,7 @@ class Looks {
   // (Asked of every cell at every frame, so kept inline.)
   bool blinks(const Cell& c) const {
     if ((c.attr & 0x80) == 0 || steady_) return false;
-    const char32_t ch = glyphs_[c.ch].ch;
+    const char32_t ch = glyphOf(c.ch).ch;
     return ch != U' ' && ch != U'\u00A0';
   }
 
@@ -107,6 +107,13 @@ class Looks {
     char32_t ch = U' ';
     bool alt = false;
   };
+  // A character of code page 437 as its glyph there (line drawing, stand-in);
+  // any other as itself where the locale shows it one column wide, else ?.
+  Glyph glyphOf(char32_t codePoint) const {
+    if (codePoint < 128) return glyphs_[codePoint];
+    return glyphBeyondAscii(codePoint);
+  }
+  Glyph glyphBeyondAscii(char32_t codePoint) const;
   std::array<Glyph, 256> glyphs_{};
   bool utf8_;
   Colours colours_;

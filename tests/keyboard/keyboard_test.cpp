@@ -8,6 +8,7 @@
 
 #include "console/colors.h"
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
 #include "support/key_table_loader.h"
@@ -183,3 +184,66 @@ TEST_F(KeyboardTest, TwoKeyboardsLightTheirOwnCells) {
 }
 
 }  // namespace
+
+// A character of level 3 or 4 lights the key that gives it, shows itself in
+// the key's cell (level 3 left, level 4 right), and the note below the
+// keyboard says what to hold; the next key takes the note away.
+TEST(KeyboardLevels, AnAltGrCharacterLightsItsKeyAndSaysWhatToHold) {
+  // a A on one cell with æ and Æ (console codes 145, 146) on AltGr; 1 ! on
+  // two cells with @ on level 3 only.
+  const loadedTemplate keys(
+      "0 0 0 0\n"
+      "2  97 65 4  49 33 13   7 7 7 7\n"
+      "0\n0\n0\n"
+      "2 3 4 5 6 7 8 9 10 12\n"
+      "2  1 U+00E6 U+00C6  2 64 0\n");
+  ScriptedConsole console;
+  keyboard board(2, 10);
+  board.drawKeys();
+  const int row = 12, aX = 7, oneX = 12;
+  const int noteX = board.noteX(), noteY = board.noteY();
+  EXPECT_EQ(noteY, 19);
+
+  board.moveLight(145);  // æ
+  EXPECT_EQ(code(aX, row), 145);
+  EXPECT_EQ(attr(aX, row), kLit);
+  EXPECT_EQ(testsupport::text(noteX, noteY, 16), "Hold AltGr      ");
+
+  board.moveLight(146);  // Æ: the same one-cell key
+  EXPECT_EQ(code(aX, row), 146);
+  EXPECT_EQ(testsupport::text(noteX, noteY, 16), "Hold AltGr+Shift");
+
+  board.moveLight('@');  // level 3 of the two-cell key: its left cell
+  EXPECT_EQ(code(aX, row), 'A') << "the a key shows its legend again";
+  EXPECT_NE(attr(aX, row), kLit);
+  EXPECT_EQ(code(oneX, row), '@');
+  EXPECT_EQ(attr(oneX, row), kLit);
+  EXPECT_EQ(testsupport::text(noteX, noteY, 16), "Hold AltGr      ");
+
+  board.moveLight('a');
+  EXPECT_EQ(code(oneX, row), '1');
+  EXPECT_EQ(testsupport::text(noteX, noteY, 16), "                ");
+  EXPECT_EQ(attr(aX, row), kLit);
+
+  board.moveLight(146);
+  board.moveLight(' ');
+  EXPECT_EQ(testsupport::text(noteX, noteY, 16), "                ")
+      << "no note at the end of a line";
+}
+
+// Legends of any script stand in their cells as the characters themselves,
+// and a key without a character (a dead key) shows a blank.
+TEST(KeyboardLevels, LegendsOfAnyScriptAreShownAsThemselves) {
+  const loadedTemplate keys(
+      "0 0 0 0\n"
+      "3  U+0439 U+0419 4  U+00F8 U+00D8 13  0 U+00B0 12   7 7 7 7 7 7\n"
+      "0\n0\n0\n"
+      "2 3 4 5 6 7 8 9 10 12\n");
+  ScriptedConsole console;
+  keyboard board(2, 10);
+  board.drawKeys();
+  EXPECT_TRUE(rowsAre(12, {"      Й    øØ    °"}));
+  board.moveLight(static_cast<int16_t>(cp437::fromUnicode(U'°').value_or(0)));
+  EXPECT_EQ(console::screen().cell(18, 12).ch, U'°');
+  EXPECT_EQ(attr(18, 12), kLit);
+}

@@ -157,6 +157,48 @@ TEST(KeyTable, TemplatesAreReadAsTheirValuesSay) {
          EXPECT_EQ(keyColor[0], 0);
          EXPECT_EQ(fingerColor, kDefaultColors);
        }},
+      {"0..255 are code page 437, 256 up and U+ are code points",
+       "0 0 0 0  3  132 142 1  1081 0x419 2  U+00F8 u+00D8 3  0 0 0 0 0 0  0 0 0" + kFingerColors,
+       [] {
+         EXPECT_EQ(keyTable[0].character, U'ä');
+         EXPECT_EQ(keyTable[1].character, U'Ä');
+         EXPECT_EQ(keyTable[2].character, U'й');
+         EXPECT_EQ(keyTable[3].character, U'Й');
+         EXPECT_EQ(keyTable[4].character, U'ø');
+         // Only a capital U starts a code point: the rest is not read.
+         EXPECT_EQ(keyTable[5].character, 0);
+         EXPECT_EQ(entryCount, 4);
+         EXPECT_EQ(fingerColor, kDefaultColors);
+       }},
+      {"U+ past the last code point is no number",
+       "0 0 0 0  1  U+110000 65 3  7 7  0 0 0" + kFingerColors,
+       [] {
+         EXPECT_EQ(entryCount, 0);
+         EXPECT_EQ(findEntry('A'), -1);
+       }},
+      {"levels 3 and 4 follow the finger colours",
+       "0 0 0 0  2  97 65 4  108 76 8  7 7 7 7  0 0 0" + kFingerColors +
+           "3  1 U+0105 U+0104  2 U+0142 0  9 64 64",
+       [] {
+         EXPECT_EQ(fingerColor, kReadColors);
+         EXPECT_EQ(keyLevels[0][0], U'ą');
+         EXPECT_EQ(keyLevels[0][1], U'Ą');
+         EXPECT_EQ(keyLevels[1][0], U'ł');
+         EXPECT_EQ(findLevel(U'Ą').key, 0);
+         EXPECT_EQ(findLevel(U'Ą').level, 4);
+         EXPECT_EQ(findLevel(U'ł').key, 1);
+         EXPECT_EQ(findLevel(U'ł').level, 3);
+         // A key number the template does not have is passed over.
+         EXPECT_EQ(findLevel('@').key, -1);
+         EXPECT_EQ(findEntry(U'ą'), -1);
+         EXPECT_FALSE(levelThreeElsewhere);
+       }},
+      {"a 1 after the levels: level 3 is not on AltGr",
+       "0 0 0 0  1  97 65 4  7 7  0 0 0" + kFingerColors + "1  1 U+00E6 0  1",
+       [] {
+         EXPECT_EQ(findLevel(U'æ').key, 0);
+         EXPECT_TRUE(levelThreeElsewhere);
+       }},
       {"a huge row count stops at the end of the template", "0 0 0 0  0x7FFF  97 65 3 98 66 1",
        [] {
          EXPECT_EQ(entryCount, 4);

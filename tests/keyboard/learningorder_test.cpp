@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "console/cp437.h"
 #include "keyboard/keytable.h"
 #include "support/key_table_loader.h"
 
@@ -66,9 +67,12 @@ TEST_F(ShippedLayoutOrder, EveryCharacterOfTheLayoutComesOnce) {
     load(layout);
     const std::string order = learningOrder();
     for (int e = 0; e < entryCount; ++e) {
-      const int16_t ch = keyTable[static_cast<size_t>(e)].character;
+      const int32_t ch = keyTable[static_cast<size_t>(e)].character;
       if (ch <= 32) continue;
-      EXPECT_EQ(std::count(order.begin(), order.end(), static_cast<char>(ch)), 1) << ch;
+      // The order is in the console's character set.
+      const char code =
+          static_cast<char>(cp437::fromUnicode(static_cast<char32_t>(ch)).value_or(0));
+      EXPECT_EQ(std::count(order.begin(), order.end(), code), 1) << ch;
     }
   }
 }

@@ -74,8 +74,10 @@ depends=$(field Depends)
 # The package names in Depends, without their versions.
 depends_names=$(tr ',|' '\n' <<< "$depends" | sed 's/^ *//; s/[ (].*//')
 depends_on() { grep -qxF -- "$1" <<< "$depends_names"; }
-# The C library, terminfo (the terminal) and SQLite (the statistics).
-for package in libc6 libtinfo6 libsqlite3-0; do
+# The C library, terminfo (the terminal), SQLite (the statistics), libpq
+# (the class server), and the XKB compiler, its registry and data (the
+# system's keyboard layouts).
+for package in libc6 libtinfo6 libsqlite3-0 libpq5 libxkbcommon0 libxkbregistry0 xkb-data; do
   depends_on "$package" || fail "Depends (\"$depends\") lacks $package"
 done
 # The word lists the drill reads for the layouts' languages.

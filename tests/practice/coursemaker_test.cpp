@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "keyboard/keytable.h"
 #include "keyboard/learningorder.h"
 #include "practice/samples.h"
@@ -130,8 +131,12 @@ TEST_P(GeneratedCourse, TeachesEveryKeyInStagesOfKeysAlreadyTaught) {
   for (size_t n = made.stages.back().firstLine; n <= made.lines.size(); ++n)
     review += made.lines[n - 1];
   for (int k = 0; k < entryCount / 2; ++k) {
-    const char first = static_cast<char>(keyTable[static_cast<size_t>(2 * k)].character);
-    const char second = static_cast<char>(keyTable[static_cast<size_t>(2 * k + 1)].character);
+    // The course is in the console's character set, the table in code points.
+    const auto code = [](int32_t ch) {
+      return static_cast<char>(cp437::fromUnicode(static_cast<char32_t>(ch)).value_or(0));
+    };
+    const char first = code(keyTable[static_cast<size_t>(2 * k)].character);
+    const char second = code(keyTable[static_cast<size_t>(2 * k + 1)].character);
     EXPECT_TRUE(review.find(first) != std::string::npos || review.find(second) != std::string::npos)
         << "the review never uses the key of '" << first << "'";
   }

@@ -17,6 +17,7 @@
 
 #include "keyboard/keytable.h"
 #include "keyboard/learningorder.h"
+#include "keyboard/xkblayouts.h"
 #include "practice/coursemaker.h"
 #include "practice/samples.h"
 
@@ -151,6 +152,37 @@ INSTANTIATE_TEST_SUITE_P(
                       DataFile{"ColemakDH", "colemakdhcourse.txt", 150, false, "colemakdh.key"},
                       DataFile{"Workman", "workmancourse.txt", 150, false, "workman.key"}),
     [](const auto& param) { return std::string(param.param.label); });
+
+// The sample texts in other scripts, read as the tutor reads them on the
+// layout they are for: whole lines, and every character (the Greek vowels
+// without their tonos, which only a dead key gives) on a key of it.
+TEST(ShippedTexts, OtherScriptsAreTypedOnTheirLayouts) {
+  for (const auto& [name, layout] : {std::pair{"ru.txt", "ru"}, std::pair{"el.txt", "gr"}}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    const auto keys = layouts::compileLayout({layout, ""}, error);
+    ASSERT_TRUE(keys) << error;
+    resetKeyTable();
+    std::istringstream keyText(layouts::templateText(*keys));
+    loadTemplate(keyText);
+    std::ifstream in(dataPath(name), std::ios::binary);
+    sampleStore store(in);
+    ASSERT_EQ(store.loadSamples(), 1);
+    const size_t fileLines = splitLines(readBytes(dataPath(name))).size();
+    EXPECT_GE(fileLines, 12u);
+    EXPECT_EQ(store.lineCount(), fileLines) << "a line was cut in two";
+    std::vector<std::string> problems;
+    for (size_t i = 0; i < store.lineCount(); ++i)
+      for (const char c : store.line(i)) {
+        const int32_t ch = codePointOf(static_cast<int16_t>(static_cast<unsigned char>(c)));
+        if (c != ' ' && findEntry(ch) < 0 && findLevel(ch).key < 0)
+          problems.push_back("line " + std::to_string(i + 1) + ": U+" + std::to_string(ch) +
+                             " has no key");
+      }
+    EXPECT_TRUE(problems.empty()) << joined(problems);
+  }
+  resetKeyTable();
+}
 
 // A course stage: the line where it begins and the characters it brings in.
 // A stage that brings in nothing is a review of everything taught so far.

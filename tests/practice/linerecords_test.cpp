@@ -49,7 +49,8 @@ struct Strike {
 
 std::vector<Strike> strikesOf(const LineRecord& r) {
   std::vector<Strike> out;
-  for (const KeyStrike& k : r.strikes) out.push_back({k.expected, k.typed, k.ms});
+  for (const KeyStrike& k : r.strikes)
+    out.push_back({static_cast<int>(k.expected), static_cast<int>(k.typed), k.ms});
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,13 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
       {{"--goal", "15m"}, "--goal takes a whole number"},
       {{"--stats", "--goal", "15"}, "--goal goes with the tutor or --drill"},
       {{"--make-course"}, "needs a keyboard template"},
+      {{"--class-report"}, "--class-report needs --server CONNINFO"},
+      {{"--server-setup"}, "--server-setup needs --server CONNINFO"},
+      {{"--class", "4b"}, "--class needs --server"},
+      {{"--server", "dbname=x", "--class", ""}, "--class takes a name of 1 to 64"},
+      {{"--server", "dbname=x", "--class", std::string(65, 'c')}, "--class takes a name of 1 to 64"},
+      {{"--server", "dbname=x", "--class", "4\tb"}, "no control characters, not '4\\tb'"},
+      {{"--server", "dbname=x", "--export", "csv", "vx.rec"}, "reads the server, not a record"},
       // A name that would retitle the window is shown harmlessly.
       {{"--\033]0;owned\a"}, "unknown option '--\\033]0;owned\\a'"},
   };
@@ -86,10 +94,35 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
   }
 }
 
+TEST(CommandLine, TheClassServerComesFromTheOptionOrTheEnvironment) {
+  ::unsetenv("MORVANE_SERVER");
+  CommandLine cl = parseCommandLine({"--server", "host=lab dbname=class", "--class", "4b"});
+  EXPECT_EQ(cl.action, CommandLine::Tutor);
+  EXPECT_EQ(cl.server.conninfo, "host=lab dbname=class");
+  EXPECT_EQ(cl.server.className, "4b");
+  EXPECT_FALSE(parseCommandLine({"--drill"}).server.given());
+
+  ::setenv("MORVANE_SERVER", "postgresql://alice@lab/class", 1);
+  cl = parseCommandLine({"--class-report"});
+  EXPECT_EQ(cl.action, CommandLine::ClassReport);
+  EXPECT_EQ(cl.server.conninfo, "postgresql://alice@lab/class");
+  // The option wins over the environment.
+  EXPECT_EQ(parseCommandLine({"--server", "dbname=other"}).server.conninfo, "dbname=other");
+  // A string libpq can not read is refused without a word of it: it may
+  // hold a password.
+  ::setenv("MORVANE_SERVER", "password=sesame dbname", 1);
+  cl = parseCommandLine({});
+  EXPECT_EQ(cl.action, CommandLine::Error);
+  EXPECT_NE(cl.error.find("connection string can not be read"), std::string::npos) << cl.error;
+  EXPECT_EQ(cl.error.find("sesame"), std::string::npos) << cl.error;
+  ::unsetenv("MORVANE_SERVER");
+}
+
 TEST(CommandLine, UsageListsEveryOption) {
   const std::string usage = usageText();
   for (const char* option : {"--stats", "--drill", "--target-wpm", "--goal", "--export", "--make-course", "--quiet",
-                             "--no-blink", "--help", "--version"})
+                             "--no-blink", "--help", "--version", "--server", "--class", "--server-setup",
+                             "--class-report"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

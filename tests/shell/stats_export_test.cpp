@@ -20,6 +20,7 @@
 #include <sstream>
 #include <variant>
 
+#include "console/charset.h"
 #include "console/utf8.h"
 #include "stats/store.h"
 
@@ -219,12 +220,13 @@ class ExportTest : public ::testing::Test {
     a.accuracy = 66;
     a.wordsPerMinute = 96;
     a.words = 2;
-    // Sample `a,"b\` then a tab and a CP437 é (130); typed with two wrong.
+    // Sample `a,"b\` then a tab and an é (130 in the tutor's codes, kept as
+    // its code point); typed with two wrong.
     const std::string sample = "a,\"b\\\t\x82";
     const std::string typed = "a;\"b\\ \x82";
     for (size_t i = 0; i < sample.size(); ++i)
-      a.strikes.push_back({static_cast<uint8_t>(sample[i]), static_cast<uint8_t>(typed[i]),
-                           static_cast<uint32_t>(i * 100)});
+      a.strikes.push_back({charset::toCodePoint(static_cast<uint8_t>(sample[i])),
+                           charset::toCodePoint(static_cast<uint8_t>(typed[i])), static_cast<uint32_t>(i * 100)});
     store.recordLine(a);
     stats::LineRecord b;
     b.whenUtc = kWhen + 61;
@@ -654,3 +656,28 @@ TEST_F(ExportTest, AReadFailureHalfWayWritesNothing) {
 }
 
 }  // namespace
+
+// A class server's lines: learner and class first, the line's UUID as its id.
+TEST(ServerExport, LearnerAndClassComeFirst) {
+  stats::ServerLine s;
+  s.learner = "o'brien, j";
+  s.className = "4b";
+  s.id = "0b0e3c1a-6f1e-4c59-9d3e-2b8f1e0a7c11";
+  s.line.whenUtc = 1700000000;
+  s.line.mode = "drill";
+  s.line.keys = 1;
+  s.line.strikes = {{97, 98, 0}};
+  EXPECT_EQ(csvServerHeader().rfind("learner,class,line,when,mode,", 0), 0u);
+  EXPECT_EQ(csvServerRow(s),
+            "\"o'brien, j\",4b,0b0e3c1a-6f1e-4c59-9d3e-2b8f1e0a7c11,2023-11-14T22:13:20Z,drill,0,1,0,0.000,0,0,0,0,"
+            "done,a,b,0\n");
+  const std::string json = jsonServerRow(s);
+  JsonReader reader(json);
+  const Json j = reader.value();
+  EXPECT_EQ(j["learner"].str(), "o'brien, j");
+  EXPECT_EQ(j["class"].str(), "4b");
+  EXPECT_EQ(j["line"].str(), s.id);
+  EXPECT_EQ(j["strikes"].arr()[0]["typed"].str(), "b");
+  // The local export is as it was.
+  EXPECT_EQ(jsonRow({7, s.line}).rfind("{\"line\":7,\"when\":", 0), 0u);
+}

@@ -1,5 +1,6 @@
 #include "stats/store.h"
 #include "stats/plainfile.h"
+#include "stats/schema.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -382,8 +383,8 @@ TEST_F(StoreTest, KeyFiguresOverTheLatestStrikesOfTheKeysCharacters) {
   EXPECT_EQ(f.strikes, 500u);
   EXPECT_EQ(f.errors, 50u);
   ASSERT_EQ(f.wrong.size(), 2u);
-  EXPECT_EQ(f.wrong[0], (std::pair<uint8_t, uint32_t>{'r', 30}));
-  EXPECT_EQ(f.wrong[1], (std::pair<uint8_t, uint32_t>{'y', 20}));
+  EXPECT_EQ(f.wrong[0], (std::pair<char32_t, uint32_t>{'r', 30}));
+  EXPECT_EQ(f.wrong[1], (std::pair<char32_t, uint32_t>{'y', 20}));
   // Right strikes with a time: 99 at 120, 149 at 100, 198 at 400 (the first
   // key of each line and the pause left out).
   EXPECT_EQ(f.meanMs, (99u * 120 + 149u * 100 + 198u * 400) / (99 + 149 + 198));
@@ -676,3 +677,66 @@ TEST(SinkScopeTest, LinesGoToTheStoreOnlyWhileItIsSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A database as an earlier version made it (its steps, run up to that
+// version), holding one line whose strikes keep code page 437 codes: ä (132)
+// for ß (225), a half block (223), a (97) for the no-break space (255).
+void makeVersion(const std::string& db, int version) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+  ASSERT_TRUE(stats::schema::migrate(raw, 0, version));
+  const char* sql =
+      "INSERT INTO lines(id, when_utc, mode, course_line, keys, errors, seconds, keys_per_minute,"
+      " accuracy, wpm, words, ended, strikes) VALUES(1, 1700438400, 'sentence', 0, 3, 2, 0.2, 900, 33, 0, 1,"
+      " 'done', 3);"
+      "INSERT INTO strikes(line_id, seq, expected, typed, ms) VALUES"
+      " (1, 0, 132, 225, 0), (1, 1, 223, 223, 100), (1, 2, 97, 255, 100);";
+  EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+  sqlite3_close(raw);
+}
+
+std::vector<std::pair<char32_t, char32_t>> charactersOf(const std::vector<KeyStrike>& strikes) {
+  std::vector<std::pair<char32_t, char32_t>> out;
+  for (const KeyStrike& k : strikes) out.emplace_back(k.expected, k.typed);
+  return out;
+}
+
+}  // namespace
+
+// The characters of a database of an earlier version are read as code points,
+// and a tutor that writes to it turns them into code points once, with its
+// version.
+TEST_F(StoreTest, AnOlderDatabaseIsReadAndBroughtUpToDate) {
+  for (int version = 1; version < stats::kCodePointVersion; ++version) {
+    SCOPED_TRACE(version);
+    const std::string db = path("v" + std::to_string(version) + ".db");
+    makeVersion(db, version);
+    const std::vector<std::pair<char32_t, char32_t>> want = {{U'ä', U'ß'}, {U'▀', U'▀'}, {U'a', U'\u00A0'}};
+
+    {
+      Store reader(db, Store::Access::read);
+      EXPECT_EQ(charactersOf(reader.recentStrikes(10)), want);
+      EXPECT_EQ(reader.keyFigures({U'ä'}).strikes, 1u);
+      EXPECT_EQ(reader.keyFigures({U'▀'}).errors, 0u);
+      EXPECT_FALSE(reader.failed()) << reader.failure();
+    }
+    EXPECT_EQ(pragma(db, "user_version"), std::to_string(version)) << "reading changes nothing";
+
+    {
+      Store tutor(db);
+      LineRecord accent = lineOf("e", "e", 100, kMonday + 10);
+      accent.strikes[0] = {U'é', U'é', 0};
+      tutor.recordLine(accent);
+      EXPECT_FALSE(tutor.failed()) << tutor.failure();
+    }
+    EXPECT_EQ(pragma(db, "user_version"), std::to_string(stats::kSchemaVersion));
+    Store reader(db, Store::Access::read);
+    std::vector<std::pair<char32_t, char32_t>> after = want;
+    after.emplace_back(U'é', U'é');
+    EXPECT_EQ(charactersOf(reader.recentStrikes(10)), after);
+    EXPECT_EQ(reader.keyFigures({U'ß'}).strikes, 0u) << "ß was typed, never expected";
+    EXPECT_EQ(reader.keyFigures({U'ä'}).wrong, (std::vector<std::pair<char32_t, uint32_t>>{{U'ß', 1}}));
+  }
+}

@@ -16,7 +16,7 @@ std::string row(int y) { return trimRight(console::screen().rowText(y)); }
 std::string text(int x, int y, int n) {
   std::string s;
   for (int i = 0; i < n && x + i <= Screen::kWidth; ++i)
-    s += cp437::glyphUtf8(console::screen().cell(x + i, y).ch);
+    cp437::appendUtf8(s, console::screen().cell(x + i, y).ch);
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/cp437.h"
 
 namespace testsupport {
 
@@ -17,7 +18,10 @@ std::string row(int y);
 // n glyphs of row y from column x, as UTF-8.
 std::string text(int x, int y, int n);
 inline uint8_t attr(int x, int y) { return console::screen().cell(x, y).attr; }
-inline uint8_t code(int x, int y) { return console::screen().cell(x, y).ch; }
+// The code page 437 code of the cell's character (0 for one it lacks).
+inline uint8_t code(int x, int y) {
+  return cp437::fromUnicode(console::screen().cell(x, y).ch).value_or(0);
+}
 
 // The screen's rows first..first+expected.size()-1 equal the expected texts
 // (trailing blanks ignored); on failure both screens are printed.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "console/charset.h"
+
 namespace {
 
 using Codes = std::vector<int>;
@@ -276,3 +278,29 @@ TEST(KeyDecoder, KeysSplitAcrossReadsAreJoined) {
 }
 
 }  // namespace
+
+// Cyrillic and Polish letters arrive as the codes the tutor's character set
+// gave them for the keyboard loaded; with code page 437 alone they have none
+// and are dropped.
+TEST(KeyDecoderCharset, LettersOfTheKeyboardArriveAsTheirCodes) {
+  EXPECT_EQ(decode("\xd0\xb9x"), (Codes{'x'})) << "й without a keyboard that has it";
+  charset::makeRoomFor(U"йЙжąĄł");
+  const auto code = [](char32_t c) { return static_cast<int>(*charset::fromCodePoint(c)); };
+  expectAll({
+      {"Cyrillic short i", "\xd0\xb9", {code(U'й')}},
+      {"its capital", "\xd0\x99", {code(U'Й')}},
+      {"zhe then a",
+       "\xd0\xb6"
+       "a",
+       {code(U'ж'), 'a'}},
+      {"Polish a ogonek and its capital", "\xc4\x85\xc4\x84", {code(U'ą'), code(U'Ą')}},
+      {"l with stroke", "\xc5\x82", {code(U'ł')}},
+      {"code page 437 letters keep their codes", "\xc3\xa4", {132}},
+      {"a letter of no keyboard is still dropped",
+       "\xd1\x8f"
+       "b",
+       {'b'}},
+  });
+  for (const char32_t c : std::u32string(U"йЙжąĄł")) EXPECT_GE(code(c), 128) << static_cast<int>(c);
+  charset::reset();
+}

@@ -23,8 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/frame_writer.h"
+#include "console/cp437.h"
 #include "console/screen.h"
+#include "terminal/frame_writer.h"
 #include "terminal/term_caps.h"
 #include "terminal/terminal_look.h"
 
@@ -284,8 +285,8 @@ Shown shownFor(const Look& l) { return {l.ch, l.alt, l.bold, l.reverse, l.fg, l.
 
 // Whether the model shows the screen as the looks say, the cursor at its
 // place; the first difference goes to `why`.
-bool showsScreen(TinyTerminal& t, const TerminalView& v, const look::Looks& looks,
-                 const Screen& s, bool hidden, std::string& why) {
+bool showsScreen(TinyTerminal& t, const TerminalView& v, const look::Looks& looks, const Screen& s,
+                 bool hidden, std::string& why) {
   for (int y = 1; y <= Screen::kHeight; ++y) {
     for (int x = 1; x <= Screen::kWidth; ++x) {
       const Shown want = shownFor(looks.of(s.cell(x, y), hidden));
@@ -307,8 +308,10 @@ bool showsScreen(TinyTerminal& t, const TerminalView& v, const look::Looks& look
 // The codes the frames are made of: blanks (a space and the no-break
 // space), letters, shades, lines, the block, the pound, an accented letter
 // and an arrow, so that line drawing, ASCII stand-ins and UTF-8 all show.
+// Code page 437 glyphs, and letters it lacks (Cyrillic, Polish, Georgian).
 constexpr std::array<uint8_t, 12> kCodes = {' ',  'a',  'Z',  0xB2, 0xB3, 0xC4,
                                             0xCD, 0xDB, 0x9C, 0x82, 0xFF, 0x10};
+constexpr std::array<char32_t, 3> kBeyond = {U'ж', U'ą', U'ქ'};
 
 // Two types of our own, for what the system's descriptions lack: colours
 // by setf and setb alone (the PC's numbering), and the right margin without
@@ -437,7 +440,9 @@ class FrameWriter : public ::testing::TestWithParam<Param> {
     const auto randomCell = [&] {
       uint8_t attr = static_cast<uint8_t>(pick(16) | (pick(8) << 4));
       if (pick(4) == 0) attr |= 0x80;
-      return Cell{kCodes[size_t(pick(int(kCodes.size())))], attr};
+      const int n = pick(int(kCodes.size() + kBeyond.size()));
+      if (size_t(n) >= kCodes.size()) return Cell{kBeyond[size_t(n) - kCodes.size()], attr};
+      return Cell{cp437::toUnicode(kCodes[size_t(n)]), attr};
     };
     Screen screen;
     std::string bytes;

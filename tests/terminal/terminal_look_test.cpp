@@ -83,9 +83,11 @@ using look::Looks;
 // The cells that must stand out on every terminal: the lit key (black on
 // cyan), a wrong key (black on light grey), the lit finger bar (blinking),
 // a light word; and the screen's own blue and black.
+// The glyphs of codes 196 (a line) and 178 (a bar).
+constexpr char32_t kLine = U'\u2500', kBar = U'\u2593';
 constexpr Cell kLitKey{'F', 0x30};
 constexpr Cell kWrongKey{'x', 0x70};
-constexpr Cell kLitBar{178, 0x80 | 0x1E};
+constexpr Cell kLitBar{U'\u2593', 0x80 | 0x1E};  // the bar glyph, 178
 constexpr Cell kLightWord{'M', 0x1E};
 constexpr Cell kOnBlue{'a', 0x17};
 constexpr Cell kOnBlack{'a', 0x07};
@@ -136,23 +138,32 @@ TEST(TerminalLook, SteadyBlinkingCellsAreBrightAndNeverHidden) {
 TEST(TerminalLook, LineDrawingOnlyFromPrintableCharactersTheTerminalLists) {
   const Looks vt100(false, "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", Colours::None,
                     false);
-  EXPECT_EQ(vt100.of(Cell{196, 7}, false), (Look{U'q', true, false, false, -1, -1}));
-  EXPECT_EQ(vt100.of(Cell{178, 7}, false).ch, U'a');
+  EXPECT_EQ(vt100.of(Cell{kLine, 7}, false), (Look{U'q', true, false, false, -1, -1}));
+  EXPECT_EQ(vt100.of(Cell{kBar, 7}, false).ch, U'a');
   EXPECT_TRUE(vt100.usesLineDrawing());
   const Looks ansi(false, "q\304x\263a\261k\277+\020", Colours::Eight, false);
-  EXPECT_EQ(ansi.of(Cell{196, 7}, false).ch, U'-');
-  EXPECT_FALSE(ansi.of(Cell{196, 7}, false).alt);
-  EXPECT_EQ(ansi.of(Cell{16, 7}, false).ch, U'>');
+  EXPECT_EQ(ansi.of(Cell{kLine, 7}, false).ch, U'-');
+  EXPECT_FALSE(ansi.of(Cell{kLine, 7}, false).alt);
+  EXPECT_EQ(ansi.of(Cell{U'\u25BA', 7}, false).ch, U'>');  // code 16
+  // A character code page 437 lacks has no stand-in without UTF-8.
+  EXPECT_EQ(ansi.of(Cell{U'ж', 7}, false).ch, U'?');
+  EXPECT_EQ(ansi.of(Cell{U'ą', 7}, false).ch, U'?');
   EXPECT_FALSE(ansi.usesLineDrawing());
 }
 
 TEST(TerminalLook, UnderUtf8TheGlyphsAreUnicode) {
   std::setlocale(LC_ALL, "C.UTF-8");
   const Looks looks(true, "qqxx", Colours::Sixteen, false);
+  // Letters of any script, one column wide, are themselves.
+  EXPECT_EQ(looks.of(Cell{U'ж', 7}, false).ch, U'ж');
+  EXPECT_EQ(looks.of(Cell{U'ą', 7}, false).ch, U'ą');
+  EXPECT_EQ(looks.of(Cell{U'ქ', 7}, false).ch, U'ქ');
+  // A wide one would shift the rest of the row.
+  EXPECT_EQ(looks.of(Cell{U'\u6F22', 7}, false).ch, U'?');
   std::setlocale(LC_ALL, "C");
-  EXPECT_EQ(looks.of(Cell{196, 7}, false).ch, U'\u2500');
-  EXPECT_FALSE(looks.of(Cell{196, 7}, false).alt);
-  EXPECT_EQ(looks.of(Cell{156, 7}, false).ch, U'\u00A3');
+  EXPECT_EQ(looks.of(Cell{kLine, 7}, false).ch, U'\u2500');
+  EXPECT_FALSE(looks.of(Cell{kLine, 7}, false).alt);
+  EXPECT_EQ(looks.of(Cell{U'\u00A3', 7}, false).ch, U'\u00A3');  // code 156
   EXPECT_EQ(looks.of(Cell{0, 7}, false).ch, U' ');
 }
 

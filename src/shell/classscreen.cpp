@@ -1,0 +1,151 @@
+#include "shell/classscreen.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "console/colors.h"
+#include "console/console.h"
+#include "console/platform.h"
+#include "stats/store.h"
+
+namespace {
+
+using namespace classscreen;
+
+// Scan codes of the keys that scroll.
+constexpr int kUp = 72, kDown = 80, kPageUp = 73, kPageDown = 81, kHome = 71, kEnd = 79;
+
+constexpr std::string_view kTitle = "Class report";
+constexpr std::string_view kLegend = "Flags: A accuracy under 90 %   I no practice for 7 days";
+constexpr std::string_view kKeys = "Up, Down, PgUp, PgDn scroll; any other key leaves.";
+constexpr std::string_view kEmpty = "No lines on the server yet.";
+
+void write(int x, int y, int colour, std::string_view text) {
+  gotoXY(x, y);
+  setColor(colour);
+  putText(text);
+}
+
+void writeRight(int end, int y, int colour, const std::string& text) {
+  write(end - static_cast<int>(text.size()) + 1, y, colour, text);
+}
+
+// At most `width` characters; a cut name ends in "~" so it is not taken
+// for another learner's.
+std::string fitted(const std::string& s, size_t width) {
+  if (s.size() <= width) return s;
+  return s.substr(0, width - 1) + "~";
+}
+
+std::string signedText(int32_t n) {
+  std::string text = std::to_string(n);
+  if (n > 0) text.insert(text.begin(), '+');
+  return text;
+}
+
+void drawRow(const stats::ClassRow& r, int y) {
+  write(2, y, color::white, fitted(r.learner, 12));
+  write(15, y, color::white, fitted(r.className, 6));
+  writeRight(24, y, color::white, std::to_string(static_cast<uint64_t>(r.weekMinutes)));
+  writeRight(33, y, color::white, r.hasSpeed ? std::to_string(r.medianKpm) : "-");
+  writeRight(40, y, r.hasChange && r.kpmChange < 0 ? color::lightRed : color::white,
+             r.hasChange ? signedText(r.kpmChange) : "-");
+  writeRight(45, y, r.lowAccuracy ? color::lightRed : color::white,
+             r.hasSpeed ? std::to_string(r.accuracy) : "-");
+  writeRight(52, y, color::white, r.courseLine > 0 ? std::to_string(r.courseLine) : "-");
+  writeRight(58, y, color::white, r.drillKeys > 0 ? std::to_string(r.drillKeys) : "-");
+  gotoXY(60, y);
+  setColor(color::yellow);
+  for (const uint32_t k : r.weakKeys)
+    if (k < 256) putChar(static_cast<uint8_t>(k));
+  write(65, y, r.idle ? color::lightRed : color::white, stats::dateText(r.lastDay));
+  write(76, y, color::lightRed, r.lowAccuracy ? "A" : "");
+  write(77, y, color::lightRed, r.idle ? "I" : "");
+}
+
+void draw(const stats::ClassReport& report, const std::string& className, const std::string& server,
+          int64_t nowUtc, size_t top) {
+  setColor(color::lightGrey);
+  clearScreen();
+  write(2, 1, color::yellow, kTitle);
+  std::string line = (className.empty() ? std::string("All classes") : "Class " + className) +
+                     ", " + std::to_string(report.rows.size()) +
+                     (report.rows.size() == 1 ? " learner" : " learners") + ", week from " +
+                     stats::dateText(stats::dayOf(stats::weekStart(nowUtc)));
+  write(16, 1, color::lightCyan, fitted(line, 63));
+  write(2, 2, color::lightGrey, fitted(server, 77));
+  // Each heading over its column: numbers right-aligned, words from the left.
+  write(2, kHeadRow, color::lightCyan, "Learner");
+  write(15, kHeadRow, color::lightCyan, "Class");
+  writeRight(24, kHeadRow, color::lightCyan, "Min");
+  writeRight(33, kHeadRow, color::lightCyan, "Keys/min");
+  writeRight(40, kHeadRow, color::lightCyan, "Change");
+  writeRight(45, kHeadRow, color::lightCyan, "Acc%");
+  writeRight(52, kHeadRow, color::lightCyan, "Course");
+  writeRight(58, kHeadRow, color::lightCyan, "Drill");
+  write(60, kHeadRow, color::lightCyan, "Weak");
+  write(65, kHeadRow, color::lightCyan, "Last day");
+  write(76, kHeadRow, color::lightCyan, "AI");
+  if (report.rows.empty()) write(2, kFirstRow, color::lightGrey, kEmpty);
+  for (size_t i = top; i < report.rows.size() && i < top + kRows; ++i)
+    drawRow(report.rows[i], kFirstRow + static_cast<int>(i - top));
+  if (report.rows.size() > static_cast<size_t>(kRows)) {
+    const std::string where = std::to_string(top + 1) + "-" +
+                              std::to_string(std::min(report.rows.size(), top + kRows)) + " of " +
+                              std::to_string(report.rows.size());
+    writeRight(79, kKeysRow, color::lightGrey, where);
+  }
+  write(2, kLegendRow, color::lightGrey, kLegend);
+  write(2, kKeysRow, color::lightGrey, kKeys);
+}
+
+}  // namespace
+
+ProgramResult showClassReport(const stats::ClassReport& report, const std::string& className,
+                              const std::string& server, int64_t nowUtc) {
+  const size_t last =
+      report.rows.size() > static_cast<size_t>(kRows) ? report.rows.size() - kRows : 0;
+  size_t top = 0;
+  for (;;) {
+    draw(report, className, server, nowUtc, top);
+    gotoXY(static_cast<int>(kKeys.size()) + 3, kKeysRow);
+    const int key = getKey();
+    if (key != 0) break;
+    const int scan = getKey();
+    if (scan == kUp)
+      top = top > 0 ? top - 1 : 0;
+    else if (scan == kDown)
+      top = std::min(last, top + 1);
+    else if (scan == kPageUp)
+      top = top > static_cast<size_t>(kRows) ? top - kRows : 0;
+    else if (scan == kPageDown)
+      top = std::min(last, top + kRows);
+    else if (scan == kHome)
+      top = 0;
+    else if (scan == kEnd)
+      top = last;
+    else
+      break;
+  }
+  setBackground(color::black);
+  setColor(color::lightGrey);
+  clearScreen();
+  return {};
+}
+
+ProgramResult runClassReport(const std::string& conninfo, const std::string& className) {
+  const std::string shown = stats::shownConninfo(conninfo);
+  stats::PgConnection server;
+  if (!server.connect(conninfo))
+    return {1, "morvane: can not reach the class server (" + shown + "): " + server.error()};
+  const int64_t now = calendarSeconds();
+  const stats::ClassReport report = stats::readClassReport(server, className, now);
+  if (!report.ok)
+    return {1, "morvane: can not read the class report (" + shown + "): " + report.error};
+  try {
+    setBackground(color::blue);
+    return showClassReport(report, className, shown, now);
+  } catch (const Interrupted& e) {
+    return {128 + e.signal, {}};
+  }
+}

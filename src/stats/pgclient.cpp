@@ -1,0 +1,293 @@
+#include "stats/pgclient.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace stats {
+
+namespace {
+
+std::string firstLine(const char* text) {
+  if (text == nullptr) return {};
+  std::string s(text);
+  const auto end = s.find('\n');
+  if (end != std::string::npos) s.resize(end);
+  return s;
+}
+
+struct ConninfoOptions {
+  void operator()(PQconninfoOption* o) const { PQconninfoFree(o); }
+};
+using ParsedConninfo = std::unique_ptr<PQconninfoOption, ConninfoOptions>;
+
+ParsedConninfo parseConninfo(const std::string& conninfo) {
+  char* error = nullptr;
+  ParsedConninfo parsed(PQconninfoParse(conninfo.c_str(), &error));
+  // libpq's message quotes the string it could not read: it is not shown.
+  PQfreemem(error);
+  return parsed;
+}
+
+// A value as a key=value word of a connection string.
+std::string quotedValue(const char* value) {
+  std::string v(value);
+  bool plain = !v.empty();
+  for (const char c : v)
+    if (c == ' ' || c == '\'' || c == '\\' || c == '\t' || c == '\n') plain = false;
+  if (plain) return v;
+  std::string out = "'";
+  for (const char c : v) {
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+// The server's notices ("relation already exists, skipping") would land on
+// the tutor's screen through standard error: they are not shown.
+void ignoreNotice(void*, const char*) {}
+
+}  // namespace
+
+std::string shownConninfo(const std::string& conninfo) {
+  const ParsedConninfo parsed = parseConninfo(conninfo);
+  if (!parsed) return {};
+  std::string out;
+  for (const PQconninfoOption* o = parsed.get(); o->keyword != nullptr; ++o) {
+    if (o->val == nullptr || *o->val == '\0') continue;
+    // The password, and any setting libpq itself marks secret ("*"), stays out.
+    if (std::strcmp(o->keyword, "password") == 0 || (o->dispchar != nullptr && *o->dispchar == '*'))
+      continue;
+    if (!out.empty()) out += ' ';
+    out += std::string(o->keyword) + '=' + quotedValue(o->val);
+  }
+  return out;
+}
+
+bool validConninfo(const std::string& conninfo) { return parseConninfo(conninfo) != nullptr; }
+
+void PgResult::Clear::operator()(pg_result* r) const { PQclear(r); }
+
+bool PgResult::ok() const {
+  if (!r_) return false;
+  const ExecStatusType s = PQresultStatus(r_.get());
+  return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_SINGLE_TUPLE;
+}
+
+int PgResult::rows() const { return r_ ? PQntuples(r_.get()) : 0; }
+
+bool PgResult::isNull(int row, int column) const {
+  return !r_ || PQgetisnull(r_.get(), row, column) != 0;
+}
+
+std::string PgResult::text(int row, int column) const {
+  if (isNull(row, column)) return {};
+  return std::string(PQgetvalue(r_.get(), row, column),
+                     static_cast<size_t>(PQgetlength(r_.get(), row, column)));
+}
+
+long long PgResult::integer(int row, int column) const {
+  if (isNull(row, column)) return 0;
+  return std::strtoll(PQgetvalue(r_.get(), row, column), nullptr, 10);
+}
+
+double PgResult::real(int row, int column) const {
+  if (isNull(row, column)) return 0;
+  return std::strtod(PQgetvalue(r_.get(), row, column), nullptr);
+}
+
+std::string PgResult::error() const {
+  if (!r_) return {};
+  return firstLine(PQresultErrorMessage(r_.get()));
+}
+
+void PgConnection::Finish::operator()(pg_conn* c) const { PQfinish(c); }
+
+bool PgConnection::connect(const std::string& conninfo) {
+  close();
+  // A server that does not answer is given up after 10 s, unless the
+  // connection string or PGCONNECT_TIMEOUT says otherwise (the string's own
+  // settings come after ours and win).
+  const char* timeout = std::getenv("PGCONNECT_TIMEOUT");
+  const char* keywords[] = {"connect_timeout", "dbname", nullptr};
+  const char* values[] = {timeout != nullptr && *timeout != '\0' ? timeout : "10", conninfo.c_str(),
+                          nullptr};
+  c_.reset(PQconnectdbParams(keywords, values, 1));
+  if (c_ && PQstatus(c_.get()) == CONNECTION_OK) {
+    PQsetNoticeProcessor(c_.get(), ignoreNotice, nullptr);
+    return true;
+  }
+  error_ = c_ ? firstLine(PQerrorMessage(c_.get())) : "out of memory";
+  c_.reset();
+  return false;
+}
+
+bool PgConnection::startConnect(const std::string& conninfo) {
+  close();
+  c_.reset(PQconnectStart(conninfo.c_str()));
+  // libpq asks to start as if its last answer had been "writing".
+  connectWantsWrite_ = true;
+  if (c_ && PQstatus(c_.get()) != CONNECTION_BAD) {
+    PQsetNoticeProcessor(c_.get(), ignoreNotice, nullptr);
+    return true;
+  }
+  error_ = c_ ? firstLine(PQerrorMessage(c_.get())) : "out of memory";
+  c_.reset();
+  return false;
+}
+
+bool PgConnection::waitSocket(bool forWriting, Clock::time_point deadline) {
+  const int fd = PQsocket(c_.get());
+  if (fd < 0) return true;  // libpq will say what is wrong
+  const auto left =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+  // To the microsecond: a line's end has a few milliseconds in all.
+  const timespec wait{static_cast<time_t>(left <= 0 ? 0 : left / 1000000000),
+                      static_cast<long>(left <= 0 ? 0 : left % 1000000000)};
+  pollfd p{fd, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+  return ::ppoll(&p, 1, &wait, nullptr) > 0;
+}
+
+PgConnection::Progress PgConnection::pollConnect(Clock::time_point deadline) {
+  if (!c_) return Progress::failed;
+  for (;;) {
+    if (!waitSocket(connectWantsWrite_, deadline)) return Progress::waiting;
+    const PostgresPollingStatusType last = PQconnectPoll(c_.get());
+    connectWantsWrite_ = last == PGRES_POLLING_WRITING;
+    if (last == PGRES_POLLING_OK) {
+      if (PQsetnonblocking(c_.get(), 1) != 0) break;
+      return Progress::done;
+    }
+    if (last == PGRES_POLLING_FAILED) break;
+  }
+  error_ = firstLine(PQerrorMessage(c_.get()));
+  c_.reset();
+  return Progress::failed;
+}
+
+namespace {
+
+struct Values {
+  std::vector<const char*> pointers;
+  explicit Values(const PgParams& params) {
+    pointers.reserve(params.size());
+    for (const auto& p : params) pointers.push_back(p ? p->c_str() : nullptr);
+  }
+};
+
+}  // namespace
+
+PgResult PgConnection::exec(const std::string& sql, const PgParams& params) {
+  if (!c_) return PgResult();
+  const Values v(params);
+  PgResult r(PQexecParams(c_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
+                          v.pointers.data(), nullptr, nullptr, 0));
+  if (!r.ok()) error_ = r ? r.error() : firstLine(PQerrorMessage(c_.get()));
+  return r;
+}
+
+PgResult PgConnection::script(const std::string& sql) {
+  if (!c_) return PgResult();
+  PgResult r(PQexec(c_.get(), sql.c_str()));
+  if (!r.ok()) error_ = r ? r.error() : firstLine(PQerrorMessage(c_.get()));
+  return r;
+}
+
+bool PgConnection::send(const std::string& sql, const PgParams& params) {
+  if (!c_) return false;
+  pending_ = PgResult();
+  const Values v(params);
+  if (PQsendQueryParams(c_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
+                        v.pointers.data(), nullptr, nullptr, 0) == 1)
+    return true;
+  error_ = firstLine(PQerrorMessage(c_.get()));
+  return false;
+}
+
+PgConnection::Progress PgConnection::pollResult(Clock::time_point deadline, PgResult& result) {
+  if (!c_) return Progress::failed;
+  for (;;) {
+    const int flushed = PQflush(c_.get());
+    if (flushed < 0) break;
+    if (flushed == 1) {
+      // The server may be waiting for us to read before it reads more.
+      if (!waitSocket(true, deadline)) return Progress::waiting;
+      if (PQconsumeInput(c_.get()) == 0) break;
+      continue;
+    }
+    if (PQisBusy(c_.get()) != 0) {
+      if (!waitSocket(false, deadline)) return Progress::waiting;
+      if (PQconsumeInput(c_.get()) == 0) break;
+      continue;
+    }
+    PgResult r(PQgetResult(c_.get()));
+    if (!r) {
+      result = std::move(pending_);
+      pending_ = PgResult();
+      if (!result) {
+        error_ = firstLine(PQerrorMessage(c_.get()));
+        return Progress::failed;
+      }
+      if (!result.ok()) error_ = result.error();
+      return Progress::done;
+    }
+    // Of several results the failing one tells what happened.
+    if (!pending_ || !r.ok()) pending_ = std::move(r);
+  }
+  error_ = firstLine(PQerrorMessage(c_.get()));
+  return Progress::failed;
+}
+
+bool PgConnection::singleRowMode() { return c_ && PQsetSingleRowMode(c_.get()) == 1; }
+
+PgResult PgConnection::nextResult() {
+  if (!c_) return PgResult();
+  PgResult r(PQgetResult(c_.get()));
+  if (r && !r.ok()) error_ = r.error();
+  return r;
+}
+
+void PgConnection::close() {
+  c_.reset();
+  pending_ = PgResult();
+}
+
+bool PgConnection::connected() const { return c_ && PQstatus(c_.get()) == CONNECTION_OK; }
+
+std::string PgConnection::error() const { return error_; }
+
+std::string pgTextArray(const std::vector<std::string>& values) {
+  std::string out = "{";
+  bool first = true;
+  for (const std::string& v : values) {
+    if (!first) out += ',';
+    first = false;
+    out += '"';
+    for (const char c : v) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + "}";
+}
+
+std::vector<long long> pgParseNumberArray(const std::string& text) {
+  std::vector<long long> out;
+  const char* p = text.c_str();
+  while (*p != '\0') {
+    if ((*p >= '0' && *p <= '9') || *p == '-') {
+      char* end = nullptr;
+      out.push_back(std::strtoll(p, &end, 10));
+      p = end;
+    } else {
+      ++p;
+    }
+  }
+  return out;
+}
+
+}  // namespace stats

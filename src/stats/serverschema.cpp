@@ -1,0 +1,119 @@
+#include "stats/serverschema.h"
+
+#include <iterator>
+
+namespace stats {
+
+namespace {
+
+// One step of the schema. Each is written to run again on a schema that
+// already has it: IF NOT EXISTS, and policies dropped before they are made.
+struct ServerStep {
+  int version;
+  const char* sql;
+};
+
+constexpr ServerStep kSteps[] = {
+    {1, R"sql(
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'morvane_learner') THEN
+    CREATE ROLE morvane_learner NOLOGIN;
+  END IF;
+  IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'morvane_teacher') THEN
+    CREATE ROLE morvane_teacher NOLOGIN;
+  END IF;
+END
+$$;
+CREATE TABLE IF NOT EXISTS morvane.lines(
+  id uuid PRIMARY KEY,
+  learner text NOT NULL DEFAULT session_user,
+  class text NOT NULL DEFAULT '',
+  when_utc bigint NOT NULL,
+  mode text NOT NULL,
+  course_line integer NOT NULL,
+  keys integer NOT NULL,
+  errors integer NOT NULL,
+  seconds double precision NOT NULL,
+  keys_per_minute integer NOT NULL,
+  accuracy integer NOT NULL,
+  wpm integer NOT NULL,
+  words integer NOT NULL,
+  ended text NOT NULL,
+  expected integer[] NOT NULL,
+  typed integer[] NOT NULL,
+  ms integer[] NOT NULL,
+  received timestamptz NOT NULL DEFAULT now(),
+  CHECK (cardinality(expected) = cardinality(typed) AND cardinality(typed) = cardinality(ms)));
+CREATE INDEX IF NOT EXISTS lines_by_learner ON morvane.lines(learner, class, when_utc);
+CREATE INDEX IF NOT EXISTS lines_by_mode ON morvane.lines(learner, class, mode, when_utc);
+ALTER TABLE morvane.lines ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS learner_inserts ON morvane.lines;
+CREATE POLICY learner_inserts ON morvane.lines FOR INSERT TO morvane_learner
+  WITH CHECK (learner = session_user);
+DROP POLICY IF EXISTS learner_reads ON morvane.lines;
+CREATE POLICY learner_reads ON morvane.lines FOR SELECT TO morvane_learner
+  USING (learner = session_user);
+DROP POLICY IF EXISTS teacher_reads ON morvane.lines;
+CREATE POLICY teacher_reads ON morvane.lines FOR SELECT TO morvane_teacher USING (true);
+REVOKE ALL ON morvane.lines FROM PUBLIC;
+GRANT USAGE ON SCHEMA morvane TO morvane_learner, morvane_teacher;
+GRANT SELECT, INSERT ON morvane.lines TO morvane_learner;
+GRANT SELECT ON morvane.lines TO morvane_teacher;
+GRANT SELECT ON morvane.schema_version TO morvane_learner, morvane_teacher;
+)sql"},
+};
+
+constexpr const char* kVersionTable = R"sql(
+CREATE SCHEMA IF NOT EXISTS morvane;
+CREATE TABLE IF NOT EXISTS morvane.schema_version(version integer NOT NULL);
+)sql";
+
+}  // namespace
+
+int serverSchemaVersion() { return std::prev(std::end(kSteps))->version; }
+
+int serverVersion(PgConnection& connection, std::string& error) {
+  PgResult r = connection.exec(
+      "SELECT CASE WHEN to_regclass('morvane.schema_version') IS NULL THEN 0"
+      " ELSE (SELECT coalesce(max(version), 0) FROM morvane.schema_version) END");
+  if (!r.ok() || r.rows() != 1) {
+    error = connection.error();
+    return -1;
+  }
+  return static_cast<int>(r.integer(0, 0));
+}
+
+ServerSetup setUpServer(PgConnection& connection) {
+  ServerSetup result;
+  const auto failed = [&](const std::string& what) {
+    result.error = what.empty() ? connection.error() : what;
+    connection.exec("ROLLBACK");
+    return result;
+  };
+  if (!connection.exec("BEGIN").ok()) return failed({});
+  // Two set-ups at once take turns.
+  if (!connection.exec("SELECT pg_advisory_xact_lock(hashtext('morvane schema'))").ok())
+    return failed({});
+  if (!connection.script(kVersionTable).ok()) return failed({});
+  std::string error;
+  result.fromVersion = serverVersion(connection, error);
+  if (result.fromVersion < 0) return failed(error);
+  if (result.fromVersion > serverSchemaVersion())
+    return failed("the server's schema was made by a newer version of morvane (version " +
+                  std::to_string(result.fromVersion) + ")");
+  for (const ServerStep& step : kSteps)
+    if (step.version > result.fromVersion && !connection.script(step.sql).ok()) return failed({});
+  if (!connection.exec("DELETE FROM morvane.schema_version").ok() ||
+      !connection
+           .exec("INSERT INTO morvane.schema_version(version) VALUES($1)",
+                 {std::to_string(serverSchemaVersion())})
+           .ok())
+    return failed({});
+  if (!connection.exec("COMMIT").ok()) return failed({});
+  result.ok = true;
+  result.toVersion = serverSchemaVersion();
+  return result;
+}
+
+}  // namespace stats

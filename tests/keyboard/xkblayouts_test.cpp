@@ -1,0 +1,245 @@
+#include "keyboard/xkblayouts.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "keyboard/keytable.h"
+#include "keyboard/learningorder.h"
+#include "support/key_table_loader.h"
+
+namespace {
+
+using layouts::LayoutName;
+
+// Loads the template text a layout gives into the key table.
+std::string loadLayout(const LayoutName& name) {
+  std::string error;
+  const auto layout = layouts::compileLayout(name, error);
+  if (!layout) return error;
+  resetKeyTable();
+  std::istringstream in(layouts::templateText(*layout));
+  loadTemplate(in);
+  return {};
+}
+
+// The legends (levels 1 and 2) of the key at a row and column, as UTF-8.
+std::u32string legendsAt(int row, int column) {
+  for (int e = 0; e < entryCount; e += 2) {
+    const keyDef& k = keyTable[static_cast<size_t>(e)];
+    if (k.row == row && k.column == column)
+      return {static_cast<char32_t>(k.character),
+              static_cast<char32_t>(keyTable[static_cast<size_t>(e) + 1].character)};
+  }
+  return {};
+}
+
+// The first legends of the home row, _ for a key without one.
+std::u32string homeRowLetters() {
+  std::u32string row;
+  for (int e = 0; e < entryCount; e += 2)
+    if (keyTable[static_cast<size_t>(e)].row == homeRow()) {
+      const int32_t c = keyTable[static_cast<size_t>(e)].character;
+      row += c == 0 ? U'_' : static_cast<char32_t>(c);
+    }
+  return row;
+}
+
+struct LayoutCase {
+  LayoutName name;
+  std::u32string digitRowSecond;  // AE01 (row 1, column 2), both legends
+  std::u32string topFirst;        // AD01
+  std::u32string home;            // the home row, level 1
+  std::u32string orderStart;      // the first keys of the learning order
+};
+
+TEST(XkbLayouts, LayoutsGiveTheirLegendsHomeRowAndLearningOrder) {
+  // Greek's AC10 gives dead keys only: it stays a key without legends, so
+  // the keys after it keep their places. An ISO keyboard's BKSL ends the
+  // home row (de, cz, tr, ua, gr, ge); elsewhere it ends the top row (ru
+  // gives / on BKSL and LSGT alike, so it is taught without LSGT).
+  const std::vector<LayoutCase> cases = {
+      {{"us", ""}, U"1!", U"qQ", U"asdfghjkl;'", U"fjdksla;gh'r"},
+      {{"de", ""}, U"1!", U"qQ", U"asdfghjklöä#", U"fjdkslaöghä#"},
+      {{"de", "neo"}, U"1°", U"xX", U"uiaeosnrtdy", U"enaritudosyc"},
+      {{"fr", "bepo"}, U"\"1", U"bB", U"auie,ctsrnmç", U"etisuran,cmç"},
+      {{"pl", ""}, U"1!", U"qQ", U"asdfghjkl;'", U"fjdksla;gh'r"},
+      {{"cz", ""}, U"+1", U"qQ", U"asdfghjklů§_", U"fjdkslaůgh§r"},
+      {{"tr", ""}, U"1!", U"qQ", U"asdfghjklşi,", U"fjdkslaşghi,"},
+      {{"ru", ""}, U"1!", U"йЙ", U"фывапролджэ", U"аовлыдфжпрэк"},
+      {{"ua", ""}, U"1!", U"йЙ", U"фівапролджєґ", U"аовлідфжпрєґ"},
+      {{"gr", ""}, U"1!", U";:", U"ασδφγηξκλ_'\\", U"φξδκσλαγη'\\ρ"},
+      {{"il", ""}, U"1!", U"/Q", U"שדגכעיחלךף,", U"כחגלדךשףעי,ר"},
+      {{"ge", ""}, U"1!", U"ქQ", U"ასდფგჰჯკლ;'\\", U"ფჯდკსლა;გჰ'\\"},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name.text());
+    ASSERT_EQ(loadLayout(c.name), "");
+    EXPECT_EQ(legendsAt(1, 2), c.digitRowSecond);
+    EXPECT_EQ(legendsAt(2, 1), c.topFirst);
+    EXPECT_EQ(homeRow(), 3);
+    EXPECT_EQ(homeRowLetters(), c.home);
+    EXPECT_EQ(learningOrderOfCodePoints().substr(0, c.orderStart.size()), c.orderStart);
+  }
+  resetKeyTable();
+}
+
+// Every layout and variant the registry lists is compiled and loaded; a
+// template counts when every character on it leads back to its own key (the
+// legends through findEntry, levels 3 and 4 through findLevel). The rest are
+// listed with why: mostly a character that two keys give.
+TEST(XkbLayouts, TheWholeRegistryCompilesAndMapsBack) {
+  const std::vector<layouts::RegistryEntry> entries = layouts::registry();
+  ASSERT_GT(entries.size(), 500u);
+  size_t good = 0;
+  std::string rest;
+  for (const layouts::RegistryEntry& entry : entries) {
+    const std::string error = loadLayout(entry.name);
+    std::string why = error;
+    for (int e = 0; why.empty() && e < entryCount; ++e) {
+      const int32_t c = keyTable[static_cast<size_t>(e)].character;
+      if (c > 32 && findEntry(c) / 2 != e / 2)
+        why = std::to_string(c) + " on keys " + std::to_string(findEntry(c) / 2 + 1) + " and " +
+              std::to_string(e / 2 + 1);
+    }
+    for (int k = 0; why.empty() && k < entryCount / 2; ++k)
+      for (int level = 0; level < kLevelsBeyond; ++level) {
+        const int32_t c = keyLevels[static_cast<size_t>(k)][static_cast<size_t>(level)];
+        const LevelKey at = findLevel(c);
+        if (c > 32 && (findEntry(c) >= 0 || at.key != k || at.level != level + 3))
+          why = "level " + std::to_string(level + 3) + " character " + std::to_string(c) +
+                " of key " + std::to_string(k + 1) + " found elsewhere";
+      }
+    if (why.empty() && entryCount == 0) why = "no keys";
+    if (why.empty()) {
+      ++good;
+    } else {
+      rest += "  " + entry.name.text() + ": " + why + "\n";
+    }
+  }
+  resetKeyTable();
+  std::cout << good << " of " << entries.size() << " layouts map back; the rest:\n" << rest;
+  // 488 of the 578 of xkb-data 2.35 (each of the rest gives a character on
+  // two keys, or names no data); fewer means a layout now reads wrongly.
+  EXPECT_GE(good, 480u);
+}
+
+TEST(XkbLayouts, NamesAreReadWithOrWithoutThePrefix) {
+  EXPECT_EQ(layouts::parseName("de"), (LayoutName{"de", ""}));
+  EXPECT_EQ(layouts::parseName("xkb:de(neo)"), (LayoutName{"de", "neo"}));
+  EXPECT_EQ(layouts::parseName("us(colemak_dh_iso)"), (LayoutName{"us", "colemak_dh_iso"}));
+  for (const char* bad : {"", "xkb:", "de(", "de()", "(neo)", "de(neo", "../../etc/passwd",
+                          "de(../x)", "de neo", "de/neo"})
+    EXPECT_FALSE(layouts::parseName(bad)) << bad;
+  EXPECT_TRUE(layouts::namesLayout("system"));
+  EXPECT_TRUE(layouts::namesLayout("xkb:ru"));
+  EXPECT_FALSE(layouts::namesLayout("ru"));
+  EXPECT_FALSE(layouts::namesLayout("us.key"));
+
+  std::string error;
+  EXPECT_FALSE(layouts::compileLayout({"nosuchlayout", ""}, error));
+  EXPECT_EQ(error, "the XKB data has no keyboard layout 'nosuchlayout'");
+  EXPECT_FALSE(layouts::compileLayout({"de", "nosuchvariant"}, error));
+  EXPECT_EQ(error, "the XKB data has no keyboard layout 'de(nosuchvariant)'");
+}
+
+// The machine's layout: the environment first, then /etc/default/keyboard
+// (shell syntax, first of a list), then us.
+TEST(XkbLayouts, TheSystemLayoutComesFromTheEnvironmentOrTheKeyboardFile) {
+  const std::string file = testing::TempDir() + "/keyboard";
+  std::ofstream(file) << "# KEYBOARD CONFIGURATION FILE\nXKBMODEL=\"pc105\"\nXKBLAYOUT=\"fr,us\"\n"
+                         "XKBVARIANT='bepo,'\nXKBOPTIONS=\"\"\n";
+  unsetenv("XKB_DEFAULT_LAYOUT");
+  unsetenv("XKB_DEFAULT_VARIANT");
+  EXPECT_EQ(layouts::systemLayout(file), (LayoutName{"fr", "bepo"}));
+  EXPECT_EQ(layouts::systemLayout(file + ".none"), (LayoutName{"us", ""}));
+  setenv("XKB_DEFAULT_LAYOUT", "de", 1);
+  setenv("XKB_DEFAULT_VARIANT", "neo", 1);
+  EXPECT_EQ(layouts::systemLayout(file), (LayoutName{"de", "neo"}));
+  unsetenv("XKB_DEFAULT_VARIANT");
+  EXPECT_EQ(layouts::systemLayout(file), (LayoutName{"de", ""}));
+  unsetenv("XKB_DEFAULT_LAYOUT");
+}
+
+// The template a layout gives is the one a person can edit: written with
+// --make-template, read back as every template is, it is the same keyboard.
+TEST(XkbLayouts, TheTemplateReadsBackToTheLayout) {
+  std::string error;
+  const auto pl = layouts::compileLayout({"pl", ""}, error);
+  ASSERT_TRUE(pl) << error;
+  const std::string text = layouts::templateText(*pl);
+  // The US keyboard of us.key, with Polish letters on AltGr.
+  std::ifstream us(MORVANE_SOURCE_DIR "/data/us.key");
+  const std::string usText((std::istreambuf_iterator<char>(us)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.substr(0, usText.size()), usText);
+  EXPECT_NE(text.find("27 U+0105 U+0104\n"), std::string::npos) << text;  // AC01: ą Ą
+
+  const loadedTemplate keys(text);
+  EXPECT_EQ(findEntry('a'), 2 * 26);
+  EXPECT_EQ(findLevel(U'ą').key, 26);
+  EXPECT_EQ(findLevel(U'ą').level, 3);
+  EXPECT_EQ(findLevel(U'Ą').level, 4);
+  EXPECT_EQ(findLevel(U'ł').key, findEntry('l') / 2);
+  EXPECT_FALSE(levelThreeElsewhere);
+  // Characters of level 3 come last in the learning order.
+  const std::u32string order = learningOrderOfCodePoints();
+  EXPECT_GT(order.find(U'ą'), order.find(U'?'));
+  EXPECT_LT(order.find(U'ą'), order.find(U'Ą'));
+
+  // Neo reaches level 3 with CapsLock and #, not AltGr.
+  const auto neo = layouts::compileLayout({"de", "neo"}, error);
+  ASSERT_TRUE(neo) << error;
+  const loadedTemplate neoKeys(layouts::templateText(*neo));
+  EXPECT_TRUE(levelThreeElsewhere);
+}
+
+// A character only a dead key gives is on no key of the template, so it is
+// not practised; the count per layout is shown.
+TEST(XkbLayouts, CharactersOnlyADeadKeyGivesAreLeftOut) {
+  std::map<std::string, size_t> counts;
+  for (const char* l :
+       {"us", "de", "de(neo)", "fr(bepo)", "pl", "cz", "tr", "ru", "ua", "gr", "il", "ge"}) {
+    const LayoutName name = *layouts::parseName(l);
+    const auto only = layouts::deadKeyOnlyCharacters(name);
+    ASSERT_TRUE(only) << l;
+    counts[l] = only->size();
+    ASSERT_EQ(loadLayout(name), "");
+    const std::u32string order = learningOrderOfCodePoints();
+    for (const char32_t c : *only)
+      EXPECT_EQ(order.find(c), std::u32string::npos) << l << " " << static_cast<int>(c);
+  }
+  resetKeyTable();
+  std::cout << "characters only a dead key gives:";
+  for (const auto& [layout, n] : counts) std::cout << " " << layout << " " << n;
+  std::cout << "\n";
+  EXPECT_EQ(counts["us"], 0u) << "us has no dead keys";
+  EXPECT_EQ(counts["ru"], 0u);
+  EXPECT_GT(counts["de"], 20u) << "â ê î ô û, á é ..., à è ... come only through dead keys";
+  const auto de = layouts::deadKeyOnlyCharacters({"de", ""});
+  EXPECT_NE(de->find(U'â'), std::u32string::npos);
+  EXPECT_EQ(de->find(U'ä'), std::u32string::npos) << "ä has a key of its own";
+}
+
+// A layout is compiled and made a template well within a start-up.
+TEST(XkbLayouts, CompilingALayoutIsQuick) {
+  for (const LayoutName& name : {LayoutName{"de", "neo"}, LayoutName{"ru", ""}}) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    const auto layout = layouts::compileLayout(name, error);
+    ASSERT_TRUE(layout) << error;
+    const std::string text = layouts::templateText(*layout);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    EXPECT_LT(ms.count(), 250) << name.text();  // 50 ms on the bench; sanitizers are slower
+  }
+}
+
+}  // namespace

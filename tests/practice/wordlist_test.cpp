@@ -1,0 +1,100 @@
+#include "practice/wordlist.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/charset.h"
+#include "keyboard/keytable.h"
+#include "support/key_table_loader.h"
+
+namespace {
+
+std::string utf8Of(const std::string& codes) { return charset::toUtf8(codes); }
+
+// A keyboard of one row, a key for each letter.
+std::string keysFor(std::u32string_view letters) {
+  std::string t = "0 0 0 0 " + std::to_string(letters.size());
+  for (const char32_t c : letters) t += " " + std::to_string(static_cast<uint32_t>(c)) + " 0 1";
+  for (size_t i = 0; i < letters.size(); ++i) t += " 7 7";
+  return t + " 0 0 0 7 10 14 12 13 15 11 6 2 5\n";
+}
+
+class HunspellWords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(testing::TempDir()) / "hunspell";
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    charset::reset();
+    std::filesystem::remove_all(dir_);
+  }
+  std::string write(const std::string& name, const std::string& text) {
+    std::ofstream((dir_ / name).string(), std::ios::binary) << text;
+    return (dir_ / name).string();
+  }
+  std::filesystem::path dir_;
+};
+
+// The stems before the affix flags, decoded by the .aff's SET, in the
+// tutor's character set; names, abbreviations and words with a character
+// the keyboard lacks left out.
+TEST_F(HunspellWords, StemsInTheEncodingTheAffixFileNames) {
+  std::optional<loadedTemplate> keys;
+  keys.emplace(keysFor(U"абвгдежзийклмнопрстуфхцчшщъыьэюяё"));
+  write("ru_RU.aff", "SET UTF-8\nTRY оеаинтсрвлкмдпуяызъбгчйхжюшцщэфё\n");
+  const std::string dic = write("ru_RU.dic", "5\nдом/ABC\nМосква/L\nкот\nхлеб/Q\nsoft/Z\n");
+  std::vector<std::string> got;
+  for (const std::string& w : wordlist::wordsOf(dic, 10)) got.push_back(utf8Of(w));
+  EXPECT_EQ(got, (std::vector<std::string>{"дом", "кот", "хлеб"}));
+
+  // Greek in ISO 8859-7 (σπίτι/A, θάλασσα), the tonos taken off where the
+  // keyboard has no key for it.
+  keys.emplace(keysFor(U"αβγδεζηθικλμνξοπρστυφχψωςάέ"));
+  write("el_GR.aff", "SET ISO8859-7\n");
+  const std::string greek =
+      write("el_GR.dic", "2\n\xf3\xf0\xdf\xf4\xe9/A\n\xe8\xdc\xeb\xe1\xf3\xf3\xe1\n");
+  got.clear();
+  for (const std::string& w : wordlist::wordsOf(greek, 10)) got.push_back(utf8Of(w));
+  EXPECT_EQ(got, (std::vector<std::string>{"σπιτι", "θάλασσα"}));
+
+  write("xx_XX.aff", "SET KOI8-R\n");
+  EXPECT_TRUE(wordlist::wordsOf(write("xx_XX.dic", "1\nabc\n"), 10).empty())
+      << "an encoding not read";
+  EXPECT_TRUE(wordlist::wordsOf((dir_ / "none.dic").string(), 10).empty());
+}
+
+TEST_F(HunspellWords, TheDictionaryOfTheFirstLanguageThatHasOne) {
+  write("el_GR.dic", "0\n");
+  write("ru_RU.dic", "0\n");
+  EXPECT_EQ(wordlist::dictionaryFor({"uk", "ru"}, dir_.string()), (dir_ / "ru_RU.dic").string());
+  EXPECT_EQ(wordlist::dictionaryFor({"el"}, dir_.string()), (dir_ / "el_GR.dic").string());
+  EXPECT_EQ(wordlist::dictionaryFor({"de"}, dir_.string()), "");
+}
+
+// The installed dictionaries give words quickly, however large they are.
+TEST(InstalledWordList, RussianAndGreekWordsInAFewMilliseconds) {
+  for (const auto& [language, letters] : {std::pair{"ru", U"абвгдежзийклмнопрстуфхцчшщъыьэюяё"},
+                                          std::pair{"el", U"αβγδεζηθικλμνξοπρστυφχψως"}}) {
+    const std::string dic = wordlist::dictionaryFor({language});
+    if (dic.empty()) GTEST_SKIP() << "no hunspell dictionary for " << language;
+    const loadedTemplate keys(keysFor(letters));
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::string> words = wordlist::wordsOf(dic, 1500);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    EXPECT_GT(words.size(), 500u) << language;
+    EXPECT_LT(ms, 200) << language;
+    std::cout << language << ": " << words.size() << " words in " << ms << " ms\n";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// A class on one server under load and faults: many learners storing lines
+// at once, the server stopped in the middle, a learner killed while
+// sending. Every line stored locally is on the server exactly once at the
+// end.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "outbox_fixture.h"
+#include "pgcluster.h"
+#include "stats/outbox.h"
+#include "stats/sender.h"
+#include "stats/store.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pgtest::PgCluster;
+using pgtest::typedLine;
+using Clock = std::chrono::steady_clock;
+
+// The sanitizers make every step of the program several times slower.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kSlowdown = 4;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
+// make bench runs the load for the full minute; make test for less.
+std::chrono::seconds loadSeconds() {
+  const char* s = std::getenv("MORVANE_LOAD_SECONDS");
+  return std::chrono::seconds(s != nullptr ? std::atoi(s) : 8);
+}
+
+struct Folder {
+  std::filesystem::path path;
+  Folder() {
+    char pattern[] = "/tmp/morvane-class-XXXXXX";
+    path = ::mkdtemp(pattern);
+  }
+  ~Folder() { std::filesystem::remove_all(path); }
+};
+
+// One learner's tutor: the local store, its outbox and the sender, as the
+// program wires them.
+struct Learner {
+  std::string name, db;
+  stats::Store store;
+  stats::LocalOutbox outbox;
+  stats::LineSender sender;
+  Clock::duration longestSend{};
+  Learner(const std::string& learner, const std::string& database, const std::string& conninfo,
+          const std::string& className)
+      : name(learner),
+        db(database),
+        store(database),
+        outbox(database),
+        sender(conninfo, className, outbox) {}
+  void typeLine(int64_t when) {
+    // As ServerSink does it, with the send timed on its own.
+    store.recordLine(typedLine("the quick brown fox", when));
+    const auto stored = Clock::now();
+    sender.pumpLine();
+    longestSend = std::max(longestSend, Clock::now() - stored);
+  }
+};
+
+// Every id the local store gave its lines, sent or not.
+std::multiset<std::string> storedIds(const std::string& db) {
+  std::multiset<std::string> ids;
+  sqlite3* raw = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(raw, "SELECT uuid FROM lines", -1, &s, nullptr), SQLITE_OK);
+  while (sqlite3_step(s) == SQLITE_ROW)
+    ids.insert(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+  sqlite3_finalize(s);
+  sqlite3_close(raw);
+  return ids;
+}
+
+// The server's lines of one learner, by id (a line there twice shows twice).
+std::multiset<std::string> serverIds(PgCluster& cluster, const std::string& db,
+                                     const std::string& learner) {
+  std::multiset<std::string> ids;
+  stats::PgResult r =
+      cluster.admin(db, "SELECT id FROM morvane.lines WHERE learner = '" + learner + "'");
+  for (int i = 0; i < r.rows(); ++i) ids.insert(r.text(i, 0));
+  return ids;
+}
+
+std::string learnerName(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "learner%02d", i);
+  return name;
+}
+
+// Learners typing a line every `pace` on their own threads until `until`,
+// while `during` runs on this one; then each sends what waits.
+void practiseTogether(std::vector<std::unique_ptr<Learner>>& learners,
+                      std::chrono::milliseconds pace, Clock::duration length,
+                      const std::function<void()>& during = {}) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (auto& l : learners)
+    threads.emplace_back([&stop, &l, pace] {
+      int64_t when = 1700000000;
+      while (!stop) {
+        l->typeLine(when++);
+        std::this_thread::sleep_for(pace);
+      }
+    });
+  const auto end = Clock::now() + length;
+  if (during) during();
+  std::this_thread::sleep_until(end);
+  stop = true;
+  for (auto& t : threads) t.join();
+  for (auto& l : learners)
+    EXPECT_TRUE(l->sender.drain(20s)) << l->name << ": " << l->sender.reason();
+}
+
+void expectEveryLineOnce(PgCluster& cluster, const std::string& db,
+                         const std::vector<std::unique_ptr<Learner>>& learners) {
+  uint64_t total = 0;
+  for (const auto& l : learners) {
+    const auto local = storedIds(l->db);
+    EXPECT_GT(local.size(), 0u) << l->name;
+    EXPECT_EQ(serverIds(cluster, db, l->name), local) << l->name;
+    total += local.size();
+  }
+  stats::PgResult r = cluster.admin(db, "SELECT count(*), count(DISTINCT id) FROM morvane.lines");
+  EXPECT_EQ(static_cast<uint64_t>(r.integer(0, 0)), total);
+  EXPECT_EQ(r.integer(0, 0), r.integer(0, 1));
+}
+
+TEST(ClassUnderLoad, FortyLearnersAtOnceEachLineOnce) {
+  PgCluster* cluster = PgCluster::get();
+  ASSERT_NE(cluster, nullptr);
+  const std::string db = cluster->freshDatabase();
+  Folder folder;
+  std::vector<std::unique_ptr<Learner>> learners;
+  for (int i = 1; i <= 40; ++i) {
+    const std::string name = learnerName(i);
+    cluster->addRole(name, "morvane_learner");
+    learners.push_back(std::make_unique<Learner>(name, (folder.path / (name + ".db")).string(),
+                                                 cluster->conninfo(db, name), "lab"));
+  }
+  practiseTogether(learners, 100ms, loadSeconds());
+  expectEveryLineOnce(*cluster, db, learners);
+}
+
+TEST(ClassUnderLoad, AServerStoppedForTenSecondsLosesNothingAndDelaysNoLine) {
+  PgCluster* cluster = PgCluster::get();
+  ASSERT_NE(cluster, nullptr);
+  const std::string db = cluster->freshDatabase();
+  Folder folder;
+  std::vector<std::unique_ptr<Learner>> learners;
+  for (int i = 1; i <= 5; ++i) {
+    const std::string name = learnerName(i);
+    cluster->addRole(name, "morvane_learner");
+    learners.push_back(std::make_unique<Learner>(name, (folder.path / (name + ".db")).string(),
+                                                 cluster->conninfo(db, name), "lab"));
+  }
+  uint64_t waitingWhileAway = 0;
+  practiseTogether(learners, 50ms, 16s, [&] {
+    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(cluster->stopServer());
+    std::this_thread::sleep_for(10s);
+    for (auto& l : learners) waitingWhileAway += l->sender.waiting();
+    ASSERT_TRUE(cluster->startServer());
+  });
+  EXPECT_GT(waitingWhileAway, 0u);  // the gap's lines waited
+  for (const auto& l : learners) {
+    // Neither the stop nor the start again held a line's end up: nothing
+    // near the 3 s the sender gives a server (the budget itself, 4 ms, is
+    // proven on a silent server; here a machine busy with other work may
+    // take the thread away for a few milliseconds more).
+    EXPECT_LT(l->longestSend, kSlowdown * 25ms) << l->name;
+    EXPECT_EQ(l->sender.warning(), "") << l->name;
+  }
+  expectEveryLineOnce(*cluster, db, learners);
+}
+
+TEST(ClassUnderLoad, ALearnerKilledWhileSendingLosesNothingAndSendsNothingTwice) {
+  PgCluster* cluster = PgCluster::get();
+  ASSERT_NE(cluster, nullptr);
+  const std::string db = cluster->freshDatabase();
+  Folder folder;
+  const std::string local = (folder.path / "alice.db").string();
+  const std::string conninfo = cluster->conninfo(db, "alice");
+  std::mt19937 random(std::random_device{}());
+  for (int round = 0; round < 12; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The tutor: a line, its send, the next line, until killed.
+      Learner alice("alice", local, conninfo, "4b");
+      for (int64_t when = 1700000000 + round * 100000;; ++when) alice.typeLine(when);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 250));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+  // The next start sends what waits.
+  {
+    Learner alice("alice", local, conninfo, "4b");
+    EXPECT_TRUE(alice.sender.drain(20s)) << alice.sender.reason();
+  }
+  const auto ids = storedIds(local);
+  EXPECT_GT(ids.size(), 100u);
+  EXPECT_EQ(serverIds(*cluster, db, "alice"), ids);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// Lines waiting for the server, kept in memory, for tests of the sender
+// without a local store.
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "stats/sender.h"
+
+namespace pgtest {
+
+inline std::string randomUuid(std::mt19937_64& random) {
+  const uint64_t a = random(), b = random();
+  char text[40];
+  std::snprintf(text, sizeof text, "%08x-%04x-4%03x-%04x-%012llx", static_cast<unsigned>(a >> 32),
+                static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFF),
+                static_cast<unsigned>(0x8000 | (b >> 48 & 0x3FFF)),
+                static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFULL));
+  return text;
+}
+
+// A finished line of `text` typed with one error at its second key.
+inline stats::LineRecord typedLine(const std::string& text, int64_t when,
+                                   const std::string& mode = "sentence") {
+  stats::LineRecord r;
+  r.whenUtc = when;
+  r.mode = mode;
+  r.keys = static_cast<uint32_t>(text.size());
+  r.errors = text.size() > 1 ? 1 : 0;
+  r.seconds = 0.2 * static_cast<double>(text.size());
+  r.keysPerMinute = 300;
+  r.accuracy = r.keys > 0 ? (r.keys - r.errors) * 100 / r.keys : 0;
+  r.wordsPerMinute = 60;
+  r.words = 1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    r.strikes.push_back({c, i == 1 ? uint8_t{'#'} : c, static_cast<uint32_t>(i == 0 ? 0 : 200)});
+  }
+  return r;
+}
+
+class MemoryOutbox : public stats::Outbox {
+ public:
+  std::vector<stats::OutgoingLine> lines;
+  std::vector<bool> sentFlags;
+  bool forgetMarks = false;  // as if the program died before it marked them
+
+  void add(const stats::LineRecord& line) {
+    static std::mt19937_64 random{std::random_device{}()};
+    lines.push_back({static_cast<int64_t>(lines.size()) + 1, randomUuid(random), line});
+    sentFlags.push_back(false);
+  }
+  std::vector<stats::OutgoingLine> unsentLines(size_t limit) override {
+    std::vector<stats::OutgoingLine> out;
+    for (size_t i = 0; i < lines.size() && out.size() < limit; ++i)
+      if (!sentFlags[i]) out.push_back(lines[i]);
+    return out;
+  }
+  bool markSent(const std::vector<int64_t>& ids) override {
+    if (forgetMarks) return true;
+    for (const int64_t id : ids) sentFlags[static_cast<size_t>(id - 1)] = true;
+    return true;
+  }
+  uint64_t unsentCount() override {
+    uint64_t n = 0;
+    for (const bool s : sentFlags) n += s ? 0 : 1;
+    return n;
+  }
+};
+
+}  // namespace pgtest

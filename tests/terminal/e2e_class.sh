@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# A class on one server, in real terminals against a private PostgreSQL
+# cluster: the set-up as a school runs it, two learners practising at once
+# with --server, the teacher's --class-report showing both, a server stopped
+# mid-lesson losing nothing, and a password never shown.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$@"
+
+# --- the private cluster: its socket in its own folder, no TCP --------------
+pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2> /dev/null | sort -V | tail -1)
+[[ -x $pg_bin/initdb ]] || fail "the PostgreSQL server is not installed (scripts/setup.sh installs it)"
+pg=$(mktemp -d "${TMPDIR:-/tmp}/morvane-pg.XXXXXX")
+as_owner() {
+  # The server refuses to run as root.
+  if [[ $(id -u) == 0 ]]; then setpriv --reuid postgres --regid postgres --init-groups "$@"; else "$@"; fi
+}
+[[ $(id -u) == 0 ]] && chown postgres: "$pg"
+pg_start() {
+  as_owner "$pg_bin/pg_ctl" -D "$pg/data" -o "-k $pg -c listen_addresses='' -c fsync=off" -l "$pg/log" -w start \
+    > /dev/null || fail "the server did not start: $(cat "$pg/log")"
+}
+pg_stop() { as_owner "$pg_bin/pg_ctl" -D "$pg/data" -m fast -w stop > /dev/null; }
+trap 'pg_stop 2> /dev/null; rm -rf "$pg"; cleanup' EXIT
+as_owner "$pg_bin/initdb" -D "$pg/data" --auth=trust -U admin --no-sync -E UTF8 --locale=C > "$pg/initdb.log" 2>&1 ||
+  fail "initdb failed: $(cat "$pg/initdb.log")"
+pg_start
+sql() { "$pg_bin/psql" -X -q -t -A -v ON_ERROR_STOP=1 "host=$pg dbname=$1 user=admin" -c "$2"; }
+server() { printf 'host=%s dbname=class user=%s' "$pg" "$1"; }
+
+# --- the set-up: the database, --server-setup, the roles ---------------------
+sql postgres "CREATE DATABASE class" || fail "no database"
+out=$("$exe" --server-setup --server "$(server admin)") || fail "--server-setup failed: $out"
+[[ $out == *"set up (schema version 1)"* ]] || fail "--server-setup said: $out"
+out=$("$exe" --server-setup --server "$(server admin)") || fail "a second --server-setup failed: $out"
+sql postgres "CREATE ROLE alice LOGIN; CREATE ROLE bob LOGIN; CREATE ROLE teacher LOGIN;
+  GRANT morvane_learner TO alice, bob; GRANT morvane_teacher TO teacher" || fail "no roles"
+
+trimmed() { printf '%s' "${1%"${1##*[! ]}"}"; }
+# practise_a_sentence: from the menu, one sentence typed and back to the menu.
+practise_a_sentence() {
+  keys 3
+  wait_text 8 22 "Press Esc to exit or Enter to go to the next sample"
+  poll 10 eval '[[ -n $(trimmed "$(text 2 8 78)") ]]' || fail "no sample on row 8"
+  local sample
+  sample=$(trimmed "$(text 2 8 78)")
+  type_text "$sample"
+  wait_text 2 9 "$sample"
+  keys x
+  wait_text 7 21 "Keys/min: "
+  keys Escape
+  wait_text 35 10 "Main Menu"
+}
+leave() {
+  keys Escape
+  wait_for "You spent"
+  keys x
+  wait_text 37 2 "Morvane"
+  keys x
+}
+
+# --- two learners on two terminals at once ----------------------------------
+launch alice 80 25 xterm-256color C.UTF-8 --server "$(server alice)" --class 4b
+launch bob 80 25 xterm-256color C.UTF-8 --class 4b --server "$(server bob)"
+for who in alice bob; do
+  use $who
+  to_menu
+done
+for who in alice bob; do
+  use $who
+  practise_a_sentence
+done
+for who in alice bob; do
+  use $who
+  leave
+  expect_ended 0
+  [[ ! -s $work/$who/stderr ]] || fail "$who's tutor wrote to standard error: $(cat "$work/$who/stderr")"
+done
+[[ $(sql class "SELECT string_agg(learner || ' ' || class, ',' ORDER BY learner) FROM morvane.lines") == \
+  "alice 4b,bob 4b" ]] || fail "the server holds: $(sql class "SELECT learner, class FROM morvane.lines")"
+
+# --- the teacher's report -----------------------------------------------------
+launch report 80 25 xterm-256color C.UTF-8 --class-report --server "$(server teacher)" --class 4b
+wait_text 2 1 "Class report"
+expect_look 2 1 "93 44 -" "the title (yellow on blue)"
+wait_for "Class 4b, 2 learners"
+wait_text 2 4 "alice"
+wait_text 2 5 "bob"
+wait_text 2 25 "Up, Down, PgUp, PgDn scroll; any other key leaves."
+keys x
+expect_ended 0
+
+# --- the server stopped mid-lesson ------------------------------------------
+launch -C alice lesson 80 25 xterm-256color C.UTF-8 --server "$(server alice)" --class 4b
+to_menu
+practise_a_sentence
+pg_stop
+practise_a_sentence
+leave
+expect_ended 0
+pg_start
+# The lines the server did not get before it stopped are the ones said to wait.
+on_server=$(sql class "SELECT count(*) FROM morvane.lines WHERE learner = 'alice'")
+waiting=$((3 - on_server))
+((waiting >= 1)) || fail "the line typed while the server was away is on it"
+if ((waiting == 1)); then said="1 line waits"; else said="$waiting lines wait"; fi
+grep -q "^morvane: $said for the server (" "$work/lesson/stderr" ||
+  fail "no word of the $waiting waiting lines: $(cat "$work/lesson/stderr")"
+[[ $(wc -l < "$work/lesson/stderr") == 1 ]] || fail "said more than once: $(cat "$work/lesson/stderr")"
+# The next start sends what waited.
+launch -C alice again 80 25 xterm-256color C.UTF-8 --server "$(server alice)" --class 4b
+to_menu
+leave
+expect_ended 0
+[[ ! -s $work/again/stderr ]] || fail "the next start still says: $(cat "$work/again/stderr")"
+local_lines=$(cd "$(home alice)" && "$exe" --export csv | tail -n +2 | wc -l)
+[[ $local_lines == 3 && $(sql class "SELECT count(DISTINCT id) || ' ' || count(*) FROM morvane.lines WHERE learner = 'alice'") == "3 3" ]] ||
+  fail "alice has $local_lines lines here and $(sql class "SELECT count(*) FROM morvane.lines WHERE learner = 'alice'") on the server"
+
+# --- the export from the server, and a password never shown -----------------
+csv=$("$exe" --export csv --server "$(server teacher)") || fail "the server export failed"
+[[ $(head -1 <<< "$csv") == learner,class,line,when,mode,* ]] || fail "the server CSV header is $(head -1 <<< "$csv")"
+[[ $(tail -n +2 <<< "$csv" | wc -l) == 4 ]] || fail "the teacher's export is not 4 lines: $csv"
+[[ $("$exe" --export json --server "$(server bob)" | wc -l) == 1 ]] || fail "bob's export is not his one line"
+for command in --server-setup "--export csv"; do
+  # shellcheck disable=SC2086 # the command's words
+  err=$("$exe" $command --server "host=$pg dbname=nosuch user=teacher password=sesame" 2>&1) &&
+    fail "$command on a database that is not there ended with status 0"
+  [[ $err == *"can not reach the class server (user=teacher dbname=nosuch host=$pg)"* && $err != *sesame* ]] ||
+    fail "$command on a bad server said: $err"
+done
+
+echo "PASS: set-up, two learners, the teacher's report, a stopped server, the export"
