@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <tuple>
 
 namespace layouts {
 namespace {
@@ -82,6 +83,7 @@ constexpr Position kLessGreater{"LSGT", 4};
 // Row indents of us.key, and of de.key for a bottom row that starts with LSGT.
 constexpr std::array<int, 4> kIndents{0, 7, 8, 11};
 constexpr int kIsoBottomIndent = 6;
+constexpr size_t kHomeRowIndex = 2;
 
 struct ContextFree {
   void operator()(xkb_context* c) const { xkb_context_unref(c); }
@@ -176,6 +178,48 @@ bool onLegends(const LayoutTemplate& t, char32_t c) {
     for (const LayoutKey& k : row)
       if (k.levels[0] == c || k.levels[1] == c) return true;
   return false;
+}
+
+// A character on the legends of two keys could be struck on one of them only,
+// so it keeps the key a typing teacher would point to: the one that gives it
+// without Shift over one that needs Shift, and between two keys at the same
+// level the one on the home row, else the one first in reading order. The
+// other key keeps its place and its other legend; the dropped legend's cell
+// is left blank, so a one-cell key shows its remaining character in its own
+// cell rather than a blank over it.
+void dropRepeatedLegends(LayoutTemplate& t) {
+  struct Occurrence {
+    size_t level, rank, row, index;
+  };
+  std::vector<Occurrence> all;
+  for (size_t r = 0; r < std::size(t.rows); ++r)
+    for (size_t i = 0; i < t.rows[r].size(); ++i) {
+      const LayoutKey& k = t.rows[r][i];
+      for (size_t level = 0; level < 2; ++level) {
+        // A key with one character on both levels gives it once, unshifted.
+        if (k.levels[level] == 0 || (level == 1 && k.levels[1] == k.levels[0])) continue;
+        all.push_back({level, r == kHomeRowIndex ? 0u : 1u, r, i});
+      }
+    }
+  std::stable_sort(all.begin(), all.end(), [](const Occurrence& a, const Occurrence& b) {
+    return std::tie(a.level, a.rank, a.row, a.index) < std::tie(b.level, b.rank, b.row, b.index);
+  });
+  std::vector<char32_t> kept;
+  std::vector<Occurrence> dropped;
+  for (const Occurrence& o : all) {
+    const char32_t c = t.rows[o.row][o.index].levels[o.level];
+    if (std::find(kept.begin(), kept.end(), c) == kept.end()) {
+      kept.push_back(c);
+    } else {
+      dropped.push_back(o);
+    }
+  }
+  for (const Occurrence& o : dropped) {
+    LayoutKey& k = t.rows[o.row][o.index];
+    if (o.level == 0 && k.levels[1] == k.levels[0]) k.levels[1] = 0;
+    k.levels[o.level] = 0;
+    k.twoCells = true;
+  }
 }
 
 // An AltGr character that a legend or an earlier key's AltGr level already
@@ -331,6 +375,7 @@ std::optional<LayoutTemplate> compileLayout(const LayoutName& name, std::string&
     error = "keyboard layout '" + name.text() + "' gives no character on the four rows";
     return std::nullopt;
   }
+  dropRepeatedLegends(t);
   dropRepeatedLevels(t);
   t.levelThreeElsewhere = !levelThreeOnAltGr(km);
   return t;

@@ -92,10 +92,44 @@ TEST(XkbLayouts, LayoutsGiveTheirLegendsHomeRowAndLearningOrder) {
   resetKeyTable();
 }
 
+// A character two keys give keeps the key easiest to strike it on: unshifted
+// over shifted (ru(typewriter-legacy) gives _ on 8 and with Shift on -), then
+// the home row (Greek's Σ stays with σ, not with ς above it; Colemak-DH ISO's
+// \ stays on the home row's end, not left of K), then the first in reading
+// order. The other key keeps its place and shows what it still gives in its
+// own cell.
+TEST(XkbLayouts, ACharacterOnTwoKeysKeepsTheEasierKey) {
+  struct Case {
+    LayoutName name;
+    int row, column;
+    std::u32string keeps;
+    int loserRow, loserColumn;
+    std::u32string loserKeeps;
+  };
+  const std::vector<Case> cases = {
+      {{"gr", ""}, 3, 2, U"σΣ", 2, 2, std::u32string{U'ς', 0}},
+      {{"ru", "typewriter-legacy"}, 1, 9, U"_8", 1, 12, std::u32string{U'-', 0}},
+      {{"us", "colemak_dh_iso"}, 3, 12, U"\\|", 4, 6, std::u32string{0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.text());
+    ASSERT_EQ(loadLayout(c.name), "");
+    EXPECT_EQ(legendsAt(c.row, c.column), c.keeps);
+    EXPECT_EQ(legendsAt(c.loserRow, c.loserColumn), c.loserKeeps);
+    for (int e = 0; e < entryCount; e += 2) {
+      const keyDef& k = keyTable[static_cast<size_t>(e)];
+      if (k.row == c.loserRow && k.column == c.loserColumn) {
+        EXPECT_EQ(k.place, 1);
+      }
+    }
+  }
+  resetKeyTable();
+}
+
 // Every layout and variant the registry lists is compiled and loaded; a
 // template counts when every character on it leads back to its own key (the
 // legends through findEntry, levels 3 and 4 through findLevel). The rest are
-// listed with why: mostly a character that two keys give.
+// listed with why.
 TEST(XkbLayouts, TheWholeRegistryCompilesAndMapsBack) {
   const std::vector<layouts::RegistryEntry> entries = layouts::registry();
   ASSERT_GT(entries.size(), 500u);
@@ -127,9 +161,9 @@ TEST(XkbLayouts, TheWholeRegistryCompilesAndMapsBack) {
   }
   resetKeyTable();
   std::cout << good << " of " << entries.size() << " layouts map back; the rest:\n" << rest;
-  // 488 of the 578 of xkb-data 2.35 (each of the rest gives a character on
-  // two keys, or names no data); fewer means a layout now reads wrongly.
-  EXPECT_GE(good, 480u);
+  // 577 of the 578 of xkb-data 2.35 (custom names no data); fewer means a
+  // layout now reads wrongly.
+  EXPECT_GE(good, 577u);
 }
 
 TEST(XkbLayouts, NamesAreReadWithOrWithoutThePrefix) {
