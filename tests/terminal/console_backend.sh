@@ -161,8 +161,15 @@ screen | grep -q "═" && fail "the screen is still drawn in a terminal too smal
 # A key typed while the notice shows is ignored, as the notice says; the
 # next one, with the screen back, is read.
 wait_for "Keys typed now are ignored."
+# The key is known to have reached the demo once it has read one byte more
+# (it reads nothing else meanwhile).
+pid=$(demo_pid)
+bytes_read() { awk '$1 == "rchar:" { print $2 }' "/proc/$pid/io"; }
+read_before=$(bytes_read)
 tm send-keys -t "$current" x
-sleep 0.1
+deadline=$((SECONDS + 5))
+until (($(bytes_read) > read_before)) || ((SECONDS > deadline)); do sleep 0.02; done
+(($(bytes_read) > read_before)) || fail "the demo did not read the key typed under the notice"
 tm resize-window -t "$current" -x 80 -y 25
 wait_for "Keys:"
 [[ $(row 1) == "$frame_top" ]] || fail "the screen did not come back after the resize: $(row 1)"
@@ -229,6 +236,10 @@ deadline=$((SECONDS + 5))
 until [[ -s $work/suspend/before ]] || ((SECONDS > deadline)); do sleep 0.02; done
 tm send-keys -t suspend "$demo" Enter
 wait_for "Keys:"
+# The demo gives the screen back first and drops the keys still waiting
+# after it: the shell is typed to only once the demo has stopped or ended.
+suspended=$(demo_pid)
+demo_state() { ps -o stat= -p "$suspended" 2> /dev/null; }
 tm send-keys -t suspend a C-z
 wait_for "Stopped"
 tm send-keys -t suspend "stty -g > $work/suspend/stopped; fg" Enter
@@ -243,6 +254,8 @@ tm send-keys -t suspend C-z
 deadline=$((SECONDS + 5))
 until [[ $(tm display-message -p -t suspend '#{alternate_on}') == 0 ]] || ((SECONDS > deadline)); do sleep 0.02; done
 [[ $(tm display-message -p -t suspend '#{alternate_on}') == 0 ]] || fail "the second Ctrl-Z did not give the terminal back"
+until [[ $(demo_state) == T* ]] || ((SECONDS > deadline)); do sleep 0.02; done
+[[ $(demo_state) == T* ]] || fail "the second Ctrl-Z did not stop the demo"
 tm send-keys -t suspend "stty -g > $work/suspend/stopped-again; fg" Enter
 deadline=$((SECONDS + 5))
 until [[ -s $work/suspend/stopped-again ]] || ((SECONDS > deadline)); do sleep 0.02; done
@@ -250,10 +263,12 @@ cmp -s "$work/suspend/before" "$work/suspend/stopped-again" ||
   fail "the terminal modes were not restored while the demo was stopped the second time"
 wait_for "Keys: 97 98 "
 tm send-keys -t suspend q
-# The demo has ended once the shell's screen is back.
+# The shell's screen back, then the demo's end.
 deadline=$((SECONDS + 5))
 until [[ $(tm display-message -p -t suspend '#{alternate_on}') == 0 ]] || ((SECONDS > deadline)); do sleep 0.02; done
-[[ $(tm display-message -p -t suspend '#{alternate_on}') == 0 ]] || fail "the demo did not end after fg and q"
+[[ $(tm display-message -p -t suspend '#{alternate_on}') == 0 ]] || fail "the demo did not give the screen back after fg and q"
+until [[ $(demo_state) != [!Z]* ]] || ((SECONDS > deadline)); do sleep 0.02; done
+[[ $(demo_state) != [!Z]* ]] || fail "the demo did not end after fg and q"
 tm send-keys -t suspend "stty -g > $work/suspend/after" Enter
 deadline=$((SECONDS + 5))
 until [[ -s $work/suspend/after ]] || ((SECONDS > deadline)); do sleep 0.02; done

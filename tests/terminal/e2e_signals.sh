@@ -26,15 +26,23 @@ shell_does() {
 shell_does "stty -g > before" before
 tm send-keys -t suspend "$(printf '%q' "$exe")" Enter
 to_menu
+tutor=$(program_pid)
 keys 4
 wait_text 10 12 "How many lines would you practise?"
 type_text 1
 keys Enter
 wait_text 1 2 1
 line=$(text 3 2 78)
+line=${line%"${line##*[! ]}"}
+# The line is drawn at random and may be short ("Rain"): some of it is typed
+# before Ctrl-Z and some after, and at least its last character is left, so
+# that the line stays open until Enter.
+((${#line} >= 3)) || fail "the page shows the line \"$line\", too short to type in two parts"
+before_stop=$((${#line} - 2 < 5 ? ${#line} - 2 : 5))
+after_stop=$((${#line} - 1 - before_stop < 3 ? ${#line} - 1 - before_stop : 3))
 typing_from=$(now_ms)
-type_text "${line:0:5}"
-wait_text 3 15 "${line:0:5}"
+type_text "${line:0:before_stop}"
+wait_text 3 15 "${line:0:before_stop}"
 page=$(appearance)
 stopped_from=$(now_ms)
 keys C-z
@@ -48,8 +56,8 @@ tm send-keys -t suspend "fg" Enter
 same_page() { [[ $(appearance) == "$page" ]]; }
 poll 10 same_page || fail "the page did not come back whole after fg"
 stopped_ms=$(($(now_ms) - stopped_from))
-type_text "${line:5:3}"
-wait_text 3 15 "${line:0:8}"
+type_text "${line:before_stop:after_stop}"
+wait_text 3 15 "${line:0:before_stop + after_stop}"
 keys Enter
 wait_for "Keys/min:"
 typing_ms=$(($(now_ms) - typing_from - stopped_ms))
@@ -58,9 +66,12 @@ wait_text 35 10 "Main Menu"
 keys Escape
 wait_for "typing this time."
 keys x x
-# The tutor has ended once the shell's screen is back.
+# The shell's screen comes back first; the keys still waiting are dropped
+# after it, so the shell is typed to only once the tutor has ended.
 shell_screen() { [[ $(tm display-message -p -t suspend '#{alternate_on}') == 0 ]]; }
-poll 10 shell_screen || fail "the tutor did not end after fg"
+gone() { [[ $(ps -o stat= -p "$1" 2> /dev/null) != [!Z]* ]]; }
+poll 10 shell_screen || fail "the screen was not given back after fg"
+poll 10 gone "$tutor" || fail "the tutor did not end after fg"
 shell_does 'echo $? > status; stty -g > after' after
 [[ $(cat "$dir/status") == 0 ]] || fail "the tutor ended with status $(cat "$dir/status") after fg"
 [[ $(cat "$dir/vx.rec") =~ ^[0-9]+\ ([0-9]+)$ ]] || fail "the record holds \"$(cat "$dir/vx.rec")\""
@@ -71,17 +82,23 @@ cmp -s "$dir/before" "$dir/after" || fail "the terminal modes were not restored 
 # --- a paste that runs past Exit is not handed to the shell -----------------
 tm send-keys -t suspend "$(printf '%q' "$exe")" Enter
 to_menu
+tutor=$(program_pid)
 keys 0
 wait_for "typing this time."
 keys x
 wait_text 37 2 "Morvane"
 # The key that ends the last screen, then command lines, more than the
-# tutor reads at once.
+# tutor reads at once. The whole paste stays within one write as the kernel
+# hands it on (2048 bytes): past that, its tail may come only after the
+# tutor has ended, and is then the shell's as any key typed then. The shell
+# runs in $dir.
 filler=""
-for n in {1..40}; do filler+=$(printf 'touch %q/PASTED-%s\r' "$dir" "$n"); done
+for n in {1..40}; do filler+=$(printf 'touch PASTED-%s\r' "$n"); done
+((${#filler} > 256 && ${#filler} < 2047)) || fail "the paste is ${#filler} bytes"
 tm set-buffer -b paste -- "x${filler}" \; paste-buffer -d -b paste -t suspend
-poll 10 shell_screen || fail "the tutor did not end on the pasted Exit"
-sleep 0.5
+poll 10 shell_screen || fail "the screen was not given back on the pasted Exit"
+# Lines of the paste that reached the shell would run before this one.
+poll 10 gone "$tutor" || fail "the tutor did not end on the pasted Exit"
 shell_does 'echo alive > alive' alive
 compgen -G "$dir/PASTED-*" > /dev/null && fail "the shell ran a pasted line: $(ls "$dir" | grep PASTED | head -3)"
 

@@ -42,8 +42,11 @@ poll 10 as_before || fail "the menu did not come back as it was after the termin
 resize 80 24
 wait_for "$notice"
 wait_for "Keys typed now are ignored."
+pid=$(program_pid)
+read_before=$(bytes_read "$pid")
 type_text exx
 keys 6
+wait_read "$pid" $((read_before + 4))
 sleep 0.3
 shows "$notice" || fail "the notice went away while the terminal was still too small"
 resize 80 25
@@ -106,8 +109,11 @@ type_text a
 wait_text 2 9 "a"
 resize 79 25
 wait_for "$notice"
+wait_for "Keys typed now are ignored."
+pid=$(program_pid)
+read_before=$(bytes_read "$pid")
 type_text "b cd"
-sleep 0.3
+wait_read "$pid" $((read_before + 4))
 resize 80 25
 wait_text 2 8 "ab cd"
 [[ $(text 2 9 5) == "a    " ]] || fail "keys typed under the notice reached the line: $(text 2 9 5)"

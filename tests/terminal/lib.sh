@@ -349,6 +349,17 @@ program_pid() {
   ps -o pid= --ppid "$shell_pid" | awk 'NR == 1 { print $1 }'
 }
 
+# bytes_read PID: how many bytes the process has read so far, from its
+# terminal and its files alike.
+bytes_read() { awk '$1 == "rchar:" { print $2 }' "/proc/$1/io"; }
+# wait_read PID BYTES: until the process has read that many bytes in all.
+# Keys that are to show nothing are known to have reached the tutor only
+# so: at a screen that reads no file, its reads are the keys.
+has_read() { (($(bytes_read "$1") >= $2)); }
+wait_read() {
+  poll 10 has_read "$1" "$2" || fail "the tutor has read $(bytes_read "$1") bytes, not $2"
+}
+
 # wakeups: how often the tutor has been woken from a wait so far.
 wakeups() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/status"; }
 
