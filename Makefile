@@ -78,7 +78,7 @@ memcheck: build
 	@MORVANE_SETUP_EXTRA=valgrind scripts/setup.sh
 	@for t in build/tests/*_tests; do \
 	  echo "memcheck $$t"; \
-	  valgrind -q --error-exitcode=1 --leak-check=full \
+	  valgrind -q --error-exitcode=1 --leak-check=full --suppressions=tests/valgrind.supp \
 	    $$t --gtest_brief=1 >build/$$(basename $$t).memcheck.log 2>&1 \
 	    || { tail -40 build/$$(basename $$t).memcheck.log; exit 1; }; \
 	done

@@ -95,12 +95,16 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MORVANE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends is computed from the libraries the program is linked with; the
-# XKB data that libxkbcommon compiles the layouts from is no library.
+# XKB data that libxkbcommon compiles the layouts from is no library, and
+# the speech libraries are loaded only when the tutor speaks, so they are
+# recommended rather than required.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "xkb-data")
 # The drill's real words and its letter model come from the system's word
-# lists for the layouts' languages where they are installed.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wbritish, wamerican, wngerman, wfrench")
+# lists for the layouts' languages where they are installed; the speech
+# libraries are loaded when the tutor speaks.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wbritish, wamerican, wngerman, wfrench, libspeechd2, libespeak-ng1")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "speech-dispatcher")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")

@@ -44,6 +44,11 @@ need_file xkb-data '/usr/share/X11/xkb/rules/evdev.xml'
 # Word lists for the drill on the Russian and Greek layouts (and their tests).
 need_file hunspell-ru '/usr/share/hunspell/ru_RU.dic'
 need_file hunspell-el '/usr/share/hunspell/el_GR.dic'
+# Speech: built against these headers, the libraries loaded when the tutor
+# speaks; eSpeak NG's library and its voices also serve the tests.
+need_file libspeechd-dev '/usr/include/libspeechd.h' '/usr/include/speech-dispatcher/libspeechd.h'
+need_file libespeak-ng-dev '/usr/include/espeak-ng/espeak_ng.h'
+need_file libasound2-dev '/usr/include/alsa/asoundlib.h'
 need_file libclang-rt-14-dev '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' \
   '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a'
 # The word lists the drill learns its languages from (the tests use them).

@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <utility>
 
+#include "console/speech.h"
+
 namespace console {
 namespace {
 Screen theScreen;
 Platform* current = nullptr;
 bool isQuiet = false;
+bool readerMode = false;
 }  // namespace
 
 Screen& screen() { return theScreen; }
@@ -24,6 +27,9 @@ bool attached() { return current != nullptr; }
 
 void setQuiet(bool q) { isQuiet = q; }
 bool quiet() { return isQuiet; }
+
+void setScreenReader(bool on) { readerMode = on; }
+bool screenReader() { return readerMode; }
 
 void exitProgram(int status, std::string message) { throw ProgramExit{status, std::move(message)}; }
 
@@ -59,7 +65,9 @@ void putText(std::string_view text) {
 
 int getKey() {
   platform().present(screen());
-  return platform().readCode();
+  const int code = platform().readCode();
+  speech::keyArrived();
+  return code;
 }
 
 bool keyWaiting() {

@@ -30,6 +30,13 @@ bool attached();
 void setQuiet(bool quiet);
 bool quiet();
 
+// --screen-reader: for a person whose own screen reader follows the screen:
+// no key or finger lit on every key (which a reader would announce as
+// changes), the cursor where the next character goes, scores as one plain
+// line.
+void setScreenReader(bool on);
+bool screenReader();
+
 }  // namespace console
 
 // Screen operations, in the vocabulary of the screens.

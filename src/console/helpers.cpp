@@ -6,6 +6,8 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/screen.h"
+#include "console/speech.h"
+#include "console/spoken.h"
 
 namespace {
 // The attribute markWrong found in force.
@@ -114,8 +116,10 @@ std::string& readLine(std::string& buffer, int16_t m) {
     if (!extended && code >= 32 && code <= 126 && static_cast<int>(buffer.size()) < m) {
       putChar(static_cast<uint8_t>(code));
       buffer.push_back(static_cast<char>(code));
+      speech::say(speech::nameOfCode(static_cast<uint8_t>(code)), speech::Cut::yes);
     } else if (!extended && code == 8 && !buffer.empty()) {
       putText(kRubOut);
+      speech::say(speech::nameOfCode(static_cast<uint8_t>(buffer.back())), speech::Cut::yes);
       buffer.pop_back();
     }
     // An extended key's second code can equal 13 or 27 (Alt combinations);
@@ -135,9 +139,12 @@ int16_t readNumber(int16_t& number) {
     if (key >= '0' && key <= '9') {
       digits[static_cast<size_t>(count++)] = static_cast<char>(key);
       putChar(static_cast<uint8_t>(key));
+      speech::say(speech::nameOfCode(static_cast<uint8_t>(key)), speech::Cut::yes);
     } else if (key == 8 && count > 0) {
       putText(kRubOut);
       --count;
+      speech::say(speech::nameOfCode(static_cast<uint8_t>(digits[static_cast<size_t>(count)])),
+                  speech::Cut::yes);
     }
   } while (count < 12 && key != 13);
   // Twelve digits do not fit 32 bits; the value modulo 65536 is what counts.

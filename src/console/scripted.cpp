@@ -163,3 +163,21 @@ ScriptedConsole::ScriptedConsole() {
 }
 
 ScriptedConsole::~ScriptedConsole() { console::detach(); }
+
+RecordedSpeech::RecordedSpeech(Speaker::Mode mode, std::FILE* log)
+    : speaker_(
+          [this](std::string&) -> std::unique_ptr<SpeechBackend> {
+            auto backend = std::make_unique<RecordingSpeech>();
+            backend_ = backend.get();
+            return backend;
+          },
+          log, mode) {
+  speech::attach(speaker_);
+}
+
+RecordedSpeech::~RecordedSpeech() { speech::detach(); }
+
+const std::vector<std::string>& RecordedSpeech::said() {
+  speaker_.drain();
+  return backend_->said();
+}

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/platform.h"
 #include "console/screen.h"
+#include "console/speech.h"
 
 struct ScriptEnd {};
 
@@ -121,4 +123,38 @@ class ScriptedConsole {
 
  private:
   ScriptedPlatform platform_;
+};
+
+// The speech back end of the tests: what the speaker handed over, in order,
+// with kCut where it cut off what was being said.
+class RecordingSpeech : public SpeechBackend {
+ public:
+  static constexpr std::string_view kCut = "--";
+  void speak(const std::string& text) override { said_.push_back(text); }
+  void cancel() override { said_.emplace_back(kCut); }
+  const std::vector<std::string>& said() const { return said_; }
+
+ private:
+  std::vector<std::string> said_;
+};
+
+// Speech recorded while a test runs: a speaker with a recording back end,
+// attached from construction (after the console) until the test ends. By
+// default the messages reach the back end at once, so that their order and
+// cut-offs are the same in every run; Speaker::threaded runs the program's
+// own path through the speech thread.
+class RecordedSpeech {
+ public:
+  explicit RecordedSpeech(Speaker::Mode mode = Speaker::direct, std::FILE* log = nullptr);
+  ~RecordedSpeech();
+  RecordedSpeech(const RecordedSpeech&) = delete;
+  RecordedSpeech& operator=(const RecordedSpeech&) = delete;
+
+  // What was handed over so far, once the speech thread has caught up.
+  const std::vector<std::string>& said();
+  Speaker& speaker() { return speaker_; }
+
+ private:
+  RecordingSpeech* backend_ = nullptr;  // owned by the speaker
+  Speaker speaker_;
 };

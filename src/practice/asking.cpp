@@ -3,6 +3,7 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "console/speech.h"
 
 namespace {
 // The frame's right edge: room for the twelve digits the editor takes.
@@ -13,6 +14,7 @@ int16_t askNumber(int16_t x, int16_t y, std::string_view question) {
   setColor(color::lightGreen);
   gotoXY(x, y);
   putText(question);
+  speech::say(question, speech::Cut::yes);
   drawBox(x, static_cast<int16_t>(y + 1), kAnswerRight, static_cast<int16_t>(y + 3));
   setColor(color::white);
   gotoXY(x + 1, y + 2);
@@ -25,5 +27,6 @@ void reportNoSamples() {
   setColor(color::yellow);
   gotoXY(4, 10);
   putText("Sorry, the sample file may be empty.");
+  speech::say("Sorry, the sample file may be empty.", speech::Cut::yes);
   waitAnyKey();
 }

@@ -3,6 +3,7 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "console/speech.h"
 #include "practice/modes.h"
 
 namespace {
@@ -22,6 +23,7 @@ void showPosition(int16_t line) {
   gotoXY(4, 5);
   putText(kPosition);
   printNumber(line);
+  speech::say(std::string(kPosition) + std::to_string(line));
 }
 }  // namespace
 
@@ -35,8 +37,10 @@ int16_t coursePractice::nextSample() {
   putText(kChoices1);
   gotoXY(4, 8);
   putText(kChoices2);
+  speech::say(std::string(kAsk) + " " + std::string(kChoices1) + std::string(kChoices2));
   int16_t key = 0;
   readKey(key);
+  titleSaid = false;
   clearLine(4, 6);
   clearLine(4, 7);
   clearLine(4, 8);
@@ -52,6 +56,7 @@ int16_t coursePractice::nextSample() {
         gotoXY(4, 9);
         setColor(color::yellow);
         putText(kEndOfCourse);
+        speech::say(kEndOfCourse, speech::Cut::yes);
         readKey();
       }
       break;

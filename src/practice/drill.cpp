@@ -6,8 +6,10 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "console/speech.h"
 #include "keyboard/learningorder.h"
 #include "practice/asking.h"
+#include "practice/speaking.h"
 
 namespace {
 constexpr std::string_view kTitle = "Drill";
@@ -53,6 +55,10 @@ void DrillPractice::showPlan(const KeyFigureTable& figures, const PairFigureTabl
   setColor(kFocusColor);
   gotoXY(kPlanX, kFocusY);
   putText(focusText(plan_, figures, target_, &pairs));
+  // The focus key on each new line; the line itself follows it.
+  speech::say("Focus key " + expectedText(static_cast<int16_t>(static_cast<uint8_t>(plan_.focus))),
+              titleSaid ? speech::Cut::no : speech::Cut::yes);
+  titleSaid = true;
   clearLine(kPlanX, kKeysY);
   setColor(kKeysColor);
   gotoXY(kPlanX, kKeysY);

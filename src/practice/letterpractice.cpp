@@ -3,6 +3,8 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "console/speech.h"
+#include "console/spoken.h"
 #include "practice/modes.h"
 
 namespace {
@@ -25,27 +27,34 @@ int16_t letterPractice::nextSample() {
   clearLine(sampleX, sampleY);
   gotoXY(sampleX, sampleY);
   setColor(color::lightGreen);
+  // For a screen reader the keys stay unlit: a change on every key.
+  const bool light = !console::screenReader();
   int16_t key = 0;
   do {
     readKey(key);
     if (key >= keycode::space) {
+      speech::say(speech::nameOfCode(static_cast<uint8_t>(key)), speech::Cut::yes);
       putChar(static_cast<uint8_t>(key));
-      board.lightKey(key);
-      palms.showFinger(key);
+      if (light) {
+        board.lightKey(key);
+        palms.showFinger(key);
+      }
       letters.push_back(static_cast<char>(key));
     } else if (key == keycode::backspace) {
       if (!letters.empty()) {
         putText(kRubOut);
         const char last = letters.back();
+        speech::say(speech::nameOfCode(static_cast<uint8_t>(last)), speech::Cut::yes);
         letters.pop_back();
         // A character entered twice keeps its key lit until its last copy goes.
-        if (letters.find(last) == std::string::npos) board.dimKey(codeOf(last));
-        if (!letters.empty()) palms.showFinger(codeOf(letters.back()));
+        if (light && letters.find(last) == std::string::npos) board.dimKey(codeOf(last));
+        if (light && !letters.empty()) palms.showFinger(codeOf(letters.back()));
       }
-      if (letters.empty()) palms.dropFinger();
+      if (light && letters.empty()) palms.dropFinger();
     }
   } while (letters.size() < kMaxLetters && key != keycode::esc && key != keycode::enter);
 
+  titleSaid = false;
   clearLine(sampleX, sampleY);
   for (char c : letters) board.dimKey(codeOf(c));
   palms.dropFinger();
@@ -66,9 +75,13 @@ void letterPractice::run() {
   palms.drawFingers();
   setColor(color::white);
   showAt(30, static_cast<int16_t>(promptY + 1), kExitHint, 22);
+  bool first = true;
   for (;;) {
     setColor(color::lightMagenta);
     showAt(promptX, promptY, kInstruction, static_cast<int16_t>(79 - promptX));
+    speech::say(kInstruction, first ? speech::Cut::no : speech::Cut::yes);
+    if (first) speech::say(kExitHint);
+    first = false;
     const int16_t ready = nextSample();
     clearLine(promptX, promptY);
     if (ready == 0) return;

@@ -5,7 +5,9 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "console/speech.h"
 #include "practice/score.h"
+#include "practice/speaking.h"
 
 linePractice::linePractice() = default;
 
@@ -17,6 +19,8 @@ void linePractice::drawTitle(std::string_view title) {
   putText(title);
   setColor(color::lightBlue);
   drawBox(1, 1, 80, 24);
+  speech::say(title, speech::Cut::yes);
+  titleSaid = true;
 }
 
 void linePractice::drawScreen(std::string_view hint, int16_t hintX) {
@@ -24,6 +28,7 @@ void linePractice::drawScreen(std::string_view hint, int16_t hintX) {
   showTitle();
   setColor(color::lightGrey);
   showAt(hintX, promptY, hint, static_cast<int16_t>(79 - hintX));
+  speech::say(hint);
   board.drawKeys();
   palms.drawFingers();
 }
@@ -62,6 +67,8 @@ int16_t linePractice::typeLine() {
   const size_t n = sample.size();
   words = countWords(sample);
   PracticeTiming timing(watch, lastSeconds, modeSeconds);
+  sayLine(sample, titleSaid);
+  titleSaid = false;
   const TypingStep::Typed typed =
       step.typeLine(sample, timing, true, TabKey::restarts, {statsMode(), statsCourseLine()});
   keys = static_cast<uint32_t>(n);

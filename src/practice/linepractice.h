@@ -66,6 +66,9 @@ class linePractice {
   int16_t scoreX = 7, scoreY = 21;
   int16_t promptX = 8, promptY = 22;
   double lastSeconds = 0.01;
+  // The title was just said: the next line to type follows it rather than
+  // cutting it off.
+  bool titleSaid = false;
   uint32_t modeSeconds = 0;
   std::array<int16_t, 100> marks{};
   uint32_t errors = 0;

@@ -1,5 +1,8 @@
 #include "practice/score.h"
 
+#include <algorithm>
+#include <string>
+
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
@@ -20,11 +23,36 @@ TypingScore scoreOf(uint32_t keys, uint32_t errors, uint32_t words, double secon
           static_cast<uint32_t>(words * 60u / seconds)};
 }
 
+namespace {
+
+// The score as a screen reader reads it: one line in one colour, the remark
+// on it too, moved left where it would run past the frame; as on the
+// coloured row, the figures are whole and the remark gives way.
+void showPlainScore(const ScoreRow& row, const TypingScore& score, uint32_t words) {
+  std::string text = "Keys/min: " + std::to_string(score.keysPerMinute) +
+                     "  Accuracy: " + std::to_string(score.accuracy) +
+                     "%  WPM: " + std::to_string(score.wordsPerMinute);
+  if (row.showWords) text += "  Words: " + std::to_string(words);
+  if (score.tooFast()) text += kTooFastRemark;
+  const int x = std::max(1, std::min<int>(row.x, kLastInnerColumn - static_cast<int>(text.size()) + 1));
+  text.resize(std::min<size_t>(text.size(), static_cast<size_t>(kLastInnerColumn - x + 1)));
+  clearLine(static_cast<int16_t>(x), row.y);
+  gotoXY(x, row.y);
+  setColor(color::lightGrey);
+  putText(text);
+}
+
+}  // namespace
+
 void showScoreRow(const ScoreRow& row, uint32_t keys, uint32_t errors, uint32_t words,
                   double seconds) {
   if (keys == 0) return;
-  clearLine(row.x, row.y);
   const TypingScore score = scoreOf(keys, errors, words, seconds);
+  if (console::screenReader()) {
+    showPlainScore(row, score, words);
+    return;
+  }
+  clearLine(row.x, row.y);
   gotoXY(row.x, row.y);
   setColor(color::lightMagenta);
   putText("Keys/min: ");

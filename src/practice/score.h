@@ -32,7 +32,8 @@ struct ScoreRow {
 // The score row: the row blanked from x, then in light magenta "Keys/min: K
 // Accuracy: A%  WPM: W" (and the words), and at 1000 keys a minute or more
 // the remark in yellow, cut at the frame's last inner column. Nothing at all
-// when keys is 0.
+// when keys is 0. For a screen reader, all of it on the one row in light
+// grey, moved left where it would not fit.
 void showScoreRow(const ScoreRow& row, uint32_t keys, uint32_t errors, uint32_t words,
                   double seconds);
 

@@ -3,8 +3,10 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "console/speech.h"
 #include "practice/modes.h"
 #include "practice/score.h"
+#include "practice/speaking.h"
 
 namespace {
 
@@ -111,6 +113,7 @@ void textPractice::run() {
         const size_t len = line.size();
         words += countWords(line);
         gotoXY(typeX, static_cast<int16_t>(typeY + k));
+        sayLine(line, false);
         const TypingStep::Typed typed =
             step.typeLine(line, timing, false, TabKey::ignored, {kStatsMode});
         key = typed.key;
@@ -128,6 +131,8 @@ void textPractice::run() {
 
   timing.stop();
   if (key != keycode::esc) {
+    if (keys > 0 && speech::on())
+      speech::say(scoreText(keys, errors, words, lastSeconds), speech::Cut::yes);
     showScore();
     waitAnyKey();
   }

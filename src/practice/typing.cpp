@@ -7,7 +7,10 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "console/speech.h"
+#include "console/spoken.h"
 #include "practice/score.h"
+#include "practice/speaking.h"
 
 namespace {
 
@@ -97,6 +100,13 @@ class TypingStep::LineEnding {
       step_.lineWatch_.stop();
       seconds = step_.lineWatch_.elapsed() / 1000.0;
     }
+    // A line of its own is scored as it ends: said before the statistics
+    // are written, so that the disk never holds up what the person hears.
+    if (how == stats::LineEnd::done && lineTimed_ && !line_.empty() && timing_.started() &&
+        speech::on()) {
+      speech::say(scoreText(static_cast<uint32_t>(line_.size()), step_.missed(line_.size()),
+                            countWords(line_), seconds));
+    }
     step_.handOver(line_, how, seconds, source_);
   }
 
@@ -136,8 +146,11 @@ TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& ti
   uint32_t keyBefore = 0;
   do {
     const int16_t expected = codeAt(line, p);
-    if (palms_ != nullptr) palms_->showFinger(expected);
-    if (board_ != nullptr) board_->moveLight(expected);
+    // A screen reader would announce every lit key and finger as a change.
+    if (!console::screenReader()) {
+      if (palms_ != nullptr) palms_->showFinger(expected);
+      if (board_ != nullptr) board_->moveLight(expected);
+    }
     readKey(key);
     const uint32_t now = clockMs();
     if (key >= keycode::space) {
@@ -149,8 +162,10 @@ TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& ti
         putChar(static_cast<uint8_t>(key));
       } else {
         markWrong(static_cast<uint8_t>(key));
+        if (p < n && speech::on()) speech::say(expectedText(expected), speech::Cut::yes);
       }
       marks_[p] = right ? kRight : kWrong;
+      typed_[p] = static_cast<uint8_t>(key);
       const bool first = strikes_.empty();
       if (strikes_.size() < kMaxStrikes) {
         strikes_.push_back({charset::toCodePoint(static_cast<uint8_t>(expected)),
@@ -165,6 +180,7 @@ TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& ti
     } else if (key == keycode::backspace && p > 0) {
       putText(kRubOut);
       --p;
+      if (speech::on()) speech::say(speech::nameOfCode(typed_[p]), speech::Cut::yes);
     } else if (key == keycode::tab && tabRestarts) {
       clearLine(static_cast<int16_t>(startX), static_cast<int16_t>(startY));
       gotoXY(startX, startY);
@@ -172,6 +188,7 @@ TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& ti
       strikes_.clear();
       timing.restart();
       p = 0;
+      sayLine(line, false);
     }
     keyBefore = now;
   } while (p < n && key != keycode::esc && key != keycode::enter);

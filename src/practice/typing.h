@@ -147,6 +147,8 @@ class TypingStep {
   bipalm* palms_;
   // Room for the longest line and the one wrong key an empty line takes.
   std::array<int16_t, kLongestLine + 2> marks_{};
+  // The key last typed at each position, for what Backspace rubs out.
+  std::array<uint8_t, kLongestLine + 2> typed_{};
   std::vector<stats::KeyStrike> strikes_;
   // Times each line on its own where the timing is a longer run's.
   stopwatch lineWatch_;

@@ -1,6 +1,9 @@
 // Morvane, a touch-typing tutor for the text terminal.
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -8,34 +11,78 @@
 
 #include "console/console.h"
 #include "console/printable.h"
+#include "console/speech.h"
 #include "shell/layoutcommands.h"
 #include "shell/program.h"
+#include "speech/voices.h"
 #include "terminal/terminal.h"
 
 namespace {
 
+// The speech log of --speech-log, opened before the terminal is taken over
+// so that a file that can not be written is said plainly; false then.
+bool openSpeechLog(const CommandLine& cl, std::FILE*& log) {
+  log = nullptr;
+  if (cl.speechLog.empty()) return true;
+  log = std::fopen(cl.speechLog.c_str(), "w");
+  if (log != nullptr) return true;
+  std::cerr << "morvane: can not write the speech log '" << printable(cl.speechLog)
+            << "': " << std::strerror(errno) << "\n";
+  return false;
+}
+
+// The speaker that --speak and --speech-log ask for, or none.
+std::unique_ptr<Speaker> startSpeech(const CommandLine& cl, std::FILE* log) {
+  if (!cl.speak && log == nullptr) return nullptr;
+  SpeechOpener open;
+  if (cl.speak)
+    open = voices::programSpeech(
+        {cl.voice, cl.rate, languageOfTemplate(filesOf(cl.positional).templ)});
+  return std::make_unique<Speaker>(std::move(open), log);
+}
+
 // Runs one of the programs that take over the terminal, then writes its
-// message once the terminal is restored, so the person can read it.
+// message once the terminal is restored, so the person can read it; so
+// also why it could not speak, when it was asked to.
 template <typename Run>
 int onTerminal(const CommandLine& cl, Run run) {
+  std::FILE* log = nullptr;
+  if (!openSpeechLog(cl, log)) return 1;
+  std::unique_ptr<Speaker> speaker;
   ProgramResult result;
   try {
     TerminalOptions options;
     options.steadyBlink = cl.steadyBlink;
-    auto terminal = std::make_unique<TerminalPlatform>(options);
+    std::unique_ptr<TerminalPlatform> terminal;
+    try {
+      terminal = std::make_unique<TerminalPlatform>(options);
+    } catch (...) {
+      if (log != nullptr) std::fclose(log);
+      throw;
+    }
     console::attach(*terminal);
+    // Only once the terminal is the tutor's: no server is started for a
+    // program that can not run.
+    speaker = startSpeech(cl, log);
+    if (speaker) speech::attach(*speaker);
     try {
       result = run();
     } catch (...) {
+      speech::detach();
       console::detach();
       throw;
     }
+    speech::detach();
     console::detach();
   } catch (const std::exception& e) {
     std::cerr << "morvane: " << printable(e.what()) << "\n";
     return 1;
   }
+  const std::string silent = speaker ? speaker->why() : std::string();
+  speaker.reset();
   if (!result.message.empty()) std::cerr << result.message << "\n";
+  if (!silent.empty())
+    std::cerr << "morvane: could not speak, so the tutor was silent: " << printable(silent) << "\n";
   return result.status;
 }
 
@@ -47,6 +94,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   const CommandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   console::setQuiet(cl.quiet);
+  console::setScreenReader(cl.screenReader);
   // A layout that cannot be had is refused before the terminal is taken.
   if (const std::optional<std::string> refusal = layoutRefusal(cl)) {
     std::cerr << *refusal << "\n";

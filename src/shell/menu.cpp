@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/helpers.h"
 #include "console/printable.h"
+#include "console/speech.h"
 #include "practice/drill.h"
 #include "practice/modes.h"
 #include "shell/drillcommands.h"
@@ -45,10 +46,30 @@ constexpr MenuHint kHints[] = {{"D", " Drill   "}, {"R", " Results"}};
 
 constexpr std::string_view kNoResults = "Sorry, can not read the statistics:";
 
+// A message of the menu, said as it is shown.
 void messageAt(int x, int y, std::string_view text) {
   setColor(color::yellow);
   gotoXY(x, y);
   putText(text);
+  speech::say(text, speech::Cut::yes);
+}
+
+// "Main Menu. 1 Course, 2 Letter Practice, ..., 0 Exit"
+std::string spokenMenu() {
+  std::string said = "Main Menu.";
+  for (const auto& item : kItems) {
+    std::string word = std::string(item.initial.substr(1)) + std::string(item.rest);
+    // "Letter  Practice" is spaced out on the screen, not in speech.
+    for (size_t at; (at = word.find("  ")) != std::string::npos;) word.erase(at, 1);
+    said += std::string(" ") + item.digit + " " + word + ",";
+  }
+  // And the screens below the box: "D Drill, R Results".
+  for (const auto& hint : kHints) {
+    std::string name(hint.name);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    said += " " + std::string(hint.key) + name + (&hint == &kHints[std::size(kHints) - 1] ? "" : ",");
+  }
+  return said;
 }
 
 void drawMenu() {
@@ -75,6 +96,7 @@ void drawMenu() {
     setColor(color::lightGrey);
     putText(hint.name);
   }
+  speech::say(spokenMenu(), speech::Cut::yes);
 }
 
 // Everything the menu owns for its run. The modes refer to the streams, so
@@ -143,6 +165,8 @@ void fileCommand(const Session& session, MenuState& m) {
   putText("  For example: f:\\mylove\\tylo.txt;   f:\\toeng.txt");
   gotoXY(10, 21);
   putText("This will affect function 'Sentence' and 'Text'.");
+  speech::say("You can input a file name where the samples can come from. File name",
+              speech::Cut::yes);
   setColor(color::white);
   drawBox(9, 16, 70, 18);
   gotoXY(10, 17);
@@ -169,6 +193,7 @@ void fileCommand(const Session& session, MenuState& m) {
     messageAt(10, 18, "Sorry, can not open this file.");
     gotoXY(10, 19);
     putText("You have to declare a proper file to do sentence pratice.");
+    speech::say("You have to declare a proper file to do sentence practice.");
     readKey();
   }
 }
@@ -252,6 +277,7 @@ void menuLoop(Session& session) {
   if (!session.openData(m.courseStream, courseFile)) {
     gotoXY(10, 10);
     putText("Error: " + courseFile + " course can not open.");
+    speech::say("Error: " + courseFile + " course can not open.", speech::Cut::yes);
     readKey();
     return;
   }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string_view>
+#include <utility>
 
 #include <iterator>
 
@@ -64,7 +66,20 @@ constexpr Command kCommands[] = {
 
 // The options that are not commands; a command's option has the value
 // kCommandBase + its place in kCommands.
-enum LongOnly { optQuiet = 256, optNoBlink, optTargetWpm, optGoal, optServer, optClass, kCommandBase = 512 };
+enum LongOnly {
+  optQuiet = 256,
+  optNoBlink,
+  optTargetWpm,
+  optGoal,
+  optServer,
+  optClass,
+  optSpeak,
+  optVoice,
+  optRate,
+  optSpeechLog,
+  optScreenReader,
+  kCommandBase = 512
+};
 
 // The longest class name, in bytes.
 constexpr size_t kClassNameLimit = 64;
@@ -79,6 +94,11 @@ std::vector<option> longOptions() {
       {"server", required_argument, nullptr, optServer},
       {"class", required_argument, nullptr, optClass},
       {"goal", required_argument, nullptr, optGoal},
+      {"speak", no_argument, nullptr, optSpeak},
+      {"voice", required_argument, nullptr, optVoice},
+      {"rate", required_argument, nullptr, optRate},
+      {"speech-log", required_argument, nullptr, optSpeechLog},
+      {"screen-reader", no_argument, nullptr, optScreenReader},
   };
   for (size_t i = 0; i < std::size(kCommands); ++i)
     if (kCommands[i].option != nullptr)
@@ -158,6 +178,29 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
           return failure("morvane: --target-wpm takes a whole number from 1 to 300, not '" +
                          printable(optarg) + "'");
         cl.targetWpm = static_cast<unsigned>(n);
+        break;
+      }
+      case optSpeak: cl.speak = true; break;
+      case optScreenReader:
+        cl.screenReader = true;
+        cl.steadyBlink = true;
+        break;
+      case optVoice:
+        cl.voice = optarg;
+        if (cl.voice.empty()) return failure("morvane: --voice needs the name of a voice");
+        break;
+      case optSpeechLog:
+        cl.speechLog = optarg;
+        if (cl.speechLog.empty()) return failure("morvane: --speech-log needs a file name");
+        break;
+      case optRate: {
+        errno = 0;
+        char* end = nullptr;
+        const long n = std::strtol(optarg, &end, 10);
+        if (errno != 0 || end == optarg || *end != '\0' || n < -100 || n > 100)
+          return failure("morvane: --rate takes a whole number from -100 to 100, not '" +
+                         printable(optarg) + "'");
+        cl.rate = static_cast<int>(n);
         break;
       }
       case optServer: cl.server.conninfo = optarg; break;
@@ -280,9 +323,39 @@ std::string usageText() {
       "  --make-template LAYOUT  write the template of a layout to standard output\n"
       "  --quiet            no beep or bell when the timing of a line starts\n"
       "  --no-blink         show blinking things steadily\n"
+      "  --speak            speak the screens, the lines to type, mistakes and scores\n"
+      "  --voice NAME       the voice to speak with (speech-dispatcher's or eSpeak NG's)\n"
+      "  --rate N           how fast to speak, from -100 to 100 (0)\n"
+      "  --speech-log FILE  also write every spoken message to FILE\n"
+      "  --screen-reader    keep the screen easy for your own screen reader\n"
       "  -h, --help         show this help and exit\n"
       "  -V, --version      show the version and exit\n"
       "  --                 end of options (for a file name starting with '-')\n";
+}
+
+std::string languageOfTemplate(const std::string& templ) {
+  // The shipped layouts; the alternative layouts are for English.
+  static constexpr std::pair<std::string_view, std::string_view> kLanguages[] = {
+      {"uk", "en-GB"},      {"us", "en-US"},     {"de", "de"},
+      {"fr", "fr"},         {"dvorak", "en-US"}, {"colemak", "en-US"},
+      {"colemakdh", "en-US"}, {"workman", "en-US"},
+  };
+  // A layout of the system, "xkb:de(neo)": most layouts are named by their
+  // country, which is their language's code for most of them.
+  if (templ.rfind("xkb:", 0) == 0) {
+    const std::string layout = templ.substr(4, templ.find('(') == std::string::npos ? std::string::npos
+                                                                                    : templ.find('(') - 4);
+    static constexpr std::pair<std::string_view, std::string_view> kCountries[] = {
+        {"us", "en-US"}, {"gb", "en-GB"}, {"gr", "el"}, {"ua", "uk"}, {"se", "sv"}, {"dk", "da"}};
+    for (const auto& [country, language] : kCountries)
+      if (layout == country) return std::string(language);
+    return layout.size() == 2 ? layout : std::string();
+  }
+  std::string name = templ.substr(templ.find_last_of('/') + 1);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".key") == 0) name.resize(name.size() - 4);
+  for (const auto& [layout, language] : kLanguages)
+    if (name == layout) return std::string(language);
+  return {};
 }
 
 std::string versionText() { return std::string("morvane ") + MORVANE_VERSION + "\n"; }

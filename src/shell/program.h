@@ -35,6 +35,11 @@ struct CommandLine {
   bool steadyBlink = false; // --no-blink: blinking cells shown steady
   unsigned targetWpm = DrillTarget::kDefaultWpm;  // --target-wpm N, for the drill
   int goalMinutes = 0;      // --goal MINUTES, kept in the statistics; 0 when not given
+  bool speak = false;       // --speak: the tutor speaks for itself
+  std::string voice;        // --voice NAME: the speech back end's voice
+  int rate = 0;             // --rate N: -100 (slowest) to 100 (fastest)
+  std::string speechLog;    // --speech-log FILE: every message also written there
+  bool screenReader = false; // --screen-reader: the screen kept easy for a screen reader
   std::string exportFormat; // "csv" or "json"
   // --server CONNINFO (or MORVANE_SERVER) and --class NAME: the class server
   // of the tutor, the drill, the set-up, the report and the export.
@@ -46,6 +51,10 @@ struct CommandLine {
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 std::string usageText();
 std::string versionText();
+
+// The language of the speech for a keyboard template: the language of its
+// layout ("de" for de.key, "en-GB" for uk.key); empty when it has none.
+std::string languageOfTemplate(const std::string& templ);
 
 // Writes a plain output (help, version, an export) to standard output and
 // flushes it. A failed write (a full disk, a closed pipe) gives a message on

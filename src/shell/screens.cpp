@@ -3,6 +3,7 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "console/speech.h"
 
 const std::array<std::string_view, 23> helpRows = {
     "                        HELP  (for QWERTY English keyboard)",
@@ -41,6 +42,7 @@ void showHelp() {
     gotoXY(2, static_cast<int>(i) + 2);
     putText(helpRows[i]);
   }
+  speech::say(spokenRows(helpRows.data(), helpRows.size()), speech::Cut::yes);
 }
 
 void showClosing() {
@@ -51,6 +53,32 @@ void showClosing() {
     gotoXY(2, static_cast<int>(i) + 2);
     putText(closingRows[i]);
   }
+  speech::say(spokenRows(closingRows.data(), closingRows.size()) + " Press any key",
+              speech::Cut::yes);
+}
+
+std::string spokenTime(uint32_t seconds) {
+  const Hms t = splitSeconds(seconds);
+  const auto part = [](uint32_t n, const char* unit) {
+    return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+  };
+  return part(t.hours, "hour") + " " + part(t.minutes, "minute") + " " + part(t.seconds, "second");
+}
+
+std::string spokenRows(const std::string_view* rows, size_t count) {
+  std::string said;
+  for (size_t i = 0; i < count; ++i) {
+    std::string_view row = rows[i];
+    while (!row.empty() && row.front() == ' ') row.remove_prefix(1);
+    while (!row.empty() && row.back() == ' ') row.remove_suffix(1);
+    if (row.empty()) continue;
+    if (!said.empty()) said += ' ';
+    // Spaced out on the screen, said as words.
+    for (const char c : row)
+      if (c != ' ' || said.empty() || said.back() != ' ') said += c;
+    if (row.back() != '.') said += '.';
+  }
+  return said;
 }
 
 Hms splitSeconds(uint32_t t) {
@@ -74,10 +102,15 @@ void writeReport(uint32_t seconds) {
 void showTotalTime(uint32_t totalSeconds) {
   putText("The total time you spent on practice was: ");
   writeReport(totalSeconds);
+  speech::say(
+      "The total time you spent on practice was " + spokenTime(totalSeconds) + ". Press any key",
+      speech::Cut::yes);
 }
 
 void showSpentTime(uint32_t spentSeconds) {
   putText("You spent ");
   writeReport(spentSeconds);
   putText(" typing this time.");
+  speech::say("You spent " + spokenTime(spentSeconds) + " typing this time. Press any key",
+              speech::Cut::yes);
 }

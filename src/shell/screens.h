@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 extern const std::array<std::string_view, 23> helpRows;
@@ -23,3 +24,9 @@ Hms splitSeconds(uint32_t t);
 void showTotalTime(uint32_t totalSeconds);
 // "You spent ... typing this time." at the cursor.
 void showSpentTime(uint32_t spentSeconds);
+
+// A time as it is said: "1 hour 5 minutes 3 seconds", "0 hours 0 minutes 12 seconds".
+std::string spokenTime(uint32_t seconds);
+// The rows of a screen's text as one message: each row trimmed, runs of
+// blanks made one, the empty rows left out, a pause (a full stop) after each.
+std::string spokenRows(const std::string_view* rows, size_t count);

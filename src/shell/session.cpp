@@ -8,6 +8,7 @@
 #include "console/helpers.h"
 #include "console/platform.h"
 #include "console/printable.h"
+#include "console/speech.h"
 #include "shell/record.h"
 
 namespace {
@@ -38,6 +39,7 @@ bool Session::openSample(std::ifstream& stream) const {
   if (openData(stream, files_.sample)) return true;
   gotoXY(10, 10);
   putText("Error: " + files_.sample + " text can not open.");
+  speech::say("Error: " + files_.sample + " text can not open.", speech::Cut::yes);
   readKey();
   return false;
 }
@@ -61,6 +63,7 @@ bool Session::saveRecord(int16_t position) {
 void Session::saveRecordAtExit(int16_t position) {
   if (!saveRecord(position)) {
     putText("Error: can not write record file.");
+    speech::say("Error: can not write record file.", speech::Cut::yes);
     readKey();
   }
 }

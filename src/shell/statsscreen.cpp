@@ -13,6 +13,8 @@
 #include "console/cp437.h"
 #include "console/helpers.h"
 #include "console/platform.h"
+#include "console/speech.h"
+#include "console/spoken.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"
 #include "practice/samples.h"
@@ -220,8 +222,9 @@ void drawChart(const std::vector<stats::DayFigures>& days) {
   }
 }
 
-void drawWeakest(const std::vector<Key>& keys) {
-  write(2, kWeakTop, color::lightCyan, "Key  Hits Err   ms Struck");
+// The keys struck often enough to judge, the weakest first: the larger
+// share of errors, then the slower.
+std::vector<const Key*> weakestFirst(const std::vector<Key>& keys) {
   std::vector<const Key*> ranked;
   for (const Key& k : keys)
     if (k.figures.strikes >= kMinStrikes) ranked.push_back(&k);
@@ -231,6 +234,12 @@ void drawWeakest(const std::vector<Key>& keys) {
     if (ea != eb) return ea > eb;
     return a->figures.meanMs > b->figures.meanMs;
   });
+  return ranked;
+}
+
+void drawWeakest(const std::vector<Key>& keys) {
+  write(2, kWeakTop, color::lightCyan, "Key  Hits Err   ms Struck");
+  const std::vector<const Key*> ranked = weakestFirst(keys);
   if (ranked.empty()) {
     write(2, kWeakTop + 1, color::lightGrey, "Not enough strikes yet.");
     return;
@@ -348,6 +357,34 @@ void drawTitle(uint32_t totalSeconds, const stats::Totals* totals) {
   write(2, 25, color::lightGrey, "Press any key to leave.");
 }
 
+// The screen as it is said: the practice time, this week's speed and
+// accuracy, the three weakest keys.
+std::string spokenSummary(uint32_t totalSeconds, const stats::Totals* totals,
+                          const std::vector<Key>& keys) {
+  std::string said = "Statistics. Practice time " + spokenTime(totalSeconds) + ".";
+  if (totals == nullptr) return said + " No statistics yet. Press any key to leave.";
+  const stats::PeriodFigures& week = totals->thisWeek;
+  said += " This week " + std::to_string(static_cast<uint64_t>(week.seconds) / 60) + " minutes";
+  if (week.keysPerMinute > 0)
+    said += ", " + std::to_string(week.keysPerMinute) + " keys a minute, " +
+            std::to_string(week.accuracy) + " percent";
+  said += ".";
+  const std::vector<const Key*> ranked = weakestFirst(keys);
+  if (ranked.empty()) {
+    said += " Not enough strikes yet.";
+  } else {
+    said += " Weakest keys:";
+    for (size_t i = 0; i < ranked.size() && i < 3; ++i) {
+      uint8_t c = ranked[i]->chars.empty() ? uint8_t{' '} : ranked[i]->chars.front();
+      // A letter key by its letter, not as a capital.
+      if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
+      said += (i == 0 ? " " : ", ") + speech::nameOfCode(c);
+    }
+    said += ".";
+  }
+  return said + " Press any key to leave.";
+}
+
 void drawEmpty() {
   write(4, 4, color::yellow, "No statistics yet.");
   write(4, 5, color::lightGrey, "Every line you practise in the tutor (course, letter, sentence or text)");
@@ -386,6 +423,7 @@ bool showStatisticsScreen(const Session& session, const StatisticsShown& shown, 
     drawTitle(shown.totalSeconds, nullptr);
     drawEmpty();
     drawHeatMap(keys);  // every key dim: not practised yet
+    speech::say(spokenSummary(shown.totalSeconds, nullptr, keys), speech::Cut::yes);
   } else {
     for (Key& k : keys) k.figures = store.keyFigures(k.chars, kWindow);
     const int64_t now = calendarSeconds();
@@ -398,6 +436,7 @@ bool showStatisticsScreen(const Session& session, const StatisticsShown& shown, 
     drawWeakest(keys);
     drawPairs(store.weakestPairs(5, stats::kPairWindow, kMinStrikes));
     drawWeeks(totals);
+    speech::say(spokenSummary(shown.totalSeconds, &totals, keys), speech::Cut::yes);
     if (store.failed()) {
       failure = store.failure();
       return false;

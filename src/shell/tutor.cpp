@@ -3,6 +3,7 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "console/speech.h"
 #include "shell/demonstrate.h"
 
 void practiseTutor(Session& session) {
@@ -10,6 +11,7 @@ void practiseTutor(Session& session) {
   setColor(color::yellow + color::blink);
   gotoXY(25, 23);
   putText("Press any key ...");
+  speech::say("Morvane. Press any key");
   try {
     session.loadTemplate();
     demonstrate();

@@ -16,6 +16,7 @@
 #include "console/scripted.h"
 #include "drill_fixture.h"
 #include "keyboard/keytable.h"
+#include "practice/speaking.h"
 #include "practice_fixture.h"
 #include "support/key_table_loader.h"
 #include "support/screen_expect.h"
@@ -453,6 +454,36 @@ TEST_F(DrillTest, ALineIsTypedScoredAndCountedAsInSentencePractice) {
   EXPECT_EQ(inside(21), "     Keys/min: " + std::to_string(line.size() * 10) +
                             "  Accuracy: 100%  WPM: " + std::to_string(words * 10));
   EXPECT_NE(inside(8), line);  // the next line is another
+}
+
+TEST_F(DrillTest, TheFocusKeyIsSaidBeforeEachNewLine) {
+  std::istringstream text(kHomeWords);
+  StrikeFixture person;
+  person.typedEach("fdkla", 20, 250).typed('s', 20, 600).thenRead().typed('s', 40, 200);
+  DrillPractice drill(person, text, DrillTarget{});
+  drill.loadSamples();
+  RecordedSpeech speech;
+  // The focus key each line shows ("  Focus: k ..."), and the line itself.
+  std::vector<std::pair<char, std::string>> shown;
+  const auto note = [&shown] { shown.emplace_back(inside(5).at(9), inside(8)); };
+  script().action(note);
+  script().key(kEnter);  // the next line
+  script().action(note);
+  script().key(kEsc);
+  drill.run();
+  ASSERT_EQ(shown.size(), 2u);
+  const auto focusSaid = [](char key) {
+    return "Focus key " + expectedText(static_cast<uint8_t>(key));
+  };
+  const std::vector<std::string>& said = speech.said();
+  const std::string cut(RecordingSpeech::kCut);
+  // On arrival the title, the hint, the focus and the line, one after
+  // another; a new line cuts off what is being said, its focus first.
+  EXPECT_EQ(said,
+            (std::vector<std::string>{cut, "Drill", "Press Esc to exit", focusSaid(shown[0].first),
+                                      spokenLine(shown[0].second), cut, focusSaid(shown[1].first),
+                                      spokenLine(shown[1].second)}));
+  EXPECT_EQ(focusSaid('s'), "Focus key s, left ring finger");
 }
 
 // Keeps the lines the drill hands to the statistics.

@@ -56,6 +56,41 @@ TEST(CommandLine, SettingsAndTheirValues) {
   EXPECT_EQ(parseCommandLine({"--drill", "--goal", "600"}).goalMinutes, 600);
   EXPECT_EQ(parseCommandLine({"--goal", "1"}).goalMinutes, 1);
   EXPECT_EQ(parseCommandLine({}).goalMinutes, 0) << "not given: the stored goal stands";
+
+  const CommandLine spoken =
+      parseCommandLine({"--speak", "--voice", "en-gb", "--rate", "-40", "--speech-log", "said.txt",
+                        "--screen-reader", "a.txt"});
+  EXPECT_TRUE(spoken.speak);
+  EXPECT_EQ(spoken.voice, "en-gb");
+  EXPECT_EQ(spoken.rate, -40);
+  EXPECT_EQ(spoken.speechLog, "said.txt");
+  EXPECT_TRUE(spoken.screenReader);
+  EXPECT_TRUE(spoken.steadyBlink);  // a screen reader is not shown blinking
+  EXPECT_EQ(spoken.positional, Args{"a.txt"});
+  const CommandLine plain = parseCommandLine({});
+  EXPECT_FALSE(plain.speak || plain.screenReader || plain.steadyBlink);
+  EXPECT_EQ(plain.rate, 0);
+  EXPECT_EQ(parseCommandLine({"--rate=100"}).rate, 100);
+}
+
+TEST(CommandLine, TheSpeechFollowsTheLayoutsLanguage) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"uk.key", "en-GB"},
+      {"us.key", "en-US"},
+      {"data/de.key", "de"},
+      {"/usr/share/morvane/fr.key", "fr"},
+      {"colemakdh.key", "en-US"},
+      {"mine.key", ""},
+      {"de", "de"},
+      {"", ""},
+      {"xkb:de(neo)", "de"},
+      {"xkb:ru", "ru"},
+      {"xkb:gr", "el"},
+      {"xkb:gb(extd)", "en-GB"},
+      {"xkb:latam", ""},
+  };
+  for (const auto& [templ, language] : cases)
+    EXPECT_EQ(languageOfTemplate(templ), language) << templ;
 }
 
 TEST(CommandLine, BadOptionsSayWhatIsWrong) {
@@ -83,6 +118,12 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
       {{"--server", "dbname=x", "--class", std::string(65, 'c')}, "--class takes a name of 1 to 64"},
       {{"--server", "dbname=x", "--class", "4\tb"}, "no control characters, not '4\\tb'"},
       {{"--server", "dbname=x", "--export", "csv", "vx.rec"}, "reads the server, not a record"},
+      {{"--rate", "101"}, "--rate takes a whole number from -100 to 100"},
+      {{"--rate", "-101"}, "--rate takes a whole number from -100 to 100"},
+      {{"--rate", "fast"}, "--rate takes a whole number from -100 to 100"},
+      {{"--rate"}, "needs a value"},
+      {{"--voice="}, "--voice needs the name of a voice"},
+      {{"--speech-log="}, "--speech-log needs a file name"},
       // A name that would retitle the window is shown harmlessly.
       {{"--\033]0;owned\a"}, "unknown option '--\\033]0;owned\\a'"},
   };
@@ -122,7 +163,7 @@ TEST(CommandLine, UsageListsEveryOption) {
   const std::string usage = usageText();
   for (const char* option : {"--stats", "--drill", "--target-wpm", "--goal", "--export", "--make-course", "--quiet",
                              "--no-blink", "--help", "--version", "--server", "--class", "--server-setup",
-                             "--class-report"})
+                             "--class-report", "--speak", "--voice", "--rate", "--speech-log", "--screen-reader"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -1,0 +1,132 @@
+#pragma once
+// Speech for learners who cannot see the screen: every screen and key event
+// worth hearing is said as a short message. The tutor composes a message and
+// hands it to the speaker, which never makes it wait: a thread of its own
+// passes the messages on to the speech back end (speech-dispatcher, eSpeak NG,
+// or the recording one of the tests) and writes them to the speech log.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+// Where the messages are spoken. Called from one thread only, the speaker's.
+class SpeechBackend {
+ public:
+  virtual ~SpeechBackend() = default;
+  // Starts saying text (UTF-8) after what it is already saying; returns
+  // without waiting for the speech.
+  virtual void speak(const std::string& text) = 0;
+  // Silences what is being said and drops what waits to be said.
+  virtual void cancel() = 0;
+};
+
+// What the person asked of the voice; a back end makes what it can of it.
+struct VoiceSettings {
+  std::string voice;     // a voice of the back end by name; empty: its own choice
+  int rate = 0;          // -100 (slowest) .. 100 (fastest); 0 the normal pace
+  std::string language;  // "en-GB", "de", ...; empty: the back end's own
+};
+
+// Makes the back end; run on the speaker's thread, so that a slow start
+// (speech-dispatcher spawning its server) holds up no key. Returns null, with
+// the reason in why, when there is nothing to speak with.
+using SpeechOpener = std::function<std::unique_ptr<SpeechBackend>(std::string& why)>;
+
+// The times from a key's arrival to the hand-over of the message it caused,
+// in microseconds.
+struct SpeechLatency {
+  size_t count = 0;
+  uint64_t maxUs = 0;
+  uint64_t meanUs = 0;
+  uint64_t medianUs = 0;
+  uint64_t p99Us = 0;
+};
+
+class Speaker {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // How messages reach the back end: through the speaker's own thread
+  // (the program), or at once on the caller's thread (tests that look at
+  // the order of messages and cut-offs without timing in between).
+  enum Mode { threaded, direct };
+
+  // Without an opener only the log is written. log may be null; the speaker
+  // owns it and closes it.
+  Speaker(SpeechOpener open, std::FILE* log, Mode mode = threaded);
+  // Hands over and logs what was said before, then ends the thread.
+  ~Speaker();
+  Speaker(const Speaker&) = delete;
+  Speaker& operator=(const Speaker&) = delete;
+
+  // One message: ms is its time in the log; with cut, what is being said
+  // stops first (and messages not yet handed over are dropped); the key
+  // that caused it arrived at keyArrival, when there was one.
+  void say(std::string text, bool cut, uint32_t ms, std::optional<Clock::time_point> keyArrival);
+
+  // Waits until every message said so far is handed over and logged.
+  void drain();
+  // Why nothing is spoken: the opener's reason, once it has run; empty
+  // while speech works or when only the log was asked for.
+  std::string why();
+  SpeechLatency latency();
+
+ private:
+  struct Message {
+    std::string text;
+    bool cut;
+    uint32_t ms;
+    std::optional<Clock::time_point> keyArrival;
+  };
+  void work();
+  void openBackend();
+  void pass(std::deque<Message>& batch);
+  void speakBatch(const std::deque<Message>& batch);
+
+  SpeechOpener open_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> log_;
+  Mode mode_;
+  std::unique_ptr<SpeechBackend> backend_;
+  bool opened_ = false;
+  std::string why_;
+  std::vector<uint64_t> latencies_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable drained_;
+  std::deque<Message> queue_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+namespace speech {
+
+// The speaker in use; attach() makes one current (not owned) and takes the
+// clock's reading as the log's start, detach() ends it.
+void attach(Speaker& s);
+void detach();
+// Whether anything listens: callers may skip composing a message when not.
+bool on();
+
+// Called by the key read as each key arrives: the start of the time that a
+// message in answer to it takes to reach the back end.
+void keyArrived();
+
+enum class Cut { no, yes };
+// Hands a message to the speaker, if any; never waits for speech. With
+// Cut::yes what is being said is cut off, as a screen reader cuts off on a
+// new line or a wrong key.
+void say(std::string_view text, Cut cut = Cut::no);
+
+}  // namespace speech
