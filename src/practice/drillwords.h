@@ -37,7 +37,7 @@ class DrillWords {
   // every word alike.
   static constexpr double kFrequencyPower = 1.0;
   // The list's words a line chooses among at most, the most typical first.
-  static constexpr size_t kListWordsPerLine = 60;
+  static constexpr size_t kListWordsPerLine = 400;
 
   DrillWords() = default;
   // The sample's lines in the console's character set, and the list's words
