@@ -1,10 +1,12 @@
 #include "console/speech.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -16,6 +18,22 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// A log in a folder of its own, gone afterwards: tests run side by side,
+// in one build and in several.
+struct ScratchLog {
+  std::filesystem::path folder;
+  std::string path;
+  explicit ScratchLog(const std::string& name) {
+    char pattern[] = "/tmp/morvane-speech-XXXXXX";
+    if (::mkdtemp(pattern) != nullptr) folder = pattern;
+    EXPECT_FALSE(folder.empty());
+    path = (folder / name).string();
+  }
+  ~ScratchLog() {
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+};
 
 TEST(SpokenNames, CharactersAreSaidByNameWhereTheLetterAloneIsUnclear) {
   struct Case {
@@ -89,7 +107,8 @@ std::string readFile(const std::string& path) {
 
 TEST(Speaker, ASlowBackEndNeverHoldsUpTheCallerAndACutDropsWhatWaits) {
   std::vector<std::string> said;
-  const std::string logPath = ::testing::TempDir() + "speaker_slow.log";
+  const ScratchLog log("speaker_slow.log");
+  const std::string& logPath = log.path;
   {
     Speaker speaker([&](std::string&) { return std::make_unique<SlowSpeech>(said); },
                     std::fopen(logPath.c_str(), "w"));
@@ -124,7 +143,8 @@ TEST(Speaker, TimesEachHandOverFromTheKeyThatCausedIt) {
 }
 
 TEST(Speaker, WithoutSpeechTheLogIsStillWrittenAndTheReasonKept) {
-  const std::string logPath = ::testing::TempDir() + "speaker_silent.log";
+  const ScratchLog log("speaker_silent.log");
+  const std::string& logPath = log.path;
   {
     Speaker speaker(
         [](std::string& why) -> std::unique_ptr<SpeechBackend> {
@@ -143,7 +163,8 @@ TEST(Speaker, WithoutSpeechTheLogIsStillWrittenAndTheReasonKept) {
 }
 
 TEST(Speaker, OneMessageIsOneLineOfTheLog) {
-  const std::string logPath = ::testing::TempDir() + "speaker_lines.log";
+  const ScratchLog log("speaker_lines.log");
+  const std::string& logPath = log.path;
   {
     Speaker speaker(nullptr, std::fopen(logPath.c_str(), "w"), Speaker::direct);
     speaker.say("a\tb\nc", false, 7, std::nullopt);
@@ -154,7 +175,8 @@ TEST(Speaker, OneMessageIsOneLineOfTheLog) {
 TEST(SpeechOnTheConsole, MessagesCarryTheClockSinceStartAndTheKeyTheyAnswer) {
   ScriptedConsole console;
   console.script().key('a', 250);
-  const std::string logPath = ::testing::TempDir() + "speech_clock.log";
+  const ScratchLog log("speech_clock.log");
+  const std::string& logPath = log.path;
   {
     RecordedSpeech speech(Speaker::threaded, std::fopen(logPath.c_str(), "w"));
     EXPECT_TRUE(speech::on());

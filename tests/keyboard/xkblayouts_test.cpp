@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -154,7 +155,9 @@ TEST(XkbLayouts, NamesAreReadWithOrWithoutThePrefix) {
 // The machine's layout: the environment first, then /etc/default/keyboard
 // (shell syntax, first of a list), then us.
 TEST(XkbLayouts, TheSystemLayoutComesFromTheEnvironmentOrTheKeyboardFile) {
-  const std::string file = testing::TempDir() + "/keyboard";
+  char folder[] = "/tmp/morvane-xkb-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/keyboard";
   std::ofstream(file) << "# KEYBOARD CONFIGURATION FILE\nXKBMODEL=\"pc105\"\nXKBLAYOUT=\"fr,us\"\n"
                          "XKBVARIANT='bepo,'\nXKBOPTIONS=\"\"\n";
   unsetenv("XKB_DEFAULT_LAYOUT");
@@ -167,6 +170,7 @@ TEST(XkbLayouts, TheSystemLayoutComesFromTheEnvironmentOrTheKeyboardFile) {
   unsetenv("XKB_DEFAULT_VARIANT");
   EXPECT_EQ(layouts::systemLayout(file), (LayoutName{"de", ""}));
   unsetenv("XKB_DEFAULT_LAYOUT");
+  std::filesystem::remove_all(folder);
 }
 
 // The template a layout gives is the one a person can edit: written with

@@ -1,6 +1,7 @@
 #include "practice/wordlist.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -29,8 +30,10 @@ std::string keysFor(std::u32string_view letters) {
 class HunspellWords : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::path(testing::TempDir()) / "hunspell";
-    std::filesystem::create_directories(dir_);
+    // A folder of its own: tests run side by side, in one build and in several.
+    char pattern[] = "/tmp/morvane-hunspell-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
   }
   void TearDown() override {
     charset::reset();

@@ -18,6 +18,7 @@
 #include <set>
 #include <thread>
 
+#include "support/held_time.h"
 #include "outbox_fixture.h"
 #include "pgcluster.h"
 #include "stats/outbox.h"
@@ -31,12 +32,7 @@ using pgtest::PgCluster;
 using pgtest::typedLine;
 using Clock = std::chrono::steady_clock;
 
-// The sanitizers make every step of the program several times slower.
-#ifdef __SANITIZE_ADDRESS__
-constexpr int kSlowdown = 4;
-#else
-constexpr int kSlowdown = 1;
-#endif
+using heldtime::kSlowdown;
 
 // make bench runs the load for the full minute; make test for less.
 std::chrono::seconds loadSeconds() {
@@ -71,9 +67,7 @@ struct Learner {
   void typeLine(int64_t when) {
     // As ServerSink does it, with the send timed on its own.
     store.recordLine(typedLine("the quick brown fox", when));
-    const auto stored = Clock::now();
-    sender.pumpLine();
-    longestSend = std::max(longestSend, Clock::now() - stored);
+    longestSend = std::max(longestSend, heldtime::heldBy([&] { sender.pumpLine(); }));
   }
 };
 
@@ -185,8 +179,8 @@ TEST(ClassUnderLoad, AServerStoppedForTenSecondsLosesNothingAndDelaysNoLine) {
   for (const auto& l : learners) {
     // Neither the stop nor the start again held a line's end up: nothing
     // near the 3 s the sender gives a server (the budget itself, 4 ms, is
-    // proven on a silent server; here a machine busy with other work may
-    // take the thread away for a few milliseconds more).
+    // proven on a silent server; here the learners' threads and the
+    // server share the machine, and the time it gives them is not counted).
     EXPECT_LT(l->longestSend, kSlowdown * 25ms) << l->name;
     EXPECT_EQ(l->sender.warning(), "") << l->name;
   }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "support/held_time.h"
 #include "outbox_fixture.h"
 #include "pgcluster.h"
 
@@ -23,6 +24,8 @@ using pgtest::MemoryOutbox;
 using pgtest::PgCluster;
 using pgtest::typedLine;
 using Clock = std::chrono::steady_clock;
+using heldtime::heldBy;
+using heldtime::kSlowdown;
 
 long long serverCount(PgCluster& cluster, const std::string& db,
                       const std::string& where = "true") {
@@ -83,18 +86,14 @@ TEST(Sender, AServerThatIsNotThereCostsNoTimeAndSaysWhy) {
   for (int i = 0; i < 3; ++i) outbox.add(typedLine("abc", 1700000000 + i));
   stats::LineSender sender(
       "host=/nonexistent-morvane-socket port=5432 dbname=x user=alice password=sesame", "", outbox);
-  const auto start = Clock::now();
-  sender.pumpLine();
-  EXPECT_LT(Clock::now() - start, 50ms);
+  EXPECT_LT(heldBy([&] { sender.pumpLine(); }), kSlowdown * 50ms);
   EXPECT_EQ(sender.waiting(), 3u);
   const std::string w = sender.warning();
   EXPECT_EQ(w.rfind("morvane: 3 lines wait for the server (", 0), 0u) << w;
   EXPECT_NE(w.find("No such file or directory"), std::string::npos) << w;
   EXPECT_EQ(w.find("sesame"), std::string::npos) << w;
   // Given up until later: the next line's end does not try again at once.
-  const auto again = Clock::now();
-  sender.pumpLine();
-  EXPECT_LT(Clock::now() - again, 5ms);
+  EXPECT_LT(heldBy([&] { sender.pumpLine(); }), kSlowdown * 5ms);
 }
 
 // A socket that takes connections and never answers: a server hung or
@@ -131,14 +130,13 @@ TEST(Sender, ASilentServerNeverHoldsALineEndLongerThanItsBudget) {
   Clock::duration longest{};
   const auto start = Clock::now();
   while (Clock::now() - start < 500ms) {
-    const auto t = Clock::now();
-    sender.pumpLine();
-    longest = std::max(longest, Clock::now() - t);
+    longest = std::max(longest, heldBy([&] { sender.pumpLine(); }));
     std::this_thread::sleep_for(20ms);  // the person types the next line
   }
-  // The budget, and a little for a machine busy with other work: never
-  // anything near the 300 ms the connection is given.
-  EXPECT_LT(longest, times.lineBudget + 5ms);
+  // The budget, and a little for the sender's own work after it: never
+  // anything near the 300 ms the connection is given. Time the machine
+  // gave to other work does not count, so load cannot fail this.
+  EXPECT_LT(longest, times.lineBudget + kSlowdown * 5ms);
   EXPECT_EQ(sender.waiting(), 1u);
   EXPECT_EQ(sender.reason(), "the server did not answer in time");
 }
