@@ -22,6 +22,9 @@ constexpr double kFocusShare = 0.2;
 // proportion, so that its lines are not a few words again and again.
 constexpr size_t kFocusWords = 3;
 constexpr size_t kSymbolWords = 4;
+// How much likelier a word the text begins with a capital is, as a capital's
+// word, than a word of its small letter capitalised.
+constexpr double kTextCapitals = 8;
 // Key groups: what a line is made of with no text at all.
 constexpr size_t kShortestGroup = 2;
 constexpr size_t kGroupSpread = 4;
@@ -73,6 +76,16 @@ class LineMaker {
     } else if (isLetterCode(focus_) && base != 0 && isLetterCode(base) && keys_.test(base)) {
       // A capital: words that begin with its small letter, capitalised.
       capitalOf_ = base;
+      // The words the text itself begins with the capital ("The", "It")
+      // read as the language does, at the head of a sentence; words of
+      // its small letter capitalised come after them. A capital alone
+      // ("K,") is an initial, no word.
+      for (FittingWord w : words.wordsWithin(keys_, focus_, 0))
+        if (static_cast<uint8_t>(w.word->front()) == focus_ && w.word->size() > 1 &&
+            isLetterCode(static_cast<uint8_t>((*w.word)[1]))) {
+          w.weight *= kTextCapitals;
+          focused_.push_back(w);
+        }
       for (const FittingWord& w : words.wordsWithin(keys_, base))
         if (static_cast<uint8_t>(w.word->front()) == base) focused_.push_back(w);
     } else if (!isDigit(plan.focus)) {
@@ -81,7 +94,7 @@ class LineMaker {
       focused_ = words.wordsWithin(keys_, focus_);
       for (FittingWord& w : focused_) {
         const auto n = static_cast<double>(std::count(w.word->begin(), w.word->end(), plan.focus));
-        w.weight *= n * n / static_cast<double>(w.word->size() + 1);
+        w.weight *= n / std::sqrt(static_cast<double>(w.word->size() + 1));
       }
     }
   }

@@ -124,7 +124,7 @@ std::vector<FittingWord> DrillWords::wordsWithin(const KeySet& keys, uint8_t foc
   for (const ListWord& w : ranked_) {
     if (!allIn(w.keys, keys) || (focus != 0 && !w.keys.test(focus))) continue;
     if (w.inSample) continue;
-    fitting.push_back({&w.word, 1.0});
+    fitting.push_back({&w.word, 1.0 / (1.0 + static_cast<double>(fromList))});
     if (++fromList == kListWordsPerLine) break;
   }
   return fitting;

@@ -32,9 +32,10 @@ class DrillWords {
   static constexpr size_t kListLimit = 40000;
   // Fewer fitting words than this, and words of the list join the text's.
   static constexpr size_t kEnoughWords = 15;
-  // A word of the text is drawn by its count to this power: nearer 1 the
-  // text's own mix, nearer 0 every word alike.
-  static constexpr double kFrequencyPower = 0.75;
+  // A word of the text is drawn by its count to this power: at 1 the
+  // text's own mix (and its common pairs of keys practised most), nearer 0
+  // every word alike.
+  static constexpr double kFrequencyPower = 1.0;
   // The list's words a line chooses among at most, the most typical first.
   static constexpr size_t kListWordsPerLine = 400;
 
@@ -48,10 +49,11 @@ class DrillWords {
   const std::vector<std::string>& listWords() const { return list_; }
 
   // The real words made only of the keys (and holding `focus` where it is
-  // not 0): the text's, drawn by how often they occur to kFrequencyPower
-  // (so that "the" does not fill every line); and, when fewer than
-  // `wanted` of those fit, up to kListWordsPerLine of the list's, the most
-  // likely under the letter model first, each weighing 1.
+  // not 0): the text's, drawn by how often they occur to kFrequencyPower;
+  // and, when fewer than `wanted` of those fit, up to kListWordsPerLine of
+  // the list's, the most
+  // likely under the letter model first, the n-th weighing 1/n: a word
+  // list has no frequencies, and its likeliest words stand in for them.
   std::vector<FittingWord> wordsWithin(const KeySet& keys, uint8_t focus = 0,
                                        size_t wanted = kEnoughWords) const;
 
