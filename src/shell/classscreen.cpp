@@ -6,6 +6,7 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/platform.h"
+#include "shell/screens.h"
 #include "stats/store.h"
 
 namespace {
@@ -20,15 +21,8 @@ constexpr std::string_view kLegend = "Flags: A accuracy under 90 %   I no practi
 constexpr std::string_view kKeys = "Up, Down, PgUp, PgDn scroll; any other key leaves.";
 constexpr std::string_view kEmpty = "No lines on the server yet.";
 
-void write(int x, int y, int colour, std::string_view text) {
-  gotoXY(x, y);
-  setColor(colour);
-  putText(text);
-}
-
-void writeRight(int end, int y, int colour, const std::string& text) {
-  write(end - static_cast<int>(text.size()) + 1, y, colour, text);
-}
+using screen::write;
+using screen::writeRight;
 
 // At most `width` characters; a cut name ends in "~" so it is not taken
 // for another learner's.

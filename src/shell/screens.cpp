@@ -114,3 +114,17 @@ void showSpentTime(uint32_t spentSeconds) {
   speech::say("You spent " + spokenTime(spentSeconds) + " typing this time. Press any key",
               speech::Cut::yes);
 }
+
+namespace screen {
+
+void write(int x, int y, int colour, std::string_view text) {
+  gotoXY(x, y);
+  setColor(colour);
+  putText(text);
+}
+
+void writeRight(int end, int y, int colour, std::string_view text) {
+  write(end - static_cast<int>(text.size()) + 1, y, colour, text);
+}
+
+}  // namespace screen

@@ -14,6 +14,12 @@ void showHelp();
 // The framed closing title, in yellow inside a white frame.
 void showClosing();
 
+namespace screen {
+// Text at (x, y) in a colour; the right-aligned form ends at column `end`.
+void write(int x, int y, int colour, std::string_view text);
+void writeRight(int end, int y, int colour, std::string_view text);
+}  // namespace screen
+
 // Hours, minutes and seconds of a count of seconds, for the time reports.
 struct Hms {
   uint32_t hours, minutes, seconds;

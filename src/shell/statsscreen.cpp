@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
+#include "console/charset.h"
 #include "console/colors.h"
 #include "console/console.h"
-#include "console/charset.h"
 #include "console/cp437.h"
 #include "console/helpers.h"
 #include "console/platform.h"
@@ -57,16 +57,8 @@ constexpr int16_t kBoardX = 2, kBoardY = 10;  // where line practice has its key
 constexpr uint8_t kFullBlock = 219, kLowerHalf = 220, kAccuracyMark = 254;
 constexpr uint8_t kVertical = 179, kHorizontal = 196, kCorner = 192;
 
-void write(int x, int y, int colour, std::string_view text) {
-  gotoXY(x, y);
-  setColor(colour);
-  putText(text);
-}
-
-// The text right-aligned so that it ends at column `end`.
-void writeRight(int end, int y, int colour, const std::string& text) {
-  write(end - static_cast<int>(text.size()) + 1, y, colour, text);
-}
+using screen::write;
+using screen::writeRight;
 
 char32_t upper(char32_t c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
@@ -78,10 +70,10 @@ std::string utf8Of(char32_t c) {
 
 // One key of the template with its figures.
 struct Key {
-  int index = 0;                 // key number in the template
-  std::vector<char32_t> chars;   // the characters it is looked up by
-  std::string legend;            // as the person reads it: "T", "1!"
-  int markX = 0, markY = 0;      // the cell beside its legend
+  int index = 0;                // key number in the template
+  std::vector<char32_t> chars;  // the characters it is looked up by
+  std::string legend;           // as the person reads it: "T", "1!"
+  int markX = 0, markY = 0;     // the cell beside its legend
   stats::KeyFigures figures;
 };
 
@@ -179,7 +171,8 @@ void drawChart(const std::vector<stats::DayFigures>& days) {
   static constexpr std::string_view accuracyLabels[] = {"100%", "95%", "90%", "85%", "<85%"};
   for (int r = 0; r < kChartRows; ++r) {
     const int y = kChartTop + r;
-    writeRight(kChartLeft - 2, y, color::lightGrey, scaleLabel(scale * static_cast<uint64_t>(kChartRows - r) / kChartRows));
+    writeRight(kChartLeft - 2, y, color::lightGrey,
+               scaleLabel(scale * static_cast<uint64_t>(kChartRows - r) / kChartRows));
     write(kChartLeft - 1, y, color::lightGrey, "");
     putGlyph(kVertical);
     write(right, y, color::lightGrey, "");
@@ -208,7 +201,11 @@ void drawChart(const std::vector<stats::DayFigures>& days) {
         putGlyph(halves >= full ? kFullBlock : kLowerHalf);
       }
     }
-    const int row = d.accuracy >= 100 ? 0 : d.accuracy >= 95 ? 1 : d.accuracy >= 90 ? 2 : d.accuracy >= 85 ? 3 : 4;
+    const int row = d.accuracy >= 100  ? 0
+                    : d.accuracy >= 95 ? 1
+                    : d.accuracy >= 90 ? 2
+                    : d.accuracy >= 85 ? 3
+                                       : 4;
     gotoXY(x + 1, kChartTop + row);
     setColor(row == 4 ? color::lightRed : color::yellow);
     putGlyph(kAccuracyMark);
@@ -265,7 +262,8 @@ void drawWeakest(const std::vector<Key>& keys) {
       }
     // Cut before the pairs beside it.
     constexpr size_t kStruckWidth = kPairsLeft - 22;
-    const std::string struck = count == 0 ? std::string("none") : most + " " + std::to_string(count) + "x";
+    const std::string struck =
+        count == 0 ? std::string("none") : most + " " + std::to_string(count) + "x";
     write(21, y, color::lightGrey, struck.substr(0, kStruckWidth));
   }
 }
@@ -285,7 +283,8 @@ void drawPairs(const std::vector<stats::PairFigures>& pairs) {
     putChar(p.first);
     putChar(p.second);
     writeRight(kPairsLeft + 8, y, color::white, std::to_string(p.strikes));
-    writeRight(kPairsLeft + 12, y, color::white, std::to_string(uint64_t{p.errors} * 100 / p.strikes) + "%");
+    writeRight(kPairsLeft + 12, y, color::white,
+               std::to_string(uint64_t{p.errors} * 100 / p.strikes) + "%");
     writeRight(kPairsLeft + 16, y, color::white, p.meanMs > 0 ? std::to_string(p.meanMs) : "-");
   }
 }
@@ -294,8 +293,10 @@ void drawPairs(const std::vector<stats::PairFigures>& pairs) {
 void drawGoalRow(const stats::GoalFigures& goal, int16_t courseLine, size_t courseLines) {
   std::string text = stats::goalText(goal) + "   Course line " + std::to_string(courseLine);
   if (courseLines > 0)
-    text += " of " + std::to_string(courseLines) + " (" +
-            std::to_string(static_cast<int64_t>(courseLine) * 100 / static_cast<int64_t>(courseLines)) + " %)";
+    text +=
+        " of " + std::to_string(courseLines) + " (" +
+        std::to_string(static_cast<int64_t>(courseLine) * 100 / static_cast<int64_t>(courseLines)) +
+        " %)";
   write(2, kGoalRow, color::lightCyan, text.substr(0, 78));
 }
 
@@ -307,8 +308,9 @@ std::string speedText(uint32_t keysPerMinute) {
 void drawBest(const stats::LineBests& b) {
   if (!b.any) return;
   write(2, kBestRow, color::lightGrey,
-        "Best " + speedText(b.bestKeysPerMinute) + "  " + std::to_string(b.bestAccuracy) + " %   Last line " +
-            speedText(b.lastKeysPerMinute) + "  " + std::to_string(b.lastAccuracy) + " %");
+        "Best " + speedText(b.bestKeysPerMinute) + "  " + std::to_string(b.bestAccuracy) +
+            " %   Last line " + speedText(b.lastKeysPerMinute) + "  " +
+            std::to_string(b.lastAccuracy) + " %");
 }
 
 std::string minutesText(double seconds) {
@@ -349,10 +351,11 @@ void drawWeeks(const stats::Totals& t) {
 void drawTitle(uint32_t totalSeconds, const stats::Totals* totals) {
   write(2, 1, color::yellow, "Statistics");
   const Hms t = splitSeconds(totalSeconds);
-  std::string line = "Practice time " + std::to_string(t.hours) + " Hr " + std::to_string(t.minutes) +
-                     " Min " + std::to_string(t.seconds) + " Sec";
+  std::string line = "Practice time " + std::to_string(t.hours) + " Hr " +
+                     std::to_string(t.minutes) + " Min " + std::to_string(t.seconds) + " Sec";
   if (totals != nullptr)
-    line += ", " + std::to_string(totals->all.lines) + " lines, " + std::to_string(totals->all.strikes) + " keys";
+    line += ", " + std::to_string(totals->all.lines) + " lines, " +
+            std::to_string(totals->all.strikes) + " keys";
   write(14, 1, color::lightCyan, line.substr(0, 66));
   write(2, 25, color::lightGrey, "Press any key to leave.");
 }
@@ -387,10 +390,14 @@ std::string spokenSummary(uint32_t totalSeconds, const stats::Totals* totals,
 
 void drawEmpty() {
   write(4, 4, color::yellow, "No statistics yet.");
-  write(4, 5, color::lightGrey, "Every line you practise in the tutor (course, letter, sentence or text)");
-  write(4, 6, color::lightGrey, "is kept beside your record: how fast and how well you typed it, and");
-  write(4, 7, color::lightGrey, "each key you struck. Practise a few lines, then look again: your weak");
-  write(4, 8, color::lightGrey, "keys will show on the keyboard below, and your progress in a chart.");
+  write(4, 5, color::lightGrey,
+        "Every line you practise in the tutor (course, letter, sentence or text)");
+  write(4, 6, color::lightGrey,
+        "is kept beside your record: how fast and how well you typed it, and");
+  write(4, 7, color::lightGrey,
+        "each key you struck. Practise a few lines, then look again: your weak");
+  write(4, 8, color::lightGrey,
+        "keys will show on the keyboard below, and your progress in a chart.");
 }
 
 }  // namespace
@@ -409,7 +416,8 @@ size_t courseLineCount(const Session& session) {
 
 }  // namespace
 
-bool showStatisticsScreen(const Session& session, const StatisticsShown& shown, std::string& failure) {
+bool showStatisticsScreen(const Session& session, const StatisticsShown& shown,
+                          std::string& failure) {
   setColor(color::lightGrey);
   clearScreen();
   stats::Store store(session.databasePath(), stats::Store::Access::read);
