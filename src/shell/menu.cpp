@@ -67,7 +67,10 @@ std::string spokenMenu() {
   for (const auto& hint : kHints) {
     std::string name(hint.name);
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    said += " " + std::string(hint.key) + name + (&hint == &kHints[std::size(kHints) - 1] ? "" : ",");
+    said += ' ';
+    said += hint.key;
+    said += name;
+    if (&hint != &kHints[std::size(kHints) - 1]) said += ',';
   }
   return said;
 }
