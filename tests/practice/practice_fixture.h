@@ -91,11 +91,6 @@ inline int litFinger() {
   return -1;
 }
 
-// The text inside the frame on row y, trailing blanks cut.
-inline std::string inside(int y) {
-  std::string s = testsupport::text(2, y, 78);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
+using testsupport::inside;
 
 }  // namespace practicetest

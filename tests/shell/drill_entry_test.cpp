@@ -9,16 +9,11 @@
 #include "tutor_fixture.h"
 
 using testsupport::dump;
+using testsupport::inside;
 using testsupport::row;
 using testsupport::text;
 
 namespace {
-
-std::string inside(int y) {
-  std::string s = text(2, y, 78);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
 
 class DrillEntryTest : public TutorTest {
  protected:

@@ -11,16 +11,11 @@
 
 using testsupport::attr;
 using testsupport::dump;
+using testsupport::inside;
 using testsupport::row;
 using testsupport::text;
 
 namespace {
-
-std::string inside(int y) {
-  std::string s = text(2, y, 78);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
 
 class MenuScreensTest : public TutorTest {
  protected:

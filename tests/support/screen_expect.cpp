@@ -20,6 +20,8 @@ std::string text(int x, int y, int n) {
   return s;
 }
 
+std::string inside(int y) { return trimRight(text(2, y, 78)); }
+
 std::string dump() {
   std::ostringstream out;
   for (int y = 1; y <= Screen::kHeight; ++y) {

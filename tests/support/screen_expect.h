@@ -17,6 +17,8 @@ namespace testsupport {
 std::string row(int y);
 // n glyphs of row y from column x, as UTF-8.
 std::string text(int x, int y, int n);
+// The text inside the frame on row y (columns 2..79), trailing blanks cut.
+std::string inside(int y);
 inline uint8_t attr(int x, int y) { return console::screen().cell(x, y).attr; }
 // The code page 437 code of the cell's character (0 for one it lacks).
 inline uint8_t code(int x, int y) {

@@ -34,18 +34,11 @@ out=$("$exe" --server-setup --server "$(server admin)") || fail "a second --serv
 sql postgres "CREATE ROLE alice LOGIN; CREATE ROLE bob LOGIN; CREATE ROLE teacher LOGIN;
   GRANT morvane_learner TO alice, bob; GRANT morvane_teacher TO teacher" || fail "no roles"
 
-trimmed() { printf '%s' "${1%"${1##*[! ]}"}"; }
 # practise_a_sentence: from the menu, one sentence typed and back to the menu.
 practise_a_sentence() {
   keys 3
   wait_text 8 22 "Press Esc to exit or Enter to go to the next sample"
-  poll 10 eval '[[ -n $(trimmed "$(text 2 8 78)") ]]' || fail "no sample on row 8"
-  local sample
-  sample=$(trimmed "$(text 2 8 78)")
-  type_text "$sample"
-  wait_text 2 9 "$sample"
-  keys x
-  wait_text 7 21 "Keys/min: "
+  type_shown_line "sentence practice"
   keys Escape
   wait_text 35 10 "Main Menu"
 }

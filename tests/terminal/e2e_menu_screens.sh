@@ -5,8 +5,6 @@
 # comes back; Exit leaves with the record written and the line kept.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$@"
 
-trimmed() { printf '%s' "${1%"${1##*[! ]}"}"; }
-
 launch tour 80 25 xterm-256color C.UTF-8
 to_menu
 wait_text 29 22 "D Drill   R Results"
@@ -19,12 +17,8 @@ expect_look 41 22 "37 44 -" "the results' name"
 keys D
 wait_text 2 2 "Drill"
 wait_text 18 22 "Press Esc to exit"
-poll 10 eval '[[ -n $(trimmed "$(text 2 8 78)") ]]' || fail "the drill shows no line to type"
-line=$(trimmed "$(text 2 8 78)")
-type_text "$line"
-wait_text 2 9 "$line"
-keys x
-wait_text 7 21 "Keys/min: "
+type_shown_line "the drill"
+line=$shown_line
 [[ $(text 7 21 72) == *"  Accuracy: 100%  WPM: "* ]] || fail "the score row is \"$(text 7 21 72)\""
 keys Escape
 wait_text 35 10 "Main Menu"

@@ -7,8 +7,6 @@
 # position and the seconds practised, and a second start shows that total.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$@"
 
-# trimmed TEXT: without its trailing blanks.
-trimmed() { printf '%s' "${1%"${1##*[! ]}"}"; }
 words_of() { wc -w <<< "$1"; }
 
 # score_text X Y: the score row from (X, Y) on; a long one runs on into the

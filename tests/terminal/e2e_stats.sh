@@ -4,18 +4,12 @@
 # any key with the terminal given back; --export writes it as CSV and JSON.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$@"
 
-trimmed() { printf '%s' "${1%"${1##*[! ]}"}"; }
-
 launch typing 80 25 xterm-256color C.UTF-8
 to_menu
 keys 3
 wait_text 8 22 "Press Esc to exit or Enter to go to the next sample"
-poll 10 eval '[[ -n $(trimmed "$(text 2 8 78)") ]]' || fail "no sample on row 8"
-sample=$(trimmed "$(text 2 8 78)")
-type_text "$sample"
-wait_text 2 9 "$sample"
-keys x
-wait_text 7 21 "Keys/min: "
+type_shown_line "sentence practice"
+sample=$shown_line
 keys Escape
 wait_text 35 10 "Main Menu"
 keys Escape

@@ -242,6 +242,19 @@ type_text() {
     tm send-keys -t "$current" -l -- "$1"
   fi
 }
+# trimmed TEXT: without its trailing blanks.
+trimmed() { printf '%s' "${1%"${1##*[! ]}"}"; }
+# type_shown_line WHAT: the line shown on row 8 typed in full (kept in
+# shown_line), then the key that shows its score; fails naming WHAT when no
+# line comes.
+type_shown_line() {
+  poll 10 eval '[[ -n $(trimmed "$(text 2 8 78)") ]]' || fail "$1 shows no line to type"
+  shown_line=$(trimmed "$(text 2 8 78)")
+  type_text "$shown_line"
+  wait_text 2 9 "$shown_line"
+  keys x
+  wait_text 7 21 "Keys/min: "
+}
 # send_bytes HEX...: exactly these bytes, as a terminal would send them.
 send_bytes() { tm send-keys -t "$current" -H "$@"; }
 
