@@ -10,10 +10,11 @@
 //    reference web tutor's policy on the same seeds: keystrokes until every
 //    letter is in, and the speed on held-out sentences at that point.
 //
-//   drill_bench [--seeds N] [--layouts uk,us,...] [--show] [--strict]
+//   drill_bench [--seeds N] [--layouts uk,us,...] [--show] [--bound] [--strict]
 //
-// --show prints the typist's lines; --strict ends with status 1 when a
-// figure misses its target.
+// --show prints the typist's lines; --bound adds, for each learner, the
+// most any teaching could reach (some minutes more); --strict ends with
+// status 1 when a figure misses its target.
 
 #include <algorithm>
 #include <array>
@@ -279,6 +280,20 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
 
 // ----------------------------------------------------------- the learner
 
+// A cost that falls with practice x: the sum of weight * (x + 1)^-power.
+struct Curve {
+  std::array<double, 2> weight{};
+  std::array<double, 2> power{};
+  double cost(double x) const {
+    return weight[0] * std::pow(x + 1, -power[0]) + weight[1] * std::pow(x + 1, -power[1]);
+  }
+  // How much one more keystroke of practice saves, at x.
+  double saving(double x) const {
+    return weight[0] * power[0] * std::pow(x + 1, -power[0] - 1) +
+           weight[1] * power[1] * std::pow(x + 1, -power[1] - 1);
+  }
+};
+
 // A person learning to type: each key's time falls with practice by a power
 // law, T(n) = Tmin + (T0 - Tmin) n^-b, and so does its chance of a wrong
 // strike; a key after another on the same finger is slower by a penalty
@@ -303,10 +318,8 @@ class Learner {
     double t = k.tmin + (k.t0 - k.tmin) * std::pow(double(k.n + 1), -k.b);
     const auto pair = pairs_.find(pairKey(prev, cur));
     const double m = pair == pairs_.end() ? 0 : pair->second;
-    if (prev > 32 && cur > 32 && finger_[prev] >= 0 && finger_[prev] == finger_[cur] &&
-        key_[prev] != key_[cur])
-      t += kSameFingerMs * std::pow(m + 1, -0.3);
-    if (prev != 0) t += kNewPairShare * t * std::pow(m + 1, -0.4);
+    if (sameFinger(prev, cur)) t += kSameFingerMs * std::pow(m + 1, -kSameFingerPower);
+    if (prev != 0) t += kNewPairShare * t * std::pow(m + 1, -kNewPairPower);
     return t;
   }
 
@@ -323,6 +336,85 @@ class Learner {
     return {static_cast<uint32_t>(std::lround(ms)), wrong};
   }
 
+  // The fastest this learner could be on the text, in keys per minute,
+  // after `strokes` keystrokes of any teaching whatever: the practice of
+  // the keys spread over them as well as it can be, with the learner's own
+  // curves (which no teacher knows), and the practice of the pairs as well,
+  // each with every keystroke to itself. Real teaching spends one keystroke
+  // on a key and a pair at once, so its time on the text is never below the
+  // sum of these two least times.
+  double bestSpeedOn(const std::string& text, double strokes) const {
+    if (text.size() < 2) return 0;
+    double floor = 0;
+    std::array<Curve, 256> keys{};
+    std::unordered_map<uint32_t, Curve> pairs;
+    for (size_t i = 1; i < text.size(); ++i) {
+      const auto prev = static_cast<uint8_t>(text[i - 1]), cur = static_cast<uint8_t>(text[i]);
+      const Key& k = keys_[cur];
+      floor += k.tmin;
+      keys[cur].weight[0] += k.t0 - k.tmin;
+      keys[cur].power[0] = k.b;
+      Curve& pair = pairs[pairKey(prev, cur)];
+      if (sameFinger(prev, cur)) pair.weight[0] += kSameFingerMs;
+      pair.power[0] = kSameFingerPower;
+      // At the least, the pair's share of the key's fastest time.
+      pair.weight[1] += kNewPairShare * k.tmin;
+      pair.power[1] = kNewPairPower;
+    }
+    // Every keystroke practises a key and a pair at once: practice y of
+    // each of the text's pairs, and z of a key alone (in pairs the text
+    // lacks), give the key sum(y) + z. The least time is found by
+    // Frank-Wolfe, whose duality gap bounds it from below at every step.
+    struct PairVar {
+      Curve curve;
+      uint8_t key;
+    };
+    std::vector<PairVar> pairVars;
+    for (const auto& [pair, c] : pairs) pairVars.push_back({c, static_cast<uint8_t>(pair & 0xFF)});
+    std::vector<uint8_t> keyVars;
+    for (size_t c = 0; c < keys.size(); ++c)
+      if (keys[c].weight[0] > 0) keyVars.push_back(static_cast<uint8_t>(c));
+    const size_t n = pairVars.size() + keyVars.size();
+    std::vector<double> x(n, strokes / double(n));
+    std::array<double, 256> practice{};
+    double lowest = 0;
+    constexpr int kIterations = 20000, kBoundEvery = 50;
+    for (int t = 0; t < kIterations; ++t) {
+      practice.fill(0);
+      for (size_t i = 0; i < pairVars.size(); ++i) practice[pairVars[i].key] += x[i];
+      for (size_t i = 0; i < keyVars.size(); ++i) practice[keyVars[i]] += x[pairVars.size() + i];
+      // The bound is taken now and then: the cost is most of a step.
+      const bool bound = t % kBoundEvery == kBoundEvery - 1;
+      double cost = 0;
+      if (bound) {
+        for (uint8_t k : keyVars) cost += keys[k].cost(practice[k]);
+        for (size_t i = 0; i < pairVars.size(); ++i) cost += pairVars[i].curve.cost(x[i]);
+      }
+      // The gradient is minus the savings; the best corner puts every
+      // keystroke on the variable that saves most.
+      std::array<double, 256> keySaving{};
+      for (uint8_t k : keyVars) keySaving[k] = keys[k].saving(practice[k]);
+      double dot = 0, best = -1;
+      size_t bestAt = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const double saving = i < pairVars.size()
+                                  ? keySaving[pairVars[i].key] + pairVars[i].curve.saving(x[i])
+                                  : keySaving[keyVars[i - pairVars.size()]];
+        dot += saving * x[i];
+        if (saving > best) {
+          best = saving;
+          bestAt = i;
+        }
+      }
+      // Convexity: no spread of the keystrokes costs less than this.
+      if (bound) lowest = std::max(lowest, cost - (best * strokes - dot));
+      const double step = 2.0 / (t + 2.0);
+      for (double& v : x) v *= 1 - step;
+      x[bestAt] += step * strokes;
+    }
+    return 60000.0 * double(text.size() - 1) / (floor + lowest);
+  }
+
   // Keys per minute over a text, at the learner's expected times.
   double speedOn(const std::string& text) const {
     double total = 0;
@@ -333,13 +425,19 @@ class Learner {
 
  private:
   static constexpr double kSameFingerMs = 120;
+  static constexpr double kSameFingerPower = 0.3;
   static constexpr double kNewPairShare = 0.2;
+  static constexpr double kNewPairPower = 0.4;
   static constexpr double kLeastError = 0.01;
   struct Key {
     double t0, tmin, b, e0;
     uint32_t n;
   };
   static uint32_t pairKey(uint8_t a, uint8_t b) { return a * 256u + b; }
+  bool sameFinger(uint8_t prev, uint8_t cur) const {
+    return prev > 32 && cur > 32 && finger_[prev] >= 0 && finger_[prev] == finger_[cur] &&
+           key_[prev] != key_[cur];
+  }
   std::mt19937 rng_;
   std::array<Key, 256> keys_{};
   std::array<int, 256> finger_{};
@@ -351,6 +449,8 @@ class Learner {
 uint8_t wrongKey(uint8_t meant) { return meant == 'x' ? 'z' : 'x'; }
 
 constexpr uint64_t kStrokeLimit = 400000;
+// The keystrokes our drill may use at most, as a share of the reference's.
+constexpr double kFewer = 0.75;
 
 struct RaceResult {
   uint64_t strokes = 0;
@@ -617,7 +717,7 @@ std::string finalText(const std::vector<std::string>& lines, const std::string& 
 
 int main(int argc, char** argv) {
   int seeds = 50;
-  bool strict = false;
+  bool strict = false, bound = false;
   std::vector<std::string> only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -628,10 +728,12 @@ int main(int argc, char** argv) {
       for (std::string name; std::getline(list, name, ',');) only.push_back(name);
     } else if (a == "--strict") {
       strict = true;
+    } else if (a == "--bound") {
+      bound = true;
     } else if (a == "--show") {
       showLines = true;
     } else {
-      std::cerr << "usage: drill_bench [--seeds N] [--layouts uk,us,...] [--show] [--strict]\n";
+      std::cerr << "usage: drill_bench [--seeds N] [--layouts uk,us,...] [--show] [--bound] [--strict]\n";
       return 2;
     }
   }
@@ -642,7 +744,7 @@ int main(int argc, char** argv) {
               "run", "real", "real10", "bpc10/real", "focus%", "share", "k@36", "plan ms");
   struct Race {
     std::string layout;
-    std::vector<double> ours, theirs, oursKpm, theirsKpm, oursLaterKpm;
+    std::vector<double> ours, theirs, oursKpm, theirsKpm, oursLaterKpm, bestKpm, bestFullKpm;
     int oursDone = 0, theirsDone = 0;
   };
   std::vector<Race> races;
@@ -673,7 +775,7 @@ int main(int argc, char** argv) {
       letters.push_back(c);
     }
     const std::string text = finalText(sample.heldText, letters);
-    Race race{layout.name, {}, {}, {}, {}, {}, 0, 0};
+    Race race{layout.name, {}, {}, {}, {}, {}, {}, {}, 0, 0};
     for (int s = 1; s <= seeds; ++s) {
       const auto seed = static_cast<uint32_t>(s);
       const RaceResult theirs = raceReference(words, letters, seed, text);
@@ -683,6 +785,11 @@ int main(int argc, char** argv) {
       race.oursKpm.push_back(ours.speed);
       race.oursLaterKpm.push_back(ours.speedLater);
       race.theirsKpm.push_back(theirs.speed);
+      if (bound) {
+        const Learner fresh(seed);
+        race.bestKpm.push_back(fresh.bestSpeedOn(text, kFewer * double(theirs.strokes)));
+        race.bestFullKpm.push_back(fresh.bestSpeedOn(text, double(theirs.strokes)));
+      }
       race.oursDone += ours.finished;
       race.theirsDone += theirs.finished;
     }
@@ -700,14 +807,19 @@ int main(int argc, char** argv) {
               "\"ours later\": ours going on to the reference's keystrokes; done: runs that got\n"
               "every letter in within %llu keystrokes\n",
               seeds, static_cast<unsigned long long>(kStrokeLimit));
-  std::printf("%-10s %10s %10s %7s %9s %9s %11s %9s\n", "layout", "ours", "reference", "fewer",
-              "ours kpm", "ref kpm", "ours later", "done");
+  if (bound)
+    std::printf("best 75/100%%: the most any teaching could reach with 75 %% of the reference's\n"
+                "keystrokes and with all of them, knowing each learner's own curves\n");
+  std::printf("%-10s %10s %10s %7s %9s %9s %11s %9s%s\n", "layout", "ours", "reference", "fewer",
+              "ours kpm", "ref kpm", "ours later", "done", bound ? "  best 75/100%" : "");
   for (const Race& r : races) {
     const double fewer = 1.0 - mean(r.ours) / mean(r.theirs);
-    std::printf("%-10s %10.0f %10.0f %6.0f%% %9.0f %9.0f %11.0f %4d/%-4d\n", r.layout.c_str(),
+    std::printf("%-10s %10.0f %10.0f %6.0f%% %9.0f %9.0f %11.0f %4d/%-4d", r.layout.c_str(),
                 mean(r.ours), mean(r.theirs), 100 * fewer, mean(r.oursKpm), mean(r.theirsKpm),
                 mean(r.oursLaterKpm), r.oursDone, r.theirsDone);
-    met = met && fewer >= 0.25 && mean(r.oursKpm) >= mean(r.theirsKpm);
+    if (bound) std::printf("  %6.0f/%-4.0f", mean(r.bestKpm), mean(r.bestFullKpm));
+    std::printf("\n");
+    met = met && fewer >= 1 - kFewer && mean(r.oursKpm) >= mean(r.theirsKpm);
   }
   std::printf("\n%s\n", met ? "Every target met." : "Some target missed (see above).");
   return strict && !met ? 1 : 0;

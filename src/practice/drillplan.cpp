@@ -78,12 +78,13 @@ class LineMaker {
       capitalOf_ = base;
       // The words the text itself begins with the capital ("The", "It")
       // read as the language does, at the head of a sentence; words of
-      // its small letter capitalised come after them. A capital alone
-      // ("K,") is an initial, no word.
+      // its small letter capitalised come after them, and so do names,
+      // which the text never writes small ("Varga" line after line is no
+      // drill of V). A capital alone ("K,") is an initial, no word.
       for (FittingWord w : words.wordsWithin(keys_, focus_, 0))
         if (static_cast<uint8_t>(w.word->front()) == focus_ && w.word->size() > 1 &&
             isLetterCode(static_cast<uint8_t>((*w.word)[1]))) {
-          w.weight *= kTextCapitals;
+          if (words.isReal(static_cast<char>(base) + w.word->substr(1))) w.weight *= kTextCapitals;
           focused_.push_back(w);
         }
       for (const FittingWord& w : words.wordsWithin(keys_, base))

@@ -355,6 +355,29 @@ TEST_F(DrillTest, EveryLineHoldsTheFocusKeyAtAboutAFifthOfItsStrokes) {
   EXPECT_LT(shares.back(), 0.6);
 }
 
+TEST_F(DrillTest, ACapitalIsDrilledOnWordsThatBeginSentencesMoreThanOnNames) {
+  // The text names Varga and Vond often, but writes "very" and "vast"
+  // small too: a sentence begins with those, and they are what the capital
+  // is for.
+  const DrillWords bank({"Varga ran. Varga sat. Varga went on. Varga said so.\n",
+                         "Vond ran. Vond sat. Vond went on. Vond said so.\n",
+                         "Very good, and very well. Vast land, a vast sea.\n"},
+                        {});
+  const DrillPlan plan = planFor("aegrstvynwlodV", 'V');
+  size_t name = 0, capitals = 0;
+  for (int n = 0; n < 30; ++n) {
+    const std::string line = makeDrillLine(plan, bank);
+    SCOPED_TRACE(line);
+    for (const std::string& w : wordsOf(line)) {
+      if (w.front() != 'V') continue;
+      ++capitals;
+      if (w == "Varga" || w == "Vond") ++name;
+    }
+  }
+  ASSERT_GT(capitals, 60u);
+  EXPECT_LT(name * 2, capitals) << name << " of " << capitals << " capital words are names";
+}
+
 TEST(DrillLines, ALineIsNeverTheOneBefore) {
   struct Case {
     std::string line, previous, expected;
