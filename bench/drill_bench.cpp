@@ -789,6 +789,13 @@ int main(int argc, char** argv) {
         const Learner fresh(seed);
         race.bestKpm.push_back(fresh.bestSpeedOn(text, kFewer * double(theirs.strokes)));
         race.bestFullKpm.push_back(fresh.bestSpeedOn(text, double(theirs.strokes)));
+        // The reference itself reached its speed with those keystrokes: a
+        // bound below it would be no bound.
+        if (race.bestFullKpm.back() < theirs.speed) {
+          std::fprintf(stderr, "drill_bench: the bound (%.1f) is below what the reference reached (%.1f)\n",
+                       race.bestFullKpm.back(), theirs.speed);
+          return 2;
+        }
       }
       race.oursDone += ours.finished;
       race.theirsDone += theirs.finished;
