@@ -157,6 +157,9 @@ struct TypistFigures {
   double minReal = 1;       // the lowest share of real words in any line
   double realAfterTen = 0;  // over the lines with ten keys in or more
   double bpcDrill = 0, bpcReal = 0;
+  // The same over the lines whose focus the held-out text uses at all (a
+  // French letter has no figure in an English text).
+  double bpcKnownRatio = 0;
   double focusPresent = 0, focusShare = 0;
   size_t keysAfter36 = 0;
   double planMedianMs = 0, planMaxMs = 0;
@@ -169,7 +172,11 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
   std::vector<stats::KeyStrike> strikes;
   DrillPlan plan;
   size_t present = 0, realTen = 0, allTen = 0;
-  std::vector<double> shares, bpcDrill, bpcReal;
+  std::vector<double> shares, bpcDrill, bpcReal, knownDrill, knownReal;
+  auto heldHolds = [&](char c) {
+    return std::any_of(sample.heldModel.begin(), sample.heldModel.end(),
+                       [c](const std::string& line) { return line.find(c) != std::string::npos; });
+  };
   auto isReal = [&](const std::string& w) {
     if (real.count(w) || words.isReal(w)) return true;
     const std::string c = core(w);
@@ -229,6 +236,10 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
       if (!held.empty() && !realWords.empty() && !drillWords.empty()) {
         bpcDrill.push_back(held.bitsPerCharacter(drillWords, letters));
         bpcReal.push_back(held.bitsPerCharacter(realWords, letters));
+        if (heldHolds(plan.focus)) {
+          knownDrill.push_back(bpcDrill.back());
+          knownReal.push_back(bpcReal.back());
+        }
         if (showLines)
           std::printf("   bpc %.2f / %.2f\n", bpcDrill.back(), bpcReal.back());
       }
@@ -241,6 +252,7 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
   f.realAfterTen = allTen == 0 ? 0 : double(realTen) / double(allTen);
   f.bpcDrill = mean(bpcDrill);
   f.bpcReal = mean(bpcReal);
+  f.bpcKnownRatio = knownReal.empty() ? 0 : mean(knownDrill) / mean(knownReal);
   f.focusPresent = double(present) / kTypistLines;
   f.focusShare = median(shares);
 
@@ -740,8 +752,8 @@ int main(int argc, char** argv) {
   const Sample sample = loadSample();
   bool met = true;
   std::printf("Drill: a typist at 70 ms a key, no errors, from an empty record (%d lines)\n", kTypistLines);
-  std::printf("%-10s %5s %6s %5s %6s %7s %11s %8s %7s %5s %10s\n", "layout", "run1", "real1",
-              "run", "real", "real10", "bpc10/real", "focus%", "share", "k@36", "plan ms");
+  std::printf("%-10s %5s %6s %5s %6s %7s %11s %6s %7s %6s %5s %10s\n", "layout", "run1", "real1",
+              "run", "real", "real10", "bpc10/real", "known", "focus%", "share", "k@36", "plan ms");
   struct Race {
     std::string layout;
     std::vector<double> ours, theirs, oursKpm, theirsKpm, oursLaterKpm, bestKpm, bestFullKpm;
@@ -757,9 +769,9 @@ int main(int argc, char** argv) {
     for (std::string& w : wordList(layout.list, SIZE_MAX)) real.insert(std::move(w));
     const TypistFigures f = runTypist(words, real, sample);
     const double ratio = f.bpcReal == 0 ? 0 : f.bpcDrill / f.bpcReal;
-    std::printf("%-10s %5zu %5.0f%% %5zu %5.0f%% %6.0f%% %5.2f/%-5.2f %7.0f%% %6.1f%% %5zu %4.2f/%-5.2f\n",
+    std::printf("%-10s %5zu %5.0f%% %5zu %5.0f%% %6.0f%% %5.2f/%-5.2f %6.2f %6.0f%% %5.1f%% %5zu %4.2f/%-5.2f\n",
                 layout.name.c_str(), f.firstRun, 100 * f.firstReal, f.maxRun, 100 * f.minReal,
-                100 * f.realAfterTen, f.bpcDrill, f.bpcReal, 100 * f.focusPresent,
+                100 * f.realAfterTen, f.bpcDrill, f.bpcReal, f.bpcKnownRatio, 100 * f.focusPresent,
                 100 * f.focusShare, f.keysAfter36, f.planMedianMs, f.planMaxMs);
     met = met && f.maxRun < 4 && f.minReal >= 0.5 && f.realAfterTen >= 0.9 && ratio <= 1.1 &&
           f.focusPresent >= 0.95 && f.focusShare >= 0.15 && f.focusShare <= 0.25 &&
@@ -806,7 +818,8 @@ int main(int argc, char** argv) {
       "\nrun1/real1: the first line's longest run of one key and its share of real words;\n"
       "run/real: the longest run and the lowest real-word share of any line; real10: real\n"
       "words once ten keys are in; bpc10/real: bits per character of those lines against\n"
-      "held-out sample text with the same letters; focus%%: lines holding the focus key;\n"
+      "held-out sample text with the same letters; known: their ratio over the lines whose\n"
+      "focus the held-out text uses; focus%%: lines holding the focus key;\n"
       "share: its median share of a line's strokes; k@36: keys in after 36 lines; plan ms:\n"
       "median/max to plan a line with 10,000 strikes.\n");
   std::printf("\nSimulated learner, %d seeds: keystrokes until every letter is in (mean), and keys\n"
