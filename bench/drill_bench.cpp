@@ -160,6 +160,9 @@ struct TypistFigures {
   // The same over the lines whose focus the held-out text uses at all (a
   // French letter has no figure in an English text).
   double bpcKnownRatio = 0;
+  // Of the words without the focus, and the share of a line's characters
+  // in words that hold it.
+  double bpcRestRatio = 0, focusWordShare = 0;
   double focusPresent = 0, focusShare = 0;
   size_t keysAfter36 = 0;
   double planMedianMs = 0, planMaxMs = 0;
@@ -172,7 +175,7 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
   std::vector<stats::KeyStrike> strikes;
   DrillPlan plan;
   size_t present = 0, realTen = 0, allTen = 0;
-  std::vector<double> shares, bpcDrill, bpcReal, knownDrill, knownReal;
+  std::vector<double> shares, bpcDrill, bpcReal, knownDrill, knownReal, restDrill, restReal, focusWords;
   auto heldHolds = [&](char c) {
     return std::any_of(sample.heldModel.begin(), sample.heldModel.end(),
                        [c](const std::string& line) { return line.find(c) != std::string::npos; });
@@ -236,6 +239,19 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
       if (!held.empty() && !realWords.empty() && !drillWords.empty()) {
         bpcDrill.push_back(held.bitsPerCharacter(drillWords, letters));
         bpcReal.push_back(held.bitsPerCharacter(realWords, letters));
+        std::vector<std::string> rest;
+        size_t restChars = 0, allChars = 0;
+        for (const std::string& w : drillWords) {
+          allChars += w.size() + 1;
+          if (w.find(plan.focus) != std::string::npos) continue;
+          rest.push_back(w);
+          restChars += w.size() + 1;
+        }
+        focusWords.push_back(1.0 - double(restChars) / double(allChars));
+        if (!rest.empty()) {
+          restDrill.push_back(held.bitsPerCharacter(rest, letters));
+          restReal.push_back(bpcReal.back());
+        }
         if (heldHolds(plan.focus)) {
           knownDrill.push_back(bpcDrill.back());
           knownReal.push_back(bpcReal.back());
@@ -253,6 +269,8 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
   f.bpcDrill = mean(bpcDrill);
   f.bpcReal = mean(bpcReal);
   f.bpcKnownRatio = knownReal.empty() ? 0 : mean(knownDrill) / mean(knownReal);
+  f.bpcRestRatio = restReal.empty() ? 0 : mean(restDrill) / mean(restReal);
+  f.focusWordShare = mean(focusWords);
   f.focusPresent = double(present) / kTypistLines;
   f.focusShare = median(shares);
 
@@ -752,8 +770,8 @@ int main(int argc, char** argv) {
   const Sample sample = loadSample();
   bool met = true;
   std::printf("Drill: a typist at 70 ms a key, no errors, from an empty record (%d lines)\n", kTypistLines);
-  std::printf("%-10s %5s %6s %5s %6s %7s %11s %6s %7s %6s %5s %10s\n", "layout", "run1", "real1",
-              "run", "real", "real10", "bpc10/real", "known", "focus%", "share", "k@36", "plan ms");
+  std::printf("%-10s %4s %5s %4s %5s %6s %10s %5s %9s %6s %6s %4s %9s\n", "layout", "run1", "real1",
+              "run", "real", "real10", "bpc10/real", "known", "rest/fw", "focus%", "share", "k@36", "plan ms");
   struct Race {
     std::string layout;
     std::vector<double> ours, theirs, oursKpm, theirsKpm, oursLaterKpm, bestKpm, bestFullKpm;
@@ -769,9 +787,10 @@ int main(int argc, char** argv) {
     for (std::string& w : wordList(layout.list, SIZE_MAX)) real.insert(std::move(w));
     const TypistFigures f = runTypist(words, real, sample);
     const double ratio = f.bpcReal == 0 ? 0 : f.bpcDrill / f.bpcReal;
-    std::printf("%-10s %5zu %5.0f%% %5zu %5.0f%% %6.0f%% %5.2f/%-5.2f %6.2f %6.0f%% %5.1f%% %5zu %4.2f/%-5.2f\n",
+    std::printf("%-10s %4zu %4.0f%% %4zu %4.0f%% %5.0f%% %4.2f/%-4.2f %5.2f %4.2f/%3.0f%% %5.0f%% %5.1f%% %4zu %4.2f/%-4.2f\n",
                 layout.name.c_str(), f.firstRun, 100 * f.firstReal, f.maxRun, 100 * f.minReal,
-                100 * f.realAfterTen, f.bpcDrill, f.bpcReal, f.bpcKnownRatio, 100 * f.focusPresent,
+                100 * f.realAfterTen, f.bpcDrill, f.bpcReal, f.bpcKnownRatio, f.bpcRestRatio,
+                100 * f.focusWordShare, 100 * f.focusPresent,
                 100 * f.focusShare, f.keysAfter36, f.planMedianMs, f.planMaxMs);
     met = met && f.maxRun < 4 && f.minReal >= 0.5 && f.realAfterTen >= 0.9 && ratio <= 1.1 &&
           f.focusPresent >= 0.95 && f.focusShare >= 0.15 && f.focusShare <= 0.25 &&
@@ -819,7 +838,8 @@ int main(int argc, char** argv) {
       "run/real: the longest run and the lowest real-word share of any line; real10: real\n"
       "words once ten keys are in; bpc10/real: bits per character of those lines against\n"
       "held-out sample text with the same letters; known: their ratio over the lines whose\n"
-      "focus the held-out text uses; focus%%: lines holding the focus key;\n"
+      "focus the held-out text uses; rest/fw: the ratio of the words without the focus, and\n"
+      "the share of the characters in words with it; focus%%: lines holding the focus key;\n"
       "share: its median share of a line's strokes; k@36: keys in after 36 lines; plan ms:\n"
       "median/max to plan a line with 10,000 strikes.\n");
   std::printf("\nSimulated learner, %d seeds: keystrokes until every letter is in (mean), and keys\n"
