@@ -95,11 +95,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MORVANE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends is computed from the libraries the program is linked with; the
-# XKB data that libxkbcommon compiles the layouts from is no library, and
-# the speech libraries are loaded only when the tutor speaks, so they are
-# recommended rather than required.
+# XKB data that libxkbcommon compiles the layouts from is no library, libpq
+# and the XKB registry are loaded when first needed (so dpkg-shlibdeps does
+# not see them) and are named here, and the speech libraries are loaded
+# only when the tutor speaks, so they are recommended rather than required.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "xkb-data")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xkb-data, libpq5, libxkbregistry0")
 # The drill's real words and its letter model come from the system's word
 # lists for the layouts' languages where they are installed; the speech
 # libraries are loaded when the tutor speaks.

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "speech/library.h"
+#include "console/sharedlibrary.h"
 #include "speech/voices.h"
 
 namespace voices {
@@ -19,13 +19,13 @@ struct Dispatcher {
 };
 
 // Loaded once; the functions stay bound for the program's life.
-SharedLibrary& library() {
-  static SharedLibrary lib("libspeechd.so.2");
+runtime::SharedLibrary& library() {
+  static runtime::SharedLibrary lib("libspeechd.so.2");
   return lib;
 }
 
 bool bindAll(Dispatcher& d) {
-  SharedLibrary& lib = library();
+  runtime::SharedLibrary& lib = library();
   return lib.bind(d.open, "spd_open2") && lib.bind(d.close, "spd_close") &&
          lib.bind(d.say, "spd_say") && lib.bind(d.cancel, "spd_cancel") &&
          lib.bind(d.setRate, "spd_set_voice_rate") &&

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "speech/library.h"
+#include "console/sharedlibrary.h"
 #include "speech/voices.h"
 
 namespace voices {
@@ -25,13 +25,13 @@ struct Espeak {
   decltype(&espeak_SetSynthCallback) setSynthCallback = nullptr;
 };
 
-SharedLibrary& library() {
-  static SharedLibrary lib("libespeak-ng.so.1");
+runtime::SharedLibrary& library() {
+  static runtime::SharedLibrary lib("libespeak-ng.so.1");
   return lib;
 }
 
 bool bindAll(Espeak& e) {
-  SharedLibrary& lib = library();
+  runtime::SharedLibrary& lib = library();
   return lib.bind(e.initializePath, "espeak_ng_InitializePath") &&
          lib.bind(e.initialize, "espeak_ng_Initialize") &&
          lib.bind(e.initializeOutput, "espeak_ng_InitializeOutput") &&
@@ -63,7 +63,7 @@ void silentAlsa(const char*, int, const char*, int, const char*, ...) {}
 // tutor's screen; asking first keeps the screen clean and gives the reason.
 // ALSA's messages stay off for the program's life, for the player's sake.
 bool soundDevice(std::string& why) {
-  static SharedLibrary alsa("libasound.so.2");
+  static runtime::SharedLibrary alsa("libasound.so.2");
   decltype(&snd_lib_error_set_handler) setHandler = nullptr;
   decltype(&snd_pcm_open) open = nullptr;
   decltype(&snd_pcm_close) close = nullptr;

@@ -6,9 +6,82 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/sharedlibrary.h"
+
 namespace stats {
 
 namespace {
+
+// libpq, loaded when a server is first reached (see SharedLibrary): the
+// tutor that never reaches one never pays for it.
+struct Libpq {
+  runtime::SharedLibrary lib{"libpq.so.5"};
+  decltype(&PQclear) clear = nullptr;
+  decltype(&PQconnectPoll) connectPoll = nullptr;
+  decltype(&PQconnectStart) connectStart = nullptr;
+  decltype(&PQconnectdbParams) connectdbParams = nullptr;
+  decltype(&PQconninfoFree) conninfoFree = nullptr;
+  decltype(&PQconninfoParse) conninfoParse = nullptr;
+  decltype(&PQconsumeInput) consumeInput = nullptr;
+  decltype(&PQerrorMessage) errorMessage = nullptr;
+  decltype(&PQexec) exec = nullptr;
+  decltype(&PQexecParams) execParams = nullptr;
+  decltype(&PQfinish) finish = nullptr;
+  decltype(&PQflush) flush = nullptr;
+  decltype(&PQfreemem) freemem = nullptr;
+  decltype(&PQgetResult) getResult = nullptr;
+  decltype(&PQgetisnull) getisnull = nullptr;
+  decltype(&PQgetlength) getlength = nullptr;
+  decltype(&PQgetvalue) getvalue = nullptr;
+  decltype(&PQisBusy) isBusy = nullptr;
+  decltype(&PQntuples) ntuples = nullptr;
+  decltype(&PQresultErrorMessage) resultErrorMessage = nullptr;
+  decltype(&PQresultStatus) resultStatus = nullptr;
+  decltype(&PQsendQueryParams) sendQueryParams = nullptr;
+  decltype(&PQsetNoticeProcessor) setNoticeProcessor = nullptr;
+  decltype(&PQsetSingleRowMode) setSingleRowMode = nullptr;
+  decltype(&PQsetnonblocking) setnonblocking = nullptr;
+  decltype(&PQsocket) socket = nullptr;
+  decltype(&PQstatus) status = nullptr;
+  bool ready = false;
+
+  Libpq() {
+    ready = lib.loaded() &&
+           lib.bind(clear, "PQclear") &&
+           lib.bind(connectPoll, "PQconnectPoll") &&
+           lib.bind(connectStart, "PQconnectStart") &&
+           lib.bind(connectdbParams, "PQconnectdbParams") &&
+           lib.bind(conninfoFree, "PQconninfoFree") &&
+           lib.bind(conninfoParse, "PQconninfoParse") &&
+           lib.bind(consumeInput, "PQconsumeInput") &&
+           lib.bind(errorMessage, "PQerrorMessage") &&
+           lib.bind(exec, "PQexec") &&
+           lib.bind(execParams, "PQexecParams") &&
+           lib.bind(finish, "PQfinish") &&
+           lib.bind(flush, "PQflush") &&
+           lib.bind(freemem, "PQfreemem") &&
+           lib.bind(getResult, "PQgetResult") &&
+           lib.bind(getisnull, "PQgetisnull") &&
+           lib.bind(getlength, "PQgetlength") &&
+           lib.bind(getvalue, "PQgetvalue") &&
+           lib.bind(isBusy, "PQisBusy") &&
+           lib.bind(ntuples, "PQntuples") &&
+           lib.bind(resultErrorMessage, "PQresultErrorMessage") &&
+           lib.bind(resultStatus, "PQresultStatus") &&
+           lib.bind(sendQueryParams, "PQsendQueryParams") &&
+           lib.bind(setNoticeProcessor, "PQsetNoticeProcessor") &&
+           lib.bind(setSingleRowMode, "PQsetSingleRowMode") &&
+           lib.bind(setnonblocking, "PQsetnonblocking") &&
+           lib.bind(socket, "PQsocket") &&
+           lib.bind(status, "PQstatus");
+  }
+  std::string error() const { return "the PostgreSQL client library can not be loaded: " + lib.error(); }
+};
+
+const Libpq& pq() {
+  static const Libpq library;
+  return library;
+}
 
 std::string firstLine(const char* text) {
   if (text == nullptr) return {};
@@ -19,15 +92,16 @@ std::string firstLine(const char* text) {
 }
 
 struct ConninfoOptions {
-  void operator()(PQconninfoOption* o) const { PQconninfoFree(o); }
+  void operator()(PQconninfoOption* o) const { pq().conninfoFree(o); }
 };
 using ParsedConninfo = std::unique_ptr<PQconninfoOption, ConninfoOptions>;
 
 ParsedConninfo parseConninfo(const std::string& conninfo) {
+  if (!pq().ready) return nullptr;
   char* error = nullptr;
-  ParsedConninfo parsed(PQconninfoParse(conninfo.c_str(), &error));
+  ParsedConninfo parsed(pq().conninfoParse(conninfo.c_str(), &error));
   // libpq's message quotes the string it could not read: it is not shown.
-  PQfreemem(error);
+  pq().freemem(error);
   return parsed;
 }
 
@@ -69,45 +143,49 @@ std::string shownConninfo(const std::string& conninfo) {
 
 bool validConninfo(const std::string& conninfo) { return parseConninfo(conninfo) != nullptr; }
 
-void PgResult::Clear::operator()(pg_result* r) const { PQclear(r); }
+void PgResult::Clear::operator()(pg_result* r) const { pq().clear(r); }
 
 bool PgResult::ok() const {
   if (!r_) return false;
-  const ExecStatusType s = PQresultStatus(r_.get());
+  const ExecStatusType s = pq().resultStatus(r_.get());
   return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_SINGLE_TUPLE;
 }
 
-int PgResult::rows() const { return r_ ? PQntuples(r_.get()) : 0; }
+int PgResult::rows() const { return r_ ? pq().ntuples(r_.get()) : 0; }
 
 bool PgResult::isNull(int row, int column) const {
-  return !r_ || PQgetisnull(r_.get(), row, column) != 0;
+  return !r_ || pq().getisnull(r_.get(), row, column) != 0;
 }
 
 std::string PgResult::text(int row, int column) const {
   if (isNull(row, column)) return {};
-  return std::string(PQgetvalue(r_.get(), row, column),
-                     static_cast<size_t>(PQgetlength(r_.get(), row, column)));
+  return std::string(pq().getvalue(r_.get(), row, column),
+                     static_cast<size_t>(pq().getlength(r_.get(), row, column)));
 }
 
 long long PgResult::integer(int row, int column) const {
   if (isNull(row, column)) return 0;
-  return std::strtoll(PQgetvalue(r_.get(), row, column), nullptr, 10);
+  return std::strtoll(pq().getvalue(r_.get(), row, column), nullptr, 10);
 }
 
 double PgResult::real(int row, int column) const {
   if (isNull(row, column)) return 0;
-  return std::strtod(PQgetvalue(r_.get(), row, column), nullptr);
+  return std::strtod(pq().getvalue(r_.get(), row, column), nullptr);
 }
 
 std::string PgResult::error() const {
   if (!r_) return {};
-  return firstLine(PQresultErrorMessage(r_.get()));
+  return firstLine(pq().resultErrorMessage(r_.get()));
 }
 
-void PgConnection::Finish::operator()(pg_conn* c) const { PQfinish(c); }
+void PgConnection::Finish::operator()(pg_conn* c) const { pq().finish(c); }
 
 bool PgConnection::connect(const std::string& conninfo) {
   close();
+  if (!pq().ready) {
+    error_ = pq().error();
+    return false;
+  }
   // A server that does not answer is given up after 10 s, unless the
   // connection string or PGCONNECT_TIMEOUT says otherwise (the string's own
   // settings come after ours and win).
@@ -115,32 +193,36 @@ bool PgConnection::connect(const std::string& conninfo) {
   const char* keywords[] = {"connect_timeout", "dbname", nullptr};
   const char* values[] = {timeout != nullptr && *timeout != '\0' ? timeout : "10", conninfo.c_str(),
                           nullptr};
-  c_.reset(PQconnectdbParams(keywords, values, 1));
-  if (c_ && PQstatus(c_.get()) == CONNECTION_OK) {
-    PQsetNoticeProcessor(c_.get(), ignoreNotice, nullptr);
+  c_.reset(pq().connectdbParams(keywords, values, 1));
+  if (c_ && pq().status(c_.get()) == CONNECTION_OK) {
+    pq().setNoticeProcessor(c_.get(), ignoreNotice, nullptr);
     return true;
   }
-  error_ = c_ ? firstLine(PQerrorMessage(c_.get())) : "out of memory";
+  error_ = c_ ? firstLine(pq().errorMessage(c_.get())) : "out of memory";
   c_.reset();
   return false;
 }
 
 bool PgConnection::startConnect(const std::string& conninfo) {
   close();
-  c_.reset(PQconnectStart(conninfo.c_str()));
+  if (!pq().ready) {
+    error_ = pq().error();
+    return false;
+  }
+  c_.reset(pq().connectStart(conninfo.c_str()));
   // libpq asks to start as if its last answer had been "writing".
   connectWantsWrite_ = true;
-  if (c_ && PQstatus(c_.get()) != CONNECTION_BAD) {
-    PQsetNoticeProcessor(c_.get(), ignoreNotice, nullptr);
+  if (c_ && pq().status(c_.get()) != CONNECTION_BAD) {
+    pq().setNoticeProcessor(c_.get(), ignoreNotice, nullptr);
     return true;
   }
-  error_ = c_ ? firstLine(PQerrorMessage(c_.get())) : "out of memory";
+  error_ = c_ ? firstLine(pq().errorMessage(c_.get())) : "out of memory";
   c_.reset();
   return false;
 }
 
 bool PgConnection::waitSocket(bool forWriting, Clock::time_point deadline) {
-  const int fd = PQsocket(c_.get());
+  const int fd = pq().socket(c_.get());
   if (fd < 0) return true;  // libpq will say what is wrong
   const auto left =
       std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
@@ -155,15 +237,15 @@ PgConnection::Progress PgConnection::pollConnect(Clock::time_point deadline) {
   if (!c_) return Progress::failed;
   for (;;) {
     if (!waitSocket(connectWantsWrite_, deadline)) return Progress::waiting;
-    const PostgresPollingStatusType last = PQconnectPoll(c_.get());
+    const PostgresPollingStatusType last = pq().connectPoll(c_.get());
     connectWantsWrite_ = last == PGRES_POLLING_WRITING;
     if (last == PGRES_POLLING_OK) {
-      if (PQsetnonblocking(c_.get(), 1) != 0) break;
+      if (pq().setnonblocking(c_.get(), 1) != 0) break;
       return Progress::done;
     }
     if (last == PGRES_POLLING_FAILED) break;
   }
-  error_ = firstLine(PQerrorMessage(c_.get()));
+  error_ = firstLine(pq().errorMessage(c_.get()));
   c_.reset();
   return Progress::failed;
 }
@@ -183,16 +265,16 @@ struct Values {
 PgResult PgConnection::exec(const std::string& sql, const PgParams& params) {
   if (!c_) return PgResult();
   const Values v(params);
-  PgResult r(PQexecParams(c_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
+  PgResult r(pq().execParams(c_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
                           v.pointers.data(), nullptr, nullptr, 0));
-  if (!r.ok()) error_ = r ? r.error() : firstLine(PQerrorMessage(c_.get()));
+  if (!r.ok()) error_ = r ? r.error() : firstLine(pq().errorMessage(c_.get()));
   return r;
 }
 
 PgResult PgConnection::script(const std::string& sql) {
   if (!c_) return PgResult();
-  PgResult r(PQexec(c_.get(), sql.c_str()));
-  if (!r.ok()) error_ = r ? r.error() : firstLine(PQerrorMessage(c_.get()));
+  PgResult r(pq().exec(c_.get(), sql.c_str()));
+  if (!r.ok()) error_ = r ? r.error() : firstLine(pq().errorMessage(c_.get()));
   return r;
 }
 
@@ -200,35 +282,35 @@ bool PgConnection::send(const std::string& sql, const PgParams& params) {
   if (!c_) return false;
   pending_ = PgResult();
   const Values v(params);
-  if (PQsendQueryParams(c_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
+  if (pq().sendQueryParams(c_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
                         v.pointers.data(), nullptr, nullptr, 0) == 1)
     return true;
-  error_ = firstLine(PQerrorMessage(c_.get()));
+  error_ = firstLine(pq().errorMessage(c_.get()));
   return false;
 }
 
 PgConnection::Progress PgConnection::pollResult(Clock::time_point deadline, PgResult& result) {
   if (!c_) return Progress::failed;
   for (;;) {
-    const int flushed = PQflush(c_.get());
+    const int flushed = pq().flush(c_.get());
     if (flushed < 0) break;
     if (flushed == 1) {
       // The server may be waiting for us to read before it reads more.
       if (!waitSocket(true, deadline)) return Progress::waiting;
-      if (PQconsumeInput(c_.get()) == 0) break;
+      if (pq().consumeInput(c_.get()) == 0) break;
       continue;
     }
-    if (PQisBusy(c_.get()) != 0) {
+    if (pq().isBusy(c_.get()) != 0) {
       if (!waitSocket(false, deadline)) return Progress::waiting;
-      if (PQconsumeInput(c_.get()) == 0) break;
+      if (pq().consumeInput(c_.get()) == 0) break;
       continue;
     }
-    PgResult r(PQgetResult(c_.get()));
+    PgResult r(pq().getResult(c_.get()));
     if (!r) {
       result = std::move(pending_);
       pending_ = PgResult();
       if (!result) {
-        error_ = firstLine(PQerrorMessage(c_.get()));
+        error_ = firstLine(pq().errorMessage(c_.get()));
         return Progress::failed;
       }
       if (!result.ok()) error_ = result.error();
@@ -237,15 +319,15 @@ PgConnection::Progress PgConnection::pollResult(Clock::time_point deadline, PgRe
     // Of several results the failing one tells what happened.
     if (!pending_ || !r.ok()) pending_ = std::move(r);
   }
-  error_ = firstLine(PQerrorMessage(c_.get()));
+  error_ = firstLine(pq().errorMessage(c_.get()));
   return Progress::failed;
 }
 
-bool PgConnection::singleRowMode() { return c_ && PQsetSingleRowMode(c_.get()) == 1; }
+bool PgConnection::singleRowMode() { return c_ && pq().setSingleRowMode(c_.get()) == 1; }
 
 PgResult PgConnection::nextResult() {
   if (!c_) return PgResult();
-  PgResult r(PQgetResult(c_.get()));
+  PgResult r(pq().getResult(c_.get()));
   if (r && !r.ok()) error_ = r.error();
   return r;
 }
@@ -255,7 +337,7 @@ void PgConnection::close() {
   pending_ = PgResult();
 }
 
-bool PgConnection::connected() const { return c_ && PQstatus(c_.get()) == CONNECTION_OK; }
+bool PgConnection::connected() const { return c_ && pq().status(c_.get()) == CONNECTION_OK; }
 
 std::string PgConnection::error() const { return error_; }
 

@@ -7,6 +7,16 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$@"
 
 launch tour 80 25 xterm-256color C.UTF-8
 to_menu
+# The class server's client and the layout registry (TLS, Kerberos, LDAP,
+# libxml2 and ICU behind them) are loaded only when they are needed: a tutor
+# on a shipped keyboard with no server maps none of them.
+pane_pid=$(tm display-message -p -t tour '#{pane_pid}')
+tutor_pid=$(pgrep -P "$pane_pid" | head -1)
+[[ -n $tutor_pid && $(readlink "/proc/$tutor_pid/exe") == "$(readlink -f "$exe")" ]] ||
+  fail "the tutor's process is not found under the pane's shell"
+for library in libpq libxkbregistry libxml2 libicu libgnutls libkrb5; do
+  ! grep -q "/$library[.-]" "/proc/$tutor_pid/maps" || fail "the tutor at the menu has $library loaded"
+done
 wait_text 29 22 "D Drill   R Results"
 expect_look 29 22 "95 44 -" "the drill's key (light magenta on blue)"
 expect_look 31 22 "37 44 -" "the drill's name (light grey on blue)"

@@ -1,6 +1,6 @@
-#include "speech/library.h"
+#include "console/sharedlibrary.h"
 
-namespace voices {
+namespace runtime {
 
 SharedLibrary::SharedLibrary(const char* soname) : soname_(soname) {
   handle_ = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
@@ -10,4 +10,4 @@ SharedLibrary::SharedLibrary(const char* soname) : soname_(soname) {
   }
 }
 
-}  // namespace voices
+}  // namespace runtime

@@ -1,20 +1,23 @@
 #pragma once
-// A shared library loaded when the program runs rather than linked, so that
-// the tutor starts and works without it; its functions are bound by the
-// declarations of its own headers, so a mismatch does not build.
+// A shared library loaded when the program first needs it rather than
+// linked, so that the tutor starts without its cost (libpq and the XKB
+// registry bring in TLS, Kerberos, LDAP, libxml2 and ICU: some 8 ms and
+// 8 MB at every start) and works, without that feature, where it is not
+// installed. Its functions are bound by the declarations of its own
+// headers, so a mismatch does not build.
 
 #include <dlfcn.h>
 
 #include <string>
 
-namespace voices {
+namespace runtime {
 
 class SharedLibrary {
  public:
   // Loads the library by its soname; loaded() says whether it is there.
   explicit SharedLibrary(const char* soname);
   // The library stays loaded for the life of the program: its threads (eSpeak
-  // NG's player) may outlive a back end, and the sanitizers read its symbols
+  // NG's player) may outlive their user, and the sanitizers read its symbols
   // at exit.
   ~SharedLibrary() = default;
   SharedLibrary(const SharedLibrary&) = delete;
@@ -44,4 +47,4 @@ class SharedLibrary {
   std::string error_;
 };
 
-}  // namespace voices
+}  // namespace runtime
