@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "stats/failures.h"
 #include "stats/store.h"
@@ -51,15 +53,18 @@ GoalFigures Store::goal(int64_t nowUtc) const {
   const int64_t today = dayOf(nowUtc);
   std::vector<DaySeconds> practised;
   if (openToRead()) {
-    // Newest first along the time index, and only as far back as the
-    // streak goes: the drill asks before every line.
-    Statement s = prepare("SELECT when_utc, seconds FROM lines ORDER BY when_utc DESC");
+    // Newest first, and only as far back as the streak goes: the drill asks
+    // before every line. Each day's seconds come from the days table, or,
+    // in a database of an older version read as it is, from its lines
+    // along the time index.
+    Statement s = prepare(dayTotals_ ? "SELECT day, seconds FROM days ORDER BY day DESC"
+                                     : "SELECT when_utc, seconds FROM lines ORDER BY when_utc DESC");
     if (s) {
       const double goalSeconds = 60.0 * minutes;
       auto endsTheStreak = [&](const DaySeconds& d) { return d.day < today && d.seconds < goalSeconds; };
       bool stopped = false;
       while (s.step()) {
-        const int64_t day = dayOf(s.int64(0));
+        const int64_t day = dayTotals_ ? s.int64(0) : dayOf(s.int64(0));
         if (day > today) continue;
         if (practised.empty() || practised.back().day != day) {
           // The day before is complete: a day short of its goal, or a day
@@ -115,16 +120,27 @@ std::vector<PairFigures> Store::weakestPairs(size_t count, size_t window, uint32
 LineBests Store::lineBests() const {
   LineBests b;
   if (!openToRead()) return b;
-  Statement best = prepare(
-      "SELECT count(*), coalesce(max(keys_per_minute), 0), coalesce(max(accuracy), 0)"
-      " FROM lines WHERE ended = 'done' AND keys >= ?");
-  if (!best || !best.bindAll(kBestLineKeys).step() || best.int64(0) == 0) return b;
+  // Each from the top of its index (a database of an older version, read
+  // and not yet brought up to date, has none: then by a scan).
+  auto best = [&](const char* column) -> std::optional<uint32_t> {
+    const std::string query = std::string("SELECT ") + column +
+                              " FROM lines WHERE ended = 'done' AND keys >= ? ORDER BY " + column + " DESC LIMIT 1";
+    Statement s = prepare(query.c_str());
+    if (!s || !s.bindAll(kBestLineKeys).step()) return std::nullopt;
+    return static_cast<uint32_t>(s.int64(0));
+  };
+  const std::optional<uint32_t> speed = best("keys_per_minute");
+  const std::optional<uint32_t> accuracy = best("accuracy");
+  if (!speed || !accuracy) return b;
   b.any = true;
-  b.bestKeysPerMinute = static_cast<uint32_t>(best.int64(1));
-  b.bestAccuracy = static_cast<uint32_t>(best.int64(2));
+  b.bestKeysPerMinute = *speed;
+  b.bestAccuracy = *accuracy;
+  // The latest time along the time index, then the last line of it: an
+  // ORDER BY of both would sort every line.
   Statement last = prepare(
-      "SELECT keys_per_minute, accuracy FROM lines WHERE ended = 'done' AND keys >= ?"
-      " ORDER BY when_utc DESC, id DESC LIMIT 1");
+      "SELECT keys_per_minute, accuracy FROM lines WHERE ended = 'done' AND keys >= ?1 AND when_utc ="
+      " (SELECT when_utc FROM lines WHERE ended = 'done' AND keys >= ?1 ORDER BY when_utc DESC LIMIT 1)"
+      " ORDER BY id DESC LIMIT 1");
   if (last && last.bindAll(kBestLineKeys).step()) {
     b.lastKeysPerMinute = static_cast<uint32_t>(last.int64(0));
     b.lastAccuracy = static_cast<uint32_t>(last.int64(1));

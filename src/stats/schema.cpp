@@ -15,6 +15,9 @@ namespace {
   " substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + abs(random()) % 4, 1) ||" \
   " substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6)))"
 
+// The UTC day of a time, floored: SQLite's division truncates towards 0.
+#define MORVANE_DAY_OF(t) "(" t " / 86400 - (" t " % 86400 < 0))"
+
 struct Step {
   int version;      // the database's version after the step
   const char* sql;  // a script run as a whole
@@ -90,8 +93,27 @@ constexpr std::array kSteps{
          "  typed = coalesce((SELECT point FROM cp437 WHERE code = typed), typed)"
          "  WHERE expected BETWEEN 128 AND 255 OR typed BETWEEN 128 AND 255;"
          "DROP TABLE cp437;"},
+    // For the statistics screen and the drill's goal row, which otherwise
+    // read every line: the best line's speed and accuracy from the top of
+    // an index, and each day's lines, keys and seconds (UTC days, as
+    // calendar.cpp counts them, floored before 1970 too) from a table the
+    // lines keep up as they come.
+    Step{5,
+         "CREATE INDEX IF NOT EXISTS lines_by_speed ON lines(keys_per_minute, ended, keys);"
+         "CREATE INDEX IF NOT EXISTS lines_by_accuracy ON lines(accuracy, ended, keys);"
+         "CREATE TABLE days(day INTEGER PRIMARY KEY, lines INTEGER NOT NULL, strikes INTEGER NOT NULL,"
+         "  seconds REAL NOT NULL);"
+         "INSERT INTO days SELECT " MORVANE_DAY_OF("when_utc") ", count(*), coalesce(sum(strikes), 0),"
+         "  total(seconds) FROM lines GROUP BY 1;"
+         "CREATE TRIGGER lines_count_day AFTER INSERT ON lines BEGIN"
+         "  INSERT INTO days(day, lines, strikes, seconds)"
+         "  VALUES(" MORVANE_DAY_OF("NEW.when_utc") ", 1, NEW.strikes, NEW.seconds)"
+         "  ON CONFLICT(day) DO UPDATE SET lines = lines + 1, strikes = strikes + excluded.strikes,"
+         "  seconds = seconds + excluded.seconds;"
+         " END;"},
 };
 #undef MORVANE_NEW_UUID
+#undef MORVANE_DAY_OF
 
 constexpr bool numberedInOrder() {
   for (size_t i = 0; i < kSteps.size(); ++i)

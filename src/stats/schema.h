@@ -11,13 +11,17 @@ struct sqlite3;
 namespace stats {
 
 // The schema this program writes; kept in PRAGMA user_version.
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 // From this version on each line has a UUID and a mark of whether the class
 // server has it.
 inline constexpr int kLineIdsVersion = 3;
 // From this version on the characters of the strikes are code points (before:
 // code page 437 codes).
 inline constexpr int kCodePointVersion = 4;
+// From this version on the `days` table keeps each day's lines, keys and
+// seconds (kept by a trigger as lines come), and the best speed and accuracy
+// have indexes of their own.
+inline constexpr int kDayTotalsVersion = 5;
 
 namespace schema {
 

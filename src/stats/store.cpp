@@ -149,6 +149,7 @@ bool Store::prepareSchema() const {
   // A database with no schema yet (an empty file, or one made by a tutor
   // that never wrote a line) holds no statistics: nothing to read.
   cp437Codes_ = version >= 1 && version < kCodePointVersion;
+  dayTotals_ = version >= kDayTotalsVersion;
   if (access_ == Access::read) return version != 0;
   // WAL: two tutors on one record write side by side, and a reader never
   // stops a writer.
@@ -198,6 +199,7 @@ bool Store::prepareSchema() const {
     return false;
   }
   cp437Codes_ = false;
+  dayTotals_ = true;
   return true;
 }
 

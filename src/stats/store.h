@@ -203,6 +203,9 @@ class Store : public LineSink, public StrikeReader {
   // brought up to date (the statistics screen, the export) holds code page
   // 437 codes: they are read as code points.
   mutable bool cp437Codes_ = false;
+  // The days table is there (kDayTotalsVersion): the figures of whole days
+  // come from it rather than from every line.
+  mutable bool dayTotals_ = false;
   mutable std::string failure_;
   Statement insertLine_;
   Statement insertStrike_;

@@ -154,4 +154,69 @@ TEST_F(DailyTest, ADatabaseOfTheVersionBeforeGetsTheSettingsAndKeepsItsLines) {
   EXPECT_FALSE(tutor.failed()) << tutor.failure();
 }
 
+// The days table of a database of the version before: filled from its
+// lines (UTC days, floored before 1970 too), kept up by every line after,
+// and giving the same figures as the lines read one by one.
+TEST_F(DailyTest, TheDaysOfAnOlderDatabaseAreCountedOnceAndKeptByEveryLine) {
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    ASSERT_TRUE(stats::schema::migrate(raw, 0, stats::kDayTotalsVersion - 1));
+    sqlite3_close(raw);
+  }
+  // Two lines on the day before, one in its last second; one in the first
+  // second of the day; one the second before 1970.
+  sql("INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds, keys_per_minute, accuracy,"
+      " wpm, words, ended, strikes) VALUES"
+      "(1700438399 - 3600, 'drill', 0, 20, 0, 300.0, 100, 100, 20, 4, 'done', 20),"
+      "(1700438399, 'drill', 0, 30, 1, 400.5, 200, 97, 40, 6, 'done', 31),"
+      "(1700438400, 'text', 0, 10, 0, 60.0, 150, 100, 30, 2, 'escaped', 10),"
+      "(-1, 'course', 3, 5, 0, 10.0, 30, 100, 6, 1, 'done', 5);"
+      "INSERT INTO settings VALUES('goal_minutes', 10);");
+  const auto figures = [&](const Store& store) {
+    const stats::GoalFigures g = store.goal(1700438400 + 600);
+    const stats::Totals t = store.totals(1700438400 + 600);
+    const stats::LineBests b = store.lineBests();
+    return std::to_string(g.streak) + " " + std::to_string(g.todayMinutes) + " " +
+           std::to_string(store.lineCount()) + " " + std::to_string(t.all.lines) + " " +
+           std::to_string(t.all.strikes) + " " + std::to_string(t.all.seconds) + " " +
+           std::to_string(b.bestKeysPerMinute) + " " + std::to_string(b.bestAccuracy) + " " +
+           std::to_string(b.lastKeysPerMinute) + " " + std::to_string(b.lastAccuracy);
+  };
+  const std::string fromLines = figures(Store(db, Store::Access::read));
+  EXPECT_EQ(fromLines, "1 1 4 4 66 770.500000 200 100 200 97");
+  Store tutor(db);
+  EXPECT_EQ(tutor.goalMinutes(), 10);
+  EXPECT_EQ(sql("PRAGMA user_version"), std::to_string(stats::kSchemaVersion) + ";");
+  EXPECT_EQ(sql("SELECT day, lines, strikes, seconds FROM days ORDER BY day"),
+            "-1;1;5;10.0;19680;2;51;700.5;19681;1;10;60.0;");
+  EXPECT_EQ(figures(tutor), fromLines);
+  // Two lines more, the same second: the later one is the last.
+  stats::LineRecord a = line(1700438400 + 120, 240, "abcdefghijkl");
+  a.keysPerMinute = 250;
+  a.accuracy = 90;
+  stats::LineRecord b = a;
+  b.keysPerMinute = 180;
+  b.accuracy = 99;
+  tutor.recordLine(a);
+  tutor.recordLine(b);
+  EXPECT_FALSE(tutor.failed()) << tutor.failure();
+  EXPECT_EQ(sql("SELECT day, lines, strikes, seconds FROM days WHERE day = 19681"), "19681;3;34;540.0;");
+  EXPECT_EQ(figures(tutor), "1 9 6 6 90 1250.500000 250 100 180 99");
+  // The same lines read one by one, in a copy without the days table.
+  const std::string copy = (dir / "copy.db").string();
+  sql("VACUUM INTO '" + copy + "'");
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "DROP TRIGGER lines_count_day; DROP TABLE days; DROP INDEX lines_by_speed;"
+                           " DROP INDEX lines_by_accuracy; PRAGMA user_version = 4;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  EXPECT_EQ(figures(Store(copy, Store::Access::read)), figures(tutor));
+}
+
 }  // namespace
