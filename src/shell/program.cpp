@@ -258,8 +258,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   if (!cl.server.given())
     if (const char* fromEnvironment = std::getenv("MORVANE_SERVER")) cl.server.conninfo = fromEnvironment;
   // A connection string libpq can not read may still hold a password: it is
-  // not shown.
-  if (cl.server.given() && !stats::validConninfo(cl.server.conninfo))
+  // not shown. Without libpq it can not be read at all: reaching the server
+  // then says why.
+  if (cl.server.given() && stats::pgClientMissing().empty() && !stats::validConninfo(cl.server.conninfo))
     return failure("morvane: the class server's connection string can not be read (libpq's key=value words or a "
                    "postgresql:// URI)");
   const bool serverCommand = cl.action == CommandLine::ServerSetup || cl.action == CommandLine::ClassReport;

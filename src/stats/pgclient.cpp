@@ -143,6 +143,8 @@ std::string shownConninfo(const std::string& conninfo) {
 
 bool validConninfo(const std::string& conninfo) { return parseConninfo(conninfo) != nullptr; }
 
+std::string pgClientMissing() { return pq().ready ? std::string() : pq().error(); }
+
 void PgResult::Clear::operator()(pg_result* r) const { pq().clear(r); }
 
 bool PgResult::ok() const {

@@ -21,6 +21,8 @@ namespace stats {
 std::string shownConninfo(const std::string& conninfo);
 // Whether libpq can read the connection string (key=value words or a URI).
 bool validConninfo(const std::string& conninfo);
+// Why libpq, loaded when first needed, can not be used; empty when it can.
+std::string pgClientMissing();
 
 class PgResult {
  public:
