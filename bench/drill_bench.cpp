@@ -32,6 +32,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "console/charset.h"
 #include "console/console.h"
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
@@ -62,10 +63,8 @@ constexpr uint32_t kTypistMs = 70;
 constexpr int kTypistLines = 60;
 constexpr size_t kTenKeys = 10;
 
-bool isLetter(uint8_t c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-  return (c >= 128 && c <= 154) || (c >= 160 && c <= 165) || c == 225;
-}
+// A letter of the keyboard's character set, as the drill itself tells one.
+bool isLetter(uint8_t c) { return charset::isLetter(charset::toCodePoint(c)); }
 
 std::vector<std::string> wordsOf(const std::string& line) {
   std::vector<std::string> words;
@@ -324,6 +323,9 @@ struct Curve {
   }
 };
 
+// A wrong strike types the key beside the one meant.
+uint8_t wrongKey(uint8_t meant) { return meant == 'x' ? 'z' : 'x'; }
+
 // A person learning to type: each key's time falls with practice by a power
 // law, T(n) = Tmin + (T0 - Tmin) n^-b, and so does its chance of a wrong
 // strike; a key after another on the same finger is slower by a penalty
@@ -445,6 +447,18 @@ class Learner {
     return 60000.0 * double(text.size() - 1) / (floor + lowest);
   }
 
+  // Types a text, each strike added to the strikes as the store keeps them
+  // (a line's first key without a time).
+  void type(const std::string& text, std::vector<stats::KeyStrike>& strikes) {
+    uint8_t prev = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<uint8_t>(text[i]);
+      const auto [ms, wrong] = strike(prev, c);
+      strikes.push_back({c, wrong ? wrongKey(c) : c, i == 0 ? 0u : ms});
+      prev = c;
+    }
+  }
+
   // Keys per minute over a text, at the learner's expected times.
   double speedOn(const std::string& text) const {
     double total = 0;
@@ -475,8 +489,6 @@ class Learner {
   std::unordered_map<uint32_t, double> pairs_;
 };
 
-// A wrong strike types the key beside the one meant.
-uint8_t wrongKey(uint8_t meant) { return meant == 'x' ? 'z' : 'x'; }
 
 constexpr uint64_t kStrokeLimit = 400000;
 // The keystrokes our drill may use at most, as a share of the reference's.
@@ -516,13 +528,7 @@ RaceResult raceOurs(const DrillWords& words, const std::string& letters, uint32_
     }
     if (r.finished && strokes >= goOnTo) break;
     const std::string line = makeDrillLine(plan, words);
-    uint8_t prev = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-      const auto c = static_cast<uint8_t>(line[i]);
-      const auto [ms, wrong] = person.strike(prev, c);
-      strikes.push_back({c, wrong ? wrongKey(c) : c, i == 0 ? 0u : ms});
-      prev = c;
-    }
+    person.type(line, strikes);
     strokes += line.size();
   }
   if (!r.finished) {
@@ -710,13 +716,7 @@ RaceResult raceReference(const DrillWords& words, const std::string& letters, ui
   while (r.strokes < kStrokeLimit && !policy.allIn()) {
     const std::string text = policy.lesson();
     std::vector<stats::KeyStrike> strikes;
-    uint8_t prev = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const auto c = static_cast<uint8_t>(text[i]);
-      const auto [ms, wrong] = person.strike(prev, c);
-      strikes.push_back({c, wrong ? wrongKey(c) : c, i == 0 ? 0u : ms});
-      prev = c;
-    }
+    person.type(text, strikes);
     r.strokes += text.size();
     policy.lessonDone(text, strikes);
   }

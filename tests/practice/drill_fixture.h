@@ -5,12 +5,25 @@
 // person has typed between two lines of the drill.
 
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "practice/samples.h"
 #include "stats/stats.h"
 
 namespace practicetest {
+
+// The lines of the shipped sample text, as the tutor reads them.
+inline std::vector<std::string> shippedSampleLines() {
+  std::ifstream text(MORVANE_SOURCE_DIR "/data/vx.txt");
+  sampleStore store(text);
+  store.loadSamples();
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < store.lineCount(); ++i) lines.push_back(store.line(i));
+  return lines;
+}
 
 class StrikeFixture : public stats::StrikeReader {
  public:

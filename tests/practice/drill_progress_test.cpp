@@ -16,6 +16,7 @@
 #include "practice/drillplan.h"
 #include "practice/drillwords.h"
 #include "practice/samples.h"
+#include "drill_fixture.h"
 #include "support/key_table_loader.h"
 
 namespace {
@@ -25,15 +26,6 @@ std::string fileText(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::vector<std::string> sampleLines() {
-  std::ifstream text(MORVANE_SOURCE_DIR "/data/vx.txt");
-  sampleStore store(text);
-  store.loadSamples();
-  std::vector<std::string> lines;
-  for (size_t i = 0; i < store.lineCount(); ++i) lines.push_back(store.line(i));
-  return lines;
 }
 
 std::vector<std::string> wordsOf(const std::string& line) {
@@ -97,7 +89,7 @@ TEST_P(DrillProgress, ASteadyAccurateTypistGetsWordsTheFocusAndTwentyTwoKeysIn36
   ScriptedConsole console;
   std::ifstream list(std::string("/usr/share/dict/") + layout.wordList);
   ASSERT_TRUE(list.is_open()) << "the word list " << layout.wordList << " (scripts/setup.sh)";
-  const DrillWords words(sampleLines(), readWordList(list));
+  const DrillWords words(practicetest::shippedSampleLines(), readWordList(list));
   const std::string order = drillOrder(words);
   const bool show = std::getenv("MORVANE_SHOW_DRILL") != nullptr;
   if (show) std::cout << layout.templ << " order " << order << "\n";

@@ -271,12 +271,7 @@ TEST_F(DrillTest, WithNoTextTheLinesAreGroupsOfTheKeysIn) {
 }
 
 TEST_F(DrillTest, EveryLineFitsTheTypingRowAndUsesOnlyTheKeysIn) {
-  std::ifstream text(MORVANE_SOURCE_DIR "/data/vx.txt");
-  sampleStore store(text);
-  store.loadSamples();
-  std::vector<std::string> lines;
-  for (size_t i = 0; i < store.lineCount(); ++i) lines.push_back(store.line(i));
-  const DrillWords bank(lines, {});
+  const DrillWords bank(practicetest::shippedSampleLines(), {});
   for (const std::string keys :
        {"f", "fj", "fjdksl", "fjdksla;ghrue", "tnseriaodh", "fjdkslaeiruo.,TI"}) {
     for (int n = 0; n < 30; ++n) {
@@ -327,12 +322,7 @@ TEST_F(DrillTest, AKeyNoWordOfTheTextHoldsComesInAndIsLearnedWithoutStalling) {
 }
 
 TEST_F(DrillTest, EveryLineHoldsTheFocusKeyAtAboutAFifthOfItsStrokes) {
-  std::ifstream text(MORVANE_SOURCE_DIR "/data/vx.txt");
-  sampleStore store(text);
-  store.loadSamples();
-  std::vector<std::string> lines;
-  for (size_t i = 0; i < store.lineCount(); ++i) lines.push_back(store.line(i));
-  const DrillWords bank(lines, {});
+  const DrillWords bank(practicetest::shippedSampleLines(), {});
   const std::string order = "etaoinshrdlcumwfgypbvkjxqz,.'";
   std::vector<double> shares;
   for (size_t keys = 6; keys <= order.size(); ++keys) {

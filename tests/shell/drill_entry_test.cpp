@@ -44,8 +44,6 @@ class DrillEntryTest : public TutorTest {
     return inside(8);
   }
 
-  void storeEarlierPractice();
-
   std::vector<stats::StoredLine> stored() const {
     stats::Store reader(path("vx.db"), stats::Store::Access::read);
     std::vector<stats::StoredLine> lines;
@@ -144,24 +142,6 @@ TEST_F(DrillEntryTest, TheFocusComesFromTheStatisticsOfTheRecord) {
   EXPECT_EQ(inside(5), "  Focus: e   600 ms  100 %   target 343 ms  95 %");
   const std::string line = inside(8);
   EXPECT_GT(std::count(line.begin(), line.end(), 'e'), 8) << line;
-}
-
-void DrillEntryTest::storeEarlierPractice() {
-  {
-    // Earlier practice, stored beside the record: every letter typed well
-    // but e, slow at 600 ms.
-    stats::Store earlier(path("vx.db"));
-    stats::LineRecord line;
-    line.mode = "sentence";
-    line.keys = 26 * 20;
-    for (char c = 'a'; c <= 'z'; ++c)
-      for (int i = 0; i < 20; ++i) {
-        const auto code = static_cast<uint8_t>(c);
-        line.strikes.push_back({code, code, c == 'e' ? 600u : 150u});
-      }
-    earlier.recordLine(line);
-    ASSERT_FALSE(earlier.failed()) << earlier.failure();
-  }
 }
 
 TEST_F(DrillEntryTest, RowSevenShowsTheDaysPracticeAgainstTheGoalAndTheStreakAcrossDays) {

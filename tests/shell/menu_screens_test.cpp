@@ -156,19 +156,7 @@ TEST_F(MenuScreensTest, LeavingEitherComesBackToTheMenu) {
 // As from the command line: the target speed and the daily goal given, and
 // the figures of the practice stored before.
 TEST_F(MenuScreensTest, TheDrillTakesTheTargetSpeedAndTheGoalOfTheCommandLine) {
-  {
-    stats::Store earlier(path("vx.db"));
-    stats::LineRecord line;
-    line.mode = "sentence";
-    line.keys = 26 * 20;
-    for (char c = 'a'; c <= 'z'; ++c)
-      for (int i = 0; i < 20; ++i) {
-        const auto code = static_cast<uint8_t>(c);
-        line.strikes.push_back({code, code, c == 'e' ? 600u : 150u});
-      }
-    earlier.recordLine(line);
-    ASSERT_FALSE(earlier.failed()) << earlier.failure();
-  }
+  storeEarlierPractice();
   toMenu(keys());
   keys().key('d');
   try {

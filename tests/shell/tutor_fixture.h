@@ -14,6 +14,7 @@
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
 #include "shell/program.h"
+#include "stats/store.h"
 #include "support/screen_expect.h"
 #include "support/scripted_keys.h"
 
@@ -78,6 +79,22 @@ class TutorTest : public ::testing::Test {
   }
 
   ScriptedPlatform& keys() { return console.script(); }
+
+  // Earlier practice, stored beside the record: every letter typed well
+  // but e, slow at 600 ms.
+  void storeEarlierPractice() const {
+    stats::Store earlier(path("vx.db"));
+    stats::LineRecord line;
+    line.mode = "sentence";
+    line.keys = 26 * 20;
+    for (char c = 'a'; c <= 'z'; ++c)
+      for (int i = 0; i < 20; ++i) {
+        const auto code = static_cast<uint8_t>(c);
+        line.strikes.push_back({code, code, c == 'e' ? 600u : 150u});
+      }
+    earlier.recordLine(line);
+    ASSERT_FALSE(earlier.failed()) << earlier.failure();
+  }
 
   ScriptedConsole console;
   std::filesystem::path dir;

@@ -99,12 +99,7 @@ type_text "$line"
 wait_text 2 9 "$line"
 keys x
 poll 10 eval '[[ $(text 7 21 40) == *"Accuracy: 100%"* ]]' || fail "the score: $(text 1 21 80)"
-keys Escape
-wait_for "typing this time."
-keys x
-wait_text 37 2 "Morvane"
-keys x
-expect_ended 0
+leave_by_exit
 "$exe" --export csv "$(home drillru)/vx.rec" > "$work/drillru.csv" || fail "no export of the drill's line"
 grep -q "${line:0:1}" "$work/drillru.csv" || fail "the export lacks the Russian letters: $(head -3 "$work/drillru.csv")"
 
