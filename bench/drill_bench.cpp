@@ -51,9 +51,14 @@ struct Layout {
 };
 
 const std::vector<Layout> kLayouts = {
-    {"uk", "british-english"},   {"us", "american-english"},      {"dvorak", "american-english"},
-    {"colemak", "american-english"}, {"colemakdh", "american-english"},
-    {"workman", "american-english"}, {"de", "ngerman"},             {"fr", "french"},
+    {"uk", "british-english"},
+    {"us", "american-english"},
+    {"dvorak", "american-english"},
+    {"colemak", "american-english"},
+    {"colemakdh", "american-english"},
+    {"workman", "american-english"},
+    {"de", "ngerman"},
+    {"fr", "french"},
 };
 
 // --show: every line of the typist's run, with its figures.
@@ -139,9 +144,11 @@ std::vector<std::string> wordsWithin(const std::vector<std::string>& lines, cons
   for (const std::string& line : lines)
     for (const std::string& w : wordsOf(line)) {
       const std::string c = core(w);
-      if (c.empty() || !std::all_of(c.begin(), c.end(), [](char x) { return isLetter(static_cast<uint8_t>(x)); }))
+      if (c.empty() || !std::all_of(c.begin(), c.end(),
+                                    [](char x) { return isLetter(static_cast<uint8_t>(x)); }))
         continue;
-      if (std::all_of(c.begin(), c.end(), [&](char x) { return keys.test(static_cast<uint8_t>(x)); }))
+      if (std::all_of(c.begin(), c.end(),
+                      [&](char x) { return keys.test(static_cast<uint8_t>(x)); }))
         out.push_back(c);
     }
   return out;
@@ -174,7 +181,8 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
   std::vector<stats::KeyStrike> strikes;
   DrillPlan plan;
   size_t present = 0, realTen = 0, allTen = 0;
-  std::vector<double> shares, bpcDrill, bpcReal, knownDrill, knownReal, restDrill, restReal, focusWords;
+  std::vector<double> shares, bpcDrill, bpcReal, knownDrill, knownReal, restDrill, restReal,
+      focusWords;
   auto heldHolds = [&](char c) {
     return std::any_of(sample.heldModel.begin(), sample.heldModel.end(),
                        [c](const std::string& line) { return line.find(c) != std::string::npos; });
@@ -215,7 +223,8 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
     }
     const double realShare = lineWords == 0 ? 1.0 : double(lineReal) / double(lineWords);
     if (showLines)
-      std::printf("%2d %c %2zu %3.0f%% | %s\n", n, plan.focus, plan.included.size(), 100 * realShare, line.c_str());
+      std::printf("%2d %c %2zu %3.0f%% | %s\n", n, plan.focus, plan.included.size(),
+                  100 * realShare, line.c_str());
     f.minReal = std::min(f.minReal, realShare);
     if (n == 1) {
       f.firstRun = run;
@@ -255,8 +264,7 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
           knownDrill.push_back(bpcDrill.back());
           knownReal.push_back(bpcReal.back());
         }
-        if (showLines)
-          std::printf("   bpc %.2f / %.2f\n", bpcDrill.back(), bpcReal.back());
+        if (showLines) std::printf("   bpc %.2f / %.2f\n", bpcDrill.back(), bpcReal.back());
       }
     }
     for (size_t i = 0; i < line.size(); ++i) {
@@ -294,7 +302,8 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
       const auto start = Clock::now();
       timed = planNextLine(order, full, DrillTarget{}, timed.included).plan;
       line = makeDrillLine(timed, words);
-      fastest = std::min(fastest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      fastest = std::min(fastest,
+                         std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     ms.push_back(fastest);
     if (showLines && ms.back() > 0.5)
@@ -489,7 +498,6 @@ class Learner {
   std::unordered_map<uint32_t, double> pairs_;
 };
 
-
 constexpr uint64_t kStrokeLimit = 400000;
 // The keystrokes our drill may use at most, as a share of the reference's.
 constexpr double kFewer = 0.75;
@@ -515,7 +523,8 @@ RaceResult raceOurs(const DrillWords& words, const std::string& letters, uint32_
   while (strokes < std::max(kStrokeLimit, goOnTo)) {
     if (strikes.size() > 2 * drill::kStrikeHistory)
       strikes.erase(strikes.begin(), strikes.end() - drill::kStrikeHistory);
-    const size_t from = strikes.size() > drill::kStrikeHistory ? strikes.size() - drill::kStrikeHistory : 0;
+    const size_t from =
+        strikes.size() > drill::kStrikeHistory ? strikes.size() - drill::kStrikeHistory : 0;
     plan = planNextLine(order, {strikes.begin() + static_cast<std::ptrdiff_t>(from), strikes.end()},
                         DrillTarget{}, plan.included)
                .plan;
@@ -554,7 +563,8 @@ class ReferencePolicy {
   ReferencePolicy(const DrillWords& words, const std::string& letters, uint32_t seed)
       : rng_(seed ^ 0x5bd1e995u) {
     auto addWord = [&](const std::string& w, double weight) {
-      if (w.size() < 1 || !std::all_of(w.begin(), w.end(), [](char c) { return isLetter(static_cast<uint8_t>(c)); }))
+      if (w.size() < 1 || !std::all_of(w.begin(), w.end(),
+                                       [](char c) { return isLetter(static_cast<uint8_t>(c)); }))
         return;
       std::string h = "   " + w + " ";
       for (size_t i = 3; i < h.size(); ++i) {
@@ -567,7 +577,8 @@ class ReferencePolicy {
           }
         if (!found) next.emplace_back(h[i], weight);
       }
-      for (size_t len = 1; len <= 3 && len <= w.size(); ++len) prefixes_[w.substr(0, len)] += weight;
+      for (size_t len = 1; len <= 3 && len <= w.size(); ++len)
+        prefixes_[w.substr(0, len)] += weight;
     };
     for (const std::string& w : words.sample().words())
       addWord(w, DrillWords::kSampleWeight * words.sample().occurrences(w));
@@ -575,7 +586,8 @@ class ReferencePolicy {
     // Letters by frequency in the language alone.
     order_ = letters;
     std::stable_sort(order_.begin(), order_.end(), [&](char a, char b) {
-      return words.model().letterWeight(static_cast<uint8_t>(a)) > words.model().letterWeight(static_cast<uint8_t>(b));
+      return words.model().letterWeight(static_cast<uint8_t>(a)) >
+             words.model().letterWeight(static_cast<uint8_t>(b));
     });
     included_ = std::min<size_t>(kFirst, order_.size());
   }
@@ -590,11 +602,14 @@ class ReferencePolicy {
       if (p.find(focus) != std::string::npos &&
           std::all_of(p.begin(), p.end(), [&](char c) { return in.find(c) != std::string::npos; }))
         starts.emplace_back(p, n);
-    const size_t length = std::uniform_int_distribution<size_t>(kShortestLesson, kLongestLesson)(rng_);
+    const size_t length =
+        std::uniform_int_distribution<size_t>(kShortestLesson, kLongestLesson)(rng_);
     std::string text;
     for (int guard = 0; guard < 200 && text.size() < length; ++guard) {
       std::string w = word(in, starts);
-      if (w.empty()) w = std::string(1, focus) + in[std::uniform_int_distribution<size_t>(0, in.size() - 1)(rng_)] + focus;
+      if (w.empty())
+        w = std::string(1, focus) +
+            in[std::uniform_int_distribution<size_t>(0, in.size() - 1)(rng_)] + focus;
       if (!text.empty() && text.size() + 1 + w.size() > length) break;
       text += (text.empty() ? "" : " ") + w;
     }
@@ -620,8 +635,9 @@ class ReferencePolicy {
       k.seen = true;
       k.best = std::max(k.best, confidence(static_cast<uint8_t>(c)));
     }
-    const bool ready = std::all_of(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(included_),
-                                   [&](char c) { return keys_[static_cast<uint8_t>(c)].best >= 1.0; });
+    const bool ready =
+        std::all_of(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(included_),
+                    [&](char c) { return keys_[static_cast<uint8_t>(c)].best >= 1.0; });
     if (ready && included_ < order_.size()) ++included_;
   }
 
@@ -657,7 +673,8 @@ class ReferencePolicy {
     return focus;
   }
 
-  std::string word(const std::string& in, const std::vector<std::pair<std::string, double>>& starts) {
+  std::string word(const std::string& in,
+                   const std::vector<std::pair<std::string, double>>& starts) {
     std::uniform_real_distribution<double> u(0, 1);
     for (int t = 0; t < kTries; ++t) {
       std::string w;
@@ -763,15 +780,18 @@ int main(int argc, char** argv) {
     } else if (a == "--show") {
       showLines = true;
     } else {
-      std::cerr << "usage: drill_bench [--seeds N] [--layouts uk,us,...] [--show] [--bound] [--strict]\n";
+      std::cerr
+          << "usage: drill_bench [--seeds N] [--layouts uk,us,...] [--show] [--bound] [--strict]\n";
       return 2;
     }
   }
   const Sample sample = loadSample();
   bool met = true;
-  std::printf("Drill: a typist at 70 ms a key, no errors, from an empty record (%d lines)\n", kTypistLines);
+  std::printf("Drill: a typist at 70 ms a key, no errors, from an empty record (%d lines)\n",
+              kTypistLines);
   std::printf("%-10s %4s %5s %4s %5s %6s %10s %5s %9s %6s %6s %4s %9s\n", "layout", "run1", "real1",
-              "run", "real", "real10", "bpc10/real", "known", "rest/fw", "focus%", "share", "k@36", "plan ms");
+              "run", "real", "real10", "bpc10/real", "known", "rest/fw", "focus%", "share", "k@36",
+              "plan ms");
   struct Race {
     std::string layout;
     std::vector<double> ours, theirs, oursKpm, theirsKpm, oursLaterKpm, bestKpm, bestFullKpm;
@@ -787,11 +807,13 @@ int main(int argc, char** argv) {
     for (std::string& w : wordList(layout.list, SIZE_MAX)) real.insert(std::move(w));
     const TypistFigures f = runTypist(words, real, sample);
     const double ratio = f.bpcReal == 0 ? 0 : f.bpcDrill / f.bpcReal;
-    std::printf("%-10s %4zu %4.0f%% %4zu %4.0f%% %5.0f%% %4.2f/%-4.2f %5.2f %4.2f/%3.0f%% %5.0f%% %5.1f%% %4zu %4.2f/%-4.2f\n",
-                layout.name.c_str(), f.firstRun, 100 * f.firstReal, f.maxRun, 100 * f.minReal,
-                100 * f.realAfterTen, f.bpcDrill, f.bpcReal, f.bpcKnownRatio, f.bpcRestRatio,
-                100 * f.focusWordShare, 100 * f.focusPresent,
-                100 * f.focusShare, f.keysAfter36, f.planMedianMs, f.planMaxMs);
+    std::printf(
+        "%-10s %4zu %4.0f%% %4zu %4.0f%% %5.0f%% %4.2f/%-4.2f %5.2f %4.2f/%3.0f%% %5.0f%% %5.1f%% "
+        "%4zu %4.2f/%-4.2f\n",
+        layout.name.c_str(), f.firstRun, 100 * f.firstReal, f.maxRun, 100 * f.minReal,
+        100 * f.realAfterTen, f.bpcDrill, f.bpcReal, f.bpcKnownRatio, f.bpcRestRatio,
+        100 * f.focusWordShare, 100 * f.focusPresent, 100 * f.focusShare, f.keysAfter36,
+        f.planMedianMs, f.planMaxMs);
     met = met && f.maxRun < 4 && f.minReal >= 0.5 && f.realAfterTen >= 0.9 && ratio <= 1.1 &&
           f.focusPresent >= 0.95 && f.focusShare >= 0.15 && f.focusShare <= 0.25 &&
           f.keysAfter36 >= 22 && f.planMaxMs < 1.0;
@@ -823,7 +845,8 @@ int main(int argc, char** argv) {
         // The reference itself reached its speed with those keystrokes: a
         // bound below it would be no bound.
         if (race.bestFullKpm.back() < theirs.speed) {
-          std::fprintf(stderr, "drill_bench: the bound (%.1f) is below what the reference reached (%.1f)\n",
+          std::fprintf(stderr,
+                       "drill_bench: the bound (%.1f) is below what the reference reached (%.1f)\n",
                        race.bestFullKpm.back(), theirs.speed);
           return 2;
         }
@@ -842,14 +865,16 @@ int main(int argc, char** argv) {
       "the share of the characters in words with it; focus%%: lines holding the focus key;\n"
       "share: its median share of a line's strokes; k@36: keys in after 36 lines; plan ms:\n"
       "median/max to plan a line with 10,000 strikes.\n");
-  std::printf("\nSimulated learner, %d seeds: keystrokes until every letter is in (mean), and keys\n"
-              "per minute on held-out sentences then (mean); ours against the reference policy;\n"
-              "\"ours later\": ours going on to the reference's keystrokes; done: runs that got\n"
-              "every letter in within %llu keystrokes\n",
-              seeds, static_cast<unsigned long long>(kStrokeLimit));
+  std::printf(
+      "\nSimulated learner, %d seeds: keystrokes until every letter is in (mean), and keys\n"
+      "per minute on held-out sentences then (mean); ours against the reference policy;\n"
+      "\"ours later\": ours going on to the reference's keystrokes; done: runs that got\n"
+      "every letter in within %llu keystrokes\n",
+      seeds, static_cast<unsigned long long>(kStrokeLimit));
   if (bound)
-    std::printf("best 75/100%%: the most any teaching could reach with 75 %% of the reference's\n"
-                "keystrokes and with all of them, knowing each learner's own curves\n");
+    std::printf(
+        "best 75/100%%: the most any teaching could reach with 75 %% of the reference's\n"
+        "keystrokes and with all of them, knowing each learner's own curves\n");
   std::printf("%-10s %10s %10s %7s %9s %9s %11s %9s%s\n", "layout", "ours", "reference", "fewer",
               "ours kpm", "ref kpm", "ours later", "done", bound ? "  best 75/100%" : "");
   for (const Race& r : races) {

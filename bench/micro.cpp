@@ -18,13 +18,13 @@
 #include "console/console.h"
 #include "console/helpers.h"
 #include "console/screen.h"
-#include "terminal/terminal.h"
 #include "key_plan.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"
 #include "keyboard/palms.h"
 #include "keyboard/xkblayouts.h"
 #include "practice/samples.h"
+#include "terminal/terminal.h"
 
 namespace bench {
 namespace {

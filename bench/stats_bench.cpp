@@ -45,7 +45,9 @@ Spread spreadOf(std::vector<double> v) {
   Spread s;
   if (v.empty()) return s;
   std::sort(v.begin(), v.end());
-  auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))]; };
+  auto at = [&](double q) {
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+  };
   s.median = at(0.5);
   s.p90 = at(0.9);
   s.p99 = at(0.99);
@@ -57,8 +59,8 @@ Spread spreadOf(std::vector<double> v) {
 // letters, a wrong key now and then, 120 to 400 ms between keys.
 stats::LineRecord generatedLine(std::mt19937& random, int64_t when) {
   static const std::string letters = "etaoinshrdlucmfwypvbgkjqxz      ,.";
-  std::uniform_int_distribution<int> length(40, 78), letter(0, static_cast<int>(letters.size()) - 1),
-      gap(120, 400), slip(0, 24);
+  std::uniform_int_distribution<int> length(40, 78),
+      letter(0, static_cast<int>(letters.size()) - 1), gap(120, 400), slip(0, 24);
   stats::LineRecord r;
   r.whenUtc = when;
   r.mode = "sentence";
@@ -96,8 +98,8 @@ Spread lineWrites(stats::Store& store, std::mt19937& random, int lines, int64_t 
 }
 
 void printSpread(const char* what, const Spread& s, double target) {
-  std::printf("  %-44s median %7.3f ms  p90 %7.3f  p99 %7.3f  max %7.3f  target < %.0f ms: %s\n", what,
-              s.median, s.p90, s.p99, s.max, target, s.median < target ? "met" : "MISSED");
+  std::printf("  %-44s median %7.3f ms  p90 %7.3f  p99 %7.3f  max %7.3f  target < %.0f ms: %s\n",
+              what, s.median, s.p90, s.p99, s.max, target, s.median < target ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -166,7 +168,8 @@ int main(int argc, char** argv) {
     stats::Store store(db);
     const int rest = std::max(0, lines - 1000);
     for (int i = 0; i < rest; ++i) {
-      const int64_t when = kNow - 400 * 86400 + static_cast<int64_t>(i) * (400 * 86400) / std::max(rest, 1);
+      const int64_t when =
+          kNow - 400 * 86400 + static_cast<int64_t>(i) * (400 * 86400) / std::max(rest, 1);
       store.recordLine(generatedLine(random, when));
     }
     if (store.failed()) {

@@ -137,8 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t spent = static_cast<uint32_t>(size) * 2654435761u;
   const uint32_t newTotal = total + spent;
   const RecordSave saved = saveRecord(recordPath, newPosition, total, spent);
-  FUZZ_CHECK(saved.written, "saving %d %u failed: %s", newPosition, newTotal,
-             saved.reason.c_str());
+  FUZZ_CHECK(saved.written, "saving %d %u failed: %s", newPosition, newTotal, saved.reason.c_str());
   FUZZ_CHECK(saved.totalSeconds == newTotal, "saved a total of %u, not %u", saved.totalSeconds,
              newTotal);
   const std::string written = readFile();

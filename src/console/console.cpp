@@ -1,9 +1,9 @@
-#include "console/charset.h"
 #include "console/console.h"
 
 #include <cstdlib>
 #include <utility>
 
+#include "console/charset.h"
 #include "console/speech.h"
 
 namespace console {

@@ -150,7 +150,8 @@ void loadTemplate(std::istream& in) {
   // set, the legends first.
   std::u32string characters;
   for (size_t i = 0; i < e; ++i)
-    if (keyTable[i].character > 32) characters.push_back(static_cast<char32_t>(keyTable[i].character));
+    if (keyTable[i].character > 32)
+      characters.push_back(static_cast<char32_t>(keyTable[i].character));
 
   if (more(in)) {
     int16_t n = 0;
@@ -172,7 +173,8 @@ void loadTemplate(std::istream& in) {
   }
   for (size_t level = 0; level < kLevelsBeyond; ++level)
     for (size_t key = 0; key < k; ++key)
-      if (keyLevels[key][level] > 32) characters.push_back(static_cast<char32_t>(keyLevels[key][level]));
+      if (keyLevels[key][level] > 32)
+        characters.push_back(static_cast<char32_t>(keyLevels[key][level]));
   charset::makeRoomFor(characters);
   in.flags(oldFlags);
 }

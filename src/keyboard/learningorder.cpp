@@ -146,10 +146,14 @@ namespace {
 // How easily a key is reached, as a factor on its letter's frequency.
 double reachWeight(const KeyPlace& key, int home) {
   double row = 0.1;
-  if (key.row == home) row = 1.0;
-  else if (key.row == home - 1) row = 0.6;
-  else if (key.row == home + 1) row = 0.45;
-  else if (key.row == 1) row = 0.15;
+  if (key.row == home)
+    row = 1.0;
+  else if (key.row == home - 1)
+    row = 0.6;
+  else if (key.row == home + 1)
+    row = 0.45;
+  else if (key.row == 1)
+    row = 0.15;
   constexpr std::array<double, 5> kFinger = {1.0, 1.0, 0.9, 0.8, 0.5};  // by fingerRank
   const double stretch = key.reach == 0 ? 1.0 : 0.8;
   return row * kFinger[static_cast<size_t>(fingerRank(key.finger))] * stretch;
@@ -175,7 +179,8 @@ uint8_t unshiftedOf(uint8_t ch) {
     const int32_t shifted = keyTable[static_cast<size_t>(2 * k + 1)].character;
     const int32_t plain = keyTable[static_cast<size_t>(2 * k)].character;
     if (shifted == wanted && plain > 32 && plain != wanted)
-      if (const std::optional<uint8_t> code = charset::fromCodePoint(static_cast<char32_t>(plain))) return *code;
+      if (const std::optional<uint8_t> code = charset::fromCodePoint(static_cast<char32_t>(plain)))
+        return *code;
   }
   return 0;
 }
@@ -210,15 +215,18 @@ std::string frequencyOrder(const std::array<double, 256>& letterWeight, size_t f
   constexpr size_t kVowelsFirst = 2;
   const size_t first = std::min(firstKeys, letters.size());
   auto vowelsIn = [&] {
-    return static_cast<size_t>(std::count_if(letters.begin(), letters.begin() + static_cast<std::ptrdiff_t>(first),
-                                             [](const Scored& s) { return isVowel(static_cast<uint8_t>(s.letter)); }));
+    return static_cast<size_t>(
+        std::count_if(letters.begin(), letters.begin() + static_cast<std::ptrdiff_t>(first),
+                      [](const Scored& s) { return isVowel(static_cast<uint8_t>(s.letter)); }));
   };
   while (vowelsIn() < kVowelsFirst) {
-    const auto vowel = std::find_if(letters.begin() + static_cast<std::ptrdiff_t>(first), letters.end(),
-                                    [](const Scored& s) { return isVowel(static_cast<uint8_t>(s.letter)); });
+    const auto vowel =
+        std::find_if(letters.begin() + static_cast<std::ptrdiff_t>(first), letters.end(),
+                     [](const Scored& s) { return isVowel(static_cast<uint8_t>(s.letter)); });
     if (vowel == letters.end()) break;
     auto consonant = letters.begin() + static_cast<std::ptrdiff_t>(first);
-    while (consonant != letters.begin() && isVowel(static_cast<uint8_t>((consonant - 1)->letter))) --consonant;
+    while (consonant != letters.begin() && isVowel(static_cast<uint8_t>((consonant - 1)->letter)))
+      --consonant;
     if (consonant == letters.begin()) break;
     std::iter_swap(consonant - 1, vowel);
   }

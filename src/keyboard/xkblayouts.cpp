@@ -118,19 +118,18 @@ struct Registry {
   bool ready = false;
 
   Registry() {
-    ready = lib.loaded() &&
-           lib.bind(contextNew, "rxkb_context_new") &&
-           lib.bind(contextParse, "rxkb_context_parse") &&
-           lib.bind(contextSetLogLevel, "rxkb_context_set_log_level") &&
-           lib.bind(contextUnref, "rxkb_context_unref") &&
-           lib.bind(iso639CodeGetCode, "rxkb_iso639_code_get_code") &&
-           lib.bind(iso639CodeNext, "rxkb_iso639_code_next") &&
-           lib.bind(layoutFirst, "rxkb_layout_first") &&
-           lib.bind(layoutGetDescription, "rxkb_layout_get_description") &&
-           lib.bind(layoutGetIso639First, "rxkb_layout_get_iso639_first") &&
-           lib.bind(layoutGetName, "rxkb_layout_get_name") &&
-           lib.bind(layoutGetVariant, "rxkb_layout_get_variant") &&
-           lib.bind(layoutNext, "rxkb_layout_next");
+    ready = lib.loaded() && lib.bind(contextNew, "rxkb_context_new") &&
+            lib.bind(contextParse, "rxkb_context_parse") &&
+            lib.bind(contextSetLogLevel, "rxkb_context_set_log_level") &&
+            lib.bind(contextUnref, "rxkb_context_unref") &&
+            lib.bind(iso639CodeGetCode, "rxkb_iso639_code_get_code") &&
+            lib.bind(iso639CodeNext, "rxkb_iso639_code_next") &&
+            lib.bind(layoutFirst, "rxkb_layout_first") &&
+            lib.bind(layoutGetDescription, "rxkb_layout_get_description") &&
+            lib.bind(layoutGetIso639First, "rxkb_layout_get_iso639_first") &&
+            lib.bind(layoutGetName, "rxkb_layout_get_name") &&
+            lib.bind(layoutGetVariant, "rxkb_layout_get_variant") &&
+            lib.bind(layoutNext, "rxkb_layout_next");
   }
 };
 

@@ -116,7 +116,8 @@ class LineMaker {
       ++againIn;
     }
     for (int tries = 0; tries < kWordTries && misfits < kMisfits; ++tries) {
-      const bool wantFocus = static_cast<double>(focusCount) <= kFocusShare * static_cast<double>(text.size());
+      const bool wantFocus =
+          static_cast<double>(focusCount) <= kFocusShare * static_cast<double>(text.size());
       std::string word = wantFocus ? focusWord() : generalWord();
       if (word.empty()) continue;
       if (word == before && variety()) continue;
@@ -150,12 +151,15 @@ class LineMaker {
  private:
   size_t occurrences(const std::string& word) const {
     size_t n = 0;
-    for (size_t at = word.find(unit_); at != std::string::npos; at = word.find(unit_, at + unit_.size())) ++n;
+    for (size_t at = word.find(unit_); at != std::string::npos;
+         at = word.find(unit_, at + unit_.size()))
+      ++n;
     return n;
   }
 
   bool fits(const std::string& word) const {
-    return std::all_of(word.begin(), word.end(), [this](char c) { return keys_.test(static_cast<uint8_t>(c)); });
+    return std::all_of(word.begin(), word.end(),
+                       [this](char c) { return keys_.test(static_cast<uint8_t>(c)); });
   }
 
   // A word of the text or the list, capitalised or not.
@@ -224,7 +228,8 @@ class LineMaker {
     // there are, before a group of keys.
     if (word.empty() && !focused_.empty()) word = *focused_[pickWeighted(focused_)].word;
     if (word.empty()) return keyGroup(true);
-    if (capitalOf_ != 0 && static_cast<uint8_t>(word.front()) == capitalOf_) word.front() = plan_.focus;
+    if (capitalOf_ != 0 && static_cast<uint8_t>(word.front()) == capitalOf_)
+      word.front() = plan_.focus;
     return word;
   }
 
@@ -244,7 +249,8 @@ class LineMaker {
         pick = (pick + 1) % digits.size();
       n.push_back(digits[pick]);
     }
-    if (n.find(plan_.focus) == std::string::npos) n[static_cast<size_t>(randomNumber()) % n.size()] = plan_.focus;
+    if (n.find(plan_.focus) == std::string::npos)
+      n[static_cast<size_t>(randomNumber()) % n.size()] = plan_.focus;
     return n;
   }
 
@@ -348,7 +354,8 @@ void addStrike(DrillKeyFigures& key, bool right, uint32_t ms, bool recent) {
 
 }  // namespace
 
-PairFigureTable pairFigures(const std::vector<stats::KeyStrike>& strikes, const DrillTarget& target) {
+PairFigureTable pairFigures(const std::vector<stats::KeyStrike>& strikes,
+                            const DrillTarget& target) {
   // A pair is two printable keys in one line (a line's first strike has no
   // time), the first struck right.
   auto pairAt = [&](size_t i) -> int {
@@ -411,7 +418,8 @@ std::vector<std::string> wordsToRepeat(const std::vector<stats::KeyStrike>& stri
     current = Typed{};
     ms = 0;
   };
-  const size_t from = strikes.size() > drill::kWordHistory ? strikes.size() - drill::kWordHistory : 0;
+  const size_t from =
+      strikes.size() > drill::kWordHistory ? strikes.size() - drill::kWordHistory : 0;
   for (size_t i = from; i < strikes.size(); ++i) {
     const auto& s = strikes[i];
     if (s.ms == 0 || s.expected <= 32) {
@@ -436,7 +444,8 @@ std::vector<std::string> wordsToRepeat(const std::vector<stats::KeyStrike>& stri
   constexpr size_t kEnoughForMedian = 10;
   double slow = 0;
   if (times.size() >= kEnoughForMedian) {
-    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2),
+                     times.end());
     slow = drill::kSlowWord * times[times.size() / 2];
   }
   std::vector<std::string> again;
@@ -475,8 +484,8 @@ std::string drillOrder(const DrillWords& words) {
   return order.empty() ? learningOrder() : order;
 }
 
-DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures,
-                    std::string_view keptIn, const PairFigureTable* pairs) {
+DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::string_view keptIn,
+                    const PairFigureTable* pairs) {
   auto figuresOf = [&figures](char c) -> const DrillKeyFigures& {
     return figures[static_cast<uint8_t>(c)];
   };
@@ -502,9 +511,8 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures,
   });
   if (!plan.weakest.empty()) plan.focus = plan.weakest.front();
   const bool everyKeyLearned = plan.included.size() == order.size() &&
-                               std::all_of(order.begin(), order.end(), [&](char c) {
-                                 return figuresOf(c).confidence >= 1.0;
-                               });
+                               std::all_of(order.begin(), order.end(),
+                                           [&](char c) { return figuresOf(c).confidence >= 1.0; });
   if (pairs != nullptr && everyKeyLearned) {
     const DrillKeyFigures* weakestPair = nullptr;
     for (const auto& [pair, f] : *pairs) {
@@ -568,8 +576,8 @@ std::string focusText(const DrillPlan& plan, const KeyFigureTable& figures,
   DrillKeyFigures key = figures[static_cast<uint8_t>(plan.focus)];
   std::string text = "Focus: ";
   if (!plan.focusPair.empty() && pairs != nullptr) {
-    const auto at = pairs->find(static_cast<uint16_t>(static_cast<uint8_t>(plan.focusPair[0]) * 256 +
-                                                      static_cast<uint8_t>(plan.focusPair[1])));
+    const auto at = pairs->find(static_cast<uint16_t>(
+        static_cast<uint8_t>(plan.focusPair[0]) * 256 + static_cast<uint8_t>(plan.focusPair[1])));
     key = at == pairs->end() ? DrillKeyFigures{} : at->second;
     text += plan.focusPair;
   } else {

@@ -85,7 +85,8 @@ KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const Dr
 // by first * 256 + second, as for keys: the time is the second key's (from
 // the first key to it), an error a wrong second key after a right first.
 using PairFigureTable = std::unordered_map<uint16_t, DrillKeyFigures>;
-PairFigureTable pairFigures(const std::vector<stats::KeyStrike>& strikes, const DrillTarget& target);
+PairFigureTable pairFigures(const std::vector<stats::KeyStrike>& strikes,
+                            const DrillTarget& target);
 
 struct DrillPlan {
   std::string included;  // the keys in, in learning order

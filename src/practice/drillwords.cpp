@@ -21,10 +21,14 @@ std::optional<std::string> fromUtf8(std::string_view line) {
     size_t length = 1;
     char32_t cp = lead;
     if (lead >= 0x80) {
-      if (lead >= 0xC2 && lead <= 0xDF) length = 2, cp = lead & 0x1F;
-      else if (lead >= 0xE0 && lead <= 0xEF) length = 3, cp = lead & 0x0F;
-      else if (lead >= 0xF0 && lead <= 0xF4) length = 4, cp = lead & 0x07;
-      else return std::nullopt;
+      if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2, cp = lead & 0x1F;
+      else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, cp = lead & 0x0F;
+      else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, cp = lead & 0x07;
+      else
+        return std::nullopt;
       if (i + length > line.size()) return std::nullopt;
       for (size_t k = 1; k < length; ++k) {
         const auto next = static_cast<uint8_t>(line[i + k]);
@@ -88,7 +92,8 @@ DrillWords::DrillWords(const std::vector<std::string>& sampleLines,
     : sample_(sampleLines), list_(std::move(listWords)) {
   for (const std::string& w : sample_.words()) {
     sampleKeys_.push_back(keySetOf(w));
-    sampleWeights_.push_back(std::pow(static_cast<double>(sample_.occurrences(w)), kFrequencyPower));
+    sampleWeights_.push_back(
+        std::pow(static_cast<double>(sample_.occurrences(w)), kFrequencyPower));
     real_.insert(w);
     // The model learns letters, not the punctuation that clings to words.
     if (std::all_of(w.begin(), w.end(), [](char c) { return isLetter(static_cast<uint8_t>(c)); }))
@@ -134,7 +139,8 @@ bool DrillWords::isReal(std::string_view word) const { return real_.count(std::s
 
 std::array<double, 256> DrillWords::letterWeights() const {
   std::array<double, 256> weights{};
-  for (size_t c = 0; c < weights.size(); ++c) weights[c] = model_.letterWeight(static_cast<uint8_t>(c));
+  for (size_t c = 0; c < weights.size(); ++c)
+    weights[c] = model_.letterWeight(static_cast<uint8_t>(c));
   return weights;
 }
 

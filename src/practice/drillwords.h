@@ -73,8 +73,8 @@ class DrillWords {
     bool inSample;
   };
   WordBank sample_;
-  std::vector<KeySet> sampleKeys_;      // beside sample_.words()
-  std::vector<double> sampleWeights_;   // the same
+  std::vector<KeySet> sampleKeys_;     // beside sample_.words()
+  std::vector<double> sampleWeights_;  // the same
   std::vector<std::string> list_;
   std::vector<ListWord> ranked_;  // the list, the most typical first
   std::unordered_set<std::string> real_;

@@ -34,7 +34,8 @@ void showPlainScore(const ScoreRow& row, const TypingScore& score, uint32_t word
                      "%  WPM: " + std::to_string(score.wordsPerMinute);
   if (row.showWords) text += "  Words: " + std::to_string(words);
   if (score.tooFast()) text += kTooFastRemark;
-  const int x = std::max(1, std::min<int>(row.x, kLastInnerColumn - static_cast<int>(text.size()) + 1));
+  const int x =
+      std::max(1, std::min<int>(row.x, kLastInnerColumn - static_cast<int>(text.size()) + 1));
   text.resize(std::min<size_t>(text.size(), static_cast<size_t>(kLastInnerColumn - x + 1)));
   clearLine(static_cast<int16_t>(x), row.y);
   gotoXY(x, row.y);

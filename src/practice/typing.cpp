@@ -169,7 +169,8 @@ TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& ti
       const bool first = strikes_.empty();
       if (strikes_.size() < kMaxStrikes) {
         strikes_.push_back({charset::toCodePoint(static_cast<uint8_t>(expected)),
-                            charset::toCodePoint(static_cast<uint8_t>(key)), first ? 0u : now - keyBefore});
+                            charset::toCodePoint(static_cast<uint8_t>(key)),
+                            first ? 0u : now - keyBefore});
       }
       timing.start();
       if (first && !lineTimed) {

@@ -59,7 +59,9 @@ bool openDataFile(std::ifstream& stream, const std::string& name) {
   return openInput(stream, findDataFile(name));
 }
 
-TemplateLoad loadKeyTemplate(const std::string& name) { return loadKeyTemplate(name, findDataFile(name)); }
+TemplateLoad loadKeyTemplate(const std::string& name) {
+  return loadKeyTemplate(name, findDataFile(name));
+}
 
 TemplateLoad loadKeyTemplate(const std::string& name, const std::string& path) {
   static constexpr std::string_view kStart = "Error: ";

@@ -32,12 +32,18 @@ std::string wordListFor(const std::string& templateFile) {
     std::string_view templ, list;
   };
   static constexpr Language kLanguages[] = {
-      {"uk", "british-english"},   {"us", "american-english"},   {"dvorak", "american-english"},
-      {"colemak", "american-english"}, {"colemakdh", "american-english"},
-      {"workman", "american-english"}, {"de", "ngerman"},          {"fr", "french"},
+      {"uk", "british-english"},
+      {"us", "american-english"},
+      {"dvorak", "american-english"},
+      {"colemak", "american-english"},
+      {"colemakdh", "american-english"},
+      {"workman", "american-english"},
+      {"de", "ngerman"},
+      {"fr", "french"},
   };
   std::string name = templateFile.substr(templateFile.find_last_of('/') + 1);
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".key") == 0) name.resize(name.size() - 4);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".key") == 0)
+    name.resize(name.size() - 4);
   for (const Language& l : kLanguages)
     if (name == l.templ) return std::string(kWordListDir) + std::string(l.list);
   return {};
@@ -48,14 +54,16 @@ std::string wordListFor(const std::string& templateFile) {
 void prepareDrill(Session& session, DrillPractice& drill) {
   // Without the word list the drill makes do with the sample's words. A
   // layout of the system takes the hunspell dictionary of its language.
-  if (std::vector<std::string> dictionary = layoutWords(session.files().templ, DrillWords::kListLimit);
+  if (std::vector<std::string> dictionary =
+          layoutWords(session.files().templ, DrillWords::kListLimit);
       !dictionary.empty()) {
     drill.setWordList(std::move(dictionary));
   } else if (const std::string list = wordListFor(session.files().templ); !list.empty()) {
     std::ifstream words(list);
     if (words) drill.setWordList(readWordList(words));
   }
-  drill.setGoalRow([&session] { return stats::goalText(session.statistics().goal(calendarSeconds())); });
+  drill.setGoalRow(
+      [&session] { return stats::goalText(session.statistics().goal(calendarSeconds())); });
 }
 
 void practiseDrill(Session& session, const stats::StrikeReader& strikes) {

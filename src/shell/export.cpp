@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <optional>
 #include <string_view>
-#include <iostream>
 
 #include "console/cp437.h"
 #include "console/printable.h"
@@ -20,9 +20,12 @@ constexpr size_t kChunk = 64 * 1024;
 
 const char* endName(stats::LineEnd end) {
   switch (end) {
-    case stats::LineEnd::done: return "done";
-    case stats::LineEnd::escaped: return "escaped";
-    case stats::LineEnd::skipped: return "skipped";
+    case stats::LineEnd::done:
+      return "done";
+    case stats::LineEnd::escaped:
+      return "escaped";
+    case stats::LineEnd::skipped:
+      return "skipped";
   }
   return "done";
 }
@@ -98,7 +101,9 @@ std::string seconds(double s) {
   return text;
 }
 
-std::string number(const std::optional<uint32_t>& n) { return n ? std::to_string(*n) : std::string(); }
+std::string number(const std::optional<uint32_t>& n) {
+  return n ? std::to_string(*n) : std::string();
+}
 
 // The words a minute every other tutor shows: five keys make a word. None
 // where the line has no keys a minute.
@@ -125,7 +130,8 @@ std::string csvField(const std::string& value, bool text = true) {
   for (unsigned char c : value)
     if (c == ',' || c == '"' || c < 32 || c == 127) quote = true;
   std::string out = quote ? "\"" : "";
-  if (text && !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos)
+  if (text && !value.empty() &&
+      std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos)
     out += '\'';
   for (size_t i = 0; i < value.size();) {
     const auto c = static_cast<unsigned char>(value[i]);
@@ -153,11 +159,21 @@ std::string jsonString(const std::string& raw) {
     const auto d = utf8::decodeAt(value, i);
     const char32_t cp = d->codePoint;
     switch (cp) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (cp < 32 || cp == 127 || utf8::isC1(cp)) {
           char esc[8];
@@ -189,8 +205,10 @@ std::string csvColumns(const std::string& id, const stats::LineRecord& r) {
   const Figures f = figuresOf(r);
   std::string out;
   out += id + ',' + isoTime(r.whenUtc) + ',' + csvField(r.mode) + ',';
-  out += std::to_string(r.courseLine) + ',' + std::to_string(f.keys) + ',' + std::to_string(f.errors) + ',';
-  out += seconds(r.seconds) + ',' + number(f.keysPerMinute) + ',' + std::to_string(f.accuracy) + ',';
+  out += std::to_string(r.courseLine) + ',' + std::to_string(f.keys) + ',' +
+         std::to_string(f.errors) + ',';
+  out +=
+      seconds(r.seconds) + ',' + number(f.keysPerMinute) + ',' + std::to_string(f.accuracy) + ',';
   out += number(f.wordsPerMinute) + ',' + number(standardWpm(f.keysPerMinute)) + ',';
   out += std::to_string(r.words) + ',' + endName(r.end) + ',';
   out += csvField(t.expected) + ',' + csvField(t.typed) + ',' + csvField(t.ms, false) + '\n';
@@ -221,14 +239,17 @@ std::string jsonMembers(const std::string& id, const stats::LineRecord& r) {
     appendCharacter(t, k.typed);
     out += first ? "" : ",";
     first = false;
-    out += "{\"expected\":" + jsonString(e) + ",\"typed\":" + jsonString(t) + ",\"ms\":" + std::to_string(k.ms) + "}";
+    out += "{\"expected\":" + jsonString(e) + ",\"typed\":" + jsonString(t) +
+           ",\"ms\":" + std::to_string(k.ms) + "}";
   }
   return out + "]";
 }
 
 }  // namespace
 
-std::string csvRow(const stats::StoredLine& line) { return csvColumns(std::to_string(line.id), line.line); }
+std::string csvRow(const stats::StoredLine& line) {
+  return csvColumns(std::to_string(line.id), line.line);
+}
 
 std::string jsonRow(const stats::StoredLine& line) {
   std::string out = "{";
@@ -242,7 +263,8 @@ std::string csvServerHeader() {
 }
 
 std::string csvServerRow(const stats::ServerLine& line) {
-  return csvField(line.learner) + ',' + csvField(line.className) + ',' + csvColumns(line.id, line.line);
+  return csvField(line.learner) + ',' + csvField(line.className) + ',' +
+         csvColumns(line.id, line.line);
 }
 
 std::string jsonServerRow(const stats::ServerLine& line) {
@@ -368,8 +390,8 @@ int runServerExport(const std::string& format, const std::string& conninfo) {
   if (status != 0) return status;
   if (writeStandardOutput(out) != 0) return 1;
   if (!read) {
-    std::cerr << "morvane: can not read the class server (" << stats::shownConninfo(conninfo) << "): " << error
-              << "\n";
+    std::cerr << "morvane: can not read the class server (" << stats::shownConninfo(conninfo)
+              << "): " << error << "\n";
     return 1;
   }
   return 0;

@@ -29,9 +29,12 @@ struct MenuItem {
 };
 
 constexpr MenuItem kItems[] = {
-    {12, '1', " C", "ourse"},       {13, '2', " L", "etter  Practice"},
-    {14, '3', " S", "entence Practice"}, {15, '4', " T", "ext  Practice"},
-    {16, '5', " F", "ile"},         {17, '6', " H", "elp"},
+    {12, '1', " C", "ourse"},
+    {13, '2', " L", "etter  Practice"},
+    {14, '3', " S", "entence Practice"},
+    {15, '4', " T", "ext  Practice"},
+    {16, '5', " F", "ile"},
+    {17, '6', " H", "elp"},
     {18, '0', " E", "xit"},
 };
 
@@ -204,14 +207,20 @@ void fileCommand(const Session& session, MenuState& m) {
 // Carries out one menu choice; false when the choice leaves the menu.
 bool carryOut(Session& session, MenuState& m, int16_t choice) {
   switch (choice) {
-    case '1': case 'C': case 'c':
+    case '1':
+    case 'C':
+    case 'c':
       m.course->loadSamples();
       practise(session, *m.course);
       return true;
-    case '2': case 'L': case 'l':
+    case '2':
+    case 'L':
+    case 'l':
       practise(session, *m.letter);
       return true;
-    case '3': case 'S': case 's':
+    case '3':
+    case 'S':
+    case 's':
       if (m.sampleOpen) {
         m.sentence->loadSamples();
         practise(session, *m.sentence);
@@ -220,7 +229,9 @@ bool carryOut(Session& session, MenuState& m, int16_t choice) {
         readKey();
       }
       return true;
-    case '4': case 'T': case 't':
+    case '4':
+    case 'T':
+    case 't':
       if (m.sampleOpen) {
         m.text->loadSamples();
         practise(session, *m.text);
@@ -229,21 +240,30 @@ bool carryOut(Session& session, MenuState& m, int16_t choice) {
         readKey();
       }
       return true;
-    case '5': case 'F': case 'f':
+    case '5':
+    case 'F':
+    case 'f':
       fileCommand(session, m);
       return true;
-    case '6': case 'H': case 'h':
+    case '6':
+    case 'H':
+    case 'h':
       clearScreen();
       showHelp();
       readKey();
       return true;
-    case 'D': case 'd':
+    case 'D':
+    case 'd':
       drill(session, m);
       return true;
-    case 'R': case 'r':
+    case 'R':
+    case 'r':
       results(session, m);
       return true;
-    case '0': case 'E': case 'e': case keycode::esc:
+    case '0':
+    case 'E':
+    case 'e':
+    case keycode::esc:
       session.saveRecordAtExit(m.course->currentLine());
       return false;
     default:

@@ -8,14 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
-#include <iterator>
-
 #include "console/printable.h"
-#include "shell/drillcommands.h"
 #include "shell/classscreen.h"
+#include "shell/drillcommands.h"
 #include "shell/export.h"
 #include "shell/layoutcommands.h"
 #include "shell/servercommands.h"
@@ -50,14 +49,17 @@ constexpr Command kCommands[] = {
                                 : runExport(cl.exportFormat, cl.positional);
      }},
     {"drill", no_argument, CommandLine::Drill,
-     [](const CommandLine& cl) { return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes, cl.server); },
+     [](const CommandLine& cl) {
+       return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes, cl.server);
+     },
      nullptr},
     {"make-course", no_argument, CommandLine::MakeCourse, nullptr,
      [](const CommandLine& cl) { return runMakeCourse(cl.positional); }},
     {"server-setup", no_argument, CommandLine::ServerSetup, nullptr,
      [](const CommandLine& cl) { return runServerSetup(cl.server.conninfo); }},
     {"class-report", no_argument, CommandLine::ClassReport,
-     [](const CommandLine& cl) { return runClassReport(cl.server.conninfo, cl.server.className); }, nullptr},
+     [](const CommandLine& cl) { return runClassReport(cl.server.conninfo, cl.server.className); },
+     nullptr},
     {"list-layouts", no_argument, CommandLine::ListLayouts, nullptr,
      [](const CommandLine&) { return runListLayouts(); }},
     {"make-template", required_argument, CommandLine::MakeTemplate, nullptr,
@@ -152,7 +154,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   optind = 0;  // 0 also resets getopt's own state, for a second parse
   for (;;) {
     int index = 0;
-    const int c = getopt_long(static_cast<int>(words.size()), argv.data(), ":hV", options.data(), &index);
+    const int c =
+        getopt_long(static_cast<int>(words.size()), argv.data(), ":hV", options.data(), &index);
     if (c == -1) break;
     if (c >= kCommandBase) {
       cl.action = kCommands[static_cast<size_t>(c - kCommandBase)].action;
@@ -160,16 +163,25 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       if (cl.action == CommandLine::Export) {
         cl.exportFormat = optarg;
         if (cl.exportFormat != "csv" && cl.exportFormat != "json")
-          return failure("morvane: --export takes csv or json, not '" + printable(cl.exportFormat) + "'");
+          return failure("morvane: --export takes csv or json, not '" + printable(cl.exportFormat) +
+                         "'");
       }
       if (cl.action == CommandLine::MakeTemplate) cl.layoutName = optarg;
       continue;
     }
     switch (c) {
-      case 'h': helped = true; break;
-      case 'V': versioned = true; break;
-      case optQuiet: cl.quiet = true; break;
-      case optNoBlink: cl.steadyBlink = true; break;
+      case 'h':
+        helped = true;
+        break;
+      case 'V':
+        versioned = true;
+        break;
+      case optQuiet:
+        cl.quiet = true;
+        break;
+      case optNoBlink:
+        cl.steadyBlink = true;
+        break;
       case optTargetWpm: {
         errno = 0;
         char* end = nullptr;
@@ -180,7 +192,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         cl.targetWpm = static_cast<unsigned>(n);
         break;
       }
-      case optSpeak: cl.speak = true; break;
+      case optSpeak:
+        cl.speak = true;
+        break;
       case optScreenReader:
         cl.screenReader = true;
         cl.steadyBlink = true;
@@ -203,14 +217,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         cl.rate = static_cast<int>(n);
         break;
       }
-      case optServer: cl.server.conninfo = optarg; break;
+      case optServer:
+        cl.server.conninfo = optarg;
+        break;
       case optClass: {
         const std::string name = optarg;
         bool plain = !name.empty() && name.size() <= kClassNameLimit;
         for (const unsigned char ch : name)
           if (ch < 32 || ch == 127) plain = false;
         if (!plain)
-          return failure("morvane: --class takes a name of 1 to " + std::to_string(kClassNameLimit) +
+          return failure("morvane: --class takes a name of 1 to " +
+                         std::to_string(kClassNameLimit) +
                          " characters, no control characters, not '" + printable(name) + "'");
         cl.server.className = name;
         break;
@@ -223,7 +240,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             n > stats::kMostGoalMinutes)
           return failure("morvane: --goal takes a whole number of minutes from " +
                          std::to_string(stats::kLeastGoalMinutes) + " to " +
-                         std::to_string(stats::kMostGoalMinutes) + ", not '" + printable(optarg) + "'");
+                         std::to_string(stats::kMostGoalMinutes) + ", not '" + printable(optarg) +
+                         "'");
         cl.goalMinutes = static_cast<int>(n);
         break;
       }
@@ -234,13 +252,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         // An unknown short option is in optopt; a long one is the word
         // getopt_long has just passed.
         if (optopt != 0)
-          return failure("morvane: unknown option '-" + printable(std::string(1, static_cast<char>(optopt))) + "'");
-        return failure("morvane: unknown option '" + printable(argv[static_cast<size_t>(optind) - 1]) + "'");
+          return failure("morvane: unknown option '-" +
+                         printable(std::string(1, static_cast<char>(optopt))) + "'");
+        return failure("morvane: unknown option '" +
+                       printable(argv[static_cast<size_t>(optind) - 1]) + "'");
     }
   }
   // getopt_long has moved the positional arguments, in their order, behind
   // the options; those after "--" are positional whatever they look like.
-  for (size_t i = static_cast<size_t>(optind); i < words.size(); ++i) cl.positional.emplace_back(argv[i]);
+  for (size_t i = static_cast<size_t>(optind); i < words.size(); ++i)
+    cl.positional.emplace_back(argv[i]);
   if (helped) {
     cl.action = CommandLine::Help;
     return cl;
@@ -256,14 +277,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   // The environment names the class server when the command line does not,
   // as libpq's own PG* variables name its defaults.
   if (!cl.server.given())
-    if (const char* fromEnvironment = std::getenv("MORVANE_SERVER")) cl.server.conninfo = fromEnvironment;
+    if (const char* fromEnvironment = std::getenv("MORVANE_SERVER"))
+      cl.server.conninfo = fromEnvironment;
   // A connection string libpq can not read may still hold a password: it is
   // not shown. Without libpq it can not be read at all: reaching the server
   // then says why.
-  if (cl.server.given() && stats::pgClientMissing().empty() && !stats::validConninfo(cl.server.conninfo))
-    return failure("morvane: the class server's connection string can not be read (libpq's key=value words or a "
-                   "postgresql:// URI)");
-  const bool serverCommand = cl.action == CommandLine::ServerSetup || cl.action == CommandLine::ClassReport;
+  if (cl.server.given() && stats::pgClientMissing().empty() &&
+      !stats::validConninfo(cl.server.conninfo))
+    return failure(
+        "morvane: the class server's connection string can not be read (libpq's key=value words or "
+        "a "
+        "postgresql:// URI)");
+  const bool serverCommand =
+      cl.action == CommandLine::ServerSetup || cl.action == CommandLine::ClassReport;
   if (serverCommand && !cl.server.given())
     return failure(std::string("morvane: --") + commandOf(cl.action).option +
                    " needs --server CONNINFO (or MORVANE_SERVER)");
@@ -278,74 +304,74 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 
 std::string usageText() {
   return std::string(
-      "Usage: morvane [OPTION]... [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
-      "       morvane --stats [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
-      "       morvane --drill [--target-wpm N] [--goal MINUTES] [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
-      "       morvane --export csv|json [RECORD]\n"
-      "       morvane --make-course TEMPLATE [SAMPLE]\n"
-      "       morvane --server-setup --server CONNINFO\n"
-      "       morvane --class-report --server CONNINFO [--class NAME]\n"
-      "       morvane --export csv|json --server CONNINFO\n"
-      "       morvane --list-layouts | --make-template LAYOUT\n"
-      "A touch-typing tutor for the text terminal.\n"
-      "\n"
-      "Arguments, by position (each replaces its default):\n"
-      "  SAMPLE    sample text for sentence and text practice (vx.txt)\n"
-      "  COURSE    course file, practised line by line (vxcourse.txt)\n"
-      "  TEMPLATE  keyboard template: uk.key, us.key, de.key, fr.key, dvorak.key,\n"
-      "            colemak.key, colemakdh.key, workman.key (uk.key); or a layout\n"
-      "            of the system: xkb:LAYOUT, xkb:LAYOUT(VARIANT) such as xkb:de(neo),\n"
-      "            or system for this machine's own\n"
-      "  RECORD    record of the course position and total practice time (vx.rec);\n"
-      "            the statistics are kept beside it (vx.db)\n"
-      "  COLOUR    \"color\" for a blue background, any other word for black (color)\n"
-      "\n"
-      "Main menu keys: 1 or C Course, 2 or L Letter Practice, 3 or S Sentence Practice,\n"
-      "4 or T Text Practice, 5 or F File, 6 or H Help, 0, E or Esc Exit;\n"
-      "D the drill, R the results (the statistics screen).\n"
-      "Esc always goes back; Backspace deletes while typing; Tab starts the line\n"
-      "again (not in Text Practice).\n"
-      "\n"
-      "Options:\n"
-      "  --stats            show the statistics screen: weak keys and progress\n"
-      "  --drill            practise lines made for your weakest keys\n") +
-      "  --target-wpm N     the drill's target speed in words (5 keys) a minute (" +
-      std::to_string(DrillTarget::kDefaultWpm) + ")\n" +
-      "  --goal MINUTES     practice minutes a day to aim at, kept until set again (" +
-      std::to_string(stats::kDefaultGoalMinutes) + ")\n" +
-      "  --export FORMAT    write the line history to standard output (csv or json)\n"
-      "  --make-course      write a course for TEMPLATE to standard output\n"
-      "  --server CONNINFO  also send every line to a class server (a libpq connection\n"
-      "                     string or URI; MORVANE_SERVER when not given)\n"
-      "  --class NAME       the class the lines sent belong to\n"
-      "  --server-setup     create or upgrade the class server's schema and roles\n"
-      "  --class-report     show the teacher's report of the class server\n"
-      "  --list-layouts     list the system's keyboard layouts and variants\n"
-      "  --make-template LAYOUT  write the template of a layout to standard output\n"
-      "  --quiet            no beep or bell when the timing of a line starts\n"
-      "  --no-blink         show blinking things steadily\n"
-      "  --speak            speak the screens, the lines to type, mistakes and scores\n"
-      "  --voice NAME       the voice to speak with (speech-dispatcher's or eSpeak NG's)\n"
-      "  --rate N           how fast to speak, from -100 to 100 (0)\n"
-      "  --speech-log FILE  also write every spoken message to FILE\n"
-      "  --screen-reader    keep the screen easy for your own screen reader\n"
-      "  -h, --help         show this help and exit\n"
-      "  -V, --version      show the version and exit\n"
-      "  --                 end of options (for a file name starting with '-')\n";
+             "Usage: morvane [OPTION]... [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
+             "       morvane --stats [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
+             "       morvane --drill [--target-wpm N] [--goal MINUTES] [SAMPLE [COURSE [TEMPLATE "
+             "[RECORD [COLOUR]]]]]\n"
+             "       morvane --export csv|json [RECORD]\n"
+             "       morvane --make-course TEMPLATE [SAMPLE]\n"
+             "       morvane --server-setup --server CONNINFO\n"
+             "       morvane --class-report --server CONNINFO [--class NAME]\n"
+             "       morvane --export csv|json --server CONNINFO\n"
+             "       morvane --list-layouts | --make-template LAYOUT\n"
+             "A touch-typing tutor for the text terminal.\n"
+             "\n"
+             "Arguments, by position (each replaces its default):\n"
+             "  SAMPLE    sample text for sentence and text practice (vx.txt)\n"
+             "  COURSE    course file, practised line by line (vxcourse.txt)\n"
+             "  TEMPLATE  keyboard template: uk.key, us.key, de.key, fr.key, dvorak.key,\n"
+             "            colemak.key, colemakdh.key, workman.key (uk.key); or a layout\n"
+             "            of the system: xkb:LAYOUT, xkb:LAYOUT(VARIANT) such as xkb:de(neo),\n"
+             "            or system for this machine's own\n"
+             "  RECORD    record of the course position and total practice time (vx.rec);\n"
+             "            the statistics are kept beside it (vx.db)\n"
+             "  COLOUR    \"color\" for a blue background, any other word for black (color)\n"
+             "\n"
+             "Main menu keys: 1 or C Course, 2 or L Letter Practice, 3 or S Sentence Practice,\n"
+             "4 or T Text Practice, 5 or F File, 6 or H Help, 0, E or Esc Exit;\n"
+             "D the drill, R the results (the statistics screen).\n"
+             "Esc always goes back; Backspace deletes while typing; Tab starts the line\n"
+             "again (not in Text Practice).\n"
+             "\n"
+             "Options:\n"
+             "  --stats            show the statistics screen: weak keys and progress\n"
+             "  --drill            practise lines made for your weakest keys\n") +
+         "  --target-wpm N     the drill's target speed in words (5 keys) a minute (" +
+         std::to_string(DrillTarget::kDefaultWpm) + ")\n" +
+         "  --goal MINUTES     practice minutes a day to aim at, kept until set again (" +
+         std::to_string(stats::kDefaultGoalMinutes) + ")\n" +
+         "  --export FORMAT    write the line history to standard output (csv or json)\n"
+         "  --make-course      write a course for TEMPLATE to standard output\n"
+         "  --server CONNINFO  also send every line to a class server (a libpq connection\n"
+         "                     string or URI; MORVANE_SERVER when not given)\n"
+         "  --class NAME       the class the lines sent belong to\n"
+         "  --server-setup     create or upgrade the class server's schema and roles\n"
+         "  --class-report     show the teacher's report of the class server\n"
+         "  --list-layouts     list the system's keyboard layouts and variants\n"
+         "  --make-template LAYOUT  write the template of a layout to standard output\n"
+         "  --quiet            no beep or bell when the timing of a line starts\n"
+         "  --no-blink         show blinking things steadily\n"
+         "  --speak            speak the screens, the lines to type, mistakes and scores\n"
+         "  --voice NAME       the voice to speak with (speech-dispatcher's or eSpeak NG's)\n"
+         "  --rate N           how fast to speak, from -100 to 100 (0)\n"
+         "  --speech-log FILE  also write every spoken message to FILE\n"
+         "  --screen-reader    keep the screen easy for your own screen reader\n"
+         "  -h, --help         show this help and exit\n"
+         "  -V, --version      show the version and exit\n"
+         "  --                 end of options (for a file name starting with '-')\n";
 }
 
 std::string languageOfTemplate(const std::string& templ) {
   // The shipped layouts; the alternative layouts are for English.
   static constexpr std::pair<std::string_view, std::string_view> kLanguages[] = {
-      {"uk", "en-GB"},      {"us", "en-US"},     {"de", "de"},
-      {"fr", "fr"},         {"dvorak", "en-US"}, {"colemak", "en-US"},
-      {"colemakdh", "en-US"}, {"workman", "en-US"},
+      {"uk", "en-GB"},     {"us", "en-US"},      {"de", "de"},           {"fr", "fr"},
+      {"dvorak", "en-US"}, {"colemak", "en-US"}, {"colemakdh", "en-US"}, {"workman", "en-US"},
   };
   // A layout of the system, "xkb:de(neo)": most layouts are named by their
   // country, which is their language's code for most of them.
   if (templ.rfind("xkb:", 0) == 0) {
-    const std::string layout = templ.substr(4, templ.find('(') == std::string::npos ? std::string::npos
-                                                                                    : templ.find('(') - 4);
+    const std::string layout = templ.substr(
+        4, templ.find('(') == std::string::npos ? std::string::npos : templ.find('(') - 4);
     static constexpr std::pair<std::string_view, std::string_view> kCountries[] = {
         {"us", "en-US"}, {"gb", "en-GB"}, {"gr", "el"}, {"ua", "uk"}, {"se", "sv"}, {"dk", "da"}};
     for (const auto& [country, language] : kCountries)
@@ -353,7 +379,8 @@ std::string languageOfTemplate(const std::string& templ) {
     return layout.size() == 2 ? layout : std::string();
   }
   std::string name = templ.substr(templ.find_last_of('/') + 1);
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".key") == 0) name.resize(name.size() - 4);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".key") == 0)
+    name.resize(name.size() - 4);
   for (const auto& [layout, language] : kLanguages)
     if (name == layout) return std::string(language);
   return {};

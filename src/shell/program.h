@@ -14,38 +14,38 @@
 // What the command line asks for.
 struct CommandLine {
   enum Action {
-    Tutor,       // the tutor on its menu (no option)
-    Help,        // --help
-    Version,     // --version
-    Stats,       // --stats: the statistics screen
-    Export,      // --export FORMAT: the line history on standard output
-    Drill,       // --drill: straight into the adaptive drill
-    MakeCourse,  // --make-course TEMPLATE [SAMPLE]: a course on standard output
-    ServerSetup,  // --server-setup: the class server's schema, roles and security
-    ClassReport,  // --class-report: the teacher's screen
-    ListLayouts, // --list-layouts: the system's keyboard layouts
-    MakeTemplate,// --make-template NAME: a layout's template on standard output
-    Error        // a bad option; `error` says what
+    Tutor,         // the tutor on its menu (no option)
+    Help,          // --help
+    Version,       // --version
+    Stats,         // --stats: the statistics screen
+    Export,        // --export FORMAT: the line history on standard output
+    Drill,         // --drill: straight into the adaptive drill
+    MakeCourse,    // --make-course TEMPLATE [SAMPLE]: a course on standard output
+    ServerSetup,   // --server-setup: the class server's schema, roles and security
+    ClassReport,   // --class-report: the teacher's screen
+    ListLayouts,   // --list-layouts: the system's keyboard layouts
+    MakeTemplate,  // --make-template NAME: a layout's template on standard output
+    Error          // a bad option; `error` says what
   } action = Tutor;
   // The positional arguments: for the tutor, the statistics and the drill
   // sample, course, template, record, colour; for --export the record; for
   // --make-course the template and the sample.
   std::vector<std::string> positional;
-  bool quiet = false;       // --quiet: no start-of-timing beep or bell
-  bool steadyBlink = false; // --no-blink: blinking cells shown steady
+  bool quiet = false;                             // --quiet: no start-of-timing beep or bell
+  bool steadyBlink = false;                       // --no-blink: blinking cells shown steady
   unsigned targetWpm = DrillTarget::kDefaultWpm;  // --target-wpm N, for the drill
-  int goalMinutes = 0;      // --goal MINUTES, kept in the statistics; 0 when not given
-  bool speak = false;       // --speak: the tutor speaks for itself
-  std::string voice;        // --voice NAME: the speech back end's voice
-  int rate = 0;             // --rate N: -100 (slowest) to 100 (fastest)
-  std::string speechLog;    // --speech-log FILE: every message also written there
-  bool screenReader = false; // --screen-reader: the screen kept easy for a screen reader
-  std::string exportFormat; // "csv" or "json"
+  int goalMinutes = 0;        // --goal MINUTES, kept in the statistics; 0 when not given
+  bool speak = false;         // --speak: the tutor speaks for itself
+  std::string voice;          // --voice NAME: the speech back end's voice
+  int rate = 0;               // --rate N: -100 (slowest) to 100 (fastest)
+  std::string speechLog;      // --speech-log FILE: every message also written there
+  bool screenReader = false;  // --screen-reader: the screen kept easy for a screen reader
+  std::string exportFormat;   // "csv" or "json"
   // --server CONNINFO (or MORVANE_SERVER) and --class NAME: the class server
   // of the tutor, the drill, the set-up, the report and the export.
   stats::ServerOptions server;
-  std::string layoutName;   // for MakeTemplate: the layout, "de(neo)"
-  std::string error;        // for Error: the message, without the program name
+  std::string layoutName;  // for MakeTemplate: the layout, "de(neo)"
+  std::string error;       // for Error: the message, without the program name
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& args);

@@ -22,7 +22,9 @@ TutorFiles filesOf(const std::vector<std::string>& positional) {
 }
 
 void setBackgroundFor(const std::string& colourWord) {
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto lower = [](char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  };
   std::string word;
   for (const char c : colourWord) word += lower(c);
   setBackground(word == "color" ? color::blue : color::black);
@@ -44,7 +46,9 @@ bool Session::openSample(std::ifstream& stream) const {
   return false;
 }
 
-void Session::seedPractice() const { seedRandom(static_cast<unsigned>(calendarSeconds() & 0xFFFF)); }
+void Session::seedPractice() const {
+  seedRandom(static_cast<unsigned>(calendarSeconds() & 0xFFFF));
+}
 
 void Session::readRecord() { ::readRecord(files_.record, coursePosition, totalSeconds); }
 
@@ -73,7 +77,8 @@ void Session::keepGoal(int goalMinutes) {
 }
 
 ProgramResult runInSession(const std::vector<std::string>& positional,
-                           const std::function<void(Session&)>& body, const stats::ServerOptions& server) {
+                           const std::function<void(Session&)>& body,
+                           const stats::ServerOptions& server) {
   Session session(filesOf(positional));
   setBackgroundFor(session.files().colour);
   // Ready before the first line, so that its end does not wait for it.

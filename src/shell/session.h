@@ -42,7 +42,9 @@ class Session {
   const TutorFiles& files() const { return files_; }
 
   // Opens the data file of that name (see findDataFile).
-  bool openData(std::ifstream& stream, const std::string& name) const { return openDataFile(stream, name); }
+  bool openData(std::ifstream& stream, const std::string& name) const {
+    return openDataFile(stream, name);
+  }
 
   // Opens the sample text of the command line into stream; when it cannot
   // be opened, says so at (10, 10) and waits for a key. The practice goes
@@ -106,4 +108,5 @@ class Session {
 // the waiting ones at the start, each line at its end, what still waits at
 // the end; the server's warning follows the statistics' one.
 ProgramResult runInSession(const std::vector<std::string>& positional,
-                           const std::function<void(Session&)>& body, const stats::ServerOptions& server = {});
+                           const std::function<void(Session&)>& body,
+                           const stats::ServerOptions& server = {});

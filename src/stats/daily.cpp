@@ -19,7 +19,8 @@ int Store::goalMinutes() const {
   if (!openToRead()) return kDefaultGoalMinutes;
   // A database of the version before the settings has no goal yet; a read
   // never migrates it.
-  Statement has = prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'settings'");
+  Statement has =
+      prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'settings'");
   if (!has || !has.step() || has.integer(0) == 0) return kDefaultGoalMinutes;
   Statement s = prepare("SELECT value FROM settings WHERE name = ?");
   if (!s) return kDefaultGoalMinutes;
@@ -27,7 +28,8 @@ int Store::goalMinutes() const {
   if (!s.step()) return kDefaultGoalMinutes;
   const int64_t v = s.int64(0);
   // A value out of range (another program's doing) is not believed.
-  return v >= kLeastGoalMinutes && v <= kMostGoalMinutes ? static_cast<int>(v) : kDefaultGoalMinutes;
+  return v >= kLeastGoalMinutes && v <= kMostGoalMinutes ? static_cast<int>(v)
+                                                         : kDefaultGoalMinutes;
 }
 
 bool Store::setGoalMinutes(int minutes) {
@@ -57,11 +59,14 @@ GoalFigures Store::goal(int64_t nowUtc) const {
     // before every line. Each day's seconds come from the days table, or,
     // in a database of an older version read as it is, from its lines
     // along the time index.
-    Statement s = prepare(dayTotals_ ? "SELECT day, seconds FROM days ORDER BY day DESC"
-                                     : "SELECT when_utc, seconds FROM lines ORDER BY when_utc DESC");
+    Statement s =
+        prepare(dayTotals_ ? "SELECT day, seconds FROM days ORDER BY day DESC"
+                           : "SELECT when_utc, seconds FROM lines ORDER BY when_utc DESC");
     if (s) {
       const double goalSeconds = 60.0 * minutes;
-      auto endsTheStreak = [&](const DaySeconds& d) { return d.day < today && d.seconds < goalSeconds; };
+      auto endsTheStreak = [&](const DaySeconds& d) {
+        return d.day < today && d.seconds < goalSeconds;
+      };
       bool stopped = false;
       while (s.step()) {
         const int64_t day = dayTotals_ ? s.int64(0) : dayOf(s.int64(0));
@@ -69,7 +74,8 @@ GoalFigures Store::goal(int64_t nowUtc) const {
         if (practised.empty() || practised.back().day != day) {
           // The day before is complete: a day short of its goal, or a day
           // missed between, and the days further back cannot count.
-          if (!practised.empty() && (endsTheStreak(practised.back()) || day < practised.back().day - 1)) {
+          if (!practised.empty() &&
+              (endsTheStreak(practised.back()) || day < practised.back().day - 1)) {
             stopped = true;
             break;
           }
@@ -124,7 +130,8 @@ LineBests Store::lineBests() const {
   // and not yet brought up to date, has none: then by a scan).
   auto best = [&](const char* column) -> std::optional<uint32_t> {
     const std::string query = std::string("SELECT ") + column +
-                              " FROM lines WHERE ended = 'done' AND keys >= ? ORDER BY " + column + " DESC LIMIT 1";
+                              " FROM lines WHERE ended = 'done' AND keys >= ? ORDER BY " + column +
+                              " DESC LIMIT 1";
     Statement s = prepare(query.c_str());
     if (!s || !s.bindAll(kBestLineKeys).step()) return std::nullopt;
     return static_cast<uint32_t>(s.int64(0));
@@ -138,8 +145,10 @@ LineBests Store::lineBests() const {
   // The latest time along the time index, then the last line of it: an
   // ORDER BY of both would sort every line.
   Statement last = prepare(
-      "SELECT keys_per_minute, accuracy FROM lines WHERE ended = 'done' AND keys >= ?1 AND when_utc ="
-      " (SELECT when_utc FROM lines WHERE ended = 'done' AND keys >= ?1 ORDER BY when_utc DESC LIMIT 1)"
+      "SELECT keys_per_minute, accuracy FROM lines WHERE ended = 'done' AND keys >= ?1 AND "
+      "when_utc ="
+      " (SELECT when_utc FROM lines WHERE ended = 'done' AND keys >= ?1 ORDER BY when_utc DESC "
+      "LIMIT 1)"
       " ORDER BY id DESC LIMIT 1");
   if (last && last.bindAll(kBestLineKeys).step()) {
     b.lastKeysPerMinute = static_cast<uint32_t>(last.int64(0));

@@ -46,36 +46,28 @@ struct Libpq {
   bool ready = false;
 
   Libpq() {
-    ready = lib.loaded() &&
-           lib.bind(clear, "PQclear") &&
-           lib.bind(connectPoll, "PQconnectPoll") &&
-           lib.bind(connectStart, "PQconnectStart") &&
-           lib.bind(connectdbParams, "PQconnectdbParams") &&
-           lib.bind(conninfoFree, "PQconninfoFree") &&
-           lib.bind(conninfoParse, "PQconninfoParse") &&
-           lib.bind(consumeInput, "PQconsumeInput") &&
-           lib.bind(errorMessage, "PQerrorMessage") &&
-           lib.bind(exec, "PQexec") &&
-           lib.bind(execParams, "PQexecParams") &&
-           lib.bind(finish, "PQfinish") &&
-           lib.bind(flush, "PQflush") &&
-           lib.bind(freemem, "PQfreemem") &&
-           lib.bind(getResult, "PQgetResult") &&
-           lib.bind(getisnull, "PQgetisnull") &&
-           lib.bind(getlength, "PQgetlength") &&
-           lib.bind(getvalue, "PQgetvalue") &&
-           lib.bind(isBusy, "PQisBusy") &&
-           lib.bind(ntuples, "PQntuples") &&
-           lib.bind(resultErrorMessage, "PQresultErrorMessage") &&
-           lib.bind(resultStatus, "PQresultStatus") &&
-           lib.bind(sendQueryParams, "PQsendQueryParams") &&
-           lib.bind(setNoticeProcessor, "PQsetNoticeProcessor") &&
-           lib.bind(setSingleRowMode, "PQsetSingleRowMode") &&
-           lib.bind(setnonblocking, "PQsetnonblocking") &&
-           lib.bind(socket, "PQsocket") &&
-           lib.bind(status, "PQstatus");
+    ready =
+        lib.loaded() && lib.bind(clear, "PQclear") && lib.bind(connectPoll, "PQconnectPoll") &&
+        lib.bind(connectStart, "PQconnectStart") &&
+        lib.bind(connectdbParams, "PQconnectdbParams") &&
+        lib.bind(conninfoFree, "PQconninfoFree") && lib.bind(conninfoParse, "PQconninfoParse") &&
+        lib.bind(consumeInput, "PQconsumeInput") && lib.bind(errorMessage, "PQerrorMessage") &&
+        lib.bind(exec, "PQexec") && lib.bind(execParams, "PQexecParams") &&
+        lib.bind(finish, "PQfinish") && lib.bind(flush, "PQflush") &&
+        lib.bind(freemem, "PQfreemem") && lib.bind(getResult, "PQgetResult") &&
+        lib.bind(getisnull, "PQgetisnull") && lib.bind(getlength, "PQgetlength") &&
+        lib.bind(getvalue, "PQgetvalue") && lib.bind(isBusy, "PQisBusy") &&
+        lib.bind(ntuples, "PQntuples") && lib.bind(resultErrorMessage, "PQresultErrorMessage") &&
+        lib.bind(resultStatus, "PQresultStatus") &&
+        lib.bind(sendQueryParams, "PQsendQueryParams") &&
+        lib.bind(setNoticeProcessor, "PQsetNoticeProcessor") &&
+        lib.bind(setSingleRowMode, "PQsetSingleRowMode") &&
+        lib.bind(setnonblocking, "PQsetnonblocking") && lib.bind(socket, "PQsocket") &&
+        lib.bind(status, "PQstatus");
   }
-  std::string error() const { return "the PostgreSQL client library can not be loaded: " + lib.error(); }
+  std::string error() const {
+    return "the PostgreSQL client library can not be loaded: " + lib.error();
+  }
 };
 
 const Libpq& pq() {
@@ -268,7 +260,7 @@ PgResult PgConnection::exec(const std::string& sql, const PgParams& params) {
   if (!c_) return PgResult();
   const Values v(params);
   PgResult r(pq().execParams(c_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
-                          v.pointers.data(), nullptr, nullptr, 0));
+                             v.pointers.data(), nullptr, nullptr, 0));
   if (!r.ok()) error_ = r ? r.error() : firstLine(pq().errorMessage(c_.get()));
   return r;
 }
@@ -285,7 +277,7 @@ bool PgConnection::send(const std::string& sql, const PgParams& params) {
   pending_ = PgResult();
   const Values v(params);
   if (pq().sendQueryParams(c_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
-                        v.pointers.data(), nullptr, nullptr, 0) == 1)
+                           v.pointers.data(), nullptr, nullptr, 0) == 1)
     return true;
   error_ = firstLine(pq().errorMessage(c_.get()));
   return false;

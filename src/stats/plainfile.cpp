@@ -25,8 +25,9 @@ int openPlainOnly(const char* path, int flags, int mode) {
   const int fd = gRealOpen(path, flags | O_NONBLOCK, mode);
   if (fd < 0) return fd;
   struct stat st {};
-  const bool allowed = fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ||
-                                               (S_ISCHR(st.st_mode) && std::strcmp(path, kRandomDevice) == 0));
+  const bool allowed =
+      fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ||
+                              (S_ISCHR(st.st_mode) && std::strcmp(path, kRandomDevice) == 0));
   if (!allowed) {
     close(fd);
     gRefused = true;

@@ -174,8 +174,9 @@ Totals Store::totals(int64_t nowUtc) const {
   // All of it: only the count of lines, keys and seconds, from the days
   // table (or one pass over the lines of an older database read as it is).
   {
-    Statement s = prepare(dayTotals_ ? "SELECT coalesce(sum(lines), 0), total(strikes), total(seconds) FROM days"
-                                     : "SELECT count(*), total(strikes), total(seconds) FROM lines");
+    Statement s = prepare(
+        dayTotals_ ? "SELECT coalesce(sum(lines), 0), total(strikes), total(seconds) FROM days"
+                   : "SELECT count(*), total(strikes), total(seconds) FROM lines");
     if (s && s.step()) {
       t.all.lines = static_cast<uint64_t>(s.int64(0));
       t.all.strikes = static_cast<uint64_t>(s.real(1));
@@ -190,7 +191,8 @@ Totals Store::totals(int64_t nowUtc) const {
 
 uint64_t Store::lineCount() const {
   if (!openToRead()) return 0;
-  Statement s = prepare(dayTotals_ ? "SELECT coalesce(sum(lines), 0) FROM days" : "SELECT count(*) FROM lines");
+  Statement s = prepare(dayTotals_ ? "SELECT coalesce(sum(lines), 0) FROM days"
+                                   : "SELECT count(*) FROM lines");
   if (!s || !s.step()) return 0;
   return static_cast<uint64_t>(s.int64(0));
 }

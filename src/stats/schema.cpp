@@ -49,10 +49,13 @@ constexpr std::array kSteps{
          // The heat map reads each character's latest strikes.
          "CREATE INDEX IF NOT EXISTS strikes_by_expected ON strikes(expected, line_id, seq);"
          // The chart and the weeks read the lines by time, figures alongside.
-         "CREATE INDEX IF NOT EXISTS lines_by_time ON lines(when_utc, ended, keys, errors, seconds, strikes);"},
+         "CREATE INDEX IF NOT EXISTS lines_by_time ON lines(when_utc, ended, keys, errors, "
+         "seconds, strikes);"},
     // The settings a person gives once and keeps (the daily goal). The
     // figures of key pairs come from the strikes, as those of keys do.
-    Step{2, "CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"},
+    Step{2,
+         "CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value INTEGER NOT NULL) "
+         "WITHOUT ROWID;"},
     // The lines of a class server. Each line gets its UUID when it is
     // stored (a trigger, so the writer stays as it is), the lines already
     // there too; `sent` marks those the server has committed.
@@ -69,30 +72,31 @@ constexpr std::array kSteps{
     // the code page 437 codes of 128..255. One statement turns each row from its
     // old values, so a code point that is itself 128..255 (ß, 225 as a code
     // and 223 as a code point) is never turned twice.
-    Step{4,
-         "CREATE TEMP TABLE cp437(code INTEGER PRIMARY KEY, point INTEGER NOT NULL);"
-         "INSERT INTO cp437 VALUES"
-         "(128,199),(129,252),(130,233),(131,226),(132,228),(133,224),(134,229),(135,231),(136,234),"
-         "(137,235),(138,232),(139,239),(140,238),(141,236),(142,196),(143,197),(144,201),(145,230),"
-         "(146,198),(147,244),(148,246),(149,242),(150,251),(151,249),(152,255),(153,214),(154,220),"
-         "(155,162),(156,163),(157,165),(158,8359),(159,402),(160,225),(161,237),(162,243),"
-         "(163,250),(164,241),(165,209),(166,170),(167,186),(168,191),(169,8976),(170,172),"
-         "(171,189),(172,188),(173,161),(174,171),(175,187),(176,9617),(177,9618),(178,9619),"
-         "(179,9474),(180,9508),(181,9569),(182,9570),(183,9558),(184,9557),(185,9571),(186,9553),"
-         "(187,9559),(188,9565),(189,9564),(190,9563),(191,9488),(192,9492),(193,9524),(194,9516),"
-         "(195,9500),(196,9472),(197,9532),(198,9566),(199,9567),(200,9562),(201,9556),(202,9577),"
-         "(203,9574),(204,9568),(205,9552),(206,9580),(207,9575),(208,9576),(209,9572),(210,9573),"
-         "(211,9561),(212,9560),(213,9554),(214,9555),(215,9579),(216,9578),(217,9496),(218,9484),"
-         "(219,9608),(220,9604),(221,9612),(222,9616),(223,9600),(224,945),(225,223),(226,915),"
-         "(227,960),(228,931),(229,963),(230,181),(231,964),(232,934),(233,920),(234,937),(235,948),"
-         "(236,8734),(237,966),(238,949),(239,8745),(240,8801),(241,177),(242,8805),(243,8804),"
-         "(244,8992),(245,8993),(246,247),(247,8776),(248,176),(249,8729),(250,183),(251,8730),"
-         "(252,8319),(253,178),(254,9632),(255,160);"
-         "UPDATE strikes SET"
-         "  expected = coalesce((SELECT point FROM cp437 WHERE code = expected), expected),"
-         "  typed = coalesce((SELECT point FROM cp437 WHERE code = typed), typed)"
-         "  WHERE expected BETWEEN 128 AND 255 OR typed BETWEEN 128 AND 255;"
-         "DROP TABLE cp437;"},
+    Step{
+        4,
+        "CREATE TEMP TABLE cp437(code INTEGER PRIMARY KEY, point INTEGER NOT NULL);"
+        "INSERT INTO cp437 VALUES"
+        "(128,199),(129,252),(130,233),(131,226),(132,228),(133,224),(134,229),(135,231),(136,234),"
+        "(137,235),(138,232),(139,239),(140,238),(141,236),(142,196),(143,197),(144,201),(145,230),"
+        "(146,198),(147,244),(148,246),(149,242),(150,251),(151,249),(152,255),(153,214),(154,220),"
+        "(155,162),(156,163),(157,165),(158,8359),(159,402),(160,225),(161,237),(162,243),"
+        "(163,250),(164,241),(165,209),(166,170),(167,186),(168,191),(169,8976),(170,172),"
+        "(171,189),(172,188),(173,161),(174,171),(175,187),(176,9617),(177,9618),(178,9619),"
+        "(179,9474),(180,9508),(181,9569),(182,9570),(183,9558),(184,9557),(185,9571),(186,9553),"
+        "(187,9559),(188,9565),(189,9564),(190,9563),(191,9488),(192,9492),(193,9524),(194,9516),"
+        "(195,9500),(196,9472),(197,9532),(198,9566),(199,9567),(200,9562),(201,9556),(202,9577),"
+        "(203,9574),(204,9568),(205,9552),(206,9580),(207,9575),(208,9576),(209,9572),(210,9573),"
+        "(211,9561),(212,9560),(213,9554),(214,9555),(215,9579),(216,9578),(217,9496),(218,9484),"
+        "(219,9608),(220,9604),(221,9612),(222,9616),(223,9600),(224,945),(225,223),(226,915),"
+        "(227,960),(228,931),(229,963),(230,181),(231,964),(232,934),(233,920),(234,937),(235,948),"
+        "(236,8734),(237,966),(238,949),(239,8745),(240,8801),(241,177),(242,8805),(243,8804),"
+        "(244,8992),(245,8993),(246,247),(247,8776),(248,176),(249,8729),(250,183),(251,8730),"
+        "(252,8319),(253,178),(254,9632),(255,160);"
+        "UPDATE strikes SET"
+        "  expected = coalesce((SELECT point FROM cp437 WHERE code = expected), expected),"
+        "  typed = coalesce((SELECT point FROM cp437 WHERE code = typed), typed)"
+        "  WHERE expected BETWEEN 128 AND 255 OR typed BETWEEN 128 AND 255;"
+        "DROP TABLE cp437;"},
     // For the statistics screen and the drill's goal row, which otherwise
     // read every line: the best line's speed and accuracy from the top of
     // an index, and each day's lines, keys and seconds (UTC days, as
@@ -101,16 +105,20 @@ constexpr std::array kSteps{
     Step{5,
          "CREATE INDEX IF NOT EXISTS lines_by_speed ON lines(keys_per_minute, ended, keys);"
          "CREATE INDEX IF NOT EXISTS lines_by_accuracy ON lines(accuracy, ended, keys);"
-         "CREATE TABLE days(day INTEGER PRIMARY KEY, lines INTEGER NOT NULL, strikes INTEGER NOT NULL,"
+         "CREATE TABLE days(day INTEGER PRIMARY KEY, lines INTEGER NOT NULL, strikes INTEGER NOT "
+         "NULL,"
          "  seconds REAL NOT NULL);"
-         "INSERT INTO days SELECT " MORVANE_DAY_OF("when_utc") ", count(*), coalesce(sum(strikes), 0),"
-         "  total(seconds) FROM lines GROUP BY 1;"
-         "CREATE TRIGGER lines_count_day AFTER INSERT ON lines BEGIN"
-         "  INSERT INTO days(day, lines, strikes, seconds)"
-         "  VALUES(" MORVANE_DAY_OF("NEW.when_utc") ", 1, NEW.strikes, NEW.seconds)"
-         "  ON CONFLICT(day) DO UPDATE SET lines = lines + 1, strikes = strikes + excluded.strikes,"
-         "  seconds = seconds + excluded.seconds;"
-         " END;"},
+         "INSERT INTO days SELECT " MORVANE_DAY_OF(
+             "when_utc") ", count(*), coalesce(sum(strikes), 0),"
+                         "  total(seconds) FROM lines GROUP BY 1;"
+                         "CREATE TRIGGER lines_count_day AFTER INSERT ON lines BEGIN"
+                         "  INSERT INTO days(day, lines, strikes, seconds)"
+                         "  VALUES(" MORVANE_DAY_OF(
+                             "NEW.when_utc") ", 1, NEW.strikes, NEW.seconds)"
+                                             "  ON CONFLICT(day) DO UPDATE SET lines = lines + 1, "
+                                             "strikes = strikes + excluded.strikes,"
+                                             "  seconds = seconds + excluded.seconds;"
+                                             " END;"},
 };
 #undef MORVANE_NEW_UUID
 #undef MORVANE_DAY_OF

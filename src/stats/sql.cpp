@@ -7,7 +7,8 @@
 namespace stats::sql {
 
 Statement::Statement(sqlite3* db, const char* text) {
-  if (sqlite3_prepare_v3(db, text, -1, SQLITE_PREPARE_PERSISTENT, &statement_, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v3(db, text, -1, SQLITE_PREPARE_PERSISTENT, &statement_, nullptr) !=
+      SQLITE_OK) {
     sqlite3_finalize(statement_);
     statement_ = nullptr;
   }
@@ -57,16 +58,23 @@ std::string Statement::text(int column) const {
   return t != nullptr ? reinterpret_cast<const char*>(t) : "";
 }
 
-int Statement::indexOf(const char* name) const { return sqlite3_bind_parameter_index(statement_, name); }
+int Statement::indexOf(const char* name) const {
+  return sqlite3_bind_parameter_index(statement_, name);
+}
 
 void Statement::keep(int bindResult) {
   if (bindResult != SQLITE_OK && refusedBind_ == SQLITE_OK) refusedBind_ = bindResult;
 }
 
-void Statement::bindInteger(int index, int64_t value) { keep(sqlite3_bind_int64(statement_, index, value)); }
-void Statement::bindReal(int index, double value) { keep(sqlite3_bind_double(statement_, index, value)); }
+void Statement::bindInteger(int index, int64_t value) {
+  keep(sqlite3_bind_int64(statement_, index, value));
+}
+void Statement::bindReal(int index, double value) {
+  keep(sqlite3_bind_double(statement_, index, value));
+}
 void Statement::bindText(int index, std::string_view value) {
-  keep(sqlite3_bind_text(statement_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+  keep(sqlite3_bind_text(statement_, index, value.data(), static_cast<int>(value.size()),
+                         SQLITE_TRANSIENT));
 }
 
 Transaction::Transaction(sqlite3* db) : db_(db), open_(execute(db, "BEGIN IMMEDIATE")) {}

@@ -71,7 +71,8 @@ class Statement {
     } else if constexpr (std::is_floating_point_v<Value>) {
       bindReal(index, static_cast<double>(value));
     } else {
-      static_assert(std::convertible_to<const Value&, std::string_view>, "bind an integer, a real or a text");
+      static_assert(std::convertible_to<const Value&, std::string_view>,
+                    "bind an integer, a real or a text");
       bindText(index, std::string_view(value));
     }
   }

@@ -21,7 +21,7 @@ struct KeyStrike {
   // Code points, whatever character set the tutor held the line in.
   char32_t expected = 0;  // the sample's character at that place (0 past its end)
   char32_t typed = 0;     // the key struck
-  uint32_t ms = 0;       // milliseconds since the key before it in the line (0 for the first)
+  uint32_t ms = 0;        // milliseconds since the key before it in the line (0 for the first)
 };
 
 // How a line ended.

@@ -21,9 +21,12 @@ bool busy(int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQ
 
 const char* endName(LineEnd end) {
   switch (end) {
-    case LineEnd::done: return "done";
-    case LineEnd::escaped: return "escaped";
-    case LineEnd::skipped: return "skipped";
+    case LineEnd::done:
+      return "done";
+    case LineEnd::escaped:
+      return "escaped";
+    case LineEnd::skipped:
+      return "skipped";
   }
   return "done";
 }
@@ -72,16 +75,17 @@ bool Store::prepareInserts() {
     insertLine_ = prepare(
         "INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds, keys_per_minute,"
         " accuracy, wpm, words, ended, strikes) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
-    insertStrike_ = prepare("INSERT INTO strikes(line_id, seq, expected, typed, ms) VALUES(?,?,?,?,?)");
+    insertStrike_ =
+        prepare("INSERT INTO strikes(line_id, seq, expected, typed, ms) VALUES(?,?,?,?,?)");
   }
   return insertLine_ && insertStrike_;
 }
 
 bool Store::insertLine(const LineRecord& line) {
   bool written = insertLine_
-                     .bindAll(line.whenUtc, line.mode, line.courseLine, line.keys, line.errors, line.seconds,
-                              line.keysPerMinute, line.accuracy, line.wordsPerMinute, line.words,
-                              endName(line.end), line.strikes.size())
+                     .bindAll(line.whenUtc, line.mode, line.courseLine, line.keys, line.errors,
+                              line.seconds, line.keysPerMinute, line.accuracy, line.wordsPerMinute,
+                              line.words, endName(line.end), line.strikes.size())
                      .run();
   const int64_t id = sqlite3_last_insert_rowid(db_.get());
   int64_t seq = 0;

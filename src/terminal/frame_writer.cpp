@@ -201,8 +201,8 @@ class Writer {
 
 }  // namespace
 
-void frame(const TermCaps& caps, const look::Looks& looks, TerminalView& view,
-           const Screen& screen, bool hidden, std::string& out) {
+void frame(const TermCaps& caps, const look::Looks& looks, TerminalView& view, const Screen& screen,
+           bool hidden, std::string& out) {
   Writer w(caps, view, out);
   const bool whole = !view.valid;
   if (whole) {

@@ -27,7 +27,7 @@ struct TerminalView {
   // written whole.
   bool valid = false;
   std::vector<look::Look> cells;  // the screen's 80 x 25 as written
-  Screen screen;  // the screen written last, and in which half of the blink
+  Screen screen;                  // the screen written last, and in which half of the blink
   bool hidden = false;
   int penX = -1;  // where the terminal's cursor is; -1: not known
   int penY = -1;
@@ -48,8 +48,8 @@ namespace framewriter {
 
 // Appends the bytes that make the terminal show `screen`, its blinking
 // cells in the hidden half when `hidden`, and notes what it then shows.
-void frame(const TermCaps& caps, const look::Looks& looks, TerminalView& view,
-           const Screen& screen, bool hidden, std::string& out);
+void frame(const TermCaps& caps, const look::Looks& looks, TerminalView& view, const Screen& screen,
+           bool hidden, std::string& out);
 
 // The notice on a terminal too small for the screen: the text (paragraphs
 // split by '\n') broken into lines that fit, centred, the cursor hidden.

@@ -28,9 +28,9 @@
 #include <linux/kd.h>
 #endif
 
+#include "console/screen.h"
 #include "terminal/frame_writer.h"
 #include "terminal/keydecoder.h"
-#include "console/screen.h"
 #include "terminal/signals.h"
 #include "terminal/term_caps.h"
 #include "terminal/terminal_look.h"

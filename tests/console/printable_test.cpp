@@ -17,7 +17,10 @@ TEST(Printable, C1ControlsAndTheirStrayBytesBecomeEscapes) {
     std::string in, out;
   } cases[] = {
       // U+009D OSC, U+009C ST, then a lone 0x9B CSI: each could drive a terminal.
-      {"/x/\xc2\x9d" "0;X\xc2\x9c\x9b" "2J", "/x/\\302\\2350;X\\302\\234\\2332J"},
+      {"/x/\xc2\x9d"
+       "0;X\xc2\x9c\x9b"
+       "2J",
+       "/x/\\302\\2350;X\\302\\234\\2332J"},
       {"\xc2\x80|\xc2\x9f", "\\302\\200|\\302\\237"},
       // Next to them: U+00A0 and U+201B, whose last byte is 0x9B, stay.
       {"\xc2\xa0\xe2\x80\x9b", "\xc2\xa0\xe2\x80\x9b"},

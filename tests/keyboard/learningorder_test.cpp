@@ -125,7 +125,9 @@ TEST_F(ShippedLayoutOrder, TheDrillTakesTheMostUsedLettersFirstWeighedByReachWit
   // QWERTY: a s h d of the home row hold their own against e and t above
   // it. AZERTY's home row has no vowel: e and a come from the row above.
   const Case cases[] = {
-      {"uk.key", "eashtd"},     {"dvorak.key", "etoahn"}, {"colemak.key", "etnasi"},
+      {"uk.key", "eashtd"},
+      {"dvorak.key", "etoahn"},
+      {"colemak.key", "etnasi"},
       {"fr.key", "eshtdi"},
   };
   for (const Case& c : cases) {
@@ -154,7 +156,7 @@ TEST_F(ShippedLayoutOrder, TwoVowelsAreAmongTheFirstKeysEvenWhenTheyAreRare) {
   EXPECT_EQ(unshiftedOf('T'), 't');
   EXPECT_EQ(unshiftedOf('t'), 0);
   EXPECT_EQ(unshiftedOf(':'), ';');
-  EXPECT_TRUE(isVowel(0x82));  // e acute
+  EXPECT_TRUE(isVowel(0x82));   // e acute
   EXPECT_FALSE(isVowel(0x87));  // c cedilla
 }
 

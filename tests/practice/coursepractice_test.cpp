@@ -16,7 +16,6 @@ using testsupport::row;
 using testsupport::rowsAre;
 using testsupport::text;
 
-
 constexpr const char* kCourse = "one\ntwo\nthree\n";
 
 class CoursePracticeTest : public practicetest::PracticeTest {};

@@ -39,9 +39,9 @@ uint16_t pair(char a, char b) {
 TEST(DrillPairs, APairIsTimedFromItsFirstKeyToItsSecondWithinALine) {
   std::vector<stats::KeyStrike> strikes;
   append(strikes, typedLine("that the", 200, {}, {1}, 400));  // t-h 400 ms, then 200
-  append(strikes, typedLine("hat", 150));                      // no pair t-h across the lines
-  append(strikes, typedLine("th", 150, {0}));                  // a wrong first key: no pair
-  append(strikes, typedLine("th", 150, {1}));                  // a wrong second: an error
+  append(strikes, typedLine("hat", 150));                     // no pair t-h across the lines
+  append(strikes, typedLine("th", 150, {0}));                 // a wrong first key: no pair
+  append(strikes, typedLine("th", 150, {1}));                 // a wrong second: an error
   const PairFigureTable pairs = pairFigures(strikes, DrillTarget{});
   const DrillKeyFigures& th = pairs.at(pair('t', 'h'));
   EXPECT_EQ(th.strikes, 3u);
@@ -62,7 +62,8 @@ TEST(DrillPairs, OnceEveryKeyIsLearnedTheFocusMovesToTheWeakestPair) {
   const DrillPlan plan = planDrill("thesa", keys, "", &pairs);
   EXPECT_EQ(plan.focusPair, "he");
   EXPECT_EQ(plan.focus, 'h');
-  EXPECT_EQ(focusText(plan, keys, DrillTarget{}, &pairs), "Focus: he   500 ms  100 %   target 343 ms  95 %");
+  EXPECT_EQ(focusText(plan, keys, DrillTarget{}, &pairs),
+            "Focus: he   500 ms  100 %   target 343 ms  95 %");
   // A key of the order still to come in: no pair yet.
   EXPECT_EQ(planDrill("thesaq", keys, "", &pairs).focusPair, "");
   EXPECT_EQ(planDrill("thesa", keys, "", nullptr).focusPair, "");
@@ -75,7 +76,8 @@ TEST(DrillPairs, OnceEveryKeyIsLearnedTheFocusMovesToTheWeakestPair) {
     const std::string line = makeDrillLine(pairPlan, words);
     SCOPED_TRACE(line);
     size_t count = 0;
-    for (size_t at = line.find("he"); at != std::string::npos; at = line.find("he", at + 2)) ++count;
+    for (size_t at = line.find("he"); at != std::string::npos; at = line.find("he", at + 2))
+      ++count;
     EXPECT_GE(count * 2 * 100 / line.size(), 12u) << "the pair's strokes are a fair share";
   }
 }
@@ -102,7 +104,8 @@ TEST(DrillWordsAgain, MissedAndSlowWordsComeBackUntilTypedRightAndAtSpeed) {
 
 TEST(DrillWordsAgain, UpToTwoOfThemBeginTheNextLineWhereTheyFit) {
   ScriptedConsole console;
-  const DrillWords words({"sad lad dad ask as alas fall flask salad lass ads fad falls dads lads"}, {});
+  const DrillWords words({"sad lad dad ask as alas fall flask salad lass ads fad falls dads lads"},
+                         {});
   DrillPlan plan;
   plan.included = "asdlfk";
   plan.weakest = "kasdlf";

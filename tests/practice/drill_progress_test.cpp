@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "console/scripted.h"
+#include "drill_fixture.h"
 #include "keyboard/learningorder.h"
 #include "practice/drillplan.h"
 #include "practice/drillwords.h"
 #include "practice/samples.h"
-#include "drill_fixture.h"
 #include "support/key_table_loader.h"
 
 namespace {
@@ -71,7 +71,8 @@ std::string uncapitalised(std::string word) {
 // Four of one key in a row.
 bool hasRunOfFour(const std::string& line) {
   for (size_t i = 0; i + 3 < line.size(); ++i)
-    if (line[i] != ' ' && line[i] == line[i + 1] && line[i] == line[i + 2] && line[i] == line[i + 3])
+    if (line[i] != ' ' && line[i] == line[i + 1] && line[i] == line[i + 2] &&
+        line[i] == line[i + 3])
       return true;
   return false;
 }
@@ -101,7 +102,8 @@ TEST_P(DrillProgress, ASteadyAccurateTypistGetsWordsTheFocusAndTwentyTwoKeysIn36
     plan = planDrill(order, figures, plan.included);
     const std::string line = makeDrillLine(plan, words);
     SCOPED_TRACE("line " + std::to_string(n) + " focus " + plan.focus + ": " + line);
-    if (show) std::cout << n << " " << plan.focus << " " << plan.included.size() << " | " << line << "\n";
+    if (show)
+      std::cout << n << " " << plan.focus << " " << plan.included.size() << " | " << line << "\n";
     EXPECT_NE(line.find(plan.focus), std::string::npos);
     EXPECT_FALSE(hasRunOfFour(line));
     // Numbers are no words; a word keeps the punctuation a symbol brings.
@@ -132,8 +134,7 @@ INSTANTIATE_TEST_SUITE_P(ShippedLayouts, DrillProgress,
                                            Layout{"colemak.key", "american-english"},
                                            Layout{"colemakdh.key", "american-english"},
                                            Layout{"workman.key", "american-english"},
-                                           Layout{"de.key", "ngerman"},
-                                           Layout{"fr.key", "french"}),
+                                           Layout{"de.key", "ngerman"}, Layout{"fr.key", "french"}),
                          [](const ::testing::TestParamInfo<Layout>& param) {
                            std::string name = param.param.templ;
                            return name.substr(0, name.find('.'));

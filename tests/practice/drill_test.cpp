@@ -28,7 +28,6 @@ using practicetest::inside;
 using practicetest::StrikeFixture;
 using testsupport::attr;
 
-
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

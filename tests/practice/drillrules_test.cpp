@@ -73,7 +73,8 @@ TEST(DrillConfidence, AKeyNeverTimedIsNotConfident) {
 }
 
 // Fifteen words of the keys a..f: one each of a, b, c and d, the rest of e and f.
-constexpr const char* kWeighingWords = "aaa bbb ccc ddd ef fe eef fee eff ffe efe fef eeff ffee efef\n";
+constexpr const char* kWeighingWords =
+    "aaa bbb ccc ddd ef fe eef fee eff ffe efe fef eeff ffee efef\n";
 
 TEST_F(DrillRulesTest, TheWeakestKeysWeighMostTheThirdStillMoreThanTheRest) {
   const DrillWords bank({kWeighingWords}, {});
@@ -110,7 +111,9 @@ TEST_F(DrillRulesTest, MadeUpWordsAndKeyGroupsKeepTheirLengths) {
   } cases[] = {
       // Words of the letter model of the text.
       {{"fall sad lad dad\n", "false dasher kaleidoscope asked fleas\n"},
-       LetterModel::kShortest, LetterModel::kLongest, false},
+       LetterModel::kShortest,
+       LetterModel::kLongest,
+       false},
       {{}, 2, 5, true},  // no text: groups of the keys in
   };
   for (const auto& c : cases) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::vector<std::string> kWords = {"salad", "lass", "flask", "fall", "dad", "sad",
+const std::vector<std::string> kWords = {"salad", "lass", "flask", "fall", "dad",   "sad",
                                          "desk",  "lead", "deal",  "leaf", "fades", "skiff"};
 
 LetterModel modelOf(const std::vector<std::string>& words) {
@@ -88,17 +88,16 @@ TEST(LetterModel, TheSameRandomNumbersGiveTheSameWords) {
 
 TEST(WordList, ReadsWordsOfThreeToTenLettersInTheConsolesCharacterSet) {
   std::istringstream list(
-      "42\n"                // a hunspell count line
-      "Haus/SN\n"           // hunspell flags
-      "caf\xc3\xa9\n"       // UTF-8
-      "na\xefve\n"          // Latin-1
-      "it\n"                // too short
-      "extraordinary\n"     // too long
-      "cat's\n"             // not letters alone
-      "xxiii\n"             // a Roman numeral
-      "dog\r\n");           // a DOS line end
-  EXPECT_EQ(readWordList(list),
-            (std::vector<std::string>{"Haus", "caf\x82", "na\x8bve", "dog"}));
+      "42\n"             // a hunspell count line
+      "Haus/SN\n"        // hunspell flags
+      "caf\xc3\xa9\n"    // UTF-8
+      "na\xefve\n"       // Latin-1
+      "it\n"             // too short
+      "extraordinary\n"  // too long
+      "cat's\n"          // not letters alone
+      "xxiii\n"          // a Roman numeral
+      "dog\r\n");        // a DOS line end
+  EXPECT_EQ(readWordList(list), (std::vector<std::string>{"Haus", "caf\x82", "na\x8bve", "dog"}));
   std::istringstream many("one\ntwo\nsix\nten\nfig\nyew\n");
   EXPECT_EQ(readWordList(many, 3), (std::vector<std::string>{"one", "six", "fig"}));
 }

@@ -284,12 +284,19 @@ TEST_F(LineRecordsTest, ARubbedOutKeyStaysAStrikeAndTimesTheNext) {
 TEST_F(LineRecordsTest, AfterTwoRubOutsTheNextKeyIsTimedFromTheSecond) {
   Probe p;
   p.setSample("abc");
-  script().key('a').key('x', 100).key(kBackspace, 300).key(kBackspace, 50).key('a', 70).key('b', 80);
+  script()
+      .key('a')
+      .key('x', 100)
+      .key(kBackspace, 300)
+      .key(kBackspace, 50)
+      .key('a', 70)
+      .key('b', 80);
   script().key('c', 10);
   ASSERT_EQ(p.typeLine(), linePractice::lineDone);
   ASSERT_EQ(kept.lines.size(), 1u);
-  EXPECT_EQ(strikesOf(kept.lines[0]), (std::vector<Strike>{{'a', 'a', 0}, {'b', 'x', 100}, {'a', 'a', 70},
-                                                           {'b', 'b', 80}, {'c', 'c', 10}}));
+  EXPECT_EQ(strikesOf(kept.lines[0]),
+            (std::vector<Strike>{
+                {'a', 'a', 0}, {'b', 'x', 100}, {'a', 'a', 70}, {'b', 'b', 80}, {'c', 'c', 10}}));
 }
 
 // The statistics of a line may wait for the disk: the key that ended the

@@ -78,16 +78,14 @@ inline std::string litKeys() {
   std::string lit;
   for (int y = 12; y <= 18; y += 2)
     for (int x = 1; x <= Screen::kWidth; ++x)
-      if (testsupport::attr(x, y) == kLitKey)
-        lit += cp437::glyphUtf8(testsupport::code(x, y));
+      if (testsupport::attr(x, y) == kLitKey) lit += cp437::glyphUtf8(testsupport::code(x, y));
   return lit;
 }
 
 // The finger whose bar blinks, -1 when none does.
 inline int litFinger() {
   for (int f = 0; f < 10; ++f)
-    if (testsupport::attr(kBarColumn[static_cast<size_t>(f)], kBarBottom) & color::blink)
-      return f;
+    if (testsupport::attr(kBarColumn[static_cast<size_t>(f)], kBarBottom) & color::blink) return f;
   return -1;
 }
 

@@ -104,15 +104,17 @@ const std::vector<FileCase> kFiles = {
     // Stored lines are zero-terminated: a NUL ends the sample it stands in.
     {"NulEndsTheSample", std::string("ab\0cd\nef\n", 9), {"ab", "ef"}},
     {"NulFirstGivesAnEmptySample", std::string("\0ab\n", 4), {""}},
-    {"NulEndsOnlyItsOwnPiece", std::string("ab\0", 3) + std::string(100, 'c') + "\n",
+    {"NulEndsOnlyItsOwnPiece",
+     std::string("ab\0", 3) + std::string(100, 'c') + "\n",
      {"ab", std::string(25, 'c')}},
     {"NulInUtf8", std::string("caf\xC3\xA9\0s\n", 8), {"caf\x82"}},
     // Typographic punctuation is typed as the keyboard has it.
     {"Utf8QuotesAndPrimes",
-     kLsquo + "it" + kRsquo + "s" + kSbquo + " " + kLdquo + "so" + kRdquo + kBdquo + " 5" +
-         kPrime + " 6" + kDoublePrime + "\n",
+     kLsquo + "it" + kRsquo + "s" + kSbquo + " " + kLdquo + "so" + kRdquo + kBdquo + " 5" + kPrime +
+         " 6" + kDoublePrime + "\n",
      {"'it's' \"so\"\" 5' 6\""}},
-    {"Utf8DashesAndMinus", "a" + kEnDash + "b" + kEmDash + "c" + kFigureDash + "d" + kMinus + "e\n",
+    {"Utf8DashesAndMinus",
+     "a" + kEnDash + "b" + kEmDash + "c" + kFigureDash + "d" + kMinus + "e\n",
      {"a-b-c-d-e"}},
     {"Utf8EllipsisIsThreeStops", "wait" + kEllipsis + "\n", {"wait..."}},
     {"Utf8NoBreakNarrowAndThinSpaces",

@@ -20,7 +20,6 @@ class SentenceProbe : public sentencePractice {
   const std::string& current() const { return sample; }
 };
 
-
 class SentencePracticeTest : public practicetest::PracticeTest {};
 
 TEST_F(SentencePracticeTest, ARandomNumberPicksItsShareOfTheLines) {

@@ -90,8 +90,9 @@ TEST_F(SpeakingTest, TabStartingALineAgainSaysTheLineAgain) {
   RecordedSpeech speech;
   script().key('x').key(9).key(kEsc);
   mode.run();
-  EXPECT_EQ(speech.said(), (Said{kCut, "Sentence Practice", "Press Esc to exit or Enter to go to the next sample",
-                                 "dad, as", kCut, "d, left middle finger", kCut, "dad, as"}));
+  EXPECT_EQ(speech.said(),
+            (Said{kCut, "Sentence Practice", "Press Esc to exit or Enter to go to the next sample",
+                  "dad, as", kCut, "d, left middle finger", kCut, "dad, as"}));
 }
 
 TEST_F(SpeakingTest, TheLetterDrillSaysItsPromptAndEchoesTheLettersChosen) {

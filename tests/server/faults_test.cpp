@@ -18,12 +18,12 @@
 #include <set>
 #include <thread>
 
-#include "support/held_time.h"
 #include "outbox_fixture.h"
 #include "pgcluster.h"
 #include "stats/outbox.h"
 #include "stats/sender.h"
 #include "stats/store.h"
+#include "support/held_time.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "support/held_time.h"
 #include "outbox_fixture.h"
 #include "pgcluster.h"
+#include "support/held_time.h"
 
 namespace {
 

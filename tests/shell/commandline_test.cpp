@@ -30,7 +30,9 @@ TEST(CommandLine, ActionsAndPositionalArguments) {
       {{"a.txt", "--drill"}, CommandLine::Drill, {"a.txt"}},
       {{"--export", "csv", "my.rec"}, CommandLine::Export, {"my.rec"}},
       {{"--export=json"}, CommandLine::Export, {}},
-      {{"--make-course", "colemak.key", "vx.txt"}, CommandLine::MakeCourse, {"colemak.key", "vx.txt"}},
+      {{"--make-course", "colemak.key", "vx.txt"},
+       CommandLine::MakeCourse,
+       {"colemak.key", "vx.txt"}},
       {{"a.txt", "--help", "--stats"}, CommandLine::Help, {"a.txt"}},
       {{"-V"}, CommandLine::Version, {}},
       // After "--" everything is a file name, even what looks like an option.
@@ -47,7 +49,8 @@ TEST(CommandLine, ActionsAndPositionalArguments) {
 }
 
 TEST(CommandLine, SettingsAndTheirValues) {
-  const CommandLine cl = parseCommandLine({"--quiet", "--no-blink", "--drill", "--target-wpm", "50"});
+  const CommandLine cl =
+      parseCommandLine({"--quiet", "--no-blink", "--drill", "--target-wpm", "50"});
   EXPECT_TRUE(cl.quiet);
   EXPECT_TRUE(cl.steadyBlink);
   EXPECT_EQ(cl.targetWpm, 50u);
@@ -115,7 +118,8 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
       {{"--server-setup"}, "--server-setup needs --server CONNINFO"},
       {{"--class", "4b"}, "--class needs --server"},
       {{"--server", "dbname=x", "--class", ""}, "--class takes a name of 1 to 64"},
-      {{"--server", "dbname=x", "--class", std::string(65, 'c')}, "--class takes a name of 1 to 64"},
+      {{"--server", "dbname=x", "--class", std::string(65, 'c')},
+       "--class takes a name of 1 to 64"},
       {{"--server", "dbname=x", "--class", "4\tb"}, "no control characters, not '4\\tb'"},
       {{"--server", "dbname=x", "--export", "csv", "vx.rec"}, "reads the server, not a record"},
       {{"--rate", "101"}, "--rate takes a whole number from -100 to 100"},
@@ -161,9 +165,10 @@ TEST(CommandLine, TheClassServerComesFromTheOptionOrTheEnvironment) {
 
 TEST(CommandLine, UsageListsEveryOption) {
   const std::string usage = usageText();
-  for (const char* option : {"--stats", "--drill", "--target-wpm", "--goal", "--export", "--make-course", "--quiet",
-                             "--no-blink", "--help", "--version", "--server", "--class", "--server-setup",
-                             "--class-report", "--speak", "--voice", "--rate", "--speech-log", "--screen-reader"})
+  for (const char* option :
+       {"--stats", "--drill", "--target-wpm", "--goal", "--export", "--make-course", "--quiet",
+        "--no-blink", "--help", "--version", "--server", "--class", "--server-setup",
+        "--class-report", "--speak", "--voice", "--rate", "--speech-log", "--screen-reader"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -1,8 +1,6 @@
 #include "shell/demonstrate.h"
-#include "shell/datafiles.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "console/helpers.h"
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
+#include "shell/datafiles.h"
 #include "support/screen_expect.h"
 
 namespace {

@@ -1,22 +1,20 @@
 // The statistics screen drawn from databases filled by the store and by the
 // tutor itself.
 
-#include "shell/statsscreen.h"
-
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <utility>
 
 #include "console/colors.h"
 #include "console/console.h"
-
 #include "keyboard/keytable.h"
 #include "shell/datafiles.h"
 #include "shell/drillcommands.h"
+#include "shell/statsscreen.h"
 #include "stats/store.h"
 #include "tutor_fixture.h"
 
@@ -43,7 +41,8 @@ stats::LineRecord strikes(char expected, int n, int wrong, const std::string& as
   r.seconds = n * ms / 1000.0;
   for (int i = 0; i < n; ++i) {
     const char typed = i < wrong ? as[static_cast<size_t>(i) % as.size()] : expected;
-    r.strikes.push_back({static_cast<uint8_t>(expected), static_cast<uint8_t>(typed), i == 0 ? 0u : ms});
+    r.strikes.push_back(
+        {static_cast<uint8_t>(expected), static_cast<uint8_t>(typed), i == 0 ? 0u : ms});
   }
   return r;
 }
@@ -78,8 +77,9 @@ class StatsScreenTest : public TutorTest {
 };
 
 TEST_F(StatsScreenTest, KeysAreColouredAndMarkedByTheirErrors) {
-  fill({strikes('a', 100, 0, "", 200), strikes('e', 100, 3, "w", 200), strikes('i', 100, 7, "u", 200),
-        strikes('o', 100, 15, "p", 200), strikes('t', 100, 30, "r", 200)});
+  fill({strikes('a', 100, 0, "", 200), strikes('e', 100, 3, "w", 200),
+        strikes('i', 100, 7, "u", 200), strikes('o', 100, 15, "p", 200),
+        strikes('t', 100, 30, "r", 200)});
   show(files());
   ASSERT_TRUE(ended);  // waiting for the key that leaves
   const struct {
@@ -92,7 +92,7 @@ TEST_F(StatsScreenTest, KeysAreColouredAndMarkedByTheirErrors) {
       {'i', color::lightMagenta, 177},  // under 10 %: ▒
       {'o', color::yellow, 178},        // under 20 %: ▓
       {'t', color::white, 219},         // 20 % and more: █
-      {'b', 8, ' '},   // not practised: dim, no mark
+      {'b', 8, ' '},                    // not practised: dim, no mark
       {'z', 8, ' '},
   };
   for (const auto& c : cases) {
@@ -124,8 +124,8 @@ TEST_F(StatsScreenTest, ChartShowsEachDaysSpeedAsBarsAndItsAccuracy) {
     r.seconds = seconds;
     return r;
   };
-  fill({day(kNow - 9 * kDay, 20, 0),     // 300 keys/min, 100 %
-        day(kNow - 5 * kDay, 40, 10),    // 150 keys/min, 90 %
+  fill({day(kNow - 9 * kDay, 20, 0),      // 300 keys/min, 100 %
+        day(kNow - 5 * kDay, 40, 10),     // 150 keys/min, 90 %
         day(kNow - 2 * kDay, 100, 20)});  // 60 keys/min, 80 %
   show(files());
   // The scale is 300 keys a minute, a row for each 60, figures on the left.
@@ -137,8 +137,10 @@ TEST_F(StatsScreenTest, ChartShowsEachDaysSpeedAsBarsAndItsAccuracy) {
   // Day 1: a full bar; day 2: two full rows and a half; day 3: one row.
   const std::vector<std::string> bars = {"█  ", "█  ", "█▄ ", "██ ", "███"};
   for (int r = 0; r < 5; ++r)
-    EXPECT_EQ(text(7, 4 + r, 1) + text(9, 4 + r, 1) + text(11, 4 + r, 1), bars[static_cast<size_t>(r)])
-        << "row " << 4 + r << "\n" << dump();
+    EXPECT_EQ(text(7, 4 + r, 1) + text(9, 4 + r, 1) + text(11, 4 + r, 1),
+              bars[static_cast<size_t>(r)])
+        << "row " << 4 + r << "\n"
+        << dump();
   // Accuracy beside each bar at its height: 100 % top, 90 % middle, 80 % bottom.
   EXPECT_EQ(text(8, 4, 1), "■");
   EXPECT_EQ(text(10, 6, 1), "■");
@@ -150,24 +152,21 @@ TEST_F(StatsScreenTest, ChartShowsEachDaysSpeedAsBarsAndItsAccuracy) {
 
 TEST_F(StatsScreenTest, TheFiveWeakestKeysInOrder) {
   fill({strikes('t', 100, 30, "rrry", 200),  // 30 %: r 23 times (r and R are one key), y 7
-        strikes('t', 10, 10, "R", 200, kNow + 1),
-        strikes('o', 100, 15, "pP", 250),  // 15 %
-        strikes('i', 100, 7, "u", 150),    // 7 %
-        strikes('e', 100, 3, "w", 150),    // 3 %
-        strikes('a', 100, 0, "", 300),     // clean but slow
-        strikes('s', 100, 0, "", 120),     // clean and quick: sixth, not shown
-        strikes('q', 9, 9, "w", 200)});    // too few strikes to judge
+        strikes('t', 10, 10, "R", 200, kNow + 1), strikes('o', 100, 15, "pP", 250),  // 15 %
+        strikes('i', 100, 7, "u", 150),                                              // 7 %
+        strikes('e', 100, 3, "w", 150),                                              // 3 %
+        strikes('a', 100, 0, "", 300),   // clean but slow
+        strikes('s', 100, 0, "", 120),   // clean and quick: sixth, not shown
+        strikes('q', 9, 9, "w", 200)});  // too few strikes to judge
   show(files());
   EXPECT_EQ(text(2, 19, 25), "Key  Hits Err   ms Struck");
   const std::vector<std::string> rows = {
-      "T    110  36%  200 R 33x",
-      "O    100  15%  250 P 15x",
-      "I    100   7%  150 U 7x",
-      "E    100   3%  150 W 3x",
-      "A    100   0%  300 none",
+      "T    110  36%  200 R 33x", "O    100  15%  250 P 15x", "I    100   7%  150 U 7x",
+      "E    100   3%  150 W 3x",  "A    100   0%  300 none",
   };
   for (size_t i = 0; i < rows.size(); ++i)
-    EXPECT_EQ(text(2, 20 + static_cast<int>(i), static_cast<int>(rows[i].size())), rows[i]) << dump();
+    EXPECT_EQ(text(2, 20 + static_cast<int>(i), static_cast<int>(rows[i].size())), rows[i])
+        << dump();
   EXPECT_EQ(row(25), " Press any key to leave.");
 }
 
@@ -185,14 +184,13 @@ TEST_F(StatsScreenTest, TotalsAndTheWeekAgainstTheWeekBefore) {
   EXPECT_EQ(text(14, 1, 50), "Practice time 0 Hr 12 Min 5 Sec, 4 lines, 400 keys");
   EXPECT_EQ(row(19).substr(row(19).size() - 21), "This week Week before");
   const std::vector<std::string> rows = {
-      "Lines          2           1",
-      "Keys         200         100",
-      "Keys/min     300         200",
-      "Accuracy     95%         95%",
+      "Lines          2           1", "Keys         200         100",
+      "Keys/min     300         200", "Accuracy     95%         95%",
       "Time       0 min       0 min",
   };
   for (size_t i = 0; i < rows.size(); ++i)
-    EXPECT_EQ(text(52, 20 + static_cast<int>(i), static_cast<int>(rows[i].size())), rows[i]) << dump();
+    EXPECT_EQ(text(52, 20 + static_cast<int>(i), static_cast<int>(rows[i].size())), rows[i])
+        << dump();
 }
 
 TEST_F(StatsScreenTest, WithoutStatisticsAFriendlyWordAndTheKeyboardDim) {
@@ -235,9 +233,11 @@ TEST_F(StatsScreenTest, AnInterruptEndsItWithTheSignalsStatus) {
 }
 
 TEST_F(StatsScreenTest, ATemplateThatCannotBeOpenedEndsAsInTheTutor) {
-  const auto result = show({path("vx.txt"), path("vxcourse.txt"), path("none.key"), path("vx.rec")});
+  const auto result =
+      show({path("vx.txt"), path("vxcourse.txt"), path("none.key"), path("vx.rec")});
   EXPECT_FALSE(ended);
-  const std::string message = "Error: " + path("none.key") + " can not open keyboard template --Quit now";
+  const std::string message =
+      "Error: " + path("none.key") + " can not open keyboard template --Quit now";
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.message, message);
   EXPECT_EQ(text(10, 10, 20), message.substr(0, 20));
@@ -285,7 +285,8 @@ TEST_F(StatsScreenTest, AnUnreadableDatabaseIsReportedNotShown) {
   const auto result = show(files());
   EXPECT_FALSE(ended);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.message.rfind("morvane: can not read the statistics: file is not a database", 0), 0u)
+  EXPECT_EQ(result.message.rfind("morvane: can not read the statistics: file is not a database", 0),
+            0u)
       << result.message;
   EXPECT_EQ(read("vx.db"), std::string(4096, 'x'));
 }
@@ -295,7 +296,8 @@ TEST_F(StatsScreenTest, APipeInTheDatabasesPlaceIsRefusedNotWaitedOn) {
   const auto result = show(files());
   EXPECT_FALSE(ended);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.message.rfind("morvane: can not read the statistics: it is not a plain file", 0), 0u)
+  EXPECT_EQ(result.message.rfind("morvane: can not read the statistics: it is not a plain file", 0),
+            0u)
       << result.message;
 }
 
@@ -322,7 +324,7 @@ TEST_F(StatsScreenTest, DrawnFromWhatTheTutorStored) {
   EXPECT_EQ(text(2, 20, 1), "T");
   EXPECT_EQ(text(21, 20, 5), "R 10x");
   EXPECT_NE(row(1).find("10 lines, 150 keys"), std::string::npos) << row(1);
-  EXPECT_EQ(code(placeOf('q').x, 12 + 2), 'Q');  // q: row 2
+  EXPECT_EQ(code(placeOf('q').x, 12 + 2), 'Q');   // q: row 2
   EXPECT_EQ(attr(placeOf('q').x, 14) & 0x0F, 8);  // never practised: dim
 }
 
@@ -331,19 +333,20 @@ TEST(StatsScreenClasses, TheEdgesBelongToTheWorseClass) {
     uint32_t errors, strikes;
     int step;
   } cases[] = {
-      {0, 0, -1},     {0, 500, 0},    {9, 500, 0},   {10, 500, 1},  // 2 %
-      {24, 500, 1},   {25, 500, 2},                                 // 5 %
-      {49, 500, 2},   {50, 500, 3},                                 // 10 %
-      {99, 500, 3},   {100, 500, 4},                                // 20 %
-      {1, 50, 1},     {1, 51, 0},     {500, 500, 4},
+      {0, 0, -1},   {0, 500, 0},   {9, 500, 0},   {10, 500, 1},  // 2 %
+      {24, 500, 1}, {25, 500, 2},                                // 5 %
+      {49, 500, 2}, {50, 500, 3},                                // 10 %
+      {99, 500, 3}, {100, 500, 4},                               // 20 %
+      {1, 50, 1},   {1, 51, 0},    {500, 500, 4},
   };
   for (const auto& c : cases)
     EXPECT_EQ(statsscreen::stepOf(c.errors, c.strikes), c.step) << c.errors << " of " << c.strikes;
 }
 
 // The sixteen colours as a VGA shows them.
-constexpr uint32_t kRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                               0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr uint32_t kRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                               0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                               0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 double luminance(int colour) {
   auto channel = [](uint32_t v) {
@@ -351,7 +354,8 @@ double luminance(int colour) {
     return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
   };
   const uint32_t rgb = kRgb[colour & 15];
-  return 0.2126 * channel(rgb >> 16) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+  return 0.2126 * channel(rgb >> 16) + 0.7152 * channel((rgb >> 8) & 0xFF) +
+         0.0722 * channel(rgb & 0xFF);
 }
 
 // How far a colour stands out from a background (1 none .. 21 white on black).
@@ -408,7 +412,8 @@ TEST_F(StatsScreenTest, TheScaleIsTheFastestDayRoundedUpAndNoBarStandsAboveItsFi
   } cases[] = {
       // 300 a minute is the scale itself; 150 is two rows and a half; a slow
       // day of 1 a minute still shows a half block.
-      {{dayAt(kNow - 3 * kDay, 100, 20), dayAt(kNow - 2 * kDay, 100, 40), dayAt(kNow - kDay, 1, 60)},
+      {{dayAt(kNow - 3 * kDay, 100, 20), dayAt(kNow - 2 * kDay, 100, 40),
+        dayAt(kNow - kDay, 1, 60)},
        {" 300", " 240", " 180", " 120", "  60"},
        {"█████", "  ▄██", "    ▄"}},
       // 348 goes up to 350; its bar is not drawn to 350.
@@ -428,17 +433,19 @@ TEST_F(StatsScreenTest, TheScaleIsTheFastestDayRoundedUpAndNoBarStandsAboveItsFi
     fill(c.days);
     ScriptedConsole screen;
     show(files());
-    for (int r = 0; r < 5; ++r) EXPECT_EQ(text(2, 4 + r, 4), c.labels[static_cast<size_t>(r)]) << dump();
-    for (size_t i = 0; i < c.bars.size(); ++i) EXPECT_EQ(barOf(i), c.bars[i]) << "day " << i << "\n" << dump();
+    for (int r = 0; r < 5; ++r)
+      EXPECT_EQ(text(2, 4 + r, 4), c.labels[static_cast<size_t>(r)]) << dump();
+    for (size_t i = 0; i < c.bars.size(); ++i)
+      EXPECT_EQ(barOf(i), c.bars[i]) << "day " << i << "\n" << dump();
   }
 }
 
 TEST_F(StatsScreenTest, EachDaysAccuracyOnItsRowAndADayOfEscapedLinesEmpty) {
-  fill({dayAt(kNow - 6 * kDay, 100, 20, 0),    // 100 %
-        dayAt(kNow - 5 * kDay, 100, 20, 5),    // 95 %: the 95 % row
-        dayAt(kNow - 4 * kDay, 100, 20, 6),    // 94 %
-        dayAt(kNow - 3 * kDay, 100, 20, 15),   // 85 %
-        dayAt(kNow - 2 * kDay, 100, 20, 16),   // 84 %: below the scale
+  fill({dayAt(kNow - 6 * kDay, 100, 20, 0),                     // 100 %
+        dayAt(kNow - 5 * kDay, 100, 20, 5),                     // 95 %: the 95 % row
+        dayAt(kNow - 4 * kDay, 100, 20, 6),                     // 94 %
+        dayAt(kNow - 3 * kDay, 100, 20, 15),                    // 85 %
+        dayAt(kNow - 2 * kDay, 100, 20, 16),                    // 84 %: below the scale
         dayAt(kNow - kDay, 40, 5, 0, stats::LineEnd::escaped),  // left with Esc only
         dayAt(kNow, 100, 40, 0)});
   show(files());
@@ -446,7 +453,8 @@ TEST_F(StatsScreenTest, EachDaysAccuracyOnItsRowAndADayOfEscapedLinesEmpty) {
   for (size_t i = 0; i < 5; ++i) {
     const int x = 8 + 2 * static_cast<int>(i);
     for (int y = 4; y <= 8; ++y)
-      EXPECT_EQ(text(x, y, 1), y == rows[i] ? "■" : " ") << "day " << i << " row " << y << "\n" << dump();
+      EXPECT_EQ(text(x, y, 1), y == rows[i] ? "■" : " ") << "day " << i << " row " << y << "\n"
+                                                         << dump();
     EXPECT_EQ(attr(x, rows[i]) & 0x0F, i == 4 ? color::lightRed : color::yellow) << i;
   }
   // The escaped day keeps its place, with no bar and no accuracy.
@@ -456,12 +464,14 @@ TEST_F(StatsScreenTest, EachDaysAccuracyOnItsRowAndADayOfEscapedLinesEmpty) {
 
 TEST_F(StatsScreenTest, LinesDatedAfterNowAreInNoWeekAndNotInTheChart) {
   fill({dayAt(kNow - kDay, 100, 20), dayAt(kNow, 100, 20),
-        dayAt(kNow + 1, 100, 10),              // a second ahead
-        dayAt(kNow + 400 * kDay, 100, 10)});   // after a clock step
+        dayAt(kNow + 1, 100, 10),             // a second ahead
+        dayAt(kNow + 400 * kDay, 100, 10)});  // after a clock step
   show(files());
   // Two days, today the last: the faster lines ahead set no scale.
   // The dates on the axis: the first day's alone, the last too near it.
-  EXPECT_EQ(text(6, 9, 6), "\u2514" "11-13");
+  EXPECT_EQ(text(6, 9, 6),
+            "\u2514"
+            "11-13");
   EXPECT_EQ(text(12, 9, 6), "\u2500\u2500\u2500\u2500\u2500\u2500") << "no second date";
   EXPECT_EQ(text(2, 4, 4), " 300");
   EXPECT_EQ(barOf(1), "█████");
@@ -474,10 +484,10 @@ TEST_F(StatsScreenTest, TheWeekStartsOnMondayAtMidnight) {
   const int64_t monday = stats::weekStart(kNow);
   ASSERT_EQ(stats::dateText(stats::dayOf(monday)), "2023-11-13");
   ASSERT_EQ(monday % kDay, 0);
-  fill({dayAt(monday, 100, 20),                  // this week
-        dayAt(monday - 1, 100, 30),              // Sunday 23:59:59: the week before
-        dayAt(monday - 7 * kDay, 100, 30),       // the Monday before, 00:00
-        dayAt(monday - 7 * kDay - 1, 100, 10)}); // neither
+  fill({dayAt(monday, 100, 20),                   // this week
+        dayAt(monday - 1, 100, 30),               // Sunday 23:59:59: the week before
+        dayAt(monday - 7 * kDay, 100, 30),        // the Monday before, 00:00
+        dayAt(monday - 7 * kDay - 1, 100, 10)});  // neither
   show(files());
   const std::vector<std::string> rows = {
       "Lines          1           2",
@@ -485,7 +495,8 @@ TEST_F(StatsScreenTest, TheWeekStartsOnMondayAtMidnight) {
       "Keys/min     300         200",
   };
   for (size_t i = 0; i < rows.size(); ++i)
-    EXPECT_EQ(text(52, 20 + static_cast<int>(i), static_cast<int>(rows[i].size())), rows[i]) << dump();
+    EXPECT_EQ(text(52, 20 + static_cast<int>(i), static_cast<int>(rows[i].size())), rows[i])
+        << dump();
 }
 
 TEST_F(StatsScreenTest, AWeekWithoutACompletedLineHasNoSpeed) {
@@ -498,7 +509,8 @@ TEST_F(StatsScreenTest, AWeekWithoutACompletedLineHasNoSpeed) {
       "Accuracy     95%           -",
   };
   for (size_t i = 0; i < rows.size(); ++i)
-    EXPECT_EQ(text(52, 20 + static_cast<int>(i), static_cast<int>(rows[i].size())), rows[i]) << dump();
+    EXPECT_EQ(text(52, 20 + static_cast<int>(i), static_cast<int>(rows[i].size())), rows[i])
+        << dump();
 }
 
 TEST_F(StatsScreenTest, TiesAmongTheWeakestGoToTheSlowerThenToTheKeyboardsOrder) {
@@ -515,7 +527,9 @@ TEST_F(StatsScreenTest, TiesAmongTheWeakestGoToTheSlowerThenToTheKeyboardsOrder)
   };
   // The keys' columns, up to the pairs beside them.
   for (size_t i = 0; i < rows.size(); ++i)
-    EXPECT_EQ(text(2, 20 + static_cast<int>(i), 31), rows[i] + std::string(31 - rows[i].size(), ' ')) << dump();
+    EXPECT_EQ(text(2, 20 + static_cast<int>(i), 31),
+              rows[i] + std::string(31 - rows[i].size(), ' '))
+        << dump();
   EXPECT_EQ(text(2, 24, 31), std::string(31, ' '));
 }
 
@@ -558,7 +572,8 @@ TEST_F(StatsScreenTest, TheGoalTheCourseLineTheBestAndLastLineAndTheWeakestPairs
     r.keysPerMinute = kpm;
     r.accuracy = accuracy;
     for (size_t i = 0; i < text.size(); ++i)
-      r.strikes.push_back({static_cast<uint8_t>(text[i]), static_cast<uint8_t>(as[i]), i == 0 ? 0u : 150u});
+      r.strikes.push_back(
+          {static_cast<uint8_t>(text[i]), static_cast<uint8_t>(as[i]), i == 0 ? 0u : 150u});
     return r;
   };
   {
@@ -569,8 +584,8 @@ TEST_F(StatsScreenTest, TheGoalTheCourseLineTheBestAndLastLineAndTheWeakestPairs
   // Yesterday 20 minutes (the goal met); today 10 so far.
   lines.push_back(typed("the then them", "the then them", 310, 100, kNow - kDay, 1200));
   for (int i = 0; i < 10; ++i)
-    lines.push_back(typed("the then them", i < 4 ? "thx thxn thxm" : "the then them", 280 + i, 90 + i,
-                          kNow - 600 + i, 60));
+    lines.push_back(typed("the then them", i < 4 ? "thx thxn thxm" : "the then them", 280 + i,
+                          90 + i, kNow - 600 + i, 60));
   lines.push_back(typed("ab", "ab", 900, 100, kNow, 1));  // too short to be the best
   fill(lines);
   show(files());

@@ -67,11 +67,13 @@ TEST_F(StatsTutorTest, LinesOfEveryModeAreStoredWithTheirFiguresAndKeys) {
   std::string drillTyped = drill;
   drillTyped[4] = 'k';
   const std::vector<Case> cases = {
-      {"letter", [&](ScriptedPlatform& k) { k.key('2').key('j').key(kEnter).type(drillTyped, 100).key(' '); },
+      {"letter",
+       [&](ScriptedPlatform& k) { k.key('2').key('j').key(kEnter).type(drillTyped, 100).key(' '); },
        drill, drillTyped, 0, true},
       {"sentence", [](ScriptedPlatform& k) { k.key('3').type("thw sample line", 100).key(' '); },
        "the sample line", "thw sample line", 0, true},
-      {"course", [](ScriptedPlatform& k) { k.key('1').key('c').type("first course linr", 100).key(' '); },
+      {"course",
+       [](ScriptedPlatform& k) { k.key('1').key('c').type("first course linr", 100).key(' '); },
        "first course line", "first course linr", 1, true},
       {"text", [](ScriptedPlatform& k) { k.key('4').key(kEnter).type("the sample lime", 100); },
        "the sample line", "the sample lime", 0, false},
@@ -117,7 +119,7 @@ TEST_F(StatsTutorTest, LinesOfEveryModeAreStoredWithTheirFiguresAndKeys) {
 TEST_F(StatsTutorTest, LinesLeftEarlyAreStoredMarkedAndUntypedOnesAreNot) {
   toMenu(keys());
   keys().key('3').type("the", 100).key(kEnter);  // Enter after three keys
-  keys().key(kEsc);                             // Esc before a key: the mode ends, no line
+  keys().key(kEsc);                              // Esc before a key: the mode ends, no line
   exitFromMenu(keys());
   const auto result = run(files());
   EXPECT_FALSE(ended);
@@ -191,8 +193,8 @@ TEST_F(StatsTutorTest, ADatabaseThatCannotBeWrittenLeavesPracticeAsItIs) {
       {"directory", [&] { std::filesystem::create_directory(db()); }, "not a plain file"},
       {"locked",
        [&] {
-         stats::Store(db()).recordLine(stats::LineRecord{0, "sentence", 0, 1, 0, 1, 60, 100, 60, 1,
-                                                         stats::LineEnd::done, {{'a', 'a', 0}}});
+         stats::Store(db()).recordLine(stats::LineRecord{
+             0, "sentence", 0, 1, 0, 1, 60, 100, 60, 1, stats::LineEnd::done, {{'a', 'a', 0}}});
          sqlite3_open(db().c_str(), &holder);
          sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
        },
@@ -213,7 +215,8 @@ TEST_F(StatsTutorTest, ADatabaseThatCannotBeWrittenLeavesPracticeAsItIs) {
     EXPECT_TRUE(seen == atEnd) << dump();
     EXPECT_EQ(kept, record);
     EXPECT_EQ(result.status, whole.status);
-    EXPECT_EQ(result.message.rfind("morvane: the statistics were not saved: ", 0), 0u) << result.message;
+    EXPECT_EQ(result.message.rfind("morvane: the statistics were not saved: ", 0), 0u)
+        << result.message;
     EXPECT_NE(result.message.find(c.reason), std::string::npos) << result.message;
     EXPECT_EQ(result.message.find('\n'), std::string::npos) << result.message;
     if (holder != nullptr) {
@@ -230,7 +233,8 @@ TEST_F(StatsTutorTest, TheWarningFollowsTheTutorsOwnMessage) {
   keys().key('3').type("the", 100).interrupt(SIGINT, 100);
   auto result = run(files());
   EXPECT_EQ(result.status, 128 + SIGINT);
-  EXPECT_EQ(result.message.rfind("morvane: the statistics were not saved: ", 0), 0u) << result.message;
+  EXPECT_EQ(result.message.rfind("morvane: the statistics were not saved: ", 0), 0u)
+      << result.message;
 
   // A template that cannot be opened: its message first, no warning (no
   // line was practised, so the store was never opened).
@@ -243,17 +247,19 @@ TEST_F(StatsTutorTest, TheWarningFollowsTheTutorsOwnMessage) {
 // Another program holds the database while the fourth of ten lines ends:
 // that line waits and goes in with the fifth; all ten are kept, nothing said.
 TEST_F(StatsTutorTest, ADatabaseHeldAtOneLineEndLosesNoLine) {
-  stats::Store(db()).recordLine(
-      stats::LineRecord{0, "sentence", 0, 1, 0, 1, 60, 100, 60, 1, stats::LineEnd::done, {{'a', 'a', 0}}});
+  stats::Store(db()).recordLine(stats::LineRecord{
+      0, "sentence", 0, 1, 0, 1, 60, 100, 60, 1, stats::LineEnd::done, {{'a', 'a', 0}}});
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open(db().c_str(), &holder), SQLITE_OK);
   toMenu(keys());
   keys().key('3');
   for (int line = 1; line <= 10; ++line) {
     keys().type("the sample lin", 80);
-    if (line == 4) keys().action([&] { sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr); });
+    if (line == 4)
+      keys().action([&] { sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr); });
     keys().key('e', 80).key(' ');
-    if (line == 4) keys().action([&] { sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr); });
+    if (line == 4)
+      keys().action([&] { sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr); });
   }
   keys().key(27);
   exitFromMenu(keys());
@@ -263,7 +269,8 @@ TEST_F(StatsTutorTest, ADatabaseHeldAtOneLineEndLosesNoLine) {
   EXPECT_EQ(result.message, "");
   const auto lines = storedLines(db());
   ASSERT_EQ(lines.size(), 11u);
-  for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(expectedOf(lines[i].line), "the sample line") << i;
+  for (size_t i = 1; i < lines.size(); ++i)
+    EXPECT_EQ(expectedOf(lines[i].line), "the sample line") << i;
 }
 
 TEST_F(StatsTutorTest, NoDatabaseIsMadeByARunWithoutPractice) {

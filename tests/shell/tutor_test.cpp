@@ -17,7 +17,7 @@ std::string at(int x, int y, std::string_view expected) {
   return text(x, y, static_cast<int>(expected.size()));
 }
 constexpr const char* kTotalZero = "The total time you spent on practice was: 0 Hr 0 Min 0 Sec";
-}
+}  // namespace
 
 TEST_F(TutorTest, NormalRunShowsTotalMenuAndLeavesThroughClosingScreens) {
   toMenu(keys());
@@ -110,7 +110,8 @@ TEST_F(TutorTest, MissingTemplateEndsWithStatusOne) {
   const auto result = run({path("vx.txt"), path("vxcourse.txt"), path("none.key")});
   EXPECT_FALSE(ended);
   EXPECT_EQ(result.status, 1);
-  const std::string message = "Error: " + path("none.key") + " can not open keyboard template --Quit now";
+  const std::string message =
+      "Error: " + path("none.key") + " can not open keyboard template --Quit now";
   EXPECT_EQ(result.message, message);
   // A long name runs on to the next row.
   const int rest = static_cast<int>(message.size()) - 71;
@@ -127,8 +128,13 @@ TEST_F(TutorTest, MenuScreen) {
   EXPECT_EQ(text(28, 9, 1), "╔");
   EXPECT_EQ(text(52, 20, 1), "╝");
   EXPECT_EQ(at(35, 10, "Main Menu"), "Main Menu");
-  const char* items[] = {"1 Course", "2 Letter  Practice", "3 Sentence Practice",
-                         "4 Text  Practice", "5 File", "6 Help", "0 Exit"};
+  const char* items[] = {"1 Course",
+                         "2 Letter  Practice",
+                         "3 Sentence Practice",
+                         "4 Text  Practice",
+                         "5 File",
+                         "6 Help",
+                         "0 Exit"};
   for (int i = 0; i < 7; ++i) {
     const int y = 12 + i;
     EXPECT_EQ(text(30, y, static_cast<int>(std::string(items[i]).size())), items[i]);
@@ -146,17 +152,27 @@ TEST_F(TutorTest, EveryMenuKeyInBothCases) {
     int x, y;
     std::string expected;
   } cases[] = {
-      {'1', 2, 2, "Course"},           {'C', 2, 2, "Course"},
-      {'c', 2, 2, "Course"},           {'2', 2, 2, "Letter Practice"},
-      {'L', 2, 2, "Letter Practice"},  {'l', 2, 2, "Letter Practice"},
-      {'3', 2, 2, "Sentence Practice"}, {'S', 2, 2, "Sentence Practice"},
-      {'s', 2, 2, "Sentence Practice"}, {'4', 10, 12, "How many lines would you practise?"},
-      {'T', 10, 12, "How many lines"}, {'t', 10, 12, "How many lines"},
-      {'5', 10, 15, "File name: "},    {'F', 10, 15, "File name: "},
-      {'f', 10, 15, "File name: "},    {'6', 26, 2, "HELP  (for QWERTY English keyboard)"},
-      {'H', 26, 2, "HELP"},            {'h', 26, 2, "HELP"},
+      {'1', 2, 2, "Course"},
+      {'C', 2, 2, "Course"},
+      {'c', 2, 2, "Course"},
+      {'2', 2, 2, "Letter Practice"},
+      {'L', 2, 2, "Letter Practice"},
+      {'l', 2, 2, "Letter Practice"},
+      {'3', 2, 2, "Sentence Practice"},
+      {'S', 2, 2, "Sentence Practice"},
+      {'s', 2, 2, "Sentence Practice"},
+      {'4', 10, 12, "How many lines would you practise?"},
+      {'T', 10, 12, "How many lines"},
+      {'t', 10, 12, "How many lines"},
+      {'5', 10, 15, "File name: "},
+      {'F', 10, 15, "File name: "},
+      {'f', 10, 15, "File name: "},
+      {'6', 26, 2, "HELP  (for QWERTY English keyboard)"},
+      {'H', 26, 2, "HELP"},
+      {'h', 26, 2, "HELP"},
       {'0', 15, 10, "You spent 0 Hr 0 Min 0 Sec typing this time."},
-      {'E', 15, 10, "You spent"},      {'e', 15, 10, "You spent"},
+      {'E', 15, 10, "You spent"},
+      {'e', 15, 10, "You spent"},
       {27, 15, 10, "You spent"},
       {'x', 14, 20, "Please press number 1-6 or press initial letter in the menu."},
       {'7', 14, 20, "Please press number"},
@@ -170,14 +186,15 @@ TEST_F(TutorTest, EveryMenuKeyInBothCases) {
     } catch (const ScriptEnd&) {
     }
     EXPECT_EQ(text(c.x, c.y, static_cast<int>(c.expected.size())), c.expected)
-        << "key " << c.key << "\n" << testsupport::dump();
+        << "key " << c.key << "\n"
+        << testsupport::dump();
   }
 }
 
 TEST_F(TutorTest, KeysThatDismissAMessageNeverLeave) {
   toMenu(keys());
   keys().key('x').key(kEsc);  // default message, dismissed with Esc
-  keys().key('3');           // still in the menu: sentence practice
+  keys().key('3');            // still in the menu: sentence practice
   run(files());
   EXPECT_TRUE(ended);
   EXPECT_EQ(at(2, 2, "Sentence Practice"), "Sentence Practice");
@@ -194,7 +211,8 @@ TEST_F(TutorTest, FunctionKeysAtTheMenuDoNothing) {
 
 TEST_F(TutorTest, BothInputFilesMissing) {
   keys().key(' ').key(' ');
-  const auto result = run({path("none.txt"), path("none-course.txt"), path("uk.key"), path("vx.rec")});
+  const auto result =
+      run({path("none.txt"), path("none-course.txt"), path("uk.key"), path("vx.rec")});
   // First the sample file's message waits for a key, then the course file's
   // message is written over it and waits too; then the program ends.
   EXPECT_TRUE(ended);
@@ -203,7 +221,8 @@ TEST_F(TutorTest, BothInputFilesMissing) {
 
   ScriptedConsole fresh;
   toMenu(fresh.script()).key(' ');
-  const auto done = run({path("none.txt"), path("none-course.txt"), path("uk.key"), path("vx.rec")});
+  const auto done =
+      run({path("none.txt"), path("none-course.txt"), path("uk.key"), path("vx.rec")});
   EXPECT_FALSE(ended);
   EXPECT_EQ(done.status, 0);
   EXPECT_FALSE(exists("vx.rec"));
@@ -219,13 +238,15 @@ TEST_F(TutorTest, SampleMissingShowsItsMessageAndTheModesSaySo) {
   ScriptedConsole fresh;
   toMenu(fresh.script()).key(' ').key('3').key(' ').key('4');
   run({path("none.txt"), path("vxcourse.txt"), path("uk.key"), path("vx.rec")});
-  EXPECT_EQ(at(15, 20, "Sorry, can not find sample file, please select file."), "Sorry, can not find sample file, please select file.");
+  EXPECT_EQ(at(15, 20, "Sorry, can not find sample file, please select file."),
+            "Sorry, can not find sample file, please select file.");
 }
 
 TEST_F(TutorTest, SentenceWithoutSampleFile) {
   keys().key(' ').key(' ').key(' ').key('s');
   run({path("none.txt"), path("vxcourse.txt"), path("uk.key"), path("vx.rec")});
-  EXPECT_EQ(at(15, 20, "Sorry, can not find the sample file, please select file."), "Sorry, can not find the sample file, please select file.");
+  EXPECT_EQ(at(15, 20, "Sorry, can not find the sample file, please select file."),
+            "Sorry, can not find the sample file, please select file.");
   EXPECT_EQ(attr(15, 20) & 0x0F, 14);
 }
 
@@ -233,9 +254,12 @@ TEST_F(TutorTest, FileCommandScreen) {
   toMenu(keys());
   keys().key('5');
   run(files());
-  EXPECT_EQ(at(10, 14, "You can input a file name where the samples can come from."), "You can input a file name where the samples can come from.");
-  EXPECT_EQ(at(10, 20, "  For example: f:\\mylove\\tylo.txt;   f:\\toeng.txt"), "  For example: f:\\mylove\\tylo.txt;   f:\\toeng.txt");
-  EXPECT_EQ(at(10, 21, "This will affect function 'Sentence' and 'Text'."), "This will affect function 'Sentence' and 'Text'.");
+  EXPECT_EQ(at(10, 14, "You can input a file name where the samples can come from."),
+            "You can input a file name where the samples can come from.");
+  EXPECT_EQ(at(10, 20, "  For example: f:\\mylove\\tylo.txt;   f:\\toeng.txt"),
+            "  For example: f:\\mylove\\tylo.txt;   f:\\toeng.txt");
+  EXPECT_EQ(at(10, 21, "This will affect function 'Sentence' and 'Text'."),
+            "This will affect function 'Sentence' and 'Text'.");
   EXPECT_EQ(attr(10, 14) & 0x0F, 10);
   EXPECT_EQ(text(9, 16, 1), "╔");
   EXPECT_EQ(text(70, 18, 1), "╝");
@@ -274,7 +298,8 @@ TEST_F(TutorTest, FileCommandWithABadNameAndNoSampleFile) {
   keys().key('f').type(path("none.txt")).key(kEnter);
   run({path("none.txt"), path("vxcourse.txt"), path("uk.key"), path("vx.rec")});
   EXPECT_EQ(at(10, 18, "Sorry, can not open this file."), "Sorry, can not open this file.");
-  EXPECT_EQ(at(10, 19, "You have to declare a proper file to do sentence pratice."), "You have to declare a proper file to do sentence pratice.");
+  EXPECT_EQ(at(10, 19, "You have to declare a proper file to do sentence pratice."),
+            "You have to declare a proper file to do sentence pratice.");
 }
 
 TEST_F(TutorTest, FileCommandGivesTheModesASampleFile) {
@@ -355,12 +380,13 @@ TEST_F(TutorTest, PractisedSecondsAreReportedAndAddedToTheTotal) {
   write("vx.rec", "1 1000\n");
   toMenu(keys());
   typeDrill(keys(), 95000);
-  keys().key(' ');            // shows the score
-  keys().key(kEsc).key(kEsc);     // ends the drill, then the letter mode
-  keys().key(kEsc);             // Exit
+  keys().key(' ');             // shows the score
+  keys().key(kEsc).key(kEsc);  // ends the drill, then the letter mode
+  keys().key(kEsc);            // Exit
   run(files());
   EXPECT_TRUE(ended);
-  EXPECT_EQ(at(15, 10, "You spent 0 Hr 1 Min 35 Sec typing this time."), "You spent 0 Hr 1 Min 35 Sec typing this time.");
+  EXPECT_EQ(at(15, 10, "You spent 0 Hr 1 Min 35 Sec typing this time."),
+            "You spent 0 Hr 1 Min 35 Sec typing this time.");
   EXPECT_EQ(read("vx.rec"), "1 1095\n");
 }
 
@@ -388,7 +414,8 @@ TEST_F(TutorTest, RecordThatCannotBeWrittenIsReportedAndLeftAlone) {
 
   ScriptedConsole fresh;
   exitFromMenu(toMenu(fresh.script())).key(' ');
-  const auto result = run({path("vx.txt"), path("vxcourse.txt"), path("uk.key"), path("no/such/dir/vx.rec")});
+  const auto result =
+      run({path("vx.txt"), path("vxcourse.txt"), path("uk.key"), path("no/such/dir/vx.rec")});
   EXPECT_FALSE(ended);
   EXPECT_EQ(result.status, 0);
 }
@@ -434,7 +461,9 @@ TEST_F(TutorTest, HelpPage) {
   }
   EXPECT_EQ(at(26, 2, "HELP"), "HELP");
   EXPECT_EQ(at(24, 24, "Press any key to continue"), "Press any key to continue");
-  EXPECT_EQ(at(2, 5, "upright, place your fingers on the home keys \"A S D F J K L ;\"; Place your"), "upright, place your fingers on the home keys \"A S D F J K L ;\"; Place your");
+  EXPECT_EQ(
+      at(2, 5, "upright, place your fingers on the home keys \"A S D F J K L ;\"; Place your"),
+      "upright, place your fingers on the home keys \"A S D F J K L ;\"; Place your");
   EXPECT_EQ(attr(2, 4) & 0x0F, 15);
   EXPECT_EQ((attr(2, 4) >> 4) & 7, 1);  // the blue background stays
 }

@@ -29,7 +29,8 @@ LineRecord line(int64_t when, double seconds, const std::string& text = "ab",
   r.seconds = seconds;
   const std::string& t = typed.empty() ? text : typed;
   for (size_t i = 0; i < text.size(); ++i)
-    r.strikes.push_back({static_cast<uint8_t>(text[i]), static_cast<uint8_t>(t[i]), i == 0 ? 0u : ms});
+    r.strikes.push_back(
+        {static_cast<uint8_t>(text[i]), static_cast<uint8_t>(t[i]), i == 0 ? 0u : ms});
   r.keys = static_cast<uint32_t>(text.size());
   return r;
 }
@@ -49,7 +50,8 @@ class DailyTest : public ::testing::Test {
     sqlite3_exec(
         raw, query.c_str(),
         [](void* o, int n, char** values, char**) {
-          for (int i = 0; i < n; ++i) *static_cast<std::string*>(o) += std::string(values[i] ? values[i] : "") + ";";
+          for (int i = 0; i < n; ++i)
+            *static_cast<std::string*>(o) += std::string(values[i] ? values[i] : "") + ";";
           return 0;
         },
         &out, nullptr);
@@ -75,7 +77,8 @@ TEST_F(DailyTest, TheGoalIsKeptUntilSetAgainAndReadByEveryStore) {
   EXPECT_FALSE(again.setGoalMinutes(601));
   EXPECT_TRUE(again.setGoalMinutes(600));
   EXPECT_EQ(Store(db, Store::Access::read).goalMinutes(), 600);
-  EXPECT_FALSE(Store(db, Store::Access::read).setGoalMinutes(20)) << "the statistics screen writes nothing";
+  EXPECT_FALSE(Store(db, Store::Access::read).setGoalMinutes(20))
+      << "the statistics screen writes nothing";
   EXPECT_FALSE(again.failed()) << again.failure();
 }
 
@@ -124,7 +127,8 @@ TEST_F(DailyTest, TheWeakestPairsComeFromTheStrikesOneAfterTheOther) {
   EXPECT_EQ(std::string({char(pairs[1].first), char(pairs[1].second)}), "he");
   EXPECT_EQ(std::string({char(pairs[2].first), char(pairs[2].second)}), "th");
   EXPECT_EQ(store.weakestPairs(1).size(), 1u);
-  EXPECT_EQ(store.weakestPairs(5, 6).size(), 0u) << "the last six strikes hold each pair under ten times";
+  EXPECT_EQ(store.weakestPairs(5, 6).size(), 0u)
+      << "the last six strikes hold each pair under ten times";
 }
 
 TEST_F(DailyTest, ADatabaseOfTheVersionBeforeGetsTheSettingsAndKeepsItsLines) {
@@ -135,7 +139,8 @@ TEST_F(DailyTest, ADatabaseOfTheVersionBeforeGetsTheSettingsAndKeepsItsLines) {
     ASSERT_TRUE(stats::schema::migrate(raw, 0, 1));
     sqlite3_close(raw);
   }
-  sql("INSERT INTO lines VALUES(1, 1700481600, 'sentence', 0, 2, 0, 900.0, 8, 100, 1, 1, 'done', 2);"
+  sql("INSERT INTO lines VALUES(1, 1700481600, 'sentence', 0, 2, 0, 900.0, 8, 100, 1, 1, 'done', "
+      "2);"
       "INSERT INTO strikes VALUES(1, 0, 97, 97, 0), (1, 1, 98, 98, 100);");
   {
     // Reading migrates nothing and finds no goal set.
@@ -166,7 +171,8 @@ TEST_F(DailyTest, TheDaysOfAnOlderDatabaseAreCountedOnceAndKeptByEveryLine) {
   }
   // Two lines on the day before, one in its last second; one in the first
   // second of the day; one the second before 1970.
-  sql("INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds, keys_per_minute, accuracy,"
+  sql("INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds, keys_per_minute, "
+      "accuracy,"
       " wpm, words, ended, strikes) VALUES"
       "(1700438399 - 3600, 'drill', 0, 20, 0, 300.0, 100, 100, 20, 4, 'done', 20),"
       "(1700438399, 'drill', 0, 30, 1, 400.5, 200, 97, 40, 6, 'done', 31),"
@@ -201,7 +207,8 @@ TEST_F(DailyTest, TheDaysOfAnOlderDatabaseAreCountedOnceAndKeptByEveryLine) {
   tutor.recordLine(a);
   tutor.recordLine(b);
   EXPECT_FALSE(tutor.failed()) << tutor.failure();
-  EXPECT_EQ(sql("SELECT day, lines, strikes, seconds FROM days WHERE day = 19681"), "19681;3;34;540.0;");
+  EXPECT_EQ(sql("SELECT day, lines, strikes, seconds FROM days WHERE day = 19681"),
+            "19681;3;34;540.0;");
   EXPECT_EQ(figures(tutor), "1 9 6 6 90 1250.500000 250 100 180 99");
   // The same lines read one by one, in a copy without the days table.
   const std::string copy = (dir / "copy.db").string();
@@ -209,11 +216,12 @@ TEST_F(DailyTest, TheDaysOfAnOlderDatabaseAreCountedOnceAndKeptByEveryLine) {
   {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(copy.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw,
-                           "DROP TRIGGER lines_count_day; DROP TABLE days; DROP INDEX lines_by_speed;"
-                           " DROP INDEX lines_by_accuracy; PRAGMA user_version = 4;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(raw,
+                     "DROP TRIGGER lines_count_day; DROP TABLE days; DROP INDEX lines_by_speed;"
+                     " DROP INDEX lines_by_accuracy; PRAGMA user_version = 4;",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(raw);
   }
   EXPECT_EQ(figures(Store(copy, Store::Access::read)), figures(tutor));

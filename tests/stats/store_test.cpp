@@ -1,24 +1,25 @@
 #include "stats/store.h"
-#include "stats/plainfile.h"
-#include "stats/schema.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-#include <future>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "stats/plainfile.h"
+#include "stats/schema.h"
 
 namespace {
 
@@ -99,11 +100,11 @@ TEST(DatabasePath, NamedAfterTheRecordInItsDirectory) {
   } cases[] = {
       {"vx.rec", "vx.db"},
       {"/home/a/typing/vx.rec", "/home/a/typing/vx.db"},
-      {"mine", "mine.db"},                       // no extension
-      {"vx.db", "vx.db.db"},                     // never the record itself
-      {"dir.d/record", "dir.d/record.db"},       // a dot in the directory only
-      {"archive.tar.rec", "archive.tar.db"},     // only the last extension
-      {".rec", ".rec.db"},                       // a hidden name is all stem
+      {"mine", "mine.db"},                    // no extension
+      {"vx.db", "vx.db.db"},                  // never the record itself
+      {"dir.d/record", "dir.d/record.db"},    // a dot in the directory only
+      {"archive.tar.rec", "archive.tar.db"},  // only the last extension
+      {".rec", ".rec.db"},                    // a hidden name is all stem
       {"notes.", "notes.db"},
   };
   for (const auto& c : cases) EXPECT_EQ(stats::databasePathFor(c.record), c.db) << c.record;
@@ -131,8 +132,9 @@ TEST_F(StoreTest, LinesAndKeysComeBackWithTheirFigures) {
     first.words = 2;
     store.recordLine(first);
     store.recordLine(lineOf("a line", "a l", 90, kMonday + 200, LineEnd::escaped));
-    store.recordLine(lineOf("skipped", "", 0, kMonday + 300, LineEnd::skipped));  // no key: not kept
-    store.recordLine(lineOf("", "x", 0, kMonday + 400));  // overrun of an empty line
+    store.recordLine(
+        lineOf("skipped", "", 0, kMonday + 300, LineEnd::skipped));  // no key: not kept
+    store.recordLine(lineOf("", "x", 0, kMonday + 400));             // overrun of an empty line
     EXPECT_FALSE(store.failed()) << store.failure();
   }
   const auto lines = all(db);
@@ -208,14 +210,16 @@ TEST_F(StoreTest, FailuresAreKeptNotThrown) {
        "file is not a database"},
       {"directory", [](const std::string& db) { std::filesystem::create_directory(db); },
        "not a plain file"},
-      {"newer", [](const std::string& db) {
+      {"newer",
+       [](const std::string& db) {
          sqlite3* raw = nullptr;
          sqlite3_open(db.c_str(), &raw);
          sqlite3_exec(raw, "PRAGMA user_version=7", nullptr, nullptr, nullptr);
          sqlite3_close(raw);
        },
        "newer version"},
-      {"foreign", [](const std::string& db) {
+      {"foreign",
+       [](const std::string& db) {
          sqlite3* raw = nullptr;
          sqlite3_open(db.c_str(), &raw);
          sqlite3_exec(raw, "CREATE TABLE notes(text)", nullptr, nullptr, nullptr);
@@ -226,13 +230,15 @@ TEST_F(StoreTest, FailuresAreKeptNotThrown) {
   for (const auto& c : cases) {
     const std::string db = path(std::string(c.name) + ".db");
     c.make(db);
-    const std::string before = std::filesystem::is_regular_file(db) ? read(std::string(c.name) + ".db") : "";
+    const std::string before =
+        std::filesystem::is_regular_file(db) ? read(std::string(c.name) + ".db") : "";
     Store store(db);
     EXPECT_NO_THROW(store.recordLine(lineOf("abc", "abc", 100, kMonday))) << c.name;
     EXPECT_NO_THROW(store.recordLine(lineOf("abc", "abd", 100, kMonday))) << c.name;
     EXPECT_TRUE(store.failed()) << c.name;
     EXPECT_EQ(store.warning().rfind("morvane: the statistics were not saved: ", 0), 0u) << c.name;
-    EXPECT_NE(store.warning().find(c.reason), std::string::npos) << c.name << ": " << store.warning();
+    EXPECT_NE(store.warning().find(c.reason), std::string::npos)
+        << c.name << ": " << store.warning();
     EXPECT_NE(store.warning().find(db), std::string::npos) << c.name;
     EXPECT_EQ(store.warning().find('\n'), std::string::npos) << c.name;
     if (std::string(c.name) == "corrupt") {
@@ -319,7 +325,8 @@ TEST_F(StoreTest, AFullDiskKeepsTheLinesBeforeIt) {
   {
     Store store(db);
     for (int i = 0; i < 400 && !store.failed(); ++i) {
-      EXPECT_NO_THROW(store.recordLine(lineOf(std::string(78, 'x'), std::string(78, 'x'), 100, kMonday + i)));
+      EXPECT_NO_THROW(
+          store.recordLine(lineOf(std::string(78, 'x'), std::string(78, 'x'), 100, kMonday + i)));
       if (!store.failed()) ++written;
     }
     warning = store.warning();
@@ -328,7 +335,8 @@ TEST_F(StoreTest, AFullDiskKeepsTheLinesBeforeIt) {
   std::signal(SIGXFSZ, oldSignal);
   EXPECT_FALSE(warning.empty()) << "the limit was never reached";
   EXPECT_GT(written, 0);
-  EXPECT_TRUE(warning.find("full") != std::string::npos || warning.find("I/O") != std::string::npos) << warning;
+  EXPECT_TRUE(warning.find("full") != std::string::npos || warning.find("I/O") != std::string::npos)
+      << warning;
   const auto lines = all(db);
   EXPECT_EQ(lines.size(), static_cast<size_t>(1 + written));
   EXPECT_EQ(pragma(db, "integrity_check"), "ok");
@@ -336,7 +344,8 @@ TEST_F(StoreTest, AFullDiskKeepsTheLinesBeforeIt) {
 
 TEST_F(StoreTest, UnwritableDirectory) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write any directory";
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   Store store(path("vx.db"));
   EXPECT_NO_THROW(store.recordLine(lineOf("ab", "ab", 100, kMonday)));
   EXPECT_TRUE(store.failed());
@@ -400,10 +409,12 @@ TEST_F(StoreTest, DaysWeeksAndRecentStrikes) {
     Store store(db);
     // Two weeks back (not in either week), the week before, and this week.
     store.recordLine(lineOf("abcd", "abcd", 1000, kMonday - 10 * 86400));
-    LineRecord before = lineOf(std::string(60, 'a'), std::string(60, 'a'), 500, kMonday - 3 * 86400);
+    LineRecord before =
+        lineOf(std::string(60, 'a'), std::string(60, 'a'), 500, kMonday - 3 * 86400);
     before.seconds = 30;  // 60 keys in 30 s: 120 keys/min
     store.recordLine(before);
-    LineRecord today1 = lineOf(std::string(100, 'b'), std::string(90, 'b') + std::string(10, 'x'), 200, kMonday + 3600);
+    LineRecord today1 = lineOf(std::string(100, 'b'), std::string(90, 'b') + std::string(10, 'x'),
+                               200, kMonday + 3600);
     today1.seconds = 20;
     store.recordLine(today1);
     LineRecord today2 = lineOf(std::string(100, 'c'), std::string(100, 'c'), 200, kMonday + 7200);
@@ -448,7 +459,8 @@ TEST_F(StoreTest, APipeOrADeviceInTheDatabasesPlaceIsRefusedAtOnce) {
   struct Case {
     const char* suffix;  // which file of the database
     bool device;         // /dev/null through a link, else a FIFO
-  } cases[] = {{"", false}, {"-wal", false}, {"-shm", false}, {"-journal", false}, {"", true}, {"-wal", true}};
+  } cases[] = {{"", false},         {"-wal", false}, {"-shm", false},
+               {"-journal", false}, {"", true},      {"-wal", true}};
   for (const auto& c : cases) {
     for (const auto access : {Store::Access::read, Store::Access::write}) {
       SCOPED_TRACE(std::string(c.suffix) + (c.device ? " device" : " fifo") +
@@ -513,8 +525,8 @@ TEST_F(StoreTest, EveryOpenOfTheDatabaseRefusesAPipeWithoutWaiting) {
   // Plain files open as before.
   sqlite3* raw = nullptr;
   EXPECT_EQ(sqlite3_open(path("plain.db").c_str(), &raw), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(raw, "CREATE TABLE t(x); PRAGMA journal_mode=WAL; INSERT INTO t VALUES(1)", nullptr,
-                         nullptr, nullptr),
+  EXPECT_EQ(sqlite3_exec(raw, "CREATE TABLE t(x); PRAGMA journal_mode=WAL; INSERT INTO t VALUES(1)",
+                         nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(raw);
   EXPECT_FALSE(stats::tookRefusal());
@@ -526,13 +538,15 @@ TEST_F(StoreTest, AnotherUsersFileIsNeverMadeADatabase) {
   constexpr uid_t kSomeoneElse = 65534;
   const std::string victim = path("victim");
   std::ofstream(victim).flush();
-  if (::chown(victim.c_str(), kSomeoneElse, kSomeoneElse) != 0) GTEST_SKIP() << "only root can give a file away";
+  if (::chown(victim.c_str(), kSomeoneElse, kSomeoneElse) != 0)
+    GTEST_SKIP() << "only root can give a file away";
   std::filesystem::create_symlink(victim, path("vx.db"));
   {
     Store store(path("vx.db"));
     store.recordLine(lineOf("ab", "ab", 100, kMonday));
     EXPECT_TRUE(store.failed());
-    EXPECT_NE(store.warning().find("belongs to another user"), std::string::npos) << store.warning();
+    EXPECT_NE(store.warning().find("belongs to another user"), std::string::npos)
+        << store.warning();
   }
   EXPECT_EQ(std::filesystem::file_size(victim), 0u);
   EXPECT_FALSE(std::filesystem::exists(victim + "-wal"));
@@ -554,8 +568,8 @@ TEST_F(StoreTest, ANewerSchemaIsRefusedOnReadingToo) {
   Store(db).recordLine(lineOf("ab", "ab", 100, kMonday));
   sqlite3* raw = nullptr;
   sqlite3_open(db.c_str(), &raw);
-  sqlite3_exec(raw, ("PRAGMA user_version=" + std::to_string(stats::kSchemaVersion + 1)).c_str(), nullptr,
-               nullptr, nullptr);
+  sqlite3_exec(raw, ("PRAGMA user_version=" + std::to_string(stats::kSchemaVersion + 1)).c_str(),
+               nullptr, nullptr, nullptr);
   sqlite3_close(raw);
   Store reader(db, Store::Access::read);
   EXPECT_FALSE(reader.opened());
@@ -630,7 +644,7 @@ TEST_F(StoreTest, TheWindowsLastStrikeAndTruncatedFigures) {
   const std::string db = path("vx.db");
   {
     Store store(db);
-    store.recordLine(lineOf("A", "x", 100, kMonday));                                     // the oldest, wrong
+    store.recordLine(lineOf("A", "x", 100, kMonday));  // the oldest, wrong
     store.recordLine(lineOf(std::string(250, 'a'), std::string(250, 'a'), 100, kMonday));
     store.recordLine(lineOf(std::string(249, 'A'), std::string(249, 'A'), 100, kMonday));
   }
@@ -689,7 +703,8 @@ void makeVersion(const std::string& db, int version) {
   ASSERT_TRUE(stats::schema::migrate(raw, 0, version));
   const char* sql =
       "INSERT INTO lines(id, when_utc, mode, course_line, keys, errors, seconds, keys_per_minute,"
-      " accuracy, wpm, words, ended, strikes) VALUES(1, 1700438400, 'sentence', 0, 3, 2, 0.2, 900, 33, 0, 1,"
+      " accuracy, wpm, words, ended, strikes) VALUES(1, 1700438400, 'sentence', 0, 3, 2, 0.2, 900, "
+      "33, 0, 1,"
       " 'done', 3);"
       "INSERT INTO strikes(line_id, seq, expected, typed, ms) VALUES"
       " (1, 0, 132, 225, 0), (1, 1, 223, 223, 100), (1, 2, 97, 255, 100);";
@@ -713,7 +728,8 @@ TEST_F(StoreTest, AnOlderDatabaseIsReadAndBroughtUpToDate) {
     SCOPED_TRACE(version);
     const std::string db = path("v" + std::to_string(version) + ".db");
     makeVersion(db, version);
-    const std::vector<std::pair<char32_t, char32_t>> want = {{U'ä', U'ß'}, {U'▀', U'▀'}, {U'a', U'\u00A0'}};
+    const std::vector<std::pair<char32_t, char32_t>> want = {
+        {U'ä', U'ß'}, {U'▀', U'▀'}, {U'a', U'\u00A0'}};
 
     {
       Store reader(db, Store::Access::read);
@@ -737,6 +753,7 @@ TEST_F(StoreTest, AnOlderDatabaseIsReadAndBroughtUpToDate) {
     after.emplace_back(U'é', U'é');
     EXPECT_EQ(charactersOf(reader.recentStrikes(10)), after);
     EXPECT_EQ(reader.keyFigures({U'ß'}).strikes, 0u) << "ß was typed, never expected";
-    EXPECT_EQ(reader.keyFigures({U'ä'}).wrong, (std::vector<std::pair<char32_t, uint32_t>>{{U'ß', 1}}));
+    EXPECT_EQ(reader.keyFigures({U'ä'}).wrong,
+              (std::vector<std::pair<char32_t, uint32_t>>{{U'ß', 1}}));
   }
 }

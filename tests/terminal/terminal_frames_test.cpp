@@ -13,10 +13,10 @@
 #include <array>
 #include <cctype>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdint>
 #include <ostream>
 #include <random>
 #include <string>
