@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup build build-asan run test test-default test-asan fuzz test-fuzz memcheck install clean bench \
+.PHONY: all setup build build-asan run test test-format test-default test-asan fuzz test-fuzz memcheck install clean bench \
 	deb test-package
 
 all: build
@@ -30,7 +30,11 @@ run: build
 STAGE = scripts/stage.sh
 TESTS = scripts/ctest-stage.sh
 
-test: test-default test-asan test-fuzz
+test: test-format test-default test-asan test-fuzz
+
+# Every source and test file in the form .clang-format gives.
+test-format: setup
+	@$(STAGE) build/logs/format.log "format" scripts/check-format.sh
 
 test-default: setup
 	@$(STAGE) build/logs/build.log "default build" \

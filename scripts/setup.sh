@@ -31,6 +31,8 @@ need_cmd tmux tmux
 need_cmd tic ncurses-bin
 need_cmd infocmp ncurses-bin
 need_cmd clang++ clang
+# make test checks every source file against .clang-format.
+need_cmd clang-format clang-format
 need_file libncurses-dev '/usr/include/ncursesw/term.h'
 need_file libgtest-dev '/usr/include/gtest/gtest.h'
 need_file libsqlite3-dev '/usr/include/sqlite3.h'
