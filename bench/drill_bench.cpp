@@ -32,7 +32,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "console/charset.h"
+#include "base/charset.h"
 #include "console/console.h"
 #include "console/scripted.h"
 #include "keyboard/keytable.h"

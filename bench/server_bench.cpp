@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "pgcluster.h"
-#include "stats/classreport.h"
-#include "stats/outbox.h"
-#include "stats/sender.h"
+#include "classroom/classreport.h"
+#include "classroom/outbox.h"
+#include "classroom/sender.h"
 #include "stats/store.h"
 
 void pgtest::reportFailure(const std::string& what) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "check.h"
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
 #include "practice/modes.h"

@@ -17,7 +17,7 @@
 
 #include "check.h"
 #include "console/console.h"
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console/scripted.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "console/charset.h"
+#include "base/charset.h"
 #include "console/speech.h"
 
 namespace console {

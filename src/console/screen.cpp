@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 void Screen::clear() {
   cells_.fill(Cell{' ', attr_});

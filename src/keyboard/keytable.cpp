@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <iomanip>
 
-#include "console/charset.h"
-#include "console/cp437.h"
+#include "base/charset.h"
+#include "base/cp437.h"
 
 std::array<keyDef, kMaxEntries> keyTable{};
 int16_t entryCount = 0;

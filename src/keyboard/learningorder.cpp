@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/charset.h"
+#include "base/charset.h"
 #include "keyboard/keytable.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <tuple>
 
-#include "console/sharedlibrary.h"
+#include "base/sharedlibrary.h"
 
 namespace layouts {
 namespace {

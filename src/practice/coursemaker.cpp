@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <set>
 
-#include "console/charset.h"
-#include "console/cp437.h"
+#include "base/charset.h"
+#include "base/cp437.h"
 
 namespace {
 

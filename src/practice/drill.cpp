@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "console/charset.h"
+#include "base/charset.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <unordered_set>
 
-#include "console/charset.h"
+#include "base/charset.h"
 #include "console/console.h"
 #include "keyboard/learningorder.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "console/charset.h"
+#include "base/charset.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
-#include "console/charset.h"
-#include "console/cp437.h"
-#include "console/utf8.h"
+#include "base/charset.h"
+#include "base/cp437.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "console/charset.h"
+#include "base/charset.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/charset.h"
+#include "base/charset.h"
 
 namespace {
 

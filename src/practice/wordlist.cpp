@@ -4,8 +4,8 @@
 #include <fstream>
 #include <optional>
 
-#include "console/charset.h"
-#include "console/utf8.h"
+#include "base/charset.h"
+#include "base/utf8.h"
 #include "keyboard/keytable.h"
 
 namespace wordlist {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "shell/program.h"
-#include "stats/classreport.h"
+#include "classroom/classreport.h"
 
 namespace classscreen {
 inline constexpr int kHeadRow = 3;

@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "console/helpers.h"
-#include "console/printable.h"
+#include "base/printable.h"
 #include "keyboard/keytable.h"
 #include "shell/layoutcommands.h"
 

@@ -8,7 +8,7 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
-#include "console/printable.h"
+#include "base/printable.h"
 #include "keyboard/keytable.h"
 #include "keyboard/learningorder.h"
 #include "practice/coursemaker.h"

@@ -6,7 +6,7 @@
 
 #include "practice/drill.h"
 #include "shell/session.h"
-#include "stats/serverlink.h"
+#include "classroom/serverlink.h"
 #include "stats/stats.h"
 
 // morvane --drill [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]: straight

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
-#include "console/cp437.h"
-#include "console/printable.h"
-#include "console/utf8.h"
+#include "base/cp437.h"
+#include "base/printable.h"
+#include "base/utf8.h"
 #include "shell/program.h"
 #include "shell/screens.h"
 

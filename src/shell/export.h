@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "stats/classreport.h"
+#include "classroom/classreport.h"
 #include "stats/store.h"
 
 // The CSV header row and one line's row (each ending in CR LF, as CSV has it).

@@ -8,8 +8,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "console/cp437.h"
-#include "console/printable.h"
+#include "base/cp437.h"
+#include "base/printable.h"
 #include "keyboard/xkblayouts.h"
 #include "practice/wordlist.h"
 #include "shell/datafiles.h"

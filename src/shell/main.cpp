@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "console/console.h"
-#include "console/printable.h"
+#include "base/printable.h"
 #include "console/speech.h"
 #include "shell/layoutcommands.h"
 #include "shell/program.h"

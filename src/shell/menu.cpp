@@ -6,7 +6,7 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
-#include "console/printable.h"
+#include "base/printable.h"
 #include "console/speech.h"
 #include "practice/drill.h"
 #include "practice/modes.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "console/printable.h"
+#include "base/printable.h"
 #include "shell/classscreen.h"
 #include "shell/drillcommands.h"
 #include "shell/export.h"

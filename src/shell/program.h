@@ -9,7 +9,7 @@
 
 #include "practice/drillplan.h"
 #include "shell/session.h"
-#include "stats/serverlink.h"
+#include "classroom/serverlink.h"
 
 // What the command line asks for.
 struct CommandLine {

@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "shell/program.h"
-#include "stats/pgclient.h"
-#include "stats/serverschema.h"
+#include "classroom/pgclient.h"
+#include "classroom/serverschema.h"
 
 int runServerSetup(const std::string& conninfo) {
   const std::string shown = stats::shownConninfo(conninfo);

@@ -7,7 +7,7 @@
 #include "console/console.h"
 #include "console/helpers.h"
 #include "console/platform.h"
-#include "console/printable.h"
+#include "base/printable.h"
 #include "console/speech.h"
 #include "shell/record.h"
 

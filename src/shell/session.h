@@ -14,7 +14,7 @@
 
 #include "practice/drillplan.h"
 #include "shell/datafiles.h"
-#include "stats/serverlink.h"
+#include "classroom/serverlink.h"
 #include "stats/store.h"
 
 struct ProgramResult {

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string_view>
 
-#include "console/charset.h"
+#include "base/charset.h"
 #include "console/colors.h"
 #include "console/console.h"
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console/helpers.h"
 #include "console/platform.h"
 #include "console/speech.h"

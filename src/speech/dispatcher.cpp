@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "console/sharedlibrary.h"
+#include "base/sharedlibrary.h"
 #include "speech/voices.h"
 
 namespace voices {

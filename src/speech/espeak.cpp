@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "console/sharedlibrary.h"
+#include "base/sharedlibrary.h"
 #include "speech/voices.h"
 
 namespace voices {

@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "stats/failures.h"
 #include "stats/store.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "console/printable.h"
+#include "base/printable.h"
 #include "stats/failures.h"
 #include "stats/plainfile.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "console/printable.h"
+#include "base/printable.h"
 
 // terminfo last: term.h defines a macro for every capability name.
 #include <ncursesw/term.h>

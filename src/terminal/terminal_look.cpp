@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console/screen.h"
 
 namespace look {

@@ -8,7 +8,7 @@
 
 #include "console/colors.h"
 #include "console/console.h"
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console/scripted.h"
 #include "support/screen_expect.h"
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "keyboard/keytable.h"
 #include "support/key_table_loader.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "keyboard/keytable.h"
 #include "keyboard/learningorder.h"
 #include "practice/samples.h"

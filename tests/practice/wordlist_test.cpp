@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/charset.h"
+#include "base/charset.h"
 #include "keyboard/keytable.h"
 #include "support/key_table_loader.h"
 

@@ -1,7 +1,7 @@
 // The teacher's figures as the server gives them: a row per learner and
 // class, read through the teacher's own role.
 
-#include "stats/classreport.h"
+#include "classroom/classreport.h"
 
 #include <gtest/gtest.h>
 

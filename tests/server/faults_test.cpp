@@ -20,8 +20,8 @@
 
 #include "outbox_fixture.h"
 #include "pgcluster.h"
-#include "stats/outbox.h"
-#include "stats/sender.h"
+#include "classroom/outbox.h"
+#include "classroom/sender.h"
 #include "stats/store.h"
 #include "support/held_time.h"
 

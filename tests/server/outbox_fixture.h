@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "stats/sender.h"
+#include "classroom/sender.h"
 
 namespace pgtest {
 

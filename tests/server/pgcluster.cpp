@@ -8,7 +8,7 @@
 #include <memory>
 #include <set>
 
-#include "stats/serverschema.h"
+#include "classroom/serverschema.h"
 
 namespace pgtest {
 

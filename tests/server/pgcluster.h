@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "stats/pgclient.h"
+#include "classroom/pgclient.h"
 
 namespace pgtest {
 

@@ -2,7 +2,7 @@
 // connects, and never holding the person up when the server is away or
 // silent.
 
-#include "stats/sender.h"
+#include "classroom/sender.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

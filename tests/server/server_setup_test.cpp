@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "pgcluster.h"
-#include "stats/serverschema.h"
+#include "classroom/serverschema.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <sstream>
 #include <variant>
 
-#include "console/charset.h"
-#include "console/utf8.h"
+#include "base/charset.h"
+#include "base/utf8.h"
 #include "shell/export.h"
 #include "stats/store.h"
 

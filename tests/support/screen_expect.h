@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace testsupport {
 

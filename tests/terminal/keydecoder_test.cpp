@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/charset.h"
+#include "base/charset.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console/screen.h"
 #include "terminal/frame_writer.h"
 #include "terminal/term_caps.h"

@@ -1,4 +1,4 @@
-#include "console/sharedlibrary.h"
+#include "base/sharedlibrary.h"
 
 namespace runtime {
 

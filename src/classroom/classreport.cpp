@@ -1,4 +1,4 @@
-#include "stats/classreport.h"
+#include "classroom/classreport.h"
 
 #include <algorithm>
 #include <optional>

@@ -2,7 +2,7 @@
 // the upgrade from the schema without them, and the outbox read beside the
 // store.
 
-#include "stats/outbox.h"
+#include "classroom/outbox.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

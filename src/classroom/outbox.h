@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "stats/sender.h"
+#include "classroom/sender.h"
 
 struct sqlite3;
 

@@ -1,4 +1,4 @@
-#include "stats/outbox.h"
+#include "classroom/outbox.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>

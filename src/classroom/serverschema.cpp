@@ -1,4 +1,4 @@
-#include "stats/serverschema.h"
+#include "classroom/serverschema.h"
 
 #include <iterator>
 

@@ -1,4 +1,4 @@
-#include "stats/pgclient.h"
+#include "classroom/pgclient.h"
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/sharedlibrary.h"
+#include "base/sharedlibrary.h"
 
 namespace stats {
 

@@ -2,7 +2,7 @@
 // password, in either of libpq's forms, and nothing at all of a string
 // libpq can not read.
 
-#include "stats/pgclient.h"
+#include "classroom/pgclient.h"
 
 #include <gtest/gtest.h>
 

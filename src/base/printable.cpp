@@ -1,6 +1,6 @@
-#include "console/printable.h"
+#include "base/printable.h"
 
-#include "console/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "stats/serverlink.h"
+#include "classroom/serverlink.h"
 
 namespace stats {
 

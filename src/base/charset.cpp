@@ -1,9 +1,9 @@
-#include "console/charset.h"
+#include "base/charset.h"
 
 #include <array>
 #include <unordered_map>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace charset {
 namespace {

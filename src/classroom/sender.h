@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "stats/pgclient.h"
+#include "classroom/pgclient.h"
 #include "stats/stats.h"
 
 namespace stats {

@@ -1,4 +1,4 @@
-#include "stats/sender.h"
+#include "classroom/sender.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "stats/outbox.h"
-#include "stats/sender.h"
+#include "classroom/outbox.h"
+#include "classroom/sender.h"
 
 namespace stats {
 

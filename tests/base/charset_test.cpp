@@ -1,8 +1,8 @@
-#include "console/charset.h"
+#include "base/charset.h"
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace {
 
