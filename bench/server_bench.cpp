@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "pgcluster.h"
 #include "classroom/classreport.h"
 #include "classroom/outbox.h"
 #include "classroom/sender.h"
+#include "pgcluster.h"
 #include "stats/store.h"
 
 void pgtest::reportFailure(const std::string& what) {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "check.h"
 #include "base/cp437.h"
+#include "check.h"
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
 #include "practice/modes.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.h"
 #include "check.h"
 #include "console/console.h"
-#include "base/cp437.h"
 #include "console/scripted.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "shell/program.h"
 #include "classroom/classreport.h"
+#include "shell/program.h"
 
 namespace classscreen {
 inline constexpr int kHeadRow = 3;

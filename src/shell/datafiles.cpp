@@ -9,9 +9,9 @@
 #include <system_error>
 #include <vector>
 
+#include "base/printable.h"
 #include "console/console.h"
 #include "console/helpers.h"
-#include "base/printable.h"
 #include "keyboard/keytable.h"
 #include "shell/layoutcommands.h"
 

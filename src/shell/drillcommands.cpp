@@ -5,10 +5,10 @@
 #include <sstream>
 #include <string_view>
 
+#include "base/printable.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
-#include "base/printable.h"
 #include "keyboard/keytable.h"
 #include "keyboard/learningorder.h"
 #include "practice/coursemaker.h"

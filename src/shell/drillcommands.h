@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "classroom/serverlink.h"
 #include "practice/drill.h"
 #include "shell/session.h"
-#include "classroom/serverlink.h"
 #include "stats/stats.h"
 
 // morvane --drill [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]: straight

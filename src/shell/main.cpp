@@ -9,8 +9,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "console/console.h"
 #include "base/printable.h"
+#include "console/console.h"
 #include "console/speech.h"
 #include "shell/layoutcommands.h"
 #include "shell/program.h"

@@ -3,10 +3,10 @@
 #include <sstream>
 #include <string>
 
+#include "base/printable.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
-#include "base/printable.h"
 #include "console/speech.h"
 #include "practice/drill.h"
 #include "practice/modes.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "classroom/serverlink.h"
 #include "practice/drillplan.h"
 #include "shell/session.h"
-#include "classroom/serverlink.h"
 
 // What the command line asks for.
 struct CommandLine {

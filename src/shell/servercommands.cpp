@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include "shell/program.h"
 #include "classroom/pgclient.h"
 #include "classroom/serverschema.h"
+#include "shell/program.h"
 
 int runServerSetup(const std::string& conninfo) {
   const std::string shown = stats::shownConninfo(conninfo);

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <utility>
 
+#include "base/printable.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
 #include "console/platform.h"
-#include "base/printable.h"
 #include "console/speech.h"
 #include "shell/record.h"
 

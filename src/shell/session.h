@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "classroom/serverlink.h"
 #include "practice/drillplan.h"
 #include "shell/datafiles.h"
-#include "classroom/serverlink.h"
 #include "stats/store.h"
 
 struct ProgramResult {

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "base/charset.h"
+#include "base/cp437.h"
 #include "console/colors.h"
 #include "console/console.h"
-#include "base/cp437.h"
 #include "console/helpers.h"
 #include "console/platform.h"
 #include "console/speech.h"

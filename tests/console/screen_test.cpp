@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.h"
 #include "console/colors.h"
 #include "console/console.h"
-#include "base/cp437.h"
 #include "console/scripted.h"
 #include "support/screen_expect.h"
 

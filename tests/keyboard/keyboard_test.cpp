@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/cp437.h"
 #include "console/colors.h"
 #include "console/console.h"
-#include "base/cp437.h"
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
 #include "support/key_table_loader.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/cp437.h"
 #include "console/colors.h"
 #include "console/console.h"
-#include "base/cp437.h"
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
 #include "support/key_table_loader.h"

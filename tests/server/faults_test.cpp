@@ -18,10 +18,10 @@
 #include <set>
 #include <thread>
 
-#include "outbox_fixture.h"
-#include "pgcluster.h"
 #include "classroom/outbox.h"
 #include "classroom/sender.h"
+#include "outbox_fixture.h"
+#include "pgcluster.h"
 #include "stats/store.h"
 #include "support/held_time.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pgcluster.h"
 #include "classroom/serverschema.h"
+#include "pgcluster.h"
 
 namespace {
 

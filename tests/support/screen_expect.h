@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "base/cp437.h"
+#include "console/console.h"
 
 namespace testsupport {
 
