@@ -127,8 +127,10 @@ void appendHex(std::string& out, unsigned char c) {
 // a spreadsheet would take for a formula starts with a '.
 std::string csvField(const std::string& value, bool text = true) {
   bool quote = !value.empty() && (value.front() == ' ' || value.back() == ' ');
-  for (unsigned char c : value)
+  for (const char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c == ',' || c == '"' || c < 32 || c == 127) quote = true;
+  }
   std::string out = quote ? "\"" : "";
   if (text && !value.empty() &&
       std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos)

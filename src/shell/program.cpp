@@ -223,8 +223,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       case optClass: {
         const std::string name = optarg;
         bool plain = !name.empty() && name.size() <= kClassNameLimit;
-        for (const unsigned char ch : name)
-          if (ch < 32 || ch == 127) plain = false;
+        for (const char ch : name)
+          if (const auto byte = static_cast<unsigned char>(ch); byte < 32 || byte == 127)
+            plain = false;
         if (!plain)
           return failure("morvane: --class takes a name of 1 to " +
                          std::to_string(kClassNameLimit) +
