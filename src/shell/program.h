@@ -4,7 +4,9 @@
 // (shell/session.h) for a command that takes over the console, or a plain
 // output; adding one is that function and its line in the table.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classroom/serverlink.h"
@@ -49,6 +51,12 @@ struct CommandLine {
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& args);
+// The one reading of a number given to an option: a whole decimal number
+// from least to most, nothing after it. When it is not, message says so,
+// naming the option ("--goal", without its dashes in option), the unit
+// ("minutes"; none when empty), the range and what was given, escaped.
+std::optional<long> wholeNumber(std::string_view option, const char* text, long least, long most,
+                                std::string_view unit, std::string& message);
 std::string usageText();
 std::string versionText();
 

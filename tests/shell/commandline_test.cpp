@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/program.h"
@@ -161,6 +162,97 @@ TEST(CommandLine, TheClassServerComesFromTheOptionOrTheEnvironment) {
   EXPECT_NE(cl.error.find("connection string can not be read"), std::string::npos) << cl.error;
   EXPECT_EQ(cl.error.find("sesame"), std::string::npos) << cl.error;
   ::unsetenv("MORVANE_SERVER");
+}
+
+// The usage as it has always read: it is made from the table of options,
+// and a new row must not move a byte of what was there.
+constexpr std::string_view kUsage =
+    R"(Usage: morvane [OPTION]... [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]
+       morvane --stats [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]
+       morvane --drill [--target-wpm N] [--goal MINUTES] [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]
+       morvane --export csv|json [RECORD]
+       morvane --make-course TEMPLATE [SAMPLE]
+       morvane --server-setup --server CONNINFO
+       morvane --class-report --server CONNINFO [--class NAME]
+       morvane --export csv|json --server CONNINFO
+       morvane --list-layouts | --make-template LAYOUT
+A touch-typing tutor for the text terminal.
+
+Arguments, by position (each replaces its default):
+  SAMPLE    sample text for sentence and text practice (vx.txt)
+  COURSE    course file, practised line by line (vxcourse.txt)
+  TEMPLATE  keyboard template: uk.key, us.key, de.key, fr.key, dvorak.key,
+            colemak.key, colemakdh.key, workman.key (uk.key); or a layout
+            of the system: xkb:LAYOUT, xkb:LAYOUT(VARIANT) such as xkb:de(neo),
+            or system for this machine's own
+  RECORD    record of the course position and total practice time (vx.rec);
+            the statistics are kept beside it (vx.db)
+  COLOUR    "color" for a blue background, any other word for black (color)
+
+Main menu keys: 1 or C Course, 2 or L Letter Practice, 3 or S Sentence Practice,
+4 or T Text Practice, 5 or F File, 6 or H Help, 0, E or Esc Exit;
+D the drill, R the results (the statistics screen).
+Esc always goes back; Backspace deletes while typing; Tab starts the line
+again (not in Text Practice).
+
+Options:
+  --stats            show the statistics screen: weak keys and progress
+  --drill            practise lines made for your weakest keys
+  --target-wpm N     the drill's target speed in words (5 keys) a minute (35)
+  --goal MINUTES     practice minutes a day to aim at, kept until set again (15)
+  --export FORMAT    write the line history to standard output (csv or json)
+  --make-course      write a course for TEMPLATE to standard output
+  --server CONNINFO  also send every line to a class server (a libpq connection
+                     string or URI; MORVANE_SERVER when not given)
+  --class NAME       the class the lines sent belong to
+  --server-setup     create or upgrade the class server's schema and roles
+  --class-report     show the teacher's report of the class server
+  --list-layouts     list the system's keyboard layouts and variants
+  --make-template LAYOUT  write the template of a layout to standard output
+  --quiet            no beep or bell when the timing of a line starts
+  --no-blink         show blinking things steadily
+  --speak            speak the screens, the lines to type, mistakes and scores
+  --voice NAME       the voice to speak with (speech-dispatcher's or eSpeak NG's)
+  --rate N           how fast to speak, from -100 to 100 (0)
+  --speech-log FILE  also write every spoken message to FILE
+  --screen-reader    keep the screen easy for your own screen reader
+  -h, --help         show this help and exit
+  -V, --version      show the version and exit
+  --                 end of options (for a file name starting with '-')
+)";
+
+TEST(CommandLine, UsageIsMadeFromTheOptionsAsItAlwaysRead) { EXPECT_EQ(usageText(), kUsage); }
+
+// Every number an option takes is read one way: each bad value gives the
+// same words, naming the option, its range and what was given, and the
+// program's status 2.
+TEST(CommandLine, EveryNumberIsReadOneWay) {
+  struct Case {
+    Args args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--target-wpm", "301"}, "--target-wpm takes a whole number from 1 to 300, not '301'"},
+      {{"--target-wpm", "5 "}, "--target-wpm takes a whole number from 1 to 300, not '5 '"},
+      {{"--target-wpm", ""}, "--target-wpm takes a whole number from 1 to 300, not ''"},
+      {{"--goal", "99999999999999999999"},
+       "--goal takes a whole number of minutes from 1 to 600, not '99999999999999999999'"},
+      {{"--rate=+"}, "--rate takes a whole number from -100 to 100, not '+'"},
+      {{"--rate", "0x10"}, "--rate takes a whole number from -100 to 100, not '0x10'"},
+      {{"--rate", "7\033[2J"}, "--rate takes a whole number from -100 to 100, not '7\\033[2J'"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine cl = parseCommandLine(c.args);
+    ASSERT_EQ(cl.action, CommandLine::Error) << c.says;
+    EXPECT_EQ(cl.error, "morvane: " + c.says + "\nTry 'morvane --help' for more information.");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runPlain(cl), 2) << c.says;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), cl.error + "\n");
+  }
+  // The ends of each range are taken.
+  EXPECT_EQ(parseCommandLine({"--target-wpm", "300"}).targetWpm, 300u);
+  EXPECT_EQ(parseCommandLine({"--rate", "-100"}).rate, -100);
+  EXPECT_EQ(parseCommandLine({"--rate", "+100"}).rate, 100);
 }
 
 TEST(CommandLine, UsageListsEveryOption) {
