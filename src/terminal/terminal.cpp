@@ -136,6 +136,7 @@ struct TerminalPlatform::Impl {
   bool speaker = false;
   int64_t stoppedMs = 0;  // time spent stopped by Ctrl-Z, not practice
   std::mt19937 rng;
+  uint64_t wakeUps = 0;
 };
 
 namespace {
@@ -411,7 +412,9 @@ void TerminalPlatform::Impl::waitOnce(int64_t deadline) {
 
   std::array<pollfd, 2> fds = {
       {{inputGone ? -1 : STDIN_FILENO, POLLIN, 0}, {signals->wakeFd(), POLLIN, 0}}};
-  if (poll(fds.data(), fds.size(), timeout) > 0) {
+  const int ready = poll(fds.data(), fds.size(), timeout);
+  ++wakeUps;
+  if (ready > 0) {
     if (fds[1].revents != 0) signals->drain();
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) readInput();
   }
@@ -436,6 +439,25 @@ int TerminalPlatform::readCode() {
     impl_->waitOnce(-1);
   }
 }
+
+int TerminalPlatform::readCodeUntil(int64_t deadlineMs) {
+  // The terminal is asked at least once, so that a key already typed is
+  // taken even when the deadline has passed.
+  bool asked = false;
+  for (;;) {
+    impl_->checkInterrupt();
+    if (impl_->view.fits() && impl_->decoder.hasCode()) return impl_->decoder.takeCode();
+    // The deadline is on the practice clock, which stands still while the
+    // program is stopped: it is turned into the monotonic clock's time
+    // afresh at every wait.
+    const int64_t left = deadlineMs - millisOf(clock());
+    if (left <= 0 && asked) return kNoKey;
+    impl_->waitOnce(monotonicMs() + std::max<int64_t>(left, 0));
+    asked = true;
+  }
+}
+
+uint64_t TerminalPlatform::wakeUps() const { return impl_->wakeUps; }
 
 bool TerminalPlatform::keyWaiting() {
   impl_->checkInterrupt();
