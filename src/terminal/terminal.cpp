@@ -39,8 +39,14 @@ namespace {
 
 // Half a blink: the cell shows for this long, then is blank for as long.
 constexpr int64_t kBlinkHalfMs = 250;
-constexpr std::string_view kTooSmallNotice =
-    "Please make the terminal at least 80 x 25\nKeys typed now are ignored.";
+// What a terminal too small for the screen shows: the size it needs, the size
+// it is and where that is changed (most windows open at 80 x 24).
+std::string tooSmallNotice(int cols, int rows) {
+  return "Please make the terminal at least " + std::to_string(Screen::kWidth) + " x " +
+         std::to_string(Screen::kHeight) + " (it is " + std::to_string(cols) + " x " +
+         std::to_string(rows) +
+         "): use your terminal's window-size setting\nKeys typed now are ignored.";
+}
 // How long the last words to a terminal that has stopped reading may wait.
 constexpr int64_t kGiveBackMs = 1000;
 
@@ -326,7 +332,8 @@ void TerminalPlatform::Impl::draw(bool whole) {
   if (!active || interruptNow() != 0) return;
   bytes.clear();
   if (!view.fits()) {
-    if (whole || !noticeShown) framewriter::notice(caps, view, kTooSmallNotice, bytes);
+    if (whole || !noticeShown)
+      framewriter::notice(caps, view, tooSmallNotice(view.cols, view.rows), bytes);
     noticeShown = true;
   } else {
     if (whole) view.forget();
