@@ -178,6 +178,34 @@ constexpr Command kCommands[] = {
        return std::nullopt;
      },
      .plain = [](const CommandLine& cl) { return runMakeTemplate(cl.layoutName); }},
+    {.option = "sample",
+     .valueName = "FILE",
+     .help = "the sample text, in place of SAMPLE",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       p.cl.named.sample = value;
+       return needsText(value, "sample", "a file name");
+     }},
+    {.option = "course",
+     .valueName = "FILE",
+     .help = "the course file, in place of COURSE",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       p.cl.named.course = value;
+       return needsText(value, "course", "a file name");
+     }},
+    {.option = "layout",
+     .valueName = "TEMPLATE",
+     .help = "the keyboard template, in place of TEMPLATE",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       p.cl.named.templ = value;
+       return needsText(value, "layout", "a keyboard template");
+     }},
+    {.option = "record",
+     .valueName = "FILE",
+     .help = "the record file, in place of RECORD",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       p.cl.named.record = value;
+       return needsText(value, "record", "a file name");
+     }},
     {.option = "quiet",
      .help = "no beep or bell when the timing of a line starts",
      .apply = [](Parse& p, const char*) -> std::optional<std::string> {
@@ -291,6 +319,71 @@ std::string failureText(std::string message) {
   return std::move(message) + "\nTry 'morvane --help' for more information.";
 }
 
+// Puts the files named by --sample, --course, --layout and --record in the
+// places of the positions they stand for, for the commands that take them;
+// the words of the failure for a command that takes no such file.
+std::optional<std::string> placeNamedFiles(CommandLine& cl) {
+  const TutorFiles& named = cl.named;
+  struct Named {
+    const std::string& value;
+    const char* option;
+    const char* goesWith;
+  };
+  const Named all[] = {
+      {named.sample, "sample", "the tutor, --stats, --drill or --make-course"},
+      {named.course, "course", "the tutor, --stats or --drill"},
+      {named.templ, "layout", "the tutor, --stats, --drill or --make-course"},
+      {named.record, "record", "the tutor, --stats, --drill or --export"},
+  };
+  const auto refused =
+      [&all](std::initializer_list<const std::string*> taken) -> std::optional<std::string> {
+    for (const Named& n : all) {
+      if (n.value.empty()) continue;
+      bool ok = false;
+      for (const std::string* t : taken) ok = ok || t == &n.value;
+      if (!ok) return std::string("morvane: --") + n.option + " goes with " + n.goesWith;
+    }
+    return std::nullopt;
+  };
+  // A value given goes in its place; the places before it that were not
+  // given take the command's defaults.
+  const auto place = [&cl](size_t at, const std::string& value,
+                           const std::vector<std::string>& defaults) {
+    if (value.empty()) return;
+    while (cl.positional.size() <= at) cl.positional.push_back(defaults[cl.positional.size()]);
+    cl.positional[at] = value;
+  };
+  switch (cl.action) {
+    case CommandLine::Tutor:
+    case CommandLine::Stats:
+    case CommandLine::Drill: {
+      if (named.sample.empty() && named.course.empty() && named.templ.empty() &&
+          named.record.empty())
+        return std::nullopt;
+      TutorFiles files = filesOf(cl.positional);
+      for (auto [value, into] :
+           {std::pair{&named.sample, &files.sample}, std::pair{&named.course, &files.course},
+            std::pair{&named.templ, &files.templ}, std::pair{&named.record, &files.record}})
+        if (!value->empty()) *into = *value;
+      std::vector<std::string> placed = {files.sample, files.course, files.templ, files.record};
+      if (cl.positional.size() > placed.size()) placed.push_back(files.colour);
+      cl.positional = std::move(placed);
+      return std::nullopt;
+    }
+    case CommandLine::MakeCourse:
+      if (std::optional<std::string> wrong = refused({&named.sample, &named.templ})) return wrong;
+      place(0, named.templ, {""});
+      place(1, named.sample, {"", filesOf({}).sample});
+      return std::nullopt;
+    case CommandLine::Export:
+      if (std::optional<std::string> wrong = refused({&named.record})) return wrong;
+      place(0, named.record, {filesOf({}).record});
+      return std::nullopt;
+    default:
+      return refused({});
+  }
+}
+
 CommandLine failure(std::string message) {
   CommandLine cl;
   cl.action = CommandLine::Error;
@@ -374,6 +467,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     return cl;
   }
   if (p.commands > 1) return failure("morvane: choose one of " + commandOptions());
+  if (std::optional<std::string> wrong = placeNamedFiles(cl)) return failure(*wrong);
   // The goal is stored by a command that practises.
   if (cl.goalMinutes != 0 && cl.action != CommandLine::Tutor && cl.action != CommandLine::Drill)
     return failure("morvane: --goal goes with the tutor or --drill");
@@ -400,9 +494,33 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     return failure("morvane: --class needs --server CONNINFO (or MORVANE_SERVER)");
   if (cl.action == CommandLine::Export && cl.server.given() && !cl.positional.empty())
     return failure("morvane: --export with --server reads the server, not a record");
-  if (cl.action == CommandLine::MakeCourse && cl.positional.empty())
+  if (cl.action == CommandLine::MakeCourse && (cl.positional.empty() || cl.positional[0].empty()))
     return failure("morvane: --make-course needs a keyboard template");
   return cl;
+}
+
+std::vector<std::string> templateWarnings(const CommandLine& cl) {
+  std::vector<std::string> texts;
+  switch (cl.action) {
+    case CommandLine::Tutor:
+    case CommandLine::Stats:
+    case CommandLine::Drill: {
+      const TutorFiles files = filesOf(cl.positional);
+      texts = {files.sample, files.course};
+      break;
+    }
+    case CommandLine::MakeCourse:
+      if (cl.positional.size() > 1) texts = {cl.positional[1]};
+      break;
+    default:
+      break;
+  }
+  std::vector<std::string> warnings;
+  for (const std::string& name : texts)
+    if (looksLikeTemplate(name))
+      warnings.push_back("morvane: " + printable(name) +
+                         " looks like a keyboard template; use --layout " + printable(name));
+  return warnings;
 }
 
 std::string usageText() {

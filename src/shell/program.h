@@ -47,7 +47,12 @@ struct CommandLine {
   // of the tutor, the drill, the set-up, the report and the export.
   stats::ServerOptions server;
   std::string layoutName;  // for MakeTemplate: the layout, "de(neo)"
-  std::string error;       // for Error: the message, without the program name
+  // --sample, --course, --layout and --record (empty when not given; the
+  // colour is not named so): by the end of parsing each stands in
+  // `positional` in the place of its position, the positions before it
+  // filled with what was given or their defaults.
+  TutorFiles named;
+  std::string error;  // for Error: the message, without the program name
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& args);
@@ -58,6 +63,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args);
 std::optional<long> wholeNumber(std::string_view option, const char* text, long least, long most,
                                 std::string_view unit, std::string& message);
 std::string usageText();
+
+// A warning for each text of the command (the sample, the course) that is
+// a keyboard template by the look of it, as when a template is given first
+// ("morvane us.key"); the program goes on with it as a text.
+std::vector<std::string> templateWarnings(const CommandLine& cl);
 std::string versionText();
 
 // The language of the speech for a keyboard template: the language of its

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,100 @@ TEST(CommandLine, ActionsAndPositionalArguments) {
     EXPECT_EQ(cl.action, c.action) << shown << cl.error;
     EXPECT_EQ(cl.positional, c.positional) << shown;
   }
+}
+
+// --sample, --course, --layout and --record each take the place of their
+// position, whatever the positions given, for the commands that read them.
+TEST(CommandLine, TheFilesByNameTakeThePlacesOfTheirPositions) {
+  const ActionCase cases[] = {
+      {{"--layout", "us.key"}, CommandLine::Tutor, {"vx.txt", "vxcourse.txt", "us.key", "vx.rec"}},
+      {{"--layout", "us.key", "a.txt"},
+       CommandLine::Tutor,
+       {"a.txt", "vxcourse.txt", "us.key", "vx.rec"}},
+      {{"a", "b", "c", "d", "mono", "--record=r.rec", "--sample", "s.txt"},
+       CommandLine::Tutor,
+       {"s.txt", "b", "c", "r.rec", "mono"}},
+      {{"--stats", "--course", "c.txt"},
+       CommandLine::Stats,
+       {"vx.txt", "c.txt", "uk.key", "vx.rec"}},
+      {{"--drill", "--layout", "de.key", "--sample", "de.txt"},
+       CommandLine::Drill,
+       {"de.txt", "vxcourse.txt", "de.key", "vx.rec"}},
+      {{"--make-course", "--layout", "us.key"}, CommandLine::MakeCourse, {"us.key"}},
+      {{"--make-course", "--sample", "t.txt", "us.key"},
+       CommandLine::MakeCourse,
+       {"us.key", "t.txt"}},
+      {{"--make-course", "dvorak.key", "a.txt", "--layout", "us.key"},
+       CommandLine::MakeCourse,
+       {"us.key", "a.txt"}},
+      {{"--export", "csv", "--record", "my.rec"}, CommandLine::Export, {"my.rec"}},
+  };
+  for (const auto& c : cases) {
+    const CommandLine cl = parseCommandLine(c.args);
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(cl.action, c.action) << shown << cl.error;
+    EXPECT_EQ(cl.positional, c.positional) << shown;
+  }
+
+  struct Bad {
+    Args args;
+    std::string says;
+  };
+  const Bad bad[] = {
+      {{"--export", "csv", "--layout", "us.key"},
+       "morvane: --layout goes with the tutor, --stats, --drill or --make-course"},
+      {{"--make-course", "us.key", "--record", "r"},
+       "morvane: --record goes with the tutor, --stats, --drill or --export"},
+      {{"--list-layouts", "--course", "c.txt"},
+       "morvane: --course goes with the tutor, --stats or --drill"},
+      {{"--layout="}, "morvane: --layout needs a keyboard template"},
+      {{"--sample", ""}, "morvane: --sample needs a file name"},
+      {{"--make-course", "--sample", "t.txt"}, "morvane: --make-course needs a keyboard template"},
+  };
+  for (const auto& b : bad) {
+    const CommandLine cl = parseCommandLine(b.args);
+    EXPECT_EQ(cl.action, CommandLine::Error) << b.says;
+    EXPECT_EQ(cl.error.substr(0, cl.error.find('\n')), b.says);
+  }
+}
+
+// A text that is a keyboard template by the look of it is warned of, by the
+// name given; a small template, a template with words after it and the texts
+// themselves are not.
+TEST(CommandLine, ATemplateGivenAsATextIsWarnedOf) {
+  const std::string dir = testing::TempDir();
+  const auto write = [&dir](const std::string& name, const std::string& content) {
+    std::ofstream(dir + name, std::ios::binary) << content;
+    return dir + name;
+  };
+  std::ifstream us(std::string(MORVANE_SOURCE_DIR) + "/data/us.key", std::ios::binary);
+  const std::string usText((std::istreambuf_iterator<char>(us)), std::istreambuf_iterator<char>());
+  const std::string wordsAfter = write("words-after.key", usText + "\nand then words\n");
+  // Five keys on the home row: a template, but none a person would take for
+  // the keyboard.
+  const std::string small = write("small.key",
+                                  "0 0 0 0  0  0  5 97 65 4 115 83 3 100 68 2 102 70 1 103 71 1 "
+                                  "7 7 7 7 7 7 7 7 7 7  0  2 3 4 5 6 2 3 4 5 6\n");
+  const std::string warned = "looks like a keyboard template; use --layout ";
+  struct Case {
+    Args args;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {{"us.key"}, {"morvane: us.key " + warned + "us.key"}},
+      {{"--drill", "--course", "de.key"}, {"morvane: de.key " + warned + "de.key"}},
+      {{"colemak.key", "fr.key"},
+       {"morvane: colemak.key " + warned + "colemak.key", "morvane: fr.key " + warned + "fr.key"}},
+      {{"--make-course", "us.key", "dvorak.key"}, {"morvane: dvorak.key " + warned + "dvorak.key"}},
+      {{"--layout", "us.key"}, {}},
+      {{"vx.txt", "vxcourse.txt", "us.key"}, {}},
+      {{wordsAfter}, {}},
+      {{small}, {}},
+      {{"--export", "csv", "us.key"}, {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(templateWarnings(parseCommandLine(c.args)), c.warnings) << c.args.front();
 }
 
 TEST(CommandLine, SettingsAndTheirValues) {
@@ -164,8 +260,9 @@ TEST(CommandLine, TheClassServerComesFromTheOptionOrTheEnvironment) {
   ::unsetenv("MORVANE_SERVER");
 }
 
-// The usage as it has always read: it is made from the table of options,
-// and a new row must not move a byte of what was there.
+// The usage as it has always read, with the options that name the files of
+// the positions: it is made from the table of options, and a new row must
+// not move a byte of what was there.
 constexpr std::string_view kUsage =
     R"(Usage: morvane [OPTION]... [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]
        morvane --stats [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]
@@ -209,6 +306,10 @@ Options:
   --class-report     show the teacher's report of the class server
   --list-layouts     list the system's keyboard layouts and variants
   --make-template LAYOUT  write the template of a layout to standard output
+  --sample FILE      the sample text, in place of SAMPLE
+  --course FILE      the course file, in place of COURSE
+  --layout TEMPLATE  the keyboard template, in place of TEMPLATE
+  --record FILE      the record file, in place of RECORD
   --quiet            no beep or bell when the timing of a line starts
   --no-blink         show blinking things steadily
   --speak            speak the screens, the lines to type, mistakes and scores
