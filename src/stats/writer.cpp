@@ -70,7 +70,8 @@ bool Store::prepareInserts() {
   if (!insertLine_) {
     using namespace linecodec;
     size_t stored = 0;
-    for (const Field& f : fields()) stored += storedIn(f, Place::local) ? 1 : 0;
+    for (const Field& f : fields())
+      if (storedIn(f, Place::local)) ++stored;
     const std::string line = "INSERT INTO lines(" + columns(Place::local, false) + ") VALUES(" +
                              parameters(stored) + ")";
     const std::string strike = "INSERT INTO strikes(line_id, seq, " + strikeColumns() +
