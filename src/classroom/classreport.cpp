@@ -131,22 +131,17 @@ bool forEachServerLine(PgConnection& connection, const std::function<bool(const 
     s.id = r.text(0, 2);
     using namespace linecodec;
     LineRecord& l = s.line;
-    int column = 3;
-    for (const Field& f : fields()) {
-      if (!readFrom(f, Place::server)) continue;
-      switch (f.kind) {
+    int column = readFields(Place::server, 3, l, [&](int c, Kind kind) -> Value {
+      switch (kind) {
         case Kind::integer:
-          setValue(f, l, static_cast<int64_t>(r.integer(0, column)));
-          break;
+          return static_cast<int64_t>(r.integer(0, c));
         case Kind::real:
-          setValue(f, l, r.real(0, column));
-          break;
+          return r.real(0, c);
         case Kind::text:
-          setValue(f, l, r.text(0, column));
           break;
       }
-      ++column;
-    }
+      return r.text(0, c);
+    });
     // Each strike field's numbers; a row whose arrays differ in length (the
     // server's check keeps them equal) gives the strikes all of them have.
     std::vector<std::vector<long long>> strikes;

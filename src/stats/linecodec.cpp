@@ -228,28 +228,18 @@ int bindLine(sql::Statement& statement, int first, const LineRecord& line) {
   return index;
 }
 
-void setValue(const Field& f, LineRecord& line, const Value& value) {
-  if (f.set != nullptr) f.set(line, value);
-}
-
 int readLine(const sql::Statement& statement, int first, LineRecord& line) {
-  int column = first;
-  for (const Field& f : kFields) {
-    if (!readFrom(f, Place::local)) continue;
-    switch (f.kind) {
+  return readFields(Place::local, first, line, [&](int column, Kind kind) -> Value {
+    switch (kind) {
       case Kind::integer:
-        f.set(line, statement.int64(column));
-        break;
+        return statement.int64(column);
       case Kind::real:
-        f.set(line, statement.real(column));
-        break;
+        return statement.real(column);
       case Kind::text:
-        f.set(line, statement.text(column));
         break;
     }
-    ++column;
-  }
-  return column;
+    return statement.text(column);
+  });
 }
 
 char32_t storedCharacter(int64_t stored, bool cp437Codes) {

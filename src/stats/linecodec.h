@@ -54,8 +54,10 @@ struct Field {
   const char* serverType;  // on a class server; nullptr: not stored there
   // Reads the value off a line; nullptr for a column only exported.
   Value (*get)(const LineRecord&);
-  // Writes a stored value into a line; nullptr for a column worked out from
-  // the line's other fields, never read back.
+  // Writes a value read from a store into a line: a number beyond the
+  // field's range is held at its ends, a text where a number belongs is 0.
+  // nullptr for a column worked out from the line's other fields, never
+  // read back.
   void (*set)(LineRecord&, const Value&);
   // The exported value; nullptr: not exported.
   Exported (*exported)(const LineRecord&, const ExportFigures&);
@@ -92,6 +94,17 @@ inline const char* exportedName(const Field& f) {
   return f.exportName != nullptr ? f.exportName : f.name;
 }
 
+// Reads the fields read back from `place` into the line, in the order of
+// columns(place, true): `read(column, kind)` gives the value of a column,
+// from `first` on. Gives the next column's index.
+template <class Read>
+int readFields(Place place, int first, LineRecord& line, Read read) {
+  int column = first;
+  for (const Field& f : fields())
+    if (readFrom(f, place)) f.set(line, read(column++, f.kind));
+  return column;
+}
+
 // The local store. Binds each locally stored field of the line, from the
 // parameter `first` on, and gives the next parameter's index.
 int bindLine(sql::Statement& statement, int first, const LineRecord& line);
@@ -104,10 +117,6 @@ int readLine(const sql::Statement& statement, int first, LineRecord& line);
 KeyStrike readStrike(const sql::Statement& statement, int first, bool cp437Codes);
 // A stored character as a code point.
 char32_t storedCharacter(int64_t stored, bool cp437Codes);
-
-// Writes a value read from any store into the line: numbers out of a
-// field's range are held at its ends, a text where a number belongs is 0.
-void setValue(const Field& f, LineRecord& line, const Value& value);
 
 }  // namespace linecodec
 }  // namespace stats

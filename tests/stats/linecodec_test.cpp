@@ -79,7 +79,7 @@ TEST(LineCodec, ValuesBeyondAFieldAreHeldAtItsEnds) {
   };
   for (const auto& c : cases) {
     stats::LineRecord line;
-    setValue(field(c.field), line, c.value);
+    field(c.field).set(line, c.value);
     const Value read = field(c.field).get(line);
     ASSERT_TRUE(std::holds_alternative<int64_t>(read)) << c.field;
     EXPECT_EQ(std::get<int64_t>(read), c.read) << c.field;
