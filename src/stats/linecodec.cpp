@@ -197,22 +197,20 @@ bool storedIn(const Field& f, Place place) {
 
 bool readFrom(const Field& f, Place place) { return storedIn(f, place) && f.set != nullptr; }
 
-std::string columns(Place place, bool readBack, std::string_view prefix) {
+std::string columns(Place place, bool readBack) {
   std::string out;
   for (const Field& f : kFields) {
     if (!(readBack ? readFrom(f, place) : storedIn(f, place))) continue;
     if (!out.empty()) out += ", ";
-    out.append(prefix);
     out += f.name;
   }
   return out;
 }
 
-std::string strikeColumns(std::string_view prefix) {
+std::string strikeColumns() {
   std::string out;
   for (const StrikeField& f : kStrikeFields) {
     if (!out.empty()) out += ", ";
-    out.append(prefix);
     out += f.name;
   }
   return out;

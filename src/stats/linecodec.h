@@ -85,10 +85,10 @@ bool storedIn(const Field& f, Place place);
 bool readFrom(const Field& f, Place place);
 
 // "a, b, c": the columns of the fields stored in `place` (`readBack`: only
-// those read back into a line), each after `prefix`.
-std::string columns(Place place, bool readBack, std::string_view prefix = {});
+// those read back into a line).
+std::string columns(Place place, bool readBack);
 // The same for the strike fields.
-std::string strikeColumns(std::string_view prefix = {});
+std::string strikeColumns();
 // What a column's name is exported as.
 inline const char* exportedName(const Field& f) {
   return f.exportName != nullptr ? f.exportName : f.name;
