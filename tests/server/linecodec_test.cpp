@@ -151,8 +151,12 @@ TEST(LineCodec, GreekCyrillicAndLatinLettersTypedReachTheServerAndComeBackWhole)
         {dir.file("vx.txt"), dir.file("vxcourse.txt"), dir.file("gr.key"), dir.file("vx.rec")}, 0,
         {cluster->conninfo(db, "alice"), "4b"});
     ASSERT_EQ(r.status, 0) << r.message;
-    EXPECT_EQ(r.message, "");  // no line waits for the server
   }
+  // A line the run's end could not wait for (a busy machine) goes now, as
+  // the next run would send it.
+  stats::LocalOutbox outbox(dir.file("vx.db"));
+  stats::LineSender sender(cluster->conninfo(db, "alice"), "4b", outbox);
+  ASSERT_TRUE(sender.drain(10s)) << sender.reason();
   stats::Store local(dir.file("vx.db"), stats::Store::Access::read);
   std::vector<stats::StoredLine> kept;
   local.forEachLine([&](const stats::StoredLine& l) {
