@@ -62,16 +62,21 @@ void linePractice::showSample() {
 
 int16_t linePractice::typeLine() {
   if (sample.size() > kSampleLimit) sample.resize(kSampleLimit);
+  return typeSample({}, sample);
+}
+
+int16_t linePractice::typeSample(std::u32string_view given, std::string_view spoken) {
+  if (sample.size() > kSampleLimit) sample.resize(kSampleLimit);
   clearLine(typeX, typeY);
   gotoXY(typeX, typeY);
   const size_t n = sample.size();
   words = countWords(sample);
   PracticeTiming timing(watch, lastSeconds, modeSeconds);
-  sayLine(sample, titleSaid);
+  sayLine(spoken, titleSaid);
   titleSaid = false;
-  const TypingStep::Typed typed =
-      step.typeLine(sample, timing, true, TabKey::restarts, {statsMode(), statsCourseLine()});
-  keys = static_cast<uint32_t>(n);
+  const TypingStep::Typed typed = step.typeLine(sample, timing, true, TabKey::restarts,
+                                                {statsMode(), statsCourseLine()}, given);
+  keys = static_cast<uint32_t>(n - step.givenCount());
   // A position keeps its mark until it is typed again, also from line to line.
   for (size_t i = 0; i < n; ++i)
     if (step.mark(i) != TypingStep::kUntyped) marks[i] = step.mark(i);

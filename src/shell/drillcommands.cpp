@@ -72,12 +72,21 @@ void practiseDrill(Session& session, const stats::StrikeReader& strikes) {
   session.readRecord();
   std::ifstream sampleStream;
   std::istringstream noText;
-  // Without its sample the drill goes on with the keys alone.
-  const bool sampleOpen = session.openSample(sampleStream);
+  // The code's words stand in for the sample's; without either the drill
+  // goes on with the keys alone.
+  std::istringstream codeWords;
+  const bool sampleOpen = session.code == nullptr && session.openSample(sampleStream);
+  if (session.code != nullptr) {
+    std::string text;
+    for (const std::string& line : codeWordLines(*session.code)) text += line + "\n";
+    codeWords.str(text);
+  }
   session.seedPractice();
 
-  DrillPractice drill(strikes, sampleOpen ? static_cast<std::istream&>(sampleStream) : noText,
-                      DrillTarget{session.targetWpm});
+  std::istream& words = session.code != nullptr ? static_cast<std::istream&>(codeWords)
+                        : sampleOpen            ? static_cast<std::istream&>(sampleStream)
+                                                : static_cast<std::istream&>(noText);
+  DrillPractice drill(strikes, words, DrillTarget{session.targetWpm});
   prepareDrill(session, drill);
   drill.loadSamples();
   try {
@@ -94,7 +103,7 @@ void practiseDrill(Session& session, const stats::StrikeReader& strikes) {
 }
 
 ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm,
-                       int goalMinutes, const stats::ServerOptions& server) {
+                       int goalMinutes, const stats::ServerOptions& server, const CodeText* code) {
   // The statistics of the record: read for every line, and every drill line
   // stored in them as the tutor stores its lines.
   return runInSession(
@@ -102,6 +111,7 @@ ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targ
       [&](Session& session) {
         session.keepGoal(goalMinutes);
         session.targetWpm = targetWpm;
+        session.code = code;
         practiseDrill(session, session.statistics());
       },
       server);

@@ -79,6 +79,19 @@ class SampleMode : public MenuMode {
   std::unique_ptr<Practice> practice_;
 };
 
+// Text Practice on the code of the command line, whatever the sample.
+class CodeMode : public MenuMode {
+ public:
+  explicit CodeMode(const CodeText& code) : code_(code) {}
+  bool open(MenuRun& run) override {
+    practise(run.session, code_);
+    return true;
+  }
+
+ private:
+  codePractice code_;
+};
+
 class FileMode : public MenuMode {
  public:
   bool open(MenuRun& run) override {
@@ -202,6 +215,7 @@ std::unique_ptr<MenuMode> makeSentenceMode(MenuRun& run) {
       run, "Sorry, can not find the sample file, please select file.");
 }
 std::unique_ptr<MenuMode> makeTextMode(MenuRun& run) {
+  if (run.session.code != nullptr) return std::make_unique<CodeMode>(*run.session.code);
   return std::make_unique<SampleMode<textPractice>>(
       run, "Sorry, can not find sample file, please select file.");
 }

@@ -4,12 +4,14 @@
 // (shell/session.h) for a command that takes over the console, or a plain
 // output; adding one is that function and its line in the table.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "classroom/serverlink.h"
+#include "practice/codelines.h"
 #include "practice/drillplan.h"
 #include "shell/session.h"
 
@@ -52,6 +54,13 @@ struct CommandLine {
   // `positional` in the place of its position, the positions before it
   // filled with what was given or their defaults.
   TutorFiles named;
+  // --code PATH, in their order; --type-indent and --tab-width N for it.
+  std::vector<std::string> codePaths;
+  bool typeIndent = false;
+  int tabWidth = kDefaultTabWidth;
+  // The code read from codePaths before the console is taken (loadCode);
+  // none without --code.
+  std::shared_ptr<const CodeText> code;
   std::string error;  // for Error: the message, without the program name
 };
 
@@ -68,6 +77,11 @@ std::string usageText();
 // a keyboard template by the look of it, as when a template is given first
 // ("morvane us.key"); the program goes on with it as a text.
 std::vector<std::string> templateWarnings(const CommandLine& cl);
+
+// Reads the code that --code names into cl.code, adding to warnings what
+// the person is to be told (files that could not be read, counted); the
+// words of the refusal when no file gives a line to type, for status 1.
+std::optional<std::string> loadCode(CommandLine& cl, std::vector<std::string>& warnings);
 std::string versionText();
 
 // The language of the speech for a keyboard template: the language of its
@@ -94,6 +108,8 @@ ProgramResult runOnConsole(const CommandLine& cl);
 // A goal given (goalMinutes not 0) is kept in the statistics first. With a
 // server given, every line is also sent there. The drill the menu opens aims
 // at targetWpm.
+// With code given, Text Practice practises it (codePractice).
 ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes = 0,
                        const stats::ServerOptions& server = {},
-                       unsigned targetWpm = DrillTarget::kDefaultWpm);
+                       unsigned targetWpm = DrillTarget::kDefaultWpm,
+                       const CodeText* code = nullptr);

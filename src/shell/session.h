@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classroom/serverlink.h"
+#include "practice/codelines.h"
 #include "practice/drillplan.h"
 #include "shell/datafiles.h"
 #include "stats/store.h"
@@ -85,6 +86,8 @@ class Session {
   // The drill's target speed (--target-wpm), in standard words (five keys)
   // a minute.
   unsigned targetWpm = DrillTarget::kDefaultWpm;
+  // The code to practise (--code), not owned; none without it.
+  const CodeText* code = nullptr;
   int16_t coursePosition = 1;
   uint32_t totalSeconds = 0;
   // The seconds practised in this run.
