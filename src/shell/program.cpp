@@ -130,29 +130,6 @@ constexpr Command kCommands[] = {
      .isCommand = true,
      .action = CommandLine::MakeCourse,
      .plain = [](const CommandLine& cl) { return runMakeCourse(cl.positional); }},
-    {.option = "code",
-     .valueName = "PATH",
-     .help = "practise the code of a file or of a folder's text files (again\n"
-             "for more): Text Practice and --drill take their lines from it",
-     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
-       p.cl.codePaths.emplace_back(value);
-       return needsText(value, "code", "a file or a folder");
-     }},
-    {.option = "type-indent",
-     .help = "type the code's indentation too (it is typed for you)",
-     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
-       p.cl.typeIndent = true;
-       return std::nullopt;
-     }},
-    {.option = "tab-width",
-     .valueName = "N",
-     .help = "the columns between the code's tab stops",
-     .number = Number{kLeastTabWidth, kMostTabWidth, kDefaultTabWidth, "",
-                      [](CommandLine& cl, long n) { cl.tabWidth = static_cast<int>(n); }},
-     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
-       p.tabWidthGiven = true;
-       return std::nullopt;
-     }},
     {.option = "server",
      .valueName = "CONNINFO",
      .help = "also send every line to a class server (a libpq connection\n"
@@ -274,6 +251,29 @@ constexpr Command kCommands[] = {
      .apply = [](Parse& p, const char*) -> std::optional<std::string> {
        p.cl.screenReader = true;
        p.cl.steadyBlink = true;
+       return std::nullopt;
+     }},
+    {.option = "code",
+     .valueName = "PATH",
+     .help = "practise the code in a file or a folder (again for more):\n"
+             "Text Practice and --drill then take their lines from it",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       p.cl.codePaths.emplace_back(value);
+       return needsText(value, "code", "a file or a folder");
+     }},
+    {.option = "type-indent",
+     .help = "type the code's indentation too (it is typed for you)",
+     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
+       p.cl.typeIndent = true;
+       return std::nullopt;
+     }},
+    {.option = "tab-width",
+     .valueName = "N",
+     .help = "the columns between the code's tab stops",
+     .number = Number{kLeastTabWidth, kMostTabWidth, kDefaultTabWidth, "",
+                      [](CommandLine& cl, long n) { cl.tabWidth = static_cast<int>(n); }},
+     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
+       p.tabWidthGiven = true;
        return std::nullopt;
      }},
     {.option = "help",

@@ -121,6 +121,19 @@ TEST_F(CodePracticeTest, ASplitRowShowsItsMarkWhichIsNotTyped) {
   EXPECT_EQ(kept.lines[0].end, stats::LineEnd::done);
 }
 
+TEST_F(CodePracticeTest, ALineIsSaidWithItsSymbolsNamedAndNotItsIndentation) {
+  give("s.c", "\tif a<b, go!\n");
+  RecordedSpeech speech;
+  script().key(kEsc);
+  codePractice mode(code);
+  mode.run();
+  const std::string cut(RecordingSpeech::kCut);
+  EXPECT_EQ(speech.said(),
+            (std::vector<std::string>{cut, "Code Practice",
+                                      "Press Esc to exit or Enter to go to the next line",
+                                      "if, a less than b comma, go exclamation mark"}));
+}
+
 TEST_F(CodePracticeTest, CodeWithNothingToTypeSaysSo) {
   give("sym.c", "();\n\n");
   script().key(' ');
