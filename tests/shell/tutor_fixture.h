@@ -17,6 +17,7 @@
 #include "stats/store.h"
 #include "support/screen_expect.h"
 #include "support/scripted_keys.h"
+#include "support/temp_folder.h"
 
 // Keys a to z on two rows, one finger each, and ten bar colours.
 inline constexpr const char* kSmallTemplate =
@@ -34,30 +35,18 @@ class TutorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetKeyTable();
-    char pattern[] = "/tmp/morvane-shell-XXXXXX";
-    dir = mkdtemp(pattern);
     write("uk.key", kSmallTemplate);
     write("vx.txt", "the sample line\n");
     write("vxcourse.txt", "first course line\nsecond course line\nthird course line\n");
   }
-  void TearDown() override {
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add);
-    std::filesystem::remove_all(dir);
-    resetKeyTable();
-  }
+  void TearDown() override { resetKeyTable(); }
 
-  std::string path(const std::string& name) const { return (dir / name).string(); }
+  std::string path(const std::string& name) const { return folder.file(name); }
   void write(const std::string& name, const std::string& content) const {
-    std::ofstream(dir / name, std::ios::binary) << content;
+    folder.write(name, content);
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  bool exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
+  std::string read(const std::string& name) const { return folder.read(name); }
+  bool exists(const std::string& name) const { return folder.exists(name); }
 
   // The four file arguments for the fixture files, then any more.
   std::vector<std::string> files(std::vector<std::string> more = {}) const {
@@ -97,6 +86,7 @@ class TutorTest : public ::testing::Test {
   }
 
   ScriptedConsole console;
-  std::filesystem::path dir;
+  testsupport::TempFolder folder{"shell"};
+  const std::filesystem::path dir = folder.path();
   bool ended = false;
 };
