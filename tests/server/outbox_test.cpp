@@ -108,18 +108,17 @@ TEST_F(OutboxTest, NoDatabaseYetMeansNothingWaitsAndNothingIsMade) {
 // 229, é 130): nothing is sent before the store has made them code points,
 // so no line reaches the server as the wrong letters.
 TEST_F(OutboxTest, StrikesInCodePage437WaitForTheStoresUpgrade) {
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
-  ASSERT_TRUE(stats::schema::migrate(raw, 0, stats::kLineIdsVersion));
-  ASSERT_EQ(sqlite3_exec(raw,
-                         "INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds,"
-                         " keys_per_minute, accuracy, wpm, words, ended, strikes)"
-                         " VALUES(1700000000, 'sentence', 0, 1, 1, 0.5, 120, 0, 24, 1, 'done', 1);"
-                         "INSERT INTO strikes VALUES(1, 0, 229, 130, 0);",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK)
-      << sqlite3_errmsg(raw);
-  sqlite3_close(raw);
+  {
+    testsupport::RawDatabase raw(db());
+    ASSERT_TRUE(raw.opened()) << raw.error();
+    ASSERT_TRUE(stats::schema::migrate(raw.handle(), 0, stats::kLineIdsVersion));
+    ASSERT_TRUE(
+        raw.exec("INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds,"
+                 " keys_per_minute, accuracy, wpm, words, ended, strikes)"
+                 " VALUES(1700000000, 'sentence', 0, 1, 1, 0.5, 120, 0, 24, 1, 'done', 1);"
+                 "INSERT INTO strikes VALUES(1, 0, 229, 130, 0);"))
+        << raw.error();
+  }
 
   stats::LocalOutbox outbox(db());
   EXPECT_EQ(outbox.unsentCount(), 0u);
