@@ -37,6 +37,7 @@
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
 #include "keyboard/learningorder.h"
+#include "practice/drillline.h"
 #include "practice/drillplan.h"
 #include "practice/drillwords.h"
 #include "practice/samples.h"

@@ -9,6 +9,7 @@
 #include "console/speech.h"
 #include "keyboard/learningorder.h"
 #include "practice/asking.h"
+#include "practice/drillline.h"
 #include "practice/speaking.h"
 
 namespace {

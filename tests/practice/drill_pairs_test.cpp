@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/scripted.h"
+#include "practice/drillline.h"
 #include "practice/drillplan.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "console/scripted.h"
 #include "drill_fixture.h"
 #include "keyboard/keytable.h"
+#include "practice/drillline.h"
 #include "practice/speaking.h"
 #include "practice_fixture.h"
 #include "support/key_table_loader.h"

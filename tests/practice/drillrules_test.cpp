@@ -14,6 +14,7 @@
 #include "console/scripted.h"
 #include "drill_fixture.h"
 #include "practice/drill.h"
+#include "practice/drillline.h"
 #include "practice/drillplan.h"
 #include "practice_fixture.h"
 #include "support/scripted_keys.h"
