@@ -43,7 +43,14 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::
   for (size_t i = 0; i < order.size(); ++i)
     if (in[i]) plan.included.push_back(order[i]);
   plan.weakest = plan.included;
+  // A key struck and still below criterion (slow, or wrong in any mode)
+  // comes before a key never yet typed: the person has shown it needs work.
+  auto tier = [&](char c) {
+    const DrillKeyFigures& f = figuresOf(c);
+    return f.confidence >= 1.0 ? 2 : f.strikes == 0 ? 1 : 0;
+  };
   std::stable_sort(plan.weakest.begin(), plan.weakest.end(), [&](char a, char b) {
+    if (tier(a) != tier(b)) return tier(a) < tier(b);
     return figuresOf(a).confidence < figuresOf(b).confidence;
   });
   if (!plan.weakest.empty()) plan.focus = plan.weakest.front();

@@ -32,7 +32,8 @@ std::string drillOrder(const DrillWords& words);
 // The keys in: the first kFirstKeys of the order, every key learned (struck
 // kLearnedStrikes times) or already in (keptIn), and, once every one of those
 // has reached confidence 1, the next key of the order. The focus is the key
-// in with the lowest confidence, the earlier in the order on a tie.
+// in with the lowest confidence, the earlier in the order on a tie; keys
+// struck and below confidence 1 come before keys never struck.
 // With pair figures, once every key of the order is in and confident, the
 // focus moves to the least confident pair of two letters of the order
 // struck kPairStrikes times or more.

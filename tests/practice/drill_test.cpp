@@ -169,8 +169,10 @@ TEST(DrillPlanning, KeysLearnedOrAlreadyInStayIn) {
   person.typedEach("fjksl", 20, 250).typed('d', 20, 900).typed('g', 10, 250);
   const DrillPlan plan = planDrill("fjdksla;gh", keyFigures(person.latest(), {}), "h");
   EXPECT_EQ(plan.included, "fjdkslgh");
-  // h has never been struck: its confidence is 0.
-  EXPECT_EQ(plan.focus, 'h');
+  // h has never been struck (confidence 0), but d, struck and slow, needs
+  // the work first.
+  EXPECT_EQ(plan.focus, 'd');
+  EXPECT_EQ(plan.weakest.substr(0, 2), "dh");
 }
 
 // ------------------------------------------------------------------ lines

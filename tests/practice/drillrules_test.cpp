@@ -73,6 +73,19 @@ TEST(DrillConfidence, AKeyNeverTimedIsNotConfident) {
   EXPECT_EQ(plan.focus, 'd');
 }
 
+// Strikes of every mode are read before each line: a key in that the
+// person got wrong elsewhere is the focus before a key never yet typed.
+TEST(DrillConfidence, AKeyStruckWrongComesBeforeAKeyNeverTyped) {
+  StrikeFixture person;
+  person.typedEach("fjks", 20, 250).typed('d', 20, 250, 6);
+  const KeyFigureTable figures = keyFigures(person.latest(), DrillTarget{});
+  ASSERT_LT(figures['d'].confidence, 1.0);
+  ASSERT_EQ(figures['l'].strikes, 0u);
+  const DrillPlan plan = planDrill("fjdksla;gh", figures, "");
+  EXPECT_EQ(plan.focus, 'd');
+  EXPECT_EQ(plan.weakest.substr(0, 2), "dl");
+}
+
 // Fifteen words of the keys a..f: one each of a, b, c and d, the rest of e and f.
 constexpr const char* kWeighingWords =
     "aaa bbb ccc ddd ef fe eef fee eff ffe efe fef eeff ffee efef\n";
