@@ -12,6 +12,10 @@ double confidenceOf(const DrillKeyFigures& key, const DrillTarget& target) {
   return std::min({speed, accuracy, volume});
 }
 
+bool isHolding(const DrillKeyFigures& key, const DrillTarget& target) {
+  return key.timed > 0 && key.emaMs > target.keyMs() && key.sinceBest >= drill::kPlateauStrikes;
+}
+
 // One more strike of a key or pair: `recent` tells whether it is among the
 // latest kRecentStrikes of it.
 void addStrike(DrillKeyFigures& key, bool right, uint32_t ms, bool recent) {
@@ -25,6 +29,13 @@ void addStrike(DrillKeyFigures& key, bool right, uint32_t ms, bool recent) {
   if (right && ms > 0 && ms <= stats::kPauseMs) {
     key.emaMs = key.timed == 0 ? ms : key.emaMs + drill::kAlpha * (ms - key.emaMs);
     ++key.timed;
+    if (key.timed < drill::kSettleStrikes) return;
+    if (key.bestMs == 0 || key.emaMs < key.bestMs * (1.0 - drill::kPlateauGain)) {
+      key.bestMs = key.emaMs;
+      key.sinceBest = 0;
+    } else {
+      ++key.sinceBest;
+    }
   }
 }
 
@@ -72,6 +83,7 @@ PairFigureTable pairFigures(const std::vector<stats::KeyStrike>& strikes,
   table.reserve(figures.size());
   for (size_t k = 0; k < figures.size(); ++k) {
     figures[k].confidence = confidenceOf(figures[k], target);
+    figures[k].holding = isHolding(figures[k], target);
     table.emplace(pairOf[k], figures[k]);
   }
   return table;
@@ -145,7 +157,10 @@ KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const Dr
     const bool recent = ++seen[s.expected] + drill::kRecentStrikes > total[s.expected];
     addStrike(table[s.expected], s.typed == s.expected, s.ms, recent);
   }
-  for (DrillKeyFigures& key : table)
-    if (key.strikes > 0) key.confidence = confidenceOf(key, target);
+  for (DrillKeyFigures& key : table) {
+    if (key.strikes == 0) continue;
+    key.confidence = confidenceOf(key, target);
+    key.holding = isHolding(key, target);
+  }
   return table;
 }

@@ -33,11 +33,16 @@ struct DrillKeyFigures {
   uint32_t strikes = 0;      // printable keys struck where this key was expected
   uint32_t timed = 0;        // right strikes that count for the time
   double emaMs = 0;          // smoothed milliseconds of the right strikes
+  double bestMs = 0;         // the smoothed time at its last gain (0 before settled)
+  uint32_t sinceBest = 0;    // timed strikes since that gain
   uint32_t recent = 0;       // the latest strikes, at most kRecentStrikes
   uint32_t recentWrong = 0;  // wrong ones among them
   double confidence = 0;
 
   double errorRate() const { return recent == 0 ? 0.0 : double(recentWrong) / recent; }
+  // Slower than the target and no gain for kPlateauStrikes of its timed
+  // strikes: more of the same drill will not move it now.
+  bool holding = false;
 };
 
 using KeyFigureTable = std::array<DrillKeyFigures, 256>;
@@ -51,6 +56,19 @@ inline constexpr size_t kStrikeHistory = 10000;
 inline constexpr double kAlpha = 0.1;
 // The error rate is taken over this many of the key's latest strikes.
 inline constexpr uint32_t kRecentStrikes = 50;
+// A key's best time counts once this many timed strikes have settled it;
+// after that it must fall by kPlateauGain to count as a gain, and a key
+// below the target with no gain for kPlateauStrikes timed strikes is
+// holding. A person learning a key gains that much within some thirty to
+// sixty strikes while they still can; a hundred strikes with none is a
+// plateau, not noise of the smoothing.
+inline constexpr uint32_t kSettleStrikes = 10;
+inline constexpr double kPlateauGain = 0.03;
+inline constexpr uint32_t kPlateauStrikes = 100;
+// A holding key comes back as the focus for kReturnStrikes of its timed
+// strikes in every kReturnSpacing, counted from its plateau.
+inline constexpr uint32_t kReturnSpacing = 150;
+inline constexpr uint32_t kReturnStrikes = 30;
 // A key needs this many strikes before it can be trusted at full
 // confidence; a key struck this often is learned and stays in.
 inline constexpr uint32_t kLearnedStrikes = 10;
@@ -58,6 +76,8 @@ inline constexpr uint32_t kLearnedStrikes = 10;
 inline constexpr size_t kFirstKeys = 6;
 // What row 5 says of a focus key with no figures yet.
 inline constexpr std::string_view kNewKeyHint = "new key: type it a few times";
+// What row 5 says of a focus key holding on a plateau, after its time.
+inline constexpr std::string_view kHoldingHint = "moving on, back later";
 // A pair of keys needs this many timed strikes before it can be the focus.
 inline constexpr uint32_t kPairStrikes = 5;
 // Missed and slow words: looked for in this many of the latest strikes (some

@@ -21,20 +21,46 @@ std::string drillOrder(const DrillWords& words) {
   return order.empty() ? learningOrder() : order;
 }
 
+namespace {
+
+// A holding key is back as the focus for a while in every spacing of its
+// own strikes.
+bool returning(const DrillKeyFigures& f) {
+  return f.holding &&
+         (f.sinceBest - drill::kPlateauStrikes) % drill::kReturnSpacing < drill::kReturnStrikes;
+}
+
+// The key's own share in a pair's trouble: a pair is to blame, not its
+// second key, when it is slower than that key by kPairBlame, or wrong more
+// often than twice as often.
+constexpr double kPairBlame = 1.25;
+bool pairToBlame(const DrillKeyFigures& pair, const DrillKeyFigures& second) {
+  if (pair.confidence >= 1.0 || pair.timed < drill::kPairStrikes) return false;
+  const bool slower = second.timed > 0 && pair.emaMs > kPairBlame * second.emaMs;
+  const bool wronger = pair.errorRate() > 1.0 - DrillTarget::kAccuracy &&
+                       pair.errorRate() > 2.0 * second.errorRate();
+  return slower || wronger;
+}
+
+}  // namespace
+
 DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::string_view keptIn,
                     const PairFigureTable* pairs) {
   auto figuresOf = [&figures](char c) -> const DrillKeyFigures& {
     return figures[static_cast<uint8_t>(c)];
   };
+  // A key holding on a plateau lets the next key in: more of it now would
+  // block the course.
+  auto settled = [&](char c) { return figuresOf(c).confidence >= 1.0 || figuresOf(c).holding; };
   std::vector<bool> in(order.size(), false);
   for (size_t i = 0; i < order.size(); ++i) {
     in[i] = i < drill::kFirstKeys || figuresOf(order[i]).strikes >= drill::kLearnedStrikes ||
             keptIn.find(order[i]) != std::string_view::npos;
   }
-  bool allConfident = true;
+  bool allSettled = true;
   for (size_t i = 0; i < order.size(); ++i)
-    if (in[i] && figuresOf(order[i]).confidence < 1.0) allConfident = false;
-  if (allConfident) {
+    if (in[i] && !settled(order[i])) allSettled = false;
+  if (allSettled) {
     const auto next = std::find(in.begin(), in.end(), false);
     if (next != in.end()) *next = true;
   }
@@ -44,9 +70,11 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::
     if (in[i]) plan.included.push_back(order[i]);
   plan.weakest = plan.included;
   // A key struck and still below criterion (slow, or wrong in any mode)
-  // comes before a key never yet typed: the person has shown it needs work.
+  // and a holding key on its return come before a key never yet typed;
+  // then the keys at the target; a holding key away last.
   auto tier = [&](char c) {
     const DrillKeyFigures& f = figuresOf(c);
+    if (f.holding) return returning(f) ? 0 : 3;
     return f.confidence >= 1.0 ? 2 : f.strikes == 0 ? 1 : 0;
   };
   std::stable_sort(plan.weakest.begin(), plan.weakest.end(), [&](char a, char b) {
@@ -54,26 +82,35 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::
     return figuresOf(a).confidence < figuresOf(b).confidence;
   });
   if (!plan.weakest.empty()) plan.focus = plan.weakest.front();
-  const bool everyKeyLearned = plan.included.size() == order.size() &&
-                               std::all_of(order.begin(), order.end(),
-                                           [&](char c) { return figuresOf(c).confidence >= 1.0; });
-  if (pairs != nullptr && everyKeyLearned) {
-    const DrillKeyFigures* weakestPair = nullptr;
-    for (const auto& [pair, f] : *pairs) {
-      const auto a = static_cast<char>(pair >> 8), b = static_cast<char>(pair & 0xFF);
-      if (f.timed < drill::kPairStrikes || !isLetterCode(static_cast<uint8_t>(a)) ||
-          !isLetterCode(static_cast<uint8_t>(b)) || order.find(a) == std::string_view::npos ||
-          order.find(b) == std::string_view::npos)
-        continue;
-      const std::string candidate{a, b};
-      if (weakestPair == nullptr || f.confidence < weakestPair->confidence ||
-          (f.confidence == weakestPair->confidence && candidate < plan.focusPair)) {
-        weakestPair = &f;
-        plan.focusPair = candidate;
-      }
-    }
-    if (weakestPair != nullptr) plan.focus = plan.focusPair[0];
+  if (pairs == nullptr || plan.weakest.empty()) {
+    plan.holding = plan.focus != 0 && figuresOf(plan.focus).holding;
+    return plan;
   }
+  const bool everyKeyLearned =
+      plan.included.size() == order.size() && std::all_of(order.begin(), order.end(), settled);
+  const DrillKeyFigures& focusKey = figuresOf(plan.focus);
+  // The weakest pair of two letters in: at any stage one that is to blame
+  // for its trouble and weaker than the focus key (or ends in it); once
+  // every key is in and settled, any pair below the target.
+  const DrillKeyFigures* weakestPair = nullptr;
+  for (const auto& [pair, f] : *pairs) {
+    const auto a = static_cast<char>(pair >> 8), b = static_cast<char>(pair & 0xFF);
+    if (f.timed < drill::kPairStrikes || !isLetterCode(static_cast<uint8_t>(a)) ||
+        !isLetterCode(static_cast<uint8_t>(b)) || plan.included.find(a) == std::string::npos ||
+        plan.included.find(b) == std::string::npos)
+      continue;
+    const bool blamed = pairToBlame(f, figuresOf(b)) && focusKey.strikes > 0 &&
+                        (f.confidence < focusKey.confidence || b == plan.focus);
+    if (!blamed && !everyKeyLearned) continue;
+    const std::string candidate{a, b};
+    if (weakestPair == nullptr || f.confidence < weakestPair->confidence ||
+        (f.confidence == weakestPair->confidence && candidate < plan.focusPair)) {
+      weakestPair = &f;
+      plan.focusPair = candidate;
+    }
+  }
+  if (weakestPair != nullptr) plan.focus = plan.focusPair[0];
+  plan.holding = plan.focusPair.empty() && figuresOf(plan.focus).holding;
   return plan;
 }
 
@@ -81,13 +118,8 @@ DrillStep planNextLine(std::string_view order, const std::vector<stats::KeyStrik
                        const DrillTarget& target, std::string_view keptIn) {
   DrillStep step;
   step.keys = keyFigures(strikes, target);
-  step.plan = planDrill(order, step.keys, keptIn);
-  // Before every key is in the focus is always a key, and the pairs would
-  // cost their time for nothing.
-  if (step.plan.included.size() == order.size()) {
-    step.pairs = pairFigures(strikes, target);
-    step.plan = planDrill(order, step.keys, keptIn, &step.pairs);
-  }
+  step.pairs = pairFigures(strikes, target);
+  step.plan = planDrill(order, step.keys, keptIn, &step.pairs);
   step.plan.again = wordsToRepeat(strikes);
   return step;
 }
@@ -107,6 +139,9 @@ std::string focusText(const DrillPlan& plan, const KeyFigureTable& figures,
   text += "   ";
   // Until the key has a time there is nothing to measure it by.
   if (key.timed == 0) return text + std::string(drill::kNewKeyHint);
+  if (plan.holding)
+    return text + "holding at " + std::to_string(static_cast<unsigned>(key.emaMs + 0.5)) +
+           " ms: " + std::string(drill::kHoldingHint);
   text += key.timed == 0 ? std::string("-") : std::to_string(static_cast<unsigned>(key.emaMs));
   text += " ms  ";
   text += key.recent == 0 ? std::string("-")

@@ -19,6 +19,9 @@ struct DrillPlan {
   // Once every key of the order is in and confident: the weakest pair of
   // them (focus is then its first key).
   std::string focusPair;
+  // The focus key is holding on a plateau (DrillKeyFigures::holding), back
+  // for a while.
+  bool holding = false;
   // Words to type again, the most recent first (wordsToRepeat).
   std::vector<std::string> again;
 };
@@ -31,23 +34,26 @@ std::string drillOrder(const DrillWords& words);
 
 // The keys in: the first kFirstKeys of the order, every key learned (struck
 // kLearnedStrikes times) or already in (keptIn), and, once every one of those
-// has reached confidence 1, the next key of the order. The focus is the key
-// in with the lowest confidence, the earlier in the order on a tie; keys
-// struck and below confidence 1 come before keys never struck.
-// With pair figures, once every key of the order is in and confident, the
-// focus moves to the least confident pair of two letters of the order
-// struck kPairStrikes times or more.
+// has reached confidence 1 or is holding on a plateau, the next key of the
+// order. The focus is the key in with the lowest confidence, the earlier in
+// the order on a tie; keys struck and below confidence 1 (and holding keys
+// on their return) come before keys never struck, and holding keys away
+// come last.
+// With pair figures, at any stage, a pair of two letters in struck
+// kPairStrikes times or more that is to blame for its trouble (slower or
+// more often wrong than its second key alone) and weaker than the focus key
+// is the focus instead; once every key of the order is in and settled, the
+// least confident such pair of any kind.
 DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::string_view keptIn,
                     const PairFigureTable* pairs = nullptr);
 
 // Everything the drill works out before a line, from the latest strikes.
 struct DrillStep {
   KeyFigureTable keys{};
-  PairFigureTable pairs;  // worked out only once every key is in
+  PairFigureTable pairs;
   DrillPlan plan;
 };
-// planDrill with the key figures, then with the pair figures once every
-// key of the order is in, and the words to type again.
+// planDrill with the key and pair figures, and the words to type again.
 DrillStep planNextLine(std::string_view order, const std::vector<stats::KeyStrike>& strikes,
                        const DrillTarget& target, std::string_view keptIn);
 
