@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "base/charset.h"
 #include "console/console.h"
@@ -31,8 +32,21 @@ constexpr int kWordTries = 80;
 constexpr int kMisfits = 6;
 // Characters that follow a word, and characters that open one; any other
 // symbol joins two words.
-constexpr std::string_view kClosing = ",.;:!?)]}>%'\"";
+constexpr std::string_view kClosing = ",.;:!?)]}>%\"";
 constexpr std::string_view kOpening = "([{<#$@&*~`^\x9c";
+// Marks inside a word: only where the language puts them, in its real
+// words ("thirty-one", "don't"), never joining two words at random.
+constexpr std::string_view kInside = "-'";
+// Words ending in a mark, at most this share of a line's words (and one
+// in any line): punctuation as text has it, not after most words.
+constexpr double kMarkedShare = 1.0 / 3;
+// A word a line holds at most this many times.
+constexpr size_t kMostInLine = 2;
+// Tries at a made-up word that holds a pair.
+constexpr int kPairTries = 40;
+// Characters that end a sentence: a word capitalised by the drill follows
+// one of them (or begins the line).
+constexpr std::string_view kSentenceEnd = ".!?";
 
 double random01() { return static_cast<double>(randomNumber() % kRandomRange) / kRandomRange; }
 
@@ -118,9 +132,19 @@ class LineMaker {
           static_cast<double>(focusCount) <= kFocusShare * static_cast<double>(text.size());
       std::string word = wantFocus ? focusWord() : generalWord();
       if (word.empty()) continue;
-      if (word == before && variety()) continue;
-      // With words to spare, none twice in a line.
-      if (!wantFocus && general_.size() >= 2 * drill::kEnoughWords && inLine(text, word)) continue;
+      auto welcome = [&](const std::string& w) {
+        // No word more than twice; a drill of keys alone repeats its groups.
+        return !(w == before && variety()) &&
+               (groups_.count(w) > 0 || timesInLine(text, w) < kMostInLine) &&
+               capitalFits(text, w) && markFits(text, w);
+      };
+      // The focus's real words used up: a made-up one of the letter model,
+      // else a word of the keys in.
+      if (!welcome(word) && wantFocus) {
+        word = madeFocusWord();
+        if (word.empty() || !welcome(word)) word = generalWord();
+      }
+      if (word.empty() || !welcome(word)) continue;
       // A word after the first needs a blank before it.
       if (!text.empty() && text.size() + 1 >= drill::kLineLimit) break;
       const size_t room = text.empty() ? drill::kLineLimit : drill::kLineLimit - text.size() - 1;
@@ -136,7 +160,7 @@ class LineMaker {
     if (text.empty()) text = keyGroup(true);
     // Whatever the words were, the focus key is in its line.
     if (focusCount == 0) {
-      const std::string group = unit_.size() > 1 ? unit_ : keyGroup(true);
+      const std::string group = unit_.size() > 1 ? pairWord() : keyGroup(true);
       while (!text.empty() && text.size() + 1 + group.size() > drill::kLineLimit) {
         const size_t blank = text.rfind(' ');
         text.resize(blank == std::string::npos ? 0 : blank);
@@ -167,12 +191,47 @@ class LineMaker {
     return small != 0 && words_.isReal(static_cast<char>(small) + word.substr(1));
   }
 
-  static bool inLine(const std::string& text, const std::string& word) {
+  static size_t timesInLine(const std::string& text, const std::string& word) {
+    size_t n = 0;
     for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
       const size_t end = at + word.size();
-      if ((at == 0 || text[at - 1] == ' ') && (end == text.size() || text[end] == ' ')) return true;
+      if ((at == 0 || text[at - 1] == ' ') && (end == text.size() || text[end] == ' ')) ++n;
     }
-    return false;
+    return n;
+  }
+
+  static bool isCapital(uint8_t c) {
+    const char32_t cp = charset::toCodePoint(c);
+    return charset::isLetter(cp) && charset::lowerCase(cp) != cp;
+  }
+
+  // A capital begins a word the text itself writes so, or a word at the
+  // head of a sentence: first in the line, or after a sentence's end.
+  bool capitalFits(const std::string& text, const std::string& word) const {
+    if (word.empty() || !isCapital(static_cast<uint8_t>(word.front()))) return true;
+    if (words_.sample().occurrences(word) > 0) return true;
+    const size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos || kSentenceEnd.find(text[end]) != std::string_view::npos;
+  }
+
+  static bool isMarked(const std::string& word) {
+    return !word.empty() && kClosing.find(word.back()) != std::string_view::npos;
+  }
+
+  // A word ending in a mark while few of the line's words do.
+  static bool markFits(const std::string& text, const std::string& word) {
+    if (!isMarked(word)) return true;
+    size_t words = 1, marked = 1;
+    size_t i = 0;
+    while (i < text.size()) {
+      const size_t end = std::min(text.find(' ', i), text.size());
+      if (end > i) {
+        ++words;
+        if (kClosing.find(text[end - 1]) != std::string_view::npos) ++marked;
+      }
+      i = end + 1;
+    }
+    return marked <= 1 || static_cast<double>(marked) <= kMarkedShare * static_cast<double>(words);
   }
 
   bool variety() const { return general_.size() > 1 || plan_.included.size() > 1; }
@@ -200,7 +259,7 @@ class LineMaker {
   std::string focusWord() {
     if (unit_.size() > 1) {
       if (!focused_.empty()) return *focused_[pickWeighted(focused_)].word;
-      return unit_;
+      return pairWord();
     }
     if (isDigit(plan_.focus)) return number();
     // Real words with the focus in their share of kFocusWords, and no more
@@ -218,7 +277,9 @@ class LineMaker {
     } else if (!isLetterCode(focus_)) {
       return withSymbol();
     } else if (capitalOf_ != 0) {
-      word = words_.model().makeWord(keys_, 0, capitalOf_);
+      // No made-up word is capitalised: a capital heads real words only.
+      if (focused_.empty()) return keyGroup(true);
+      word = *focused_[pickWeighted(focused_)].word;
     } else {
       word = words_.model().makeWord(keys_, focus_);
     }
@@ -229,6 +290,36 @@ class LineMaker {
     if (capitalOf_ != 0 && static_cast<uint8_t>(word.front()) == capitalOf_)
       word.front() = plan_.focus;
     return word;
+  }
+
+  // A made-up word that holds the focus, where real ones are used up.
+  std::string madeFocusWord() {
+    if (unit_.size() > 1) return pairWord();
+    if (!isLetterCode(focus_) || capitalOf_ != 0) return {};
+    return words_.model().makeWord(keys_, focus_);
+  }
+
+  // A made-up word of the letter model that holds the pair, for a pair no
+  // real word fits: the first of some tries that has it, else one built
+  // round it (a made-up word that ends in its first key, then the rest).
+  std::string pairWord() {
+    const auto first = static_cast<uint8_t>(unit_[0]);
+    for (int i = 0; i < kPairTries; ++i) {
+      const std::string made = words_.model().makeWord(keys_, first);
+      if (made.find(unit_) != std::string::npos) return made;
+    }
+    for (int i = 0; i < kPairTries; ++i) {
+      std::string made = words_.model().makeWord(keys_, first);
+      const size_t at = made.find(unit_[0]);
+      if (made.empty() || at == std::string::npos) continue;
+      made.insert(at + 1, unit_.substr(1));
+      return made;
+    }
+    // Nothing of the model fits: the pair among other keys in, never bare.
+    std::string group = keyGroup(false);
+    group.insert(group.size() / 2, unit_);
+    groups_.insert(group);
+    return group;
   }
 
   // Two to four digits of those in, the focus among them.
@@ -255,6 +346,8 @@ class LineMaker {
   // A real word with the symbol where a writer puts it: after the word, in
   // front of it, or between two words.
   std::string withSymbol() {
+    if (kInside.find(plan_.focus) != std::string_view::npos)
+      return focused_.empty() ? keyGroup(true) : *focused_[pickWeighted(focused_)].word;
     std::string word = plainWord();
     if (kClosing.find(plan_.focus) != std::string_view::npos) return word + plan_.focus;
     if (kOpening.find(plan_.focus) != std::string_view::npos) return plan_.focus + word;
@@ -281,7 +374,12 @@ class LineMaker {
     std::vector<FittingWord> keys;
     std::vector<std::string> single;
     single.reserve(plan_.included.size());
-    for (char c : plan_.included) single.emplace_back(1, c);
+    // Letters, and a symbol in focus among them: other marks and digits
+    // in a group would join it at random.
+    for (char c : plan_.included)
+      if (isLetterCode(static_cast<uint8_t>(c)) || c == plan_.focus) single.emplace_back(1, c);
+    if (single.empty())
+      for (char c : plan_.included) single.emplace_back(1, c);
     for (size_t i = 0; i < single.size(); ++i) {
       const size_t rank = plan_.weakest.find(single[i][0]);
       keys.push_back({&single[i], rank == 0 ? 4.0 : rank < 3 ? 2.0 : 1.0});
@@ -299,6 +397,7 @@ class LineMaker {
     }
     if (withFocus && group.find(plan_.focus) == std::string::npos)
       group[static_cast<size_t>(randomNumber()) % group.size()] = plan_.focus;
+    groups_.insert(group);
     return group;
   }
 
@@ -310,6 +409,7 @@ class LineMaker {
   uint8_t capitalOf_ = 0;  // the small letter of a capital focus
   std::vector<FittingWord> general_;
   std::vector<FittingWord> focused_;
+  std::unordered_set<std::string> groups_;  // the key groups made, which may repeat
 };
 
 std::vector<std::string> splitWords(const std::string& line) {

@@ -126,6 +126,12 @@ bool inLanguage(const std::vector<std::string>& sampleLines, const std::vector<s
 DrillWords::DrillWords(const std::vector<std::string>& sampleLines,
                        std::vector<std::string> listWords)
     : sample_(sampleLines), list_(std::move(listWords)) {
+  // A list's capitalised words are names ("Upton", "Upjohn"): no drill of
+  // a capital; the text's own capitals are real ones.
+  std::erase_if(list_, [this](const std::string& w) {
+    const char32_t first = charset::toCodePoint(static_cast<uint8_t>(w.front()));
+    return charset::lowerCase(first) != first && sample_.occurrences(w) == 0;
+  });
   for (const std::string& w : sample_.words()) {
     sampleKeys_.push_back(keySetOf(w));
     sampleWeights_.push_back(

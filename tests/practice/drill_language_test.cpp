@@ -110,7 +110,8 @@ TEST_F(DrillLanguageTest, AnEnglishSampleOnTheGermanLayoutGivesGermanWordsFromTh
   }
   ASSERT_GT(words, 100u);
   EXPECT_GE(static_cast<double>(german), 0.9 * static_cast<double>(words));
-  EXPECT_EQ(englishOnly, 0u);
+  // Made-up words may happen to be English ones now and then, no more.
+  EXPECT_LE(englishOnly * 50, words);
 }
 
 TEST_F(DrillLanguageTest, ASampleInTheLanguageIsKept) {

@@ -96,8 +96,13 @@ TEST_F(DrillRulesTest, TheWeakestKeysWeighMostTheThirdStillMoreThanTheRest) {
   // a is the focus, b the second weakest, c the third; d weighs as e and f.
   const DrillPlan plan = planOf("abcdef");
   std::map<std::string, int> count;
-  for (int n = 0; n < 300; ++n)
-    for (const std::string& w : wordsOf(makeDrillLine(plan, bank))) ++count[w];
+  // The first words of each line, before a word's second time in it
+  // (its most) evens the weights out.
+  constexpr size_t kFirstWords = 5;
+  for (int n = 0; n < 300; ++n) {
+    const std::vector<std::string> words = wordsOf(makeDrillLine(plan, bank));
+    for (size_t i = 0; i < std::min(words.size(), kFirstWords); ++i) ++count[words[i]];
+  }
   // The focus has words of its own; besides, a word weighs 1 and 0.6 or 0.3
   // more for each letter of the second and third weakest: 2.8 for bbb, 1.9
   // for ccc, 1 for ddd.
