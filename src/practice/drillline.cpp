@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kRandomRange = 32768;
+constexpr int kRandomRange = 32768;
 // What the next two weakest keys add to a word's weight, for each time they
 // occur in it; the focus key has words of its own.
 constexpr std::array<double, 2> kWeakWeight = {0.6, 0.3};

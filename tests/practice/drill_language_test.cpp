@@ -104,8 +104,8 @@ TEST_F(DrillLanguageTest, AnEnglishSampleOnTheGermanLayoutGivesGermanWordsFromTh
     for (const std::string& w : lettersOf(drill.next())) {
       ++words;
       const bool isGerman = known.count(w) > 0;
-      german += isGerman ? 1 : 0;
-      englishOnly += !isGerman && english_words.count(w) > 0 ? 1 : 0;
+      if (isGerman) ++german;
+      if (!isGerman && english_words.count(w) > 0) ++englishOnly;
     }
   }
   ASSERT_GT(words, 100u);
