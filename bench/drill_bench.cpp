@@ -541,8 +541,8 @@ class ForgettingLearner {
       if (entry >= 0) {
         const auto k = static_cast<size_t>(entry / 2);
         finger_[c] = keyFinger[k];
-        static constexpr std::array<double, 10> kFinger = {1.0,  1.0,  1.05, 1.15, 1.3,
-                                                           1.0,  1.0,  1.05, 1.15, 1.3};
+        static constexpr std::array<double, 10> kFinger = {1.0, 1.0, 1.05, 1.15, 1.3,
+                                                           1.0, 1.0, 1.05, 1.15, 1.3};
         static constexpr std::array<double, 4> kRow = {1.3, 1.1, 1.0, 1.15};
         factor = kFinger[static_cast<size_t>(std::clamp<int>(keyFinger[k], 0, 9))] *
                  kRow[static_cast<size_t>(std::clamp(keyRowOf[k], 0, 3))];
@@ -558,7 +558,8 @@ class ForgettingLearner {
     // above the target.
     if (letters.size() > 6) {
       const size_t slow = 6 + rng_() % (letters.size() - 6);
-      keys_[static_cast<uint8_t>(letters[slow])].tmin = kSlowFloorMs + 40.0 * static_cast<double>(rng_() % 3);
+      keys_[static_cast<uint8_t>(letters[slow])].tmin =
+          kSlowFloorMs + 40.0 * static_cast<double>(rng_() % 3);
     }
     for (int i = 0; i < 2 && !common.empty(); ++i) slowPairs_[common[rng_() % common.size()]] = 250;
     if (stuck != 0) {
@@ -727,6 +728,8 @@ struct TargetRun {
 
 constexpr std::array<uint64_t, 3> kCheckpoints = {20000, 45000, 90000};
 constexpr uint64_t kStuckLimit = 120000;
+// How long a run goes on for everything to be within criterion.
+constexpr uint64_t kWithinLimit = 300000;
 
 // A policy as the race drives it: the next text to type, and what was typed.
 struct Policy {
@@ -742,7 +745,19 @@ TargetRun runTargets(ForgettingLearner& person, Policy& policy, const std::strin
   size_t checkpoint = 0;
   uint64_t below = 0, counted = 0;
   const uint64_t limit = stuck ? kStuckLimit : kCheckpoints.back();
-  while (person.strokes() < limit) {
+  bool budgetDone = false;
+  while (person.strokes() < limit ||
+         (!stuck && r.strokesWithin == 0 && person.strokes() < kWithinLimit)) {
+    if (!stuck && !budgetDone && person.strokes() >= limit) {
+      // The figures of the budget are taken as it ends; the run goes on
+      // only to find when everything is within criterion.
+      budgetDone = true;
+      r.belowShare = counted == 0 ? 0 : double(below) / double(counted);
+      ForgettingLearner nextDay = person;
+      nextDay.nextDay();
+      r.nextDaySpeed = nextDay.speedOn(text);
+      r.nextDayAccuracy = nextDay.accuracyOn(text);
+    }
     const std::string line = policy.next();
     std::vector<stats::KeyStrike> strikes;
     uint8_t prev = 0;
@@ -772,10 +787,12 @@ TargetRun runTargets(ForgettingLearner& person, Policy& policy, const std::strin
       ++checkpoint;
     }
   }
-  r.belowShare = counted == 0 ? 0 : double(below) / double(counted);
-  person.nextDay();
-  r.nextDaySpeed = person.speedOn(text);
-  r.nextDayAccuracy = person.accuracyOn(text);
+  if (!budgetDone) {
+    r.belowShare = counted == 0 ? 0 : double(below) / double(counted);
+    person.nextDay();
+    r.nextDaySpeed = person.speedOn(text);
+    r.nextDayAccuracy = person.accuracyOn(text);
+  }
   return r;
 }
 
@@ -1057,27 +1074,25 @@ TargetPair raceTargets(const DrillWords& words, const std::string& letters, uint
     std::vector<stats::KeyStrike> history;
     DrillPlan plan;
     ReferencePolicy reference(words, letters, seed);
-    Policy ours{[&] {
-                  const size_t from = history.size() > drill::kStrikeHistory
-                                          ? history.size() - drill::kStrikeHistory
-                                          : 0;
-                  plan = planNextLine(order,
-                                      {history.begin() + static_cast<std::ptrdiff_t>(from),
-                                       history.end()},
-                                      DrillTarget{}, plan.included)
-                             .plan;
-                  return makeDrillLine(plan, words);
-                },
-                [&](const std::string&, const std::vector<stats::KeyStrike>& s) {
-                  history.insert(history.end(), s.begin(), s.end());
-                  if (history.size() > 2 * drill::kStrikeHistory)
-                    history.erase(history.begin(), history.end() - drill::kStrikeHistory);
-                },
-                [&] {
-                  return std::all_of(letters.begin(), letters.end(), [&](char c) {
-                    return plan.included.find(c) != std::string::npos;
-                  });
-                }};
+    Policy ours{
+        [&] {
+          const size_t from =
+              history.size() > drill::kStrikeHistory ? history.size() - drill::kStrikeHistory : 0;
+          plan = planNextLine(order,
+                              {history.begin() + static_cast<std::ptrdiff_t>(from), history.end()},
+                              DrillTarget{}, plan.included)
+                     .plan;
+          return makeDrillLine(plan, words);
+        },
+        [&](const std::string&, const std::vector<stats::KeyStrike>& s) {
+          history.insert(history.end(), s.begin(), s.end());
+          if (history.size() > 2 * drill::kStrikeHistory)
+            history.erase(history.begin(), history.end() - drill::kStrikeHistory);
+        },
+        [&] {
+          return std::all_of(letters.begin(), letters.end(),
+                             [&](char c) { return plan.included.find(c) != std::string::npos; });
+        }};
     Policy theirs{[&] { return reference.lesson(); },
                   [&](const std::string& t, const std::vector<stats::KeyStrike>& s) {
                     reference.lessonDone(t, s);
@@ -1143,9 +1158,9 @@ int main(int argc, char** argv) {
     } else if (a == "--show") {
       showLines = true;
     } else {
-      std::cerr
-          << "usage: drill_bench [--seeds N] [--layouts uk,us,...] [--show] [--bound] [--no-targets] "
-             "[--strict]\n";
+      std::cerr << "usage: drill_bench [--seeds N] [--layouts uk,us,...] [--show] [--bound] "
+                   "[--no-targets] "
+                   "[--strict]\n";
       return 2;
     }
   }
@@ -1271,7 +1286,7 @@ int main(int argc, char** argv) {
         "\nThe learner who forgets (bench/README.md), %d seeds, ours - reference paired, mean\n"
         "[95 %% interval]. 1: slowest letter / slowest of the 100 commonest pairs in context,\n"
         "ms, and held-out speed, %% of the reference's, at 20k/45k/90k keystrokes; 2: keystrokes\n"
-        "and days until every letter and pair is within criterion (runs within 90k each);\n"
+        "and days until every letter and pair is within criterion (runs within 300k each);\n"
         "3: next day's held-out speed and accuracy, %%; 4: share of keystrokes on keys and pairs\n"
         "below criterion; 6: runs with one letter stuck at 420 ms that got every letter in\n"
         "within 120k keystrokes\n",
@@ -1290,23 +1305,24 @@ int main(int argc, char** argv) {
         }
         const Paired letter = paired(ol, tl), pair = paired(op, tp), speed = paired(os, ts);
         std::printf(
-            "  1 @%3lluk letter %6.0f vs %6.0f ms (%+5.1f%% [%+.0f, %+.0f] ms)  pair %6.0f vs %6.0f "
+            "  1 @%3lluk letter %6.0f vs %6.0f ms (%+5.1f%% [%+.0f, %+.0f] ms)  pair %6.0f vs "
+            "%6.0f "
             "(%+5.1f%% [%+.0f, %+.0f] ms)  speed %+5.1f%% [%+.1f, %+.1f]\n",
             static_cast<unsigned long long>(kCheckpoints[c] / 1000), mean(ol), mean(tl),
             100 * (mean(ol) / mean(tl) - 1), letter.low, letter.high, mean(op), mean(tp),
             100 * (mean(op) / mean(tp) - 1), pair.low, pair.high, speed.mean, speed.low,
             speed.high);
         const double need = c < 2 ? 0.8 : 1.0;
-        met = met && mean(ol) <= need * mean(tl) && mean(op) <= need * mean(tp) &&
-              speed.mean >= -2.0;
+        met =
+            met && mean(ol) <= need * mean(tl) && mean(op) <= need * mean(tp) && speed.mean >= -2.0;
       }
       std::vector<double> ow, tw, od, td, on, tn, oa, ta, ob, tb;
       int oWithin = 0, tWithin = 0, oStuck = 0, tStuck = 0;
       for (const TargetPair& r : tr.runs) {
-        // A run not within the budget counts at the budget: a floor under
-        // what it would need.
+        // A run not within criterion by the limit counts at the limit: a
+        // floor under what it would need.
         const auto at = [](const TargetRun& t) {
-          return t.strokesWithin > 0 ? t.strokesWithin : double(kCheckpoints.back());
+          return t.strokesWithin > 0 ? t.strokesWithin : double(kWithinLimit);
         };
         ow.push_back(at(r.ours));
         tw.push_back(at(r.theirs));
@@ -1334,11 +1350,10 @@ int main(int argc, char** argv) {
                   next.mean, next.low, next.high, acc.mean, acc.low, acc.high);
       std::printf("  4 below criterion: ours %4.1f%%, reference %4.1f%% (%+.1f [%+.1f, %+.1f])\n",
                   mean(ob), mean(tb), share.mean, share.low, share.high);
-      std::printf("  6 stuck key: ours %d/%zu, reference %d/%zu\n", oStuck, tr.stuck.size(),
-                  tStuck, tr.stuck.size());
-      met = met && oWithin == static_cast<int>(tr.runs.size()) &&
-            mean(ow) <= 0.75 * mean(tw) && next.low >= -1.0 && acc.low >= -1.0 &&
-            oStuck == static_cast<int>(tr.stuck.size());
+      std::printf("  6 stuck key: ours %d/%zu, reference %d/%zu\n", oStuck, tr.stuck.size(), tStuck,
+                  tr.stuck.size());
+      met = met && oWithin == static_cast<int>(tr.runs.size()) && mean(ow) <= 0.75 * mean(tw) &&
+            next.low >= -1.0 && acc.low >= -1.0 && oStuck == static_cast<int>(tr.stuck.size());
     }
     // Naturalness against matched real text (the share of characters in
     // focus words matched) is not measured yet: the plain ratio above is

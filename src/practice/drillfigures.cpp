@@ -14,6 +14,11 @@ double confidenceOf(const DrillKeyFigures& key, const DrillTarget& target) {
   return std::min({speed, accuracy, volume});
 }
 
+bool hasReached(const DrillKeyFigures& key, const DrillTarget& target) {
+  return key.lowestMs > 0 && key.lowestMs <= target.keyMs() &&
+         key.strikes >= drill::kLearnedStrikes && 1.0 - key.errorRate() >= DrillTarget::kAccuracy;
+}
+
 bool isHolding(const DrillKeyFigures& key, const DrillTarget& target) {
   return key.timed > 0 && key.emaMs > target.keyMs() && key.sinceBest >= drill::kPlateauStrikes;
 }
@@ -32,6 +37,7 @@ void addStrike(DrillKeyFigures& key, bool right, uint32_t ms, bool recent) {
     key.emaMs = key.timed == 0 ? ms : key.emaMs + drill::kAlpha * (ms - key.emaMs);
     ++key.timed;
     if (key.timed < drill::kSettleStrikes) return;
+    key.lowestMs = key.lowestMs == 0 ? key.emaMs : std::min(key.lowestMs, key.emaMs);
     if (key.bestMs == 0 || key.emaMs < key.bestMs * (1.0 - drill::kPlateauGain)) {
       key.bestMs = key.emaMs;
       key.sinceBest = 0;
@@ -164,6 +170,7 @@ KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const Dr
     if (key.strikes == 0) continue;
     key.confidence = confidenceOf(key, target);
     key.holding = isHolding(key, target);
+    key.reached = hasReached(key, target);
   }
   return table;
 }

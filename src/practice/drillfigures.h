@@ -34,6 +34,7 @@ struct DrillKeyFigures {
   uint32_t timed = 0;        // right strikes that count for the time
   double emaMs = 0;          // smoothed milliseconds of the right strikes
   double bestMs = 0;         // the smoothed time at its last gain (0 before settled)
+  double lowestMs = 0;       // the lowest smoothed time once settled (0 before)
   uint32_t sinceBest = 0;    // timed strikes since that gain
   uint32_t recent = 0;       // the latest strikes, at most kRecentStrikes
   uint32_t recentWrong = 0;  // wrong ones among them
@@ -43,6 +44,9 @@ struct DrillKeyFigures {
   // Slower than the target and no gain for kPlateauStrikes of its timed
   // strikes: more of the same drill will not move it now.
   bool holding = false;
+  // Once at the target time, and accurate now: a key the person has
+  // learned, though a night or a pause has slowed it since.
+  bool reached = false;
 };
 
 using KeyFigureTable = std::array<DrillKeyFigures, 256>;

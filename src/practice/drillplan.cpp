@@ -51,7 +51,10 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::
   };
   // A key holding on a plateau lets the next key in: more of it now would
   // block the course.
-  auto settled = [&](char c) { return figuresOf(c).confidence >= 1.0 || figuresOf(c).holding; };
+  auto settled = [&](char c) {
+    const DrillKeyFigures& f = figuresOf(c);
+    return f.confidence >= 1.0 || f.holding || f.reached;
+  };
   std::vector<bool> in(order.size(), false);
   for (size_t i = 0; i < order.size(); ++i) {
     in[i] = i < drill::kFirstKeys || figuresOf(order[i]).strikes >= drill::kLearnedStrikes ||
@@ -120,6 +123,13 @@ DrillStep planNextLine(std::string_view order, const std::vector<stats::KeyStrik
   step.keys = keyFigures(strikes, target);
   step.pairs = pairFigures(strikes, target);
   step.plan = planDrill(order, step.keys, keptIn, &step.pairs);
+  // Before every key is in, a pair has every other line at most: the weak
+  // key that pairs would crowd out keeps its lines, and the next key its
+  // way in.
+  const auto lines = std::count_if(strikes.begin(), strikes.end(),
+                                   [](const stats::KeyStrike& s) { return s.ms == 0; });
+  if (!step.plan.focusPair.empty() && step.plan.included.size() < order.size() && lines % 2 == 1)
+    step.plan = planDrill(order, step.keys, keptIn);
   step.plan.again = wordsToRepeat(strikes);
   return step;
 }

@@ -53,7 +53,9 @@ struct DrillStep {
   PairFigureTable pairs;
   DrillPlan plan;
 };
-// planDrill with the key and pair figures, and the words to type again.
+// planDrill with the key and pair figures (a pair in focus before every key
+// is in on every other line, by the lines begun so far), and the words to
+// type again.
 DrillStep planNextLine(std::string_view order, const std::vector<stats::KeyStrike>& strikes,
                        const DrillTarget& target, std::string_view keptIn);
 
