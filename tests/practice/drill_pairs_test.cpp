@@ -140,6 +140,12 @@ TEST(DrillPairs, ASlowPairIsTheFocusBeforeEveryKeyIsIn) {
   EXPECT_LT(plan.included.size(), order.size());
   EXPECT_EQ(plan.focusPair, "ed");
   EXPECT_EQ(plan.focus, 'e');
+  // Line by line the pair has every other line, d the rest.
+  EXPECT_EQ(planNextLine(order, strikes, target, "").plan.focusPair, "ed");
+  append(strikes, typedLine("tea nod sit ant dot", 200));
+  EXPECT_EQ(planNextLine(order, strikes, target, "").plan.focus, 'd');
+  append(strikes, typedLine("tea nod sit ant dot", 200));
+  EXPECT_EQ(planNextLine(order, strikes, target, "").plan.focusPair, "ed");
   // The same slowness spread over every d is d's own, not the pair's.
   strikes.clear();
   for (int n = 0; n < 30; ++n) append(strikes, typedLine("tea nod sit ant dot toed", 200));
@@ -165,7 +171,9 @@ void typedTimes(std::vector<stats::KeyStrike>& strikes, char key, int n, uint32_
 
 // A key stuck above the target: once it has gained nothing for a hundred
 // of its strikes the next key comes in; it comes back as the focus for a
-// while in every hundred and fifty of its strikes, and row 5 says so.
+// while in every hundred and fifty of its strikes, and row 5 says so. A key
+// that was at the target once and has slowed since lets the next key in
+// too, and stays the focus.
 TEST(DrillPlateau, AStuckKeyLetsTheNextInAndComesBackAtIntervals) {
   const std::string order = "fjdksla;gh";
   struct Case {
@@ -182,6 +190,7 @@ TEST(DrillPlateau, AStuckKeyLetsTheNextInAndComesBackAtIntervals) {
       {"stuck, away: the new key is the focus", 160, 420, 420, true, "fjdksla", 'a'},
       {"stuck, back again", 260, 420, 420, true, "fjdksla", 'd'},
       {"slow but gaining all along", 200, 900, 360, false, "fjdksl", 'd'},
+      {"at the target once, slower since: learned", 60, 250, 480, false, "fjdksla", 'd'},
   };
   const DrillTarget target;
   for (const Case& c : cases) {
