@@ -221,8 +221,10 @@ std::vector<std::string> codeTestLines(const CodeText& code) {
   for (const CodeFile& f : code.files)
     for (const CodeRow& r : f.rows) {
       std::string line;
+      // Code page 437 draws arrows and the like for codes below 32 (→ is
+      // 26), which as codes of a line would act on the screen.
       for (size_t i = r.indent; i < r.text.size(); ++i)
-        if (const std::optional<uint8_t> c = charset::fromCodePoint(r.text[i]))
+        if (const std::optional<uint8_t> c = charset::fromCodePoint(r.text[i]); c && *c >= 32)
           line.push_back(static_cast<char>(*c));
       if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(std::move(line));
     }

@@ -63,5 +63,6 @@ std::vector<std::string> codeWordLines(const CodeText& code, size_t maxLines = 1
 
 // The code's rows as plain lines of text for a timed test: every row that
 // has something to type, without its indentation, in the tutor's character
-// set (a character it cannot hold left out).
+// set (a character it cannot hold, or holds only as a control code, left
+// out).
 std::vector<std::string> codeTestLines(const CodeText& code);

@@ -119,6 +119,7 @@ void practiseDrill(Session& session, const stats::StrikeReader& strikes) {
                                                 : static_cast<std::istream&>(noText);
   DrillPractice drill(strikes, words, DrillTarget{session.targetWpm});
   prepareDrill(session, drill);
+  if (session.code != nullptr) drill.keepOwnText();
   drill.loadSamples();
   try {
     const RunCredit credit(session.spentSeconds, drill);

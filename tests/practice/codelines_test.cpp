@@ -112,6 +112,15 @@ TEST(CodeRows, AWideLineIsSplitBeforeAToken) {
   EXPECT_EQ(shown(std::string(78, 'w')).size(), 1u);
 }
 
+TEST(CodeRows, ATimedTestTakesTheRowsToTypeWithoutTheirIndentation) {
+  CodeText code;
+  code.files.push_back({"a.py", codeRows("def f():\n\n\treturn \xe2\x86\x92 x  \n", 4)});
+  code.files.push_back({"b.py", codeRows("\t\n" + std::string(90, 'z'), 4)});
+  EXPECT_EQ(codeTestLines(code),
+            (std::vector<std::string>{"def f():", "return  x", std::string(77, 'z'),
+                                      std::string(13, 'z')}));
+}
+
 TEST(CodeWords, IdentifiersSplitAtCaseUnderscoresAndDigits) {
   struct Case {
     const char* identifier;
