@@ -146,10 +146,9 @@ int openLocked(const std::string& path, unsigned lockWaitMs, LockedFile& out) {
   for (int late = 0; late < kMostLooksAfterWait;) {
     const auto now = steady_clock::now();
     if (now >= deadline) ++late;
+    // Rounded up: a wait cut to whole milliseconds would end before the deadline.
     const auto left =
-        now >= deadline
-            ? 0
-            : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        now >= deadline ? 0 : std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
     std::string target;
     if (const int e = followLinks(path, target)) return e;
     struct stat seen {};
