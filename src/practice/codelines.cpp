@@ -216,6 +216,12 @@ std::vector<std::string> codeWordLines(const CodeText& code, size_t maxLines) {
   return lines;
 }
 
+std::string codeDrillText(const CodeText& code) {
+  std::string text;
+  for (const std::string& line : codeWordLines(code)) text += line + "\n";
+  return text;
+}
+
 std::vector<std::string> codeTestLines(const CodeText& code) {
   std::vector<std::string> lines;
   for (const CodeFile& f : code.files)

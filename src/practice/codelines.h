@@ -61,6 +61,9 @@ std::vector<std::string> identifierParts(std::string_view identifier);
 // kCodeWidth characters (ASCII) and at most `maxLines` lines.
 std::vector<std::string> codeWordLines(const CodeText& code, size_t maxLines = 1600);
 
+// The same lines as a text, one a line, for the drill to read as its sample.
+std::string codeDrillText(const CodeText& code);
+
 // The code's rows as plain lines of text for a timed test: every row that
 // has something to type, without its indentation, in the tutor's character
 // set (a character it cannot hold, or holds only as a control code, left

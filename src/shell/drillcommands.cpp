@@ -107,11 +107,7 @@ void practiseDrill(Session& session, const stats::StrikeReader& strikes) {
   // goes on with the keys alone.
   std::istringstream codeWords;
   const bool sampleOpen = session.code == nullptr && session.openSample(sampleStream);
-  if (session.code != nullptr) {
-    std::string text;
-    for (const std::string& line : codeWordLines(*session.code)) text += line + "\n";
-    codeWords.str(text);
-  }
+  if (session.code != nullptr) codeWords.str(codeDrillText(*session.code));
   session.seedPractice();
 
   std::istream& words = session.code != nullptr ? static_cast<std::istream&>(codeWords)

@@ -164,11 +164,17 @@ class DrillMode : public MenuMode {
   bool open(MenuRun& run) override {
     std::ifstream sample;
     std::istringstream noText;
-    const bool withText = run.sampleOpen && run.session.openData(sample, run.currentSample);
-    DrillPractice mode(run.session.statistics(),
-                       withText ? static_cast<std::istream&>(sample) : noText,
-                       DrillTarget{run.session.targetWpm});
+    // With --code the code's words, as in --drill --code.
+    const CodeText* code = run.session.code;
+    std::istringstream codeWords(code != nullptr ? codeDrillText(*code) : std::string());
+    const bool withText =
+        code == nullptr && run.sampleOpen && run.session.openData(sample, run.currentSample);
+    std::istream& words = code != nullptr ? static_cast<std::istream&>(codeWords)
+                          : withText      ? static_cast<std::istream&>(sample)
+                                          : static_cast<std::istream&>(noText);
+    DrillPractice mode(run.session.statistics(), words, DrillTarget{run.session.targetWpm});
     prepareDrill(run.session, mode);
+    if (code != nullptr) mode.keepOwnText();
     mode.loadSamples();
     practise(run.session, mode);
     return true;

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "shell/codefiles.h"
+#include "shell/drillcommands.h"
 #include "stats/store.h"
 #include "tutor_fixture.h"
 
@@ -135,6 +138,38 @@ TEST_F(CodeTest, TextPracticeTypesTheCode) {
   EXPECT_EQ(lines[1].mode, "code");
   EXPECT_EQ(lines[1].end, stats::LineEnd::escaped);
   EXPECT_EQ(lines[1].strikes.size(), 3u);
+}
+
+// --drill --code: the drill's lines are made of the code's words, not the
+// sample's.
+TEST_F(CodeTest, TheDrillTakesItsWordsFromTheCode) {
+  write("vx.txt", "the sample line tells a tale\nhat hit hot\n");
+  std::string source;
+  for (int i = 0; i < 40; ++i) source += "netStat(tense_nets, sentTeens); nest->tent;\n";
+  write("net.c", source);
+  CommandLine cl = parseCommandLine({"--drill", "--code", path("net.c")});
+  std::vector<std::string> warnings;
+  ASSERT_EQ(loadCode(cl, warnings), std::nullopt);
+  std::set<std::string> codeWords = {"net",   "Stat", "tense", "nets", "sent",
+                                     "Teens", "nest", "tent",  "->"};
+  ended = false;
+  try {
+    runDrill(files(), 35, 0, {}, cl.code.get());
+  } catch (const ScriptEnd&) {
+    ended = true;
+  }
+  ASSERT_TRUE(ended);
+  const std::string line = inside(8);
+  ASSERT_FALSE(line.empty()) << dump();
+  size_t fromCode = 0, fromSample = 0;
+  std::istringstream words(line);
+  for (std::string w; words >> w;) {
+    if (codeWords.count(w) > 0) ++fromCode;
+    if (w == "the" || w == "tells" || w == "tale" || w == "hat" || w == "hit" || w == "hot")
+      ++fromSample;
+  }
+  EXPECT_GT(fromCode, 0u) << line;
+  EXPECT_EQ(fromSample, 0u) << line;
 }
 
 }  // namespace
