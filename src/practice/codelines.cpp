@@ -74,7 +74,26 @@ size_t cutOf(const std::u32string& s, size_t indent) {
   return room;
 }
 
+std::string utf8Of(const std::u32string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (const char32_t c : s) cp437::appendUtf8(out, c);
+  return out;
+}
+
 }  // namespace
+
+std::u32string CodeRow::codePoints() const {
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const std::optional<utf8::Decoded> d = utf8::decodeAt(text, i);
+    if (!d || d->incomplete) break;  // never: the row was written as UTF-8
+    out.push_back(d->codePoint);
+    i += d->length;
+  }
+  return out;
+}
 
 bool CodeText::anyLine() const {
   for (const CodeFile& f : files)
@@ -110,17 +129,24 @@ std::vector<CodeRow> codeRows(std::string_view fileText, int tabWidth) {
         line.erase(0, indent - kCodeWidth / 2);
         indent = kCodeWidth / 2;
       }
-      while (line.size() > kCodeWidth) {
-        const size_t cut = cutOf(line, indent);
-        std::u32string head = line.substr(0, cut);
+      // Each row is cut from a window of one row's width, so that a
+      // minified file's one long line costs no more than its many rows.
+      const std::u32string pad(indent, kBlank);
+      std::u32string_view rest = std::u32string_view(line).substr(indent);
+      while (indent + rest.size() > kCodeWidth) {
+        std::u32string window = pad;
+        window += rest.substr(0, kCodeWidth + 1 - indent);
+        const size_t cut = cutOf(window, indent);
+        std::u32string head = window.substr(0, cut);
         trimEnd(head);
-        rows.push_back({std::move(head), indent, true, lineNumber});
-        std::u32string rest = line.substr(cut);
-        rest.erase(0, leadingBlanks(rest));
-        line = std::u32string(indent, kBlank) + rest;
+        rows.push_back({utf8Of(head), indent, true, lineNumber});
+        rest.remove_prefix(cut - indent);
+        while (!rest.empty() && rest.front() == kBlank) rest.remove_prefix(1);
       }
+      line = pad;
+      line += rest;
     }
-    rows.push_back({line, line.empty() ? 0 : indent, false, lineNumber});
+    rows.push_back({utf8Of(line), line.empty() ? 0 : indent, false, lineNumber});
   }
   return rows;
 }
@@ -168,7 +194,7 @@ std::vector<std::string> codeWordLines(const CodeText& code, size_t maxLines) {
   constexpr size_t kShortestRun = 2, kLongestRun = 4;
   for (const CodeFile& f : code.files)
     for (const CodeRow& r : f.rows) {
-      const std::u32string& t = r.text;
+      const std::u32string t = r.codePoints();
       for (size_t i = 0; i < t.size();) {
         size_t j = i;
         if (isIdentifierChar(t[i])) {
@@ -229,8 +255,9 @@ std::vector<std::string> codeTestLines(const CodeText& code) {
       std::string line;
       // Code page 437 draws arrows and the like for codes below 32 (→ is
       // 26), which as codes of a line would act on the screen.
-      for (size_t i = r.indent; i < r.text.size(); ++i)
-        if (const std::optional<uint8_t> c = charset::fromCodePoint(r.text[i]); c && *c >= 32)
+      const std::u32string t = r.codePoints();
+      for (size_t i = r.indent; i < t.size(); ++i)
+        if (const std::optional<uint8_t> c = charset::fromCodePoint(t[i]); c && *c >= 32)
           line.push_back(static_cast<char>(*c));
       if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(std::move(line));
     }

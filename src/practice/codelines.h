@@ -18,12 +18,15 @@ inline constexpr int kLeastTabWidth = 1;
 inline constexpr int kMostTabWidth = 16;
 inline constexpr int kDefaultTabWidth = 4;
 
-// One row of code on the screen, in code points.
+// One row of code on the screen, kept as UTF-8: a folder's code may be
+// large, and most of it is ASCII.
 struct CodeRow {
-  std::u32string text;     // blank (empty) for a line with nothing to type
+  std::string text;        // blank (empty) for a line with nothing to type
   size_t indent = 0;       // the blanks it starts with
   bool continues = false;  // its line goes on in the next row
   int line = 0;            // its line in the file, from 1
+  // The row's characters, a code point a column.
+  std::u32string codePoints() const;
 };
 
 struct CodeFile {

@@ -36,7 +36,7 @@ void drawRow(int16_t x, int16_t y, const CodeRow& row, int textColor) {
   clearLine(x, y);
   gotoXY(x, y);
   setColor(textColor);
-  for (const char32_t c : row.text) putCodePoint(c);
+  for (const char32_t c : row.codePoints()) putCodePoint(c);
   if (row.continues) {
     if (textColor != color::darkGrey) setColor(color::lightGrey);
     putCodePoint(kContinuedMark);
@@ -50,8 +50,9 @@ bool codePractice::prepare(const CodeRow& row) {
   sample.clear();
   given_.clear();
   bool anyTyped = false;
-  for (size_t p = 0; p < row.text.size() && p < kSampleLimit; ++p) {
-    const char32_t c = row.text[p];
+  const std::u32string text = row.codePoints();
+  for (size_t p = 0; p < text.size() && p < kSampleLimit; ++p) {
+    const char32_t c = text[p];
     const bool indentation = p < row.indent;
     if ((indentation && !code_.typeIndent) || !typeable(c)) {
       sample.push_back(static_cast<char>(charset::fromCodePoint(c).value_or(kStandIn)));

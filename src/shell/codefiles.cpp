@@ -50,6 +50,7 @@ class Reader {
   explicit Reader(int tabWidth) : tabWidth_(tabWidth) {}
 
   void named(const std::string& given) {
+    if (full_) return;
     std::error_code error;
     const fs::file_status status = fs::status(given, error);
     if (fs::is_directory(status)) {
@@ -86,6 +87,7 @@ class Reader {
     for (const fs::directory_entry& e : entries) {
       std::error_code typeError;
       // A link to a folder may lead round to where it stands.
+      if (full_) return;
       if (e.is_symlink(typeError)) {
         const fs::file_status target = fs::status(e.path(), typeError);
         if (typeError || !fs::exists(target)) {
@@ -101,11 +103,15 @@ class Reader {
         take(e.path(), false);
       }
     }
-    for (const fs::path& f : folders) walk(f);
+    for (const fs::path& f : folders) {
+      if (full_) return;
+      walk(f);
+    }
   }
 
   // Reads one file; one named by the person hears why it is refused.
   void take(const fs::path& file, bool named) {
+    if (full_) return;
     const std::string name = file.string();
     std::error_code error;
     const std::uintmax_t size = fs::file_size(file, error);
@@ -134,11 +140,21 @@ class Reader {
                                     " is not a text file and was left out");
       return;
     }
+    if (total_ + text.size() > kMostCode) {
+      full_ = true;
+      reading_.warnings.push_back("morvane: only the first " + std::to_string(kMostCode >> 20) +
+                                  " MB of the code are practised; " + printable(name) +
+                                  " and the files after it were left out");
+      return;
+    }
+    total_ += text.size();
     reading_.code.files.push_back({name, codeRows(text, tabWidth_)});
   }
 
   int tabWidth_;
   CodeReading reading_;
+  size_t total_ = 0;   // bytes of the files taken
+  bool full_ = false;  // kMostCode reached: nothing more is read
 };
 
 }  // namespace

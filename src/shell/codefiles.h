@@ -11,6 +11,10 @@
 
 // A file larger than this is no source to practise on.
 inline constexpr size_t kLargestCodeFile = 1024 * 1024;
+// The most code read in all: far more lines than anyone types, and the
+// drill's words in their proportions; a home folder given whole would
+// otherwise be held in memory whole.
+inline constexpr size_t kMostCode = 16 * 1024 * 1024;
 
 struct CodeReading {
   CodeText code;
@@ -26,7 +30,9 @@ struct CodeReading {
 // order, a folder's own folders after its files, taking only text files
 // by their name (the extensions of source, build and markup files, a
 // Makefile) and content (no NUL byte), of at most kLargestCodeFile, and
-// skipping hidden folders (.git among them) and links to folders.
+// skipping hidden folders (.git among them) and links to folders. Reading
+// stops before the file that would take the code past kMostCode, and a
+// warning says so.
 CodeReading readCode(const std::vector<std::string>& paths, int tabWidth);
 
 // The words for the program's end when the code gives nothing to type.

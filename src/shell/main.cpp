@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> warnings = templateWarnings(cl);
   // The code is read before the terminal is taken: a program that has
   // nothing to practise says so plainly.
-  const std::optional<std::string> noCode = loadCode(cl, warnings);
+  const std::optional<std::string> noCode =
+      takesConsole(cl) ? loadCode(cl, warnings) : std::nullopt;
   for (const std::string& warning : warnings) std::cerr << warning << "\n";
   if (noCode) {
     std::cerr << *noCode << "\n";

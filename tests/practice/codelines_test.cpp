@@ -14,12 +14,6 @@
 
 namespace {
 
-std::string utf8Of(const std::u32string& s) {
-  std::string out;
-  for (const char32_t c : s) cp437::appendUtf8(out, c);
-  return out;
-}
-
 struct Shown {
   std::string text;
   size_t indent;
@@ -31,7 +25,7 @@ struct Shown {
 std::vector<Shown> shown(std::string_view file, int tabWidth = 4) {
   std::vector<Shown> rows;
   for (const CodeRow& r : codeRows(file, tabWidth))
-    rows.push_back({utf8Of(r.text), r.indent, r.continues, r.line});
+    rows.push_back({r.text, r.indent, r.continues, r.line});
   return rows;
 }
 

@@ -79,6 +79,22 @@ TEST_F(CodeTest, NamedFilesAreReadInTheirOrderAndRefusalsSaid) {
                             "morvane: 2 files of the code could not be read and were left out"}));
 }
 
+TEST_F(CodeTest, ReadingStopsAtTheMostCodeWithAWarning) {
+  mkdir("big");
+  std::string row(69, 'm');
+  row += '\n';
+  std::string file;
+  while (file.size() + row.size() <= kLargestCodeFile) file += row;
+  const size_t fit = kMostCode / file.size();
+  for (size_t i = 0; i <= fit + 1; ++i) write("big/f" + std::to_string(100 + i) + ".c", file);
+  const CodeReading r = readCode({path("big"), path("vx.txt")}, 4);
+  ASSERT_EQ(r.code.files.size(), fit);
+  EXPECT_EQ(r.warnings,
+            (std::vector<std::string>{"morvane: only the first 16 MB of the code are practised; " +
+                                      path("big/f" + std::to_string(100 + fit) + ".c") +
+                                      " and the files after it were left out"}));
+}
+
 TEST_F(CodeTest, NoLineToTypeIsTheProgramsStatusOne) {
   write("blank.c", "\n  \n\t\n");
   mkdir("empty");
