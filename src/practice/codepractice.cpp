@@ -67,10 +67,11 @@ bool codePractice::prepare(const CodeRow& row) {
 }
 
 int16_t codePractice::nextSample() {
-  size_t rows = 0;
-  for (const CodeFile& f : code_.files) rows += f.rows.size();
-  // Once round every row at most: a row may be left (Esc) and taken up again.
-  for (size_t tried = 0; tried <= rows; ++tried) {
+  // Once round every row (and past every empty file) at most: a row may be
+  // left (Esc) and taken up again.
+  size_t steps = code_.files.size();
+  for (const CodeFile& f : code_.files) steps += f.rows.size();
+  for (size_t tried = 0; tried <= steps; ++tried) {
     if (advance_) {
       if (++row_ >= code_.files[file_].rows.size()) {
         row_ = 0;

@@ -55,6 +55,9 @@ class CodePracticeTest : public PracticeTest {
 
 // The keyboard has letters, three digits, ! @ # , . < > and no ( ) = ;.
 TEST_F(CodePracticeTest, RowsInFileOrderWithTheRowsBeforeThemDim) {
+  // Files with nothing to type come first: they are passed.
+  for (int i = 0; i < 10; ++i) give("empty" + std::to_string(i) + ".c", "");
+  give("blank.c", "\n\n");
   give("loop.c", "if x\n\n\tgo\n\t\twhile y\nlast\n");
   script().type("if x").key(' ');  // the line, and the key that shows its score
   script().type("go").key(' ');
