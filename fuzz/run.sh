@@ -20,7 +20,7 @@ seconds=$2
 shift 2
 source_dir=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(template samples record keydecoder)
+[ ${#targets[@]} -eq 0 ] && targets=(template samples code record keydecoder)
 
 # The longest input worth trying for each target.
 max_len() {

@@ -143,8 +143,10 @@ std::vector<CodeRow> codeRows(std::string_view fileText, int tabWidth) {
         rest.remove_prefix(cut - indent);
         while (!rest.empty() && rest.front() == kBlank) rest.remove_prefix(1);
       }
-      line = pad;
-      line += rest;
+      // rest still looks into line: the last row is made apart from it.
+      std::u32string last = pad;
+      last += rest;
+      line = std::move(last);
     }
     rows.push_back({utf8Of(line), line.empty() ? 0 : indent, false, lineNumber});
   }
