@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <iomanip>
 
 #include "base/charset.h"
 #include "base/cp437.h"
@@ -48,9 +47,40 @@ bool readNumber(std::istream& in, long& value, bool& codePoint) {
     codePoint = true;
     return true;
   }
-  int number = 0;
-  if (!(in >> std::setbase(0) >> number)) return false;
-  value = number;
+  // Sign and digits by hand: a number of any length keeps its low 16 bits
+  // and leaves the stream good for the values after it.
+  const bool negative = in.peek() == '-';
+  if (negative || in.peek() == '+') in.get();
+  unsigned base = 10;
+  bool digits = false;
+  if (in.peek() == '0') {
+    in.get();
+    digits = true;
+    base = 8;
+    if (in.peek() == 'x' || in.peek() == 'X') {
+      in.get();
+      base = 16;
+    }
+  }
+  uint16_t low = 0;
+  for (;;) {
+    const int c = in.peek();
+    unsigned digit = base;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (base == 16 && std::isxdigit(c)) {
+      digit = static_cast<unsigned>(std::tolower(c) - 'a' + 10);
+    }
+    if (digit >= base) break;
+    in.get();
+    low = static_cast<uint16_t>(low * base + digit);
+    digits = true;
+  }
+  if (!digits) {
+    in.setstate(std::ios_base::failbit);
+    return false;
+  }
+  value = negative ? -static_cast<long>(low) : static_cast<long>(low);
   return true;
 }
 
