@@ -17,7 +17,7 @@
 
 #include "keyboard/keytable.h"
 #include "keyboard/learningorder.h"
-#include "keyboard/xkblayouts.h"
+#include "keyboard/xkbcompile.h"
 #include "practice/coursemaker.h"
 #include "practice/samples.h"
 
