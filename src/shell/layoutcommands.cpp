@@ -116,17 +116,22 @@ int runListLayouts() {
 }
 
 int runMakeTemplate(const std::string& name) {
+  // A name that is none, or names no layout the system offers, is a bad
+  // value of the option (status 2); data that cannot be read, or a layout
+  // that gives no keys, a failure (1). The machine's own layout is never
+  // the person's mistake.
+  const bool given = name != "system";
   const std::optional<layouts::LayoutName> layout = layouts::layoutOfArgument(name);
   if (!layout) {
     std::cerr << "morvane: '" << printable(name)
               << "' is no keyboard layout name (try --list-layouts)\n";
-    return 1;
+    return 2;
   }
   std::string error;
   const std::optional<layouts::LayoutTemplate> keys = layouts::compileLayout(*layout, error);
   if (!keys) {
     std::cerr << "morvane: " << printable(error) << " (try --list-layouts)\n";
-    return 1;
+    return given && !layouts::offered(*layout) ? 2 : 1;
   }
   return writeStandardOutput(layouts::templateText(*keys));
 }
