@@ -218,6 +218,15 @@ TEST_F(StoreTest, FailuresAreKeptNotThrown) {
          sqlite3_close(raw);
        },
        "newer version"},
+      {"a version below 0",
+       [](const std::string& db) {
+         sqlite3* raw = nullptr;
+         sqlite3_open(db.c_str(), &raw);
+         sqlite3_exec(raw, "CREATE TABLE lines(id); PRAGMA user_version=-1", nullptr, nullptr,
+                      nullptr);
+         sqlite3_close(raw);
+       },
+       "is damaged: its version is -1"},
       {"foreign",
        [](const std::string& db) {
          sqlite3* raw = nullptr;
