@@ -45,10 +45,13 @@ std::string isoTime(int64_t utc) {
 }
 
 // A character of a strike as UTF-8. Nothing expected (past the end of an
-// empty line) is left out.
+// empty line) is left out; a value that is no character (past U+10FFFF, a
+// surrogate, a negative number read back) is U+FFFD, one for each.
 void appendCharacter(std::string& out, char32_t codePoint) {
+  constexpr char32_t kReplacement = 0xFFFD;
   if (codePoint == 0) return;
-  cp437::appendUtf8(out, codePoint);
+  const bool character = codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF);
+  cp437::appendUtf8(out, character ? codePoint : kReplacement);
 }
 
 struct StrikeTexts {
@@ -92,11 +95,12 @@ Figures figuresOf(const stats::LineRecord& r) {
 }
 
 // Seconds to the millisecond; empty for what a database may hold but no
-// line can take (infinity, not a number).
+// line can take: infinity, not a number, below 0, or past the 32-bit
+// seconds every time of the tutor is counted in (136 years).
 std::string seconds(double s) {
-  if (!std::isfinite(s)) return {};
-  // Room for the largest double written out in full.
-  char text[400];
+  constexpr double kMostSeconds = 4294967295.0;
+  if (!(s >= 0 && s <= kMostSeconds)) return {};
+  char text[32];
   std::snprintf(text, sizeof text, "%.3f", s);
   return text;
 }
