@@ -85,7 +85,10 @@ struct PeriodFigures {
   uint64_t strikes = 0;  // every key struck
   double seconds = 0;
   uint32_t keysPerMinute = 0;  // of the completed lines
-  uint32_t accuracy = 0;       // of the completed lines
+  // Of the completed lines' keys and errors and the keys struck in the
+  // lines given up (Esc, Enter) with those struck wrongly.
+  uint32_t accuracy = 0;
+  uint64_t scoredKeys = 0;  // the keys the accuracy is of
 };
 
 struct Totals {
