@@ -229,7 +229,8 @@ class SinkScope {
 
 inline constexpr int64_t kDaySeconds = 86400;
 
-// Day number (since the epoch, UTC) of a calendar second, and "YYYY-MM-DD".
+// Day number (since the epoch, UTC) of a calendar second, and "YYYY-MM-DD"
+// (a day outside the years 0000 to 9999 as the first or the last of them).
 int64_t dayOf(int64_t utcSeconds);
 std::string dateText(int64_t day);
 // The start (UTC seconds) of the Monday-to-Sunday week that holds utcSeconds.

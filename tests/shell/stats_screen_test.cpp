@@ -639,7 +639,9 @@ TEST_F(StatsScreenTest, EveryRowKeepsItsColumnsWhateverTheDatabaseHolds) {
   pairs.errors = 13;
   pairs.seconds = 4;
   pairs.end = stats::LineEnd::escaped;
-  fill({pasted, pairs});
+  // Dated before any calendar: its day on the axis is the first there is.
+  const stats::LineRecord ancient = strikes('a', 20, 0, "", 100, INT64_MIN);
+  fill({ancient, pasted, pairs});
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(raw,
@@ -654,6 +656,7 @@ TEST_F(StatsScreenTest, EveryRowKeepsItsColumnsWhateverTheDatabaseHolds) {
   EXPECT_EQ(row(10), " Best 168k keys/min 33k WPM  100 %   Last line 168k keys/min 33k WPM  100 %");
   EXPECT_EQ(row(11).substr(0, 16), " Errors per key ");
   EXPECT_EQ(text(2, 4, 4), "168k") << dump();
+  EXPECT_EQ(text(7, 9, 5), "01-01") << dump();
   EXPECT_EQ(text(32, 20, 19), "s;     13 100%    -") << dump();
 }
 
