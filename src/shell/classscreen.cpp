@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/platform.h"
@@ -43,7 +44,7 @@ std::string signedText(int32_t n) {
 // A key as the server keeps it (a code point), one cell; ? for a value
 // that is no character a key gives.
 char32_t keyShown(uint32_t k) {
-  return k > 32 && k <= 0x10FFFF && k != 127 && !(k >= 0x80 && k <= 0x9F) ? char32_t{k} : U'?';
+  return k > 32 && k <= 0x10FFFF && k != 127 && !utf8::isC1(k) ? char32_t{k} : U'?';
 }
 
 // The drill's keys: up to three, the most struck first, a blank between
@@ -84,7 +85,10 @@ void drawRow(const stats::ClassRow& r, int y) {
   drawDrillKeys(r.drillKeys, y);
   gotoXY(62, y);
   setColor(color::yellow);
-  for (const uint32_t k : r.weakKeys) putCodePoint(keyShown(k));
+  // Code points, whatever keyboard the learners practise on; a control code
+  // (a damaged row) is never written to the screen.
+  for (const uint32_t k : r.weakKeys)
+    if (k > 32 && k != 127 && !utf8::isC1(k) && k <= 0x10FFFF) putCodePoint(k);
   write(67, y, r.idle ? color::lightRed : color::white, stats::dateText(r.lastDay));
   write(78, y, color::lightRed, r.lowAccuracy ? "A" : "");
   write(79, y, color::lightRed, r.idle ? "I" : "");
