@@ -82,7 +82,10 @@ GoalFigures Store::goal(int64_t nowUtc) const {
           }
           practised.push_back({day, 0});
         }
-        practised.back().seconds += s.real(1);
+        // A day's seconds that no practice gives (below 0, infinite) count
+        // as none, so that +inf and -inf never make it no number at all.
+        const double seconds = s.real(1);
+        if (seconds > 0 && seconds <= 1e18) practised.back().seconds += seconds;
       }
       if (!stopped && !s.ranToEnd()) failWithDatabase(failures::kCannotRead);
     }

@@ -254,6 +254,13 @@ TEST_F(SummariesTest, ImpossibleValuesNeverStopTheStepToTheDays) {
   EXPECT_EQ(sql("SELECT day, lines, strikes, seconds FROM days ORDER BY day"),
             "19681;5;4;90.0;9223372036854775807;1;2;1.0;");
   EXPECT_EQ(tutor.lineCount(), 6u);
+  // The day's minutes from seconds no day holds: as many as a count holds;
+  // infinite seconds the day before count as none, and so end the streak.
+  sql("UPDATE days SET seconds = 1e15 WHERE day = 19681;"
+      "INSERT INTO days VALUES(19680, 1, 2, 9e999), (19679, 1, 2, -9e999);");
+  const stats::GoalFigures g = tutor.goal(kNoon);
+  EXPECT_EQ(g.todayMinutes, UINT32_MAX);
+  EXPECT_EQ(g.streak, 1u);
 }
 
 }  // namespace
