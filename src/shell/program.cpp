@@ -142,8 +142,9 @@ constexpr Command kCommands[] = {
      .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
        const std::string name = value;
        bool plain = !name.empty() && name.size() <= kClassNameLimit;
-       for (const char c : name)
-         if (const auto ch = static_cast<unsigned char>(c); ch < 32 || ch == 127) plain = false;
+       for (const char ch : name)
+         if (const auto byte = static_cast<unsigned char>(ch); byte < 32 || byte == 127)
+           plain = false;
        if (!plain)
          return "morvane: --class takes a name of 1 to " + std::to_string(kClassNameLimit) +
                 " characters, no control characters, not '" + printable(name) + "'";
