@@ -59,9 +59,15 @@ bool readNumber(std::istream& in, long& value, bool& codePoint) {
     in.get();
     digits = true;
     base = 8;
+    // 0x starts a hexadecimal number only with a hex digit after it;
+    // otherwise the number is the 0 and the x is left, as strtol reads it.
     if (in.peek() == 'x' || in.peek() == 'X') {
       in.get();
-      base = 16;
+      if (std::isxdigit(in.peek())) {
+        base = 16;
+      } else {
+        in.unget();
+      }
     }
   }
   uint16_t low = 0;

@@ -108,6 +108,13 @@ TEST(KeyTable, TemplatesAreReadAsTheirValuesSay) {
          EXPECT_EQ(keyTable[1].character, 'A');
          EXPECT_EQ(fingerColor, kReadColors);
        }},
+      {"0x without a hex digit is 0, and reading stops at the x", "1 2 0xg 4  1  97 65 3  14 14",
+       [] {
+         EXPECT_EQ(rowIndent[2], 2);
+         EXPECT_EQ(rowIndent[3], 0);
+         EXPECT_EQ(rowIndent[4], 0);
+         EXPECT_EQ(entryCount, 0);
+       }},
       {"missing finger colours stay 11", "0 0 0 0  1  97 65 3  14 14  0 0 0",
        [] {
          EXPECT_EQ(entryCount, 2);
