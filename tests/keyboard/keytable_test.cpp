@@ -115,6 +115,12 @@ TEST(KeyTable, TemplatesAreReadAsTheirValuesSay) {
          EXPECT_EQ(rowIndent[4], 0);
          EXPECT_EQ(entryCount, 0);
        }},
+      {"a 0 that ends the text is read whole", "010 0 0 0  1  97 65 0",
+       [] {
+         EXPECT_EQ(rowIndent[1], 8);
+         EXPECT_EQ(entryCount, 2);
+         EXPECT_EQ(keyFinger[0], 0);
+       }},
       {"missing finger colours stay 11", "0 0 0 0  1  97 65 3  14 14  0 0 0",
        [] {
          EXPECT_EQ(entryCount, 2);
