@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace {
 
 using layouts::LayoutName;
@@ -30,18 +32,16 @@ TEST(XkbNames, NamesAreReadWithOrWithoutThePrefix) {
 class SystemLayout : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(::mkdtemp(folder_), nullptr);
     unsetenv("XKB_DEFAULT_LAYOUT");
     unsetenv("XKB_DEFAULT_VARIANT");
   }
   void TearDown() override {
     unsetenv("XKB_DEFAULT_LAYOUT");
     unsetenv("XKB_DEFAULT_VARIANT");
-    std::filesystem::remove_all(folder_);
   }
-  std::string file() const { return std::string(folder_) + "/keyboard"; }
+  std::string file() const { return folder_.file("keyboard"); }
 
-  char folder_[32] = "/tmp/morvane-xkb-XXXXXX";
+  const testsupport::TempFolder folder_{"xkb"};
 };
 
 // The machine's layout: the environment first, then /etc/default/keyboard
