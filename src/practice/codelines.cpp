@@ -7,37 +7,52 @@
 
 #include "base/charset.h"
 #include "base/cp437.h"
+#include "base/graphemes.h"
 #include "base/utf8.h"
 
 namespace {
 
 constexpr char32_t kBlank = U' ';
 constexpr char32_t kTab = U'\t';
+constexpr char32_t kNoSuchKey = U'\uFFFD';
+
+bool isControl(char32_t c) { return c < 32 || c == 127 || utf8::isC1(c); }
 
 // The text's code points: as UTF-8 when the whole of it is well-formed,
 // else byte for byte as code page 437 (an old file of the PC, Latin-1).
 std::u32string decoded(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
+  bool wellFormed = true, ascii = true;
+  for (size_t i = 0; i < text.size() && wellFormed;) {
     const std::optional<utf8::Decoded> d = utf8::decodeAt(text, i);
-    if (!d || d->incomplete) {
-      out.clear();
-      // Below 128 it is ASCII, its line feeds and tabs with it, not the
-      // glyphs code page 437 draws for those codes.
-      for (const char c : text) {
-        const auto byte = static_cast<uint8_t>(c);
-        out.push_back(byte < 128 ? char32_t{byte} : cp437::toUnicode(byte));
+    wellFormed = d && !d->incomplete;
+    if (wellFormed) i += d->length;
+    ascii = ascii && wellFormed && d->codePoint < 128;
+  }
+  if (ascii) return std::u32string(text.begin(), text.end());
+  if (wellFormed) {
+    // A character a column, as the reader sees it: an accent written apart
+    // composed with its letter, what is never seen dropped, and a cluster
+    // that composes to no one character standing as one that no key types.
+    // Controls (a carriage return with its line feed) go on as they are.
+    graphemes::forEachComposed(text, [&out](std::u32string_view cluster) {
+      if (cluster.size() == 1 || (!cluster.empty() && isControl(cluster[0]))) {
+        out.append(cluster);
+      } else if (cluster.size() > 1) {
+        out.push_back(kNoSuchKey);
       }
-      return out;
-    }
-    out.push_back(d->codePoint);
-    i += d->length;
+    });
+    return out;
+  }
+  // Below 128 it is ASCII, its line feeds and tabs with it, not the glyphs
+  // code page 437 draws for those codes.
+  for (const char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    out.push_back(byte < 128 ? char32_t{byte} : cp437::toUnicode(byte));
   }
   return out;
 }
-
-bool isControl(char32_t c) { return c < 32 || c == 127 || utf8::isC1(c); }
 
 enum class Kind { blank, word, symbol };
 

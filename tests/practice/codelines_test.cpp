@@ -59,6 +59,11 @@ TEST(CodeRows, TabsIndentationAndBlankLines) {
        std::string("x = \x82;\n"),
        4,
        {{"x = é;", 0, false, 1}}},
+      {"an accent written apart is composed with its letter; a cluster of no one character "
+       "is one column",
+       "e\xcc\x81t\xc3\xa9 q\xcc\x83\xcc\x81;\r\n",
+       4,
+       {{"\xc3\xa9t\xc3\xa9 \xef\xbf\xbd;", 0, false, 1}}},
       {"UTF-8 kept, other control characters dropped",
        "s = \"\xc3\xa9\x07\";\n",
        4,
