@@ -34,11 +34,11 @@ bool openSpeechLog(const CommandLine& cl, std::FILE*& log) {
 // The speaker that --speak and --speech-log ask for, or none.
 std::unique_ptr<Speaker> startSpeech(const CommandLine& cl, std::FILE* log) {
   if (!cl.speak && log == nullptr) return nullptr;
-  SpeechOpener open;
+  std::vector<SpeechWay> ways;
   if (cl.speak)
-    open = voices::programSpeech(
+    ways = voices::programSpeech(
         {cl.voice, cl.rate, languageOfTemplate(filesOf(cl.positional).templ)});
-  return std::make_unique<Speaker>(std::move(open), log);
+  return std::make_unique<Speaker>(std::move(ways), log);
 }
 
 // Runs one of the programs that take over the terminal, then writes its
@@ -78,11 +78,23 @@ int onTerminal(const CommandLine& cl, Run run) {
     std::cerr << "morvane: " << printable(e.what()) << "\n";
     return 1;
   }
-  const std::string silent = speaker ? speaker->why() : std::string();
-  speaker.reset();
+  // Leaving waits for speech only briefly, whatever the back end does.
+  std::string silent, stalled, unlogged;
+  if (speaker) {
+    speaker->finish();
+    silent = speaker->why();
+    stalled = speaker->stalled();
+    unlogged = speaker->logError();
+    speaker.reset();
+  }
   if (!result.message.empty()) std::cerr << result.message << "\n";
   if (!silent.empty())
     std::cerr << "morvane: could not speak, so the tutor was silent: " << printable(silent) << "\n";
+  if (!stalled.empty())
+    std::cerr << "morvane: speech was slow to answer: " << printable(stalled) << "\n";
+  if (!unlogged.empty())
+    std::cerr << "morvane: could not write the speech log '" << printable(cl.speechLog)
+              << "': " << unlogged << "\n";
   return result.status;
 }
 

@@ -28,13 +28,9 @@ using SampleSink = std::function<void(const int16_t* samples, int count)>;
 std::unique_ptr<SpeechBackend> openEspeakToMemory(const VoiceSettings& settings, SampleSink sink,
                                                   std::string& why);
 
-// The back end of the first opener that gives one; otherwise null, with each
-// opener's reason in why ("speech-dispatcher: ...; eSpeak NG: ...").
-std::unique_ptr<SpeechBackend> firstOf(
-    const std::vector<std::pair<std::string, SpeechOpener>>& openers, std::string& why);
-
-// What the program speaks with: speech-dispatcher, else eSpeak NG.
-SpeechOpener programSpeech(const VoiceSettings& settings);
+// What the program speaks with, in the order tried: speech-dispatcher,
+// else eSpeak NG.
+std::vector<SpeechWay> programSpeech(const VoiceSettings& settings);
 
 // speech-dispatcher's rate (-100..100, 0 normal) as eSpeak NG's words a
 // minute: 0 its normal 175, -100 its slowest 80, 100 its fastest 450.
