@@ -81,6 +81,8 @@ launch -e "SPEECHD_ADDRESS=unix_socket:$work/no-server.sock" -e "ALSA_CONFIG_PAT
   -e "LSAN_OPTIONS=suppressions=$source_dir/tests/terminal/speechd.supp:fast_unwind_on_malloc=0:print_suppressions=0" \
   silent 80 25 xterm-256color C.UTF-8 --speak sample.txt
 to_menu
+# Long enough for every way to be tried, even one that never answers.
+sleep 1.5
 keys 3
 wait_text 2 8 "$sentence"
 keys Escape
