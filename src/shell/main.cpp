@@ -12,6 +12,7 @@
 #include "base/printable.h"
 #include "console/console.h"
 #include "console/speech.h"
+#include "shell/datafiles.h"
 #include "shell/layoutcommands.h"
 #include "shell/program.h"
 #include "speech/voices.h"
@@ -34,10 +35,10 @@ bool openSpeechLog(const CommandLine& cl, std::FILE*& log) {
 // The speaker that --speak and --speech-log ask for, or none.
 std::unique_ptr<Speaker> startSpeech(const CommandLine& cl, std::FILE* log) {
   if (!cl.speak && log == nullptr) return nullptr;
+  const std::string language = languageOfTemplate(filesOf(cl.positional).templ);
+  choosePhrases(cl.voice, language);
   std::vector<SpeechWay> ways;
-  if (cl.speak)
-    ways = voices::programSpeech(
-        {cl.voice, cl.rate, languageOfTemplate(filesOf(cl.positional).templ)});
+  if (cl.speak) ways = voices::programSpeech({cl.voice, cl.rate, language});
   return std::make_unique<Speaker>(std::move(ways), log);
 }
 
