@@ -303,6 +303,7 @@ TEST(Speaker, LeavingWaitsOnAHungBackEndOnlyBriefly) {
                       {std::chrono::hours(1), std::chrono::hours(1), 50ms});
       speaker.say("one", false, 1, std::nullopt);
       speaker.say("two", true, 2, std::nullopt);
+      heard->waitHeld();  // opening, or saying "one"
       EXPECT_FALSE(speaker.drain(20ms));
       const auto before = Speaker::Clock::now();
       speaker.finish();
