@@ -145,9 +145,9 @@ int main(int argc, char** argv) {
   fs::create_directories(sound);
   {
     std::ofstream conf(dir / "asound.conf");
-    conf << "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \""
-         << (sound / "sound-%r-%c-%b.raw").string()
-         << "\"\n  format \"raw\"\n  truncate false\n}\n";
+    // Through a pipe that appends: every opening of the device goes on in one file.
+    conf << "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"|cat >> "
+         << (sound / "sound-%r-%c-%b.raw").string() << "\"\n  format \"raw\"\n}\n";
     // One long line without the letter typed, so that every key is wrong.
     std::ofstream(dir / "sample.txt")
         << "The sun was warm and the dog ran along the road to the old mill by the river.\n";

@@ -9,7 +9,7 @@
 #include "console/phrases.h"
 #include "console/speech.h"
 #include "keyboard/learningorder.h"
-#include "practice/asking.h"
+#include "practice/prompts.h"
 #include "practice/speaking.h"
 
 namespace {

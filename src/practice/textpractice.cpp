@@ -1,6 +1,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/checked.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
@@ -53,7 +54,7 @@ void textPractice::nextPage() {
 
 void textPractice::showPage() {
   for (size_t k = 0; k < page.size(); ++k) {
-    const auto y = static_cast<int16_t>(pageY + k);
+    const int y = pageY + checked::narrow<int>(k);
     gotoXY(pageX - 2, y);
     setColor(color::lightGrey);
     // One digit per line: the tenth line of a page is numbered 0.
@@ -123,7 +124,7 @@ void textPractice::run() {
         const std::string& line = *page[k];
         const size_t len = line.size();
         words += countWords(line);
-        gotoXY(typeX, static_cast<int16_t>(typeY + k));
+        gotoXY(typeX, typeY + checked::narrow<int>(k));
         sayLine(line, k == 0 && remaining > 0);
         const TypingStep::Typed typed =
             step.typeLine(line, timing, false, TabKey::ignored, {kStatsMode});

@@ -6,8 +6,9 @@
 //                                   sample that is not silent) after byte FROM
 //   audio_probe render LANG TEXT    the same of eSpeak NG's own rendering
 //
-// The plugin writes raw 16-bit samples to DIR/sound-RATE-CHANNELS-BITS.raw,
-// and to .0001, .0002, ... beside it each time the device is opened again.
+// The plugin writes raw 16-bit samples to DIR/sound-RATE-CHANNELS-BITS.raw
+// (and, when told not to truncate, to .0001, .0002, ... beside it each time
+// the device is opened again).
 
 #include <algorithm>
 #include <cstdint>

@@ -13,17 +13,17 @@ probe="$build/tests/audio_probe"
 [[ -x $probe ]] || fail "the sound probe $probe is not built"
 command -v speech-dispatcher > /dev/null || fail "speech-dispatcher is needed for this test (scripts/setup.sh)"
 
-# sound_card NAME: an ALSA configuration whose default device writes raw
-# samples into $work/NAME/sound/ (a new file each time it is opened); its path.
+# sound_card NAME: an ALSA configuration whose default device appends raw
+# samples to a file in $work/NAME/sound/, through a pipe, so that each time
+# the device is opened again the sound goes on in the one file; its path.
 sound_card() {
   mkdir -p "$work/$1/sound"
   cat > "$work/$1/asound.conf" << EOF
 pcm.!default {
   type file
   slave.pcm { type null }
-  file "$work/$1/sound/sound-%r-%c-%b.raw"
+  file "|cat >> $work/$1/sound/sound-%r-%c-%b.raw"
   format "raw"
-  truncate false
 }
 EOF
   printf '%s' "$work/$1/asound.conf"
