@@ -12,6 +12,7 @@
 #include <regex>
 #include <set>
 
+#include "stats/schema.h"
 #include "stats/store.h"
 
 namespace {
@@ -110,6 +111,36 @@ TEST_F(OutboxTest, NoDatabaseYetMeansNothingWaitsAndNothingIsMade) {
   const auto lines = outbox.unsentLines(1);  // at most as many as asked
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(outbox.unsentCount(), 2u);
+}
+
+// A database with line ids whose strikes are still code page 437 codes (σ
+// 229, é 130): nothing is sent before the store has made them code points,
+// so no line reaches the server as the wrong letters.
+TEST_F(OutboxTest, StrikesInCodePage437WaitForTheStoresUpgrade) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
+  ASSERT_TRUE(stats::schema::migrate(raw, 0, stats::kLineIdsVersion));
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds,"
+                         " keys_per_minute, accuracy, wpm, words, ended, strikes)"
+                         " VALUES(1700000000, 'sentence', 0, 1, 1, 0.5, 120, 0, 24, 1, 'done', 1);"
+                         "INSERT INTO strikes VALUES(1, 0, 229, 130, 0);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(raw);
+  sqlite3_close(raw);
+
+  stats::LocalOutbox outbox(db());
+  EXPECT_EQ(outbox.unsentCount(), 0u);
+  EXPECT_TRUE(outbox.unsentLines(10).empty());
+  stats::Store store(db());
+  store.prepareToWrite();
+  ASSERT_FALSE(store.failed()) << store.failure();
+  const auto lines = outbox.unsentLines(10);
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines[0].line.strikes.size(), 1u);
+  EXPECT_EQ(lines[0].line.strikes[0].expected, U'σ');
+  EXPECT_EQ(lines[0].line.strikes[0].typed, U'é');
 }
 
 }  // namespace
