@@ -94,11 +94,14 @@ stop_servers() {
 }
 trap stop_servers EXIT
 
+# Under the sanitizers, a leak inside libspeechd is not the tutor's.
+lsan="LSAN_OPTIONS=suppressions=$source_dir/tests/terminal/speechd.supp:fast_unwind_on_malloc=0:print_suppressions=0"
+
 sentence="Jack's dog ran."
 # --- a server that never answers: eSpeak NG speaks --------------------------------
 printf '%s\n' "$sentence" > "$(home mute)/sample.txt"
 card=$(sound_card mute)
-launch -e "SPEECHD_ADDRESS=unix_socket:$mute" -e "ALSA_CONFIG_PATH=$card" \
+launch -e "$lsan" -e "SPEECHD_ADDRESS=unix_socket:$mute" -e "ALSA_CONFIG_PATH=$card" \
   mute 80 25 xterm-256color C.UTF-8 --speak --speech-log "$work/mute.log" sample.txt
 to_menu
 keys 3
@@ -121,7 +124,7 @@ echo "PASS: a server that never answers, eSpeak NG heard"
 # --- SIGTERM and SIGHUP end it as they would without speech -----------------------
 for signal in TERM:143 HUP:129; do
   name=signal-${signal%:*}
-  launch -e "SPEECHD_ADDRESS=unix_socket:$mute" -e "ALSA_CONFIG_PATH=$work/no-sound.conf" \
+  launch -e "$lsan" -e "SPEECHD_ADDRESS=unix_socket:$mute" -e "ALSA_CONFIG_PATH=$work/no-sound.conf" \
     "$name" 80 25 xterm-256color C.UTF-8 --speak
   # At once, while the server is still being waited for.
   wait_row 10 " abcdefghijklmnopqrstuvwxyz"
@@ -154,7 +157,7 @@ speechd_pid=$!
 poll 10 test -S "$work/speechd.sock" || fail "speech-dispatcher did not start: $(cat "$work/speechd/out")"
 printf '%s\n' "$sentence" > "$(home served)/sample.txt"
 # The tutor itself has no sound device: what is heard is the server's.
-launch -e "SPEECHD_ADDRESS=unix_socket:$work/speechd.sock" -e "ALSA_CONFIG_PATH=$work/no-sound.conf" \
+launch -e "$lsan" -e "SPEECHD_ADDRESS=unix_socket:$work/speechd.sock" -e "ALSA_CONFIG_PATH=$work/no-sound.conf" \
   served 80 25 xterm-256color C.UTF-8 --speak sample.txt
 to_menu
 keys 3
@@ -168,7 +171,7 @@ echo "PASS: speech-dispatcher of the test's own heard"
 
 # --- the drill and the statistics screen, spoken ------------------------------------
 card=$(sound_card drill)
-launch -e "SPEECHD_ADDRESS=unix_socket:$work/no-server.sock" -e "ALSA_CONFIG_PATH=$card" \
+launch -e "$lsan" -e "SPEECHD_ADDRESS=unix_socket:$work/no-server.sock" -e "ALSA_CONFIG_PATH=$card" \
   drill 80 25 xterm-256color C.UTF-8 --speak --speech-log "$work/drill.log" --drill vx.txt vxcourse.txt colemak.key
 wait_text 4 5 "Focus: e"
 line=$(trimmed "$(text 2 8 78)")
@@ -187,7 +190,7 @@ expect_ended 0
 grep -q $'\tFocus key e, ' "$work/drill.log" || fail "the drill's focus is not in the speech log: $(cat "$work/drill.log")"
 
 card=$(sound_card stats)
-launch -C drill -e "SPEECHD_ADDRESS=unix_socket:$work/no-server.sock" -e "ALSA_CONFIG_PATH=$card" \
+launch -C drill -e "$lsan" -e "SPEECHD_ADDRESS=unix_socket:$work/no-server.sock" -e "ALSA_CONFIG_PATH=$card" \
   stats 80 25 xterm-256color C.UTF-8 --speak --speech-log "$work/stats.log" --stats vx.txt vxcourse.txt colemak.key
 wait_text 2 25 "Press any key to leave."
 poll 5 eval '(($(sound_size stats) > 0))' || fail "the statistics screen was not heard"
