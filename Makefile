@@ -52,7 +52,7 @@ test-asan: setup
 # report over a million lines, a line's send, forty learners for a minute,
 # typing with and without a server; about eight minutes more).
 bench:
-	@MORVANE_SETUP_EXTRA=libbenchmark-dev scripts/setup.sh
+	@MORVANE_SETUP_EXTRA="libbenchmark-dev gtypist" scripts/setup.sh
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_WERROR=ON \
 		-DMORVANE_TESTS=OFF -DMORVANE_BENCH=ON >/dev/null
 	@cmake --build build-bench -j $(JOBS)
