@@ -88,15 +88,16 @@ TEST(LetterModel, TheSameRandomNumbersGiveTheSameWords) {
 
 TEST(WordList, ReadsWordsOfThreeToTenLettersInTheConsolesCharacterSet) {
   std::istringstream list(
-      "42\n"             // a hunspell count line
-      "Haus/SN\n"        // hunspell flags
-      "caf\xc3\xa9\n"    // UTF-8
-      "na\xefve\n"       // Latin-1
-      "it\n"             // too short
-      "extraordinary\n"  // too long
-      "cat's\n"          // not letters alone
-      "xxiii\n"          // a Roman numeral
-      "dog\r\n");        // a DOS line end
+      "42\n"              // a hunspell count line
+      "Haus/SN\n"         // hunspell flags
+      "caf\xc3\xa9\n"     // UTF-8
+      "na\xefve\n"        // Latin-1
+      "it\n"              // too short
+      "extraordinary\n"   // too long
+      "cat's\n"           // not letters alone
+      "xxiii\n"           // a Roman numeral
+      "\xe0\x81\xa1pe\n"  // an overlong "a" is no UTF-8, nor a Latin-1 word (U+0081)
+      "dog\r\n");         // a DOS line end
   EXPECT_EQ(readWordList(list), (std::vector<std::string>{"Haus", "caf\x82", "na\x8bve", "dog"}));
   std::istringstream many("one\ntwo\nsix\nten\nfig\nyew\n");
   EXPECT_EQ(readWordList(many, 3), (std::vector<std::string>{"one", "six", "fig"}));
