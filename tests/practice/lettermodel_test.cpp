@@ -61,6 +61,29 @@ TEST(LetterModel, AWordCanBeMadeToBeginWithALetterAndNoneIsMadeWhereNoneFits) {
   EXPECT_EQ(LetterModel().makeWord(keySetOf("asdfl")), "");
 }
 
+// Where the longest context never led on (no word begins "ab"), the model
+// backs off to a shorter one that did.
+TEST(LetterModel, AnUnseenContextBacksOffToAShorterOne) {
+  ScriptedConsole console;
+  EXPECT_EQ(modelOf({"cabcd"}).makeWord(keySetOf("abcd"), 0, 'a'), "abcd");
+}
+
+// Words that run one letter three times are what the model learned most, yet
+// no made-up word does.
+TEST(LetterModel, NoMadeUpWordHasALetterThreeTimesRunning) {
+  ScriptedConsole console;
+  const LetterModel model = modelOf({"aaaa", "aaaa", "baaab"});
+  size_t made = 0;
+  for (int n = 0; n < 50; ++n) {
+    const std::string word = model.makeWord(keySetOf("ab"));
+    if (word.empty()) continue;
+    ++made;
+    EXPECT_EQ(word.find("aaa"), std::string::npos) << word;
+    EXPECT_EQ(word.find("bbb"), std::string::npos) << word;
+  }
+  EXPECT_GT(made, 25u);
+}
+
 TEST(LetterModel, WordsOfTheLanguageCostFewerBitsThanTheSameLettersShuffled) {
   const LetterModel model = modelOf(kWords);
   const KeySet keys = keySetOf("asdflek");
