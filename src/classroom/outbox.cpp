@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include "stats/linecodec.h"
 #include "stats/schema.h"
 #include "stats/store.h"
 
@@ -24,13 +25,6 @@ Statement prepare(sqlite3* db, const char* sql) {
   return Statement(s);
 }
 
-LineEnd endOf(const unsigned char* text) {
-  const std::string s = text != nullptr ? reinterpret_cast<const char*>(text) : "";
-  if (s == "escaped") return LineEnd::escaped;
-  if (s == "skipped") return LineEnd::skipped;
-  return LineEnd::done;
-}
-
 }  // namespace
 
 void LocalOutbox::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -49,10 +43,12 @@ bool LocalOutbox::open() {
   std::unique_ptr<sqlite3, Closer> db(raw);
   if (rc != SQLITE_OK) return false;
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-  // Until the store has upgraded the database there are no ids to send by;
-  // it is looked at again next time.
+  // Until the store has upgraded the database there are no ids to send by,
+  // nor strikes in code points; it is looked at again next time.
+  static_assert(kCodePointVersion >= kLineIdsVersion);
   Statement v = prepare(db.get(), "PRAGMA user_version");
-  if (!v || sqlite3_step(v.get()) != SQLITE_ROW || sqlite3_column_int(v.get(), 0) < kLineIdsVersion)
+  if (!v || sqlite3_step(v.get()) != SQLITE_ROW ||
+      sqlite3_column_int(v.get(), 0) < kCodePointVersion)
     return false;
   v.reset();
   // A mark lost to a crash only sends its lines again, which the server
@@ -68,39 +64,23 @@ bool LocalOutbox::open() {
 std::vector<OutgoingLine> LocalOutbox::unsentLines(size_t limit) {
   std::vector<OutgoingLine> out;
   if (limit == 0 || !open()) return out;
-  Statement l = prepare(
-      db_.get(),
-      "SELECT id, uuid, when_utc, mode, course_line, keys, errors, seconds, keys_per_minute,"
-      " accuracy, wpm, words, ended FROM lines WHERE sent = 0 ORDER BY id LIMIT ?");
-  Statement k =
-      prepare(db_.get(), "SELECT expected, typed, ms FROM strikes WHERE line_id = ? ORDER BY seq");
+  using namespace linecodec;
+  const std::string lines = "SELECT id, uuid, " + columns(Place::local, true) +
+                            " FROM lines WHERE sent = 0 ORDER BY id LIMIT ?";
+  const std::string strikes =
+      "SELECT " + strikeColumns() + " FROM strikes WHERE line_id = ? ORDER BY seq";
+  sql::Statement l(db_.get(), lines.c_str());
+  sql::Statement k(db_.get(), strikes.c_str());
   if (!l || !k) return out;
-  sqlite3_bind_int64(l.get(), 1, static_cast<int64_t>(limit));
-  while (sqlite3_step(l.get()) == SQLITE_ROW) {
+  l.bindAll(limit);
+  while (l.step()) {
     OutgoingLine o;
-    o.localId = sqlite3_column_int64(l.get(), 0);
-    const unsigned char* uuid = sqlite3_column_text(l.get(), 1);
-    if (uuid == nullptr) continue;
-    o.uuid = reinterpret_cast<const char*>(uuid);
-    LineRecord& r = o.line;
-    r.whenUtc = sqlite3_column_int64(l.get(), 2);
-    const unsigned char* mode = sqlite3_column_text(l.get(), 3);
-    r.mode = mode != nullptr ? reinterpret_cast<const char*>(mode) : "";
-    r.courseLine = sqlite3_column_int(l.get(), 4);
-    r.keys = static_cast<uint32_t>(sqlite3_column_int64(l.get(), 5));
-    r.errors = static_cast<uint32_t>(sqlite3_column_int64(l.get(), 6));
-    r.seconds = sqlite3_column_double(l.get(), 7);
-    r.keysPerMinute = static_cast<uint32_t>(sqlite3_column_int64(l.get(), 8));
-    r.accuracy = static_cast<uint32_t>(sqlite3_column_int64(l.get(), 9));
-    r.wordsPerMinute = static_cast<uint32_t>(sqlite3_column_int64(l.get(), 10));
-    r.words = static_cast<uint32_t>(sqlite3_column_int64(l.get(), 11));
-    r.end = endOf(sqlite3_column_text(l.get(), 12));
-    sqlite3_reset(k.get());
-    sqlite3_bind_int64(k.get(), 1, o.localId);
-    while (sqlite3_step(k.get()) == SQLITE_ROW)
-      r.strikes.push_back({static_cast<uint8_t>(sqlite3_column_int(k.get(), 0)),
-                           static_cast<uint8_t>(sqlite3_column_int(k.get(), 1)),
-                           static_cast<uint32_t>(sqlite3_column_int64(k.get(), 2))});
+    o.localId = l.int64(0);
+    o.uuid = l.text(1);
+    if (o.uuid.empty()) continue;
+    readLine(l, 2, o.line);
+    k.bindAll(o.localId);
+    while (k.step()) o.line.strikes.push_back(readStrike(k, 0, false));
     out.push_back(std::move(o));
   }
   return out;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/platform.h"
@@ -50,8 +51,10 @@ void drawRow(const stats::ClassRow& r, int y) {
   writeRight(58, y, color::white, r.drillKeys > 0 ? std::to_string(r.drillKeys) : "-");
   gotoXY(60, y);
   setColor(color::yellow);
+  // Code points, whatever keyboard the learners practise on; a control code
+  // (a damaged row) is never written to the screen.
   for (const uint32_t k : r.weakKeys)
-    if (k < 256) putChar(static_cast<uint8_t>(k));
+    if (k > 32 && k != 127 && !utf8::isC1(k) && k <= 0x10FFFF) putCodePoint(k);
   write(65, y, r.idle ? color::lightRed : color::white, stats::dateText(r.lastDay));
   write(76, y, color::lightRed, r.lowAccuracy ? "A" : "");
   write(77, y, color::lightRed, r.idle ? "I" : "");

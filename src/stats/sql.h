@@ -47,6 +47,14 @@ class Statement {
     return *this;
   }
 
+  // Binds one value to the parameter at `index` (from 1), as bindAll does;
+  // for lists of values built at run time, after reset().
+  template <class Value>
+  Statement& bindIndex(int index, const Value& value) {
+    bindAt(index, value);
+    return *this;
+  }
+
   // Runs to the next row: true while there is one; then ranToEnd() tells
   // the end of the rows from a failure.
   bool step();

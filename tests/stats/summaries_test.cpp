@@ -1,5 +1,6 @@
-// The store's daily goal, its practised days and the pairs of keys, and the
-// step that brings a database of the version before to the settings.
+// The store's summaries (the daily goal, its practised days and the pairs of
+// keys) and the step that brings a database of the version before to the
+// settings.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -35,7 +36,7 @@ LineRecord line(int64_t when, double seconds, const std::string& text = "ab",
   return r;
 }
 
-class DailyTest : public ::testing::Test {
+class SummariesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/morvane-daily-XXXXXX";
@@ -62,7 +63,7 @@ class DailyTest : public ::testing::Test {
   std::string db;
 };
 
-TEST_F(DailyTest, TheGoalIsKeptUntilSetAgainAndReadByEveryStore) {
+TEST_F(SummariesTest, TheGoalIsKeptUntilSetAgainAndReadByEveryStore) {
   EXPECT_EQ(Store(db, Store::Access::read).goalMinutes(), 15) << "nothing set: the default";
   {
     Store tutor(db);
@@ -82,7 +83,7 @@ TEST_F(DailyTest, TheGoalIsKeptUntilSetAgainAndReadByEveryStore) {
   EXPECT_FALSE(again.failed()) << again.failure();
 }
 
-TEST_F(DailyTest, TheStreakComesFromTheSecondsOfEveryModeOnEachDay) {
+TEST_F(SummariesTest, TheStreakComesFromTheSecondsOfEveryModeOnEachDay) {
   Store store(db);
   store.setGoalMinutes(10);
   // Today 9 minutes so far; the three days before met (in two lines one day).
@@ -109,7 +110,7 @@ TEST_F(DailyTest, TheStreakComesFromTheSecondsOfEveryModeOnEachDay) {
   EXPECT_EQ(Store(db, Store::Access::read).goal(kNoon + 120).streak, 4u);
 }
 
-TEST_F(DailyTest, TheWeakestPairsComeFromTheStrikesOneAfterTheOther) {
+TEST_F(SummariesTest, TheWeakestPairsComeFromTheStrikesOneAfterTheOther) {
   Store store(db);
   for (int i = 0; i < 12; ++i) {
     store.recordLine(line(kNoon + i, 1, "the", "", 100));
@@ -133,7 +134,7 @@ TEST_F(DailyTest, TheWeakestPairsComeFromTheStrikesOneAfterTheOther) {
 
 // The pairs come from the newest strikes of the window, and a pair struck
 // exactly the least number of times is named.
-TEST_F(DailyTest, ThePairsOfTheWindowAreTheNewestAndTheLeastCountIsEnough) {
+TEST_F(SummariesTest, ThePairsOfTheWindowAreTheNewestAndTheLeastCountIsEnough) {
   Store store(db);
   store.recordLine(line(kNoon, 1, "xyxyxyxy", "xyxzxzxz", 500));  // the oldest: slow and wrong
   store.recordLine(line(kNoon + 60, 1, "abab", "", 200));         // a-b twice, b-a once
@@ -145,7 +146,7 @@ TEST_F(DailyTest, ThePairsOfTheWindowAreTheNewestAndTheLeastCountIsEnough) {
 
 // A line dated after now (a clock set wrong, then right) neither hides
 // today's minutes nor breaks the streak.
-TEST_F(DailyTest, ALineFromTheFutureLeavesTodayAndTheStreakAsTheyAre) {
+TEST_F(SummariesTest, ALineFromTheFutureLeavesTodayAndTheStreakAsTheyAre) {
   Store store(db);
   store.setGoalMinutes(10);
   store.recordLine(line(kNoon - kDay, 600));
@@ -158,7 +159,7 @@ TEST_F(DailyTest, ALineFromTheFutureLeavesTodayAndTheStreakAsTheyAre) {
 
 // A goal below the least (or above the most) another program stored is not
 // believed: the default holds.
-TEST_F(DailyTest, AStoredGoalOutOfRangeGivesTheDefault) {
+TEST_F(SummariesTest, AStoredGoalOutOfRangeGivesTheDefault) {
   Store(db).setGoalMinutes(20);
   for (const int stored : {stats::kLeastGoalMinutes - 1, stats::kMostGoalMinutes + 1}) {
     SCOPED_TRACE(stored);
@@ -167,7 +168,7 @@ TEST_F(DailyTest, AStoredGoalOutOfRangeGivesTheDefault) {
   }
 }
 
-TEST_F(DailyTest, ADatabaseOfTheVersionBeforeGetsTheSettingsAndKeepsItsLines) {
+TEST_F(SummariesTest, ADatabaseOfTheVersionBeforeGetsTheSettingsAndKeepsItsLines) {
   // A database of the first version with one line of 900 seconds today.
   {
     sqlite3* raw = nullptr;
@@ -198,7 +199,7 @@ TEST_F(DailyTest, ADatabaseOfTheVersionBeforeGetsTheSettingsAndKeepsItsLines) {
 // The days table of a database of the version before: filled from its
 // lines (UTC days, floored before 1970 too), kept up by every line after,
 // and giving the same figures as the lines read one by one.
-TEST_F(DailyTest, TheDaysOfAnOlderDatabaseAreCountedOnceAndKeptByEveryLine) {
+TEST_F(SummariesTest, TheDaysOfAnOlderDatabaseAreCountedOnceAndKeptByEveryLine) {
   {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
