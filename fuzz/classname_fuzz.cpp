@@ -15,15 +15,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (name.find('\0') != std::string::npos) return 0;
   const CommandLine cl = parseCommandLine({"--server", "dbname=lab", "--class", name});
   bool plain = !name.empty() && name.size() <= 64;
-  for (const unsigned char c : name)
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 32 || c == 127) plain = false;
+  }
   if (plain) {
     FUZZ_CHECK(cl.action != CommandLine::Error && cl.server.className == name,
                "\"%s\" was not taken: %s", name.c_str(), cl.error.c_str());
     return 0;
   }
   FUZZ_CHECK(cl.action == CommandLine::Error, "a class of %zu bytes was taken", size);
-  for (const unsigned char c : cl.error)
+  for (const char ch : cl.error) {
+    const auto c = static_cast<unsigned char>(ch);
     FUZZ_CHECK((c >= 32 && c != 127) || c == '\n', "the message holds control character %u", c);
+  }
   return 0;
 }
