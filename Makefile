@@ -47,7 +47,8 @@ test-asan: setup
 	@$(TESTS) asan build-asan/logs/ctest.log
 
 # Not part of test: types at the real program in a pseudo-terminal for about
-# two minutes and prints what each key costs (figures also in build-bench/bench.json);
+# four minutes, beside the echo floor and gtypist (installed for it), and
+# prints what each key costs (figures also in build-bench/bench.json);
 # then the statistics and the class server (a private PostgreSQL cluster: the
 # report over a million lines, a line's send, forty learners for a minute,
 # typing with and without a server; about eight minutes more).
