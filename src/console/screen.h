@@ -25,6 +25,9 @@ inline constexpr uint8_t kPlainAttribute = attributeOf(color::lightGrey, color::
 struct Cell {
   char32_t ch = U' ';
   uint8_t attr = kPlainAttribute;
+  // Always zero, in place of padding: equal cells are equal byte for byte,
+  // so that a backend compares a row with one memcmp.
+  std::array<uint8_t, 3> unused{};
   bool operator==(const Cell&) const = default;
 };
 

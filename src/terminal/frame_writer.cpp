@@ -200,20 +200,11 @@ class Writer {
   std::string backs_;
 };
 
-// Whether row y of both screens holds the same cells: a key changes a few
-// cells of a few rows, and this is asked of every row at every frame. The
-// view's screen is a copy of the screen before, so a row nobody wrote to is
-// the same byte for byte (padding too) and one memcmp tells; where the bytes
-// differ the cells are compared.
+// Whether row y of both screens holds the same cells (a row written again
+// as it was). Cells have no padding, so one memcmp tells.
 bool sameRow(const Screen& a, const Screen& b, int y) {
-  if (std::memcmp(&a.cell(1, y), &b.cell(1, y), sizeof(Cell) * Screen::kWidth) == 0) return true;
-  bool same = true;
-  for (int x = 1; x <= Screen::kWidth; ++x) {
-    const Cell& p = a.cell(x, y);
-    const Cell& q = b.cell(x, y);
-    same &= (p.ch == q.ch) & (p.attr == q.attr);
-  }
-  return same;
+  static_assert(sizeof(Cell) == sizeof(char32_t) + 4, "a cell is its fields, no padding");
+  return std::memcmp(&a.cell(1, y), &b.cell(1, y), sizeof(Cell) * Screen::kWidth) == 0;
 }
 
 bool rowBlinks(const look::Looks& looks, const Screen& screen, int y) {
