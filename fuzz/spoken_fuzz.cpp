@@ -1,6 +1,6 @@
 // Any line of the tutor's character set as it is said: valid UTF-8 without
 // a control character, no longer than the longest name of each character
-// with its pauses, and a line said with its repeats counted never longer
+// with its pauses, and a line said with its repeats counted hardly longer
 // than said word by word.
 
 #include <cstdint>
@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(words.size() <= size * (kLongest + 10), "%zu bytes said for %zu", words.size(), size);
   const std::string spoken = spokenLine(line);
   FUZZ_CHECK(plainText(spoken), "said as \"%s\"", spoken.c_str());
-  FUZZ_CHECK(spoken.size() <= words.size() + 16, "\"%s\" is longer than \"%s\"", spoken.c_str(),
-             words.c_str());
+  // A run of three or more of a word said once with its count ("a, 3 times"
+  // for "a, a, a") is at most three bytes longer, and takes seven at least.
+  FUZZ_CHECK(spoken.size() <= words.size() + 3 * (words.size() / 7 + 1),
+             "\"%s\" is longer than \"%s\" allows", spoken.c_str(), words.c_str());
   return 0;
 }
