@@ -14,6 +14,7 @@
 #include "base/charset.h"
 #include "keyboard/keytable.h"
 #include "support/key_table_loader.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -29,21 +30,11 @@ std::string keysFor(std::u32string_view letters) {
 
 class HunspellWords : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // A folder of its own: tests run side by side, in one build and in several.
-    char pattern[] = "/tmp/morvane-hunspell-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    charset::reset();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { charset::reset(); }
   std::string write(const std::string& name, const std::string& text) {
-    std::ofstream((dir_ / name).string(), std::ios::binary) << text;
-    return (dir_ / name).string();
+    return folder_.write(name, text);
   }
-  std::filesystem::path dir_;
+  testsupport::TempFolder folder_{"hunspell"};
 };
 
 // The stems before the affix flags, decoded by the .aff's SET, in the
@@ -71,7 +62,7 @@ TEST_F(HunspellWords, StemsInTheEncodingTheAffixFileNames) {
   write("xx_XX.aff", "SET KOI8-R\n");
   EXPECT_TRUE(wordlist::wordsOf(write("xx_XX.dic", "1\nabc\n"), 10).empty())
       << "an encoding not read";
-  EXPECT_TRUE(wordlist::wordsOf((dir_ / "none.dic").string(), 10).empty());
+  EXPECT_TRUE(wordlist::wordsOf(folder_.file("none.dic"), 10).empty());
 }
 
 // How the .aff and the lines of the .dic are read, under a Latin keyboard
@@ -124,9 +115,10 @@ TEST_F(HunspellWords, TheAffixFilesSetAndTheDictionarysWholeStems) {
 TEST_F(HunspellWords, TheDictionaryOfTheFirstLanguageThatHasOne) {
   write("el_GR.dic", "0\n");
   write("ru_RU.dic", "0\n");
-  EXPECT_EQ(wordlist::dictionaryFor({"uk", "ru"}, dir_.string()), (dir_ / "ru_RU.dic").string());
-  EXPECT_EQ(wordlist::dictionaryFor({"el"}, dir_.string()), (dir_ / "el_GR.dic").string());
-  EXPECT_EQ(wordlist::dictionaryFor({"de"}, dir_.string()), "");
+  EXPECT_EQ(wordlist::dictionaryFor({"uk", "ru"}, folder_.path().string()),
+            folder_.file("ru_RU.dic"));
+  EXPECT_EQ(wordlist::dictionaryFor({"el"}, folder_.path().string()), folder_.file("el_GR.dic"));
+  EXPECT_EQ(wordlist::dictionaryFor({"de"}, folder_.path().string()), "");
 }
 
 // The installed dictionaries give words quickly, however large they are.

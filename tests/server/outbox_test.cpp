@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +15,11 @@
 #include <regex>
 #include <set>
 
+#include "stats/schema.h"
 #include "stats/store.h"
+#include "support/line_record.h"
+#include "support/raw_database.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -42,30 +45,19 @@ constexpr const char* kFirstSchema =
 
 class OutboxTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/morvane-outbox-XXXXXX";
-    dir = mkdtemp(pattern);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string db() const { return (dir / "vx.db").string(); }
-  std::filesystem::path dir;
+  std::string db() const { return folder.file("vx.db"); }
+  testsupport::TempFolder folder{"outbox"};
 };
 
 stats::LineRecord line(int64_t when) {
-  stats::LineRecord r;
-  r.whenUtc = when;
-  r.mode = "drill";
-  r.keys = 1;
-  r.seconds = 1;
-  r.strikes = {{100, 100, 0}};
-  return r;
+  return testsupport::lineOf({.sample = "d", .when = when, .mode = "drill", .seconds = 1});
 }
 
 TEST_F(OutboxTest, TheUpgradeGivesEveryLineItsOwnIdAndKeepsTheLines) {
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(raw, kFirstSchema, nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(raw);
+  {
+    testsupport::RawDatabase raw(db());
+    ASSERT_TRUE(raw.exec(kFirstSchema)) << raw.error();
+  }
 
   stats::LocalOutbox outbox(db());
   EXPECT_EQ(outbox.unsentCount(), 0u);  // not upgraded yet: nothing to send by
@@ -114,6 +106,35 @@ TEST_F(OutboxTest, NoDatabaseYetMeansNothingWaitsAndNothingIsMade) {
   const auto lines = outbox.unsentLines(1);  // at most as many as asked
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(outbox.unsentCount(), 2u);
+}
+
+// A database with line ids whose strikes are still code page 437 codes (σ
+// 229, é 130): nothing is sent before the store has made them code points,
+// so no line reaches the server as the wrong letters.
+TEST_F(OutboxTest, StrikesInCodePage437WaitForTheStoresUpgrade) {
+  {
+    testsupport::RawDatabase raw(db());
+    ASSERT_TRUE(raw.opened()) << raw.error();
+    ASSERT_TRUE(stats::schema::migrate(raw.handle(), 0, stats::kLineIdsVersion));
+    ASSERT_TRUE(
+        raw.exec("INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds,"
+                 " keys_per_minute, accuracy, wpm, words, ended, strikes)"
+                 " VALUES(1700000000, 'sentence', 0, 1, 1, 0.5, 120, 0, 24, 1, 'done', 1);"
+                 "INSERT INTO strikes VALUES(1, 0, 229, 130, 0);"))
+        << raw.error();
+  }
+
+  stats::LocalOutbox outbox(db());
+  EXPECT_EQ(outbox.unsentCount(), 0u);
+  EXPECT_TRUE(outbox.unsentLines(10).empty());
+  stats::Store store(db());
+  store.prepareToWrite();
+  ASSERT_FALSE(store.failed()) << store.failure();
+  const auto lines = outbox.unsentLines(10);
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines[0].line.strikes.size(), 1u);
+  EXPECT_EQ(lines[0].line.strikes[0].expected, U'σ');
+  EXPECT_EQ(lines[0].line.strikes[0].typed, U'é');
 }
 
 // A pipe in the database's place is not the outbox: nothing waits on it,
