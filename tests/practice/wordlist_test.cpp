@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,30 @@ TEST_F(HunspellWords, TheAffixFilesSetAndTheDictionarysWholeStems) {
       got.push_back(utf8Of(w));
     EXPECT_EQ(got, c.words);
   }
+}
+
+// A stem's flags give its inflected forms: suffixes where their condition
+// holds at the end (a class of letters, one left out), prefixes, and both
+// together only where both rules allow it.
+TEST_F(HunspellWords, StemsExpandedByTheirAffixRules) {
+  const loadedTemplate keys(keysFor(U"абвгдежзийклмнопрстуфхцчшщъыьэюяё"));
+  write("ru_RU.aff",
+        "SET UTF-8\n"
+        "SFX I Y 4\n"
+        "SFX I   а    ы    [^гхкжшщч]а\n"
+        "SFX I   а    е    а\n"
+        "SFX I   а    и    [гхкжшщч]а\n"
+        "SFX I   0    ми   а\n"
+        "PFX P Y 1\n"
+        "PFX P   0    по   .\n"
+        "SFX N N 1\n"
+        "SFX N   0    ок   т\n");
+  const std::string dic = write("ru_RU.dic", "3\nвода/IP\nрука/I\nкот/NP\n");
+  std::set<std::string> got;
+  for (const std::string& w : wordlist::wordsOf(dic, 100)) got.insert(utf8Of(w));
+  EXPECT_EQ(got, (std::set<std::string>{"вода", "воды", "воде", "водами", "повода", "поводы",
+                                        "поводе", "поводами", "рука", "руке", "руки", "руками",
+                                        "кот", "коток", "покот"}));
 }
 
 TEST_F(HunspellWords, TheDictionaryOfTheFirstLanguageThatHasOne) {
