@@ -17,7 +17,7 @@
 #include "base/charset.h"
 #include "check.h"
 #include "keyboard/keytable.h"
-#include "keyboard/xkblayouts.h"
+#include "keyboard/xkbcompile.h"
 #include "practice/wordlist.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "check.h"
-#include "keyboard/xkblayouts.h"
+#include "keyboard/xkbnames.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "keyboard/xkblayouts.h"
+#include "keyboard/xkbnames.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
