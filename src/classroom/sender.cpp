@@ -4,27 +4,28 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <thread>
+
+#include "base/printable.h"
 
 namespace stats {
 
 namespace {
 
+using namespace std::chrono_literals;
+
 // The server gives each line its learner (the session user) itself; a
-// learner can not name another.
+// learner can not name another. Each line goes with its own class.
 constexpr const char* kInsert =
     "INSERT INTO morvane.lines(id, class, when_utc, mode, course_line, keys, errors, seconds,"
     " keys_per_minute, accuracy, wpm, words, ended, expected, typed, ms)"
-    " SELECT u.id, $1, u.when_utc, u.mode, u.course_line, u.keys, u.errors, u.seconds, u.kpm,"
-    " u.accuracy, u.wpm, u.words, u.ended, string_to_array(u.expected, ' ')::integer[],"
+    " SELECT u.id, u.class, u.when_utc, u.mode, u.course_line, u.keys, u.errors, u.seconds,"
+    " u.kpm, u.accuracy, u.wpm, u.words, u.ended, string_to_array(u.expected, ' ')::integer[],"
     " string_to_array(u.typed, ' ')::integer[], string_to_array(u.ms, ' ')::integer[]"
-    " FROM unnest($2::uuid[], $3::bigint[], $4::text[], $5::integer[], $6::integer[], "
-    "$7::integer[],"
-    " $8::float8[], $9::integer[], $10::integer[], $11::integer[], $12::integer[], $13::text[],"
-    " $14::text[], $15::text[], $16::text[])"
-    " AS u(id, when_utc, mode, course_line, keys, errors, seconds, kpm, accuracy, wpm, words, "
-    "ended,"
-    " expected, typed, ms)"
+    " FROM unnest($1::uuid[], $2::text[], $3::bigint[], $4::text[], $5::integer[],"
+    " $6::integer[], $7::integer[], $8::float8[], $9::integer[], $10::integer[], $11::integer[],"
+    " $12::integer[], $13::text[], $14::text[], $15::text[], $16::text[])"
+    " AS u(id, class, when_utc, mode, course_line, keys, errors, seconds, kpm, accuracy, wpm,"
+    " words, ended, expected, typed, ms)"
     " ON CONFLICT (id) DO NOTHING";
 
 const char* endName(LineEnd end) {
@@ -39,39 +40,57 @@ const char* endName(LineEnd end) {
   return "done";
 }
 
-// The server's columns are 32-bit and its sums must stay numbers: a figure
-// beyond them (a pause of weeks, a damaged file) goes as the nearest it can
-// hold, so that one such line never keeps the lines after it waiting.
+// The server's columns are 32-bit: a figure beyond them goes as the nearest
+// it can hold, and the server's own limits then judge the line.
 int64_t held(uint32_t n) { return std::min<int64_t>(n, INT32_MAX); }
 
 std::string secondsText(double s) {
-  if (!std::isfinite(s)) return "0";
+  if (std::isnan(s)) return "NaN";
+  if (std::isinf(s)) return s > 0 ? "Infinity" : "-Infinity";
   char text[40];
   std::snprintf(text, sizeof text, "%.17g", s);
   return text;
 }
 
+// What the server says of a line itself, not of the connection or the
+// rights: bad data (22), a broken limit (23), a limit of the server's (54),
+// or the insert trigger's refusal (P0001). Sending such a line again would
+// be refused again.
+bool refusesTheLine(const std::string& state) {
+  return state.rfind("22", 0) == 0 || state.rfind("23", 0) == 0 || state.rfind("54", 0) == 0 ||
+         state == "P0001";
+}
+
+std::string linesText(uint64_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
+
 }  // namespace
 
-LineSender::LineSender(std::string conninfo, std::string className, Outbox& outbox,
-                       SenderTimes times)
-    : conninfo_(std::move(conninfo)),
-      className_(std::move(className)),
-      outbox_(outbox),
-      times_(times) {}
+LineSender::LineSender(std::string conninfo, Outbox& outbox, SenderTimes times)
+    : conninfo_(std::move(conninfo)), outbox_(outbox), times_(times) {
+  // connect_timeout or PGCONNECT_TIMEOUT, as libpq reads them (at least 2 s).
+  const ServerIdentity id = serverIdentity(conninfo_);
+  if (id.connectTimeoutSeconds > 0)
+    times_.connectTimeout = std::chrono::seconds(std::max(2, id.connectTimeoutSeconds));
+}
 
 void LineSender::fail(const std::string& reason, bool soon) {
   connection_.close();
   state_ = State::idle;
   inFlight_.clear();
   reason_ = reason.empty() ? "the server did not say why" : reason;
-  retryAt_ = Clock::now() + (soon ? std::chrono::milliseconds(0) : times_.retryAfter);
+  if (soon) {
+    retryAt_ = Clock::now();
+    return;
+  }
+  backoff_ =
+      backoff_.count() == 0 ? times_.retryAfter : std::min(backoff_ * 2, times_.longestRetry);
+  retryAt_ = Clock::now() + backoff_;
 }
 
-bool LineSender::sendBatch(size_t batch) {
-  const std::vector<OutgoingLine> lines = outbox_.unsentLines(batch);
+bool LineSender::sendBatch() {
+  const std::vector<OutgoingLine> lines = outbox_.unsentLines(oneByOne_ > 0 ? 1 : times_.batch);
   if (lines.empty()) return false;
-  std::vector<std::string> ids, modes, ends, expected, typed, ms;
+  std::vector<std::string> ids, classes, modes, ends, expected, typed, ms;
   std::vector<int64_t> whens;
   std::vector<int64_t> courseLines, keys, errors, kpms, accuracies, wpms, words;
   std::string seconds = "{";
@@ -80,6 +99,7 @@ bool LineSender::sendBatch(size_t batch) {
     const LineRecord& r = o.line;
     inFlight_.push_back(o.localId);
     ids.push_back(o.uuid);
+    classes.push_back(r.className);
     whens.push_back(r.whenUtc);
     modes.push_back(r.mode);
     courseLines.push_back(r.courseLine);
@@ -99,8 +119,8 @@ bool LineSender::sendBatch(size_t batch) {
         t += ' ';
         m += ' ';
       }
-      e += std::to_string(k.expected);
-      t += std::to_string(k.typed);
+      e += std::to_string(static_cast<uint32_t>(k.expected));
+      t += std::to_string(static_cast<uint32_t>(k.typed));
       m += std::to_string(held(k.ms));
     }
     expected.push_back(std::move(e));
@@ -108,22 +128,14 @@ bool LineSender::sendBatch(size_t batch) {
     ms.push_back(std::move(m));
   }
   seconds += '}';
-  const PgParams params = {className_,
-                           pgTextArray(ids),
-                           pgNumberArray(whens),
-                           pgTextArray(modes),
-                           pgNumberArray(courseLines),
-                           pgNumberArray(keys),
-                           pgNumberArray(errors),
-                           seconds,
-                           pgNumberArray(kpms),
-                           pgNumberArray(accuracies),
-                           pgNumberArray(wpms),
-                           pgNumberArray(words),
-                           pgTextArray(ends),
-                           pgTextArray(expected),
-                           pgTextArray(typed),
-                           pgTextArray(ms)};
+  const PgParams params = {pgTextArray(ids),           pgTextArray(classes),
+                           pgNumberArray(whens),       pgTextArray(modes),
+                           pgNumberArray(courseLines), pgNumberArray(keys),
+                           pgNumberArray(errors),      seconds,
+                           pgNumberArray(kpms),        pgNumberArray(accuracies),
+                           pgNumberArray(wpms),        pgNumberArray(words),
+                           pgTextArray(ends),          pgTextArray(expected),
+                           pgTextArray(typed),         pgTextArray(ms)};
   if (!connection_.send(kInsert, params)) {
     fail(connection_.error(), everSent_);
     return false;
@@ -133,7 +145,21 @@ bool LineSender::sendBatch(size_t batch) {
   return true;
 }
 
-void LineSender::step(Clock::time_point deadline, size_t batch) {
+void LineSender::refused(const PgResult& result) {
+  if (inFlight_.size() > 1) {
+    // One line of the batch spoils it: the lines go one at a time until the
+    // batch's worth has passed, and only the refused one is set aside.
+    oneByOne_ = inFlight_.size();
+  } else {
+    refusedReason_ = result.error();
+    if (outbox_.setAside(inFlight_.front(), refusedReason_)) ++setAside_;
+    if (oneByOne_ > 0) --oneByOne_;
+  }
+  inFlight_.clear();
+  state_ = State::ready;
+}
+
+void LineSender::step(Clock::time_point deadline) {
   for (;;) {
     const auto now = Clock::now();
     switch (state_) {
@@ -162,7 +188,7 @@ void LineSender::step(Clock::time_point deadline, size_t batch) {
         break;
       }
       case State::ready:
-        if (now >= deadline || !sendBatch(batch)) return;
+        if (now >= deadline || !sendBatch()) return;
         break;
       case State::sending: {
         const auto giveUp = startedAt_ + times_.answerTimeout;
@@ -177,14 +203,20 @@ void LineSender::step(Clock::time_point deadline, size_t batch) {
           return;
         }
         if (!result.ok()) {
-          // Refused (no rights, no schema): the lines wait until that is put right.
+          if (refusesTheLine(result.sqlState())) {
+            refused(result);
+            break;
+          }
+          // No rights, no schema: the lines wait until that is put right.
           fail(result.error());
           return;
         }
         outbox_.markSent(inFlight_);
         sent_ += inFlight_.size();
+        if (oneByOne_ > 0) --oneByOne_;
         inFlight_.clear();
         everSent_ = true;
+        backoff_ = 0ms;
         reason_.clear();
         state_ = State::ready;
         break;
@@ -193,12 +225,18 @@ void LineSender::step(Clock::time_point deadline, size_t batch) {
   }
 }
 
-void LineSender::pump(std::chrono::milliseconds budget, size_t batch) noexcept {
+void LineSender::pump(std::chrono::milliseconds budget) noexcept {
   try {
-    step(Clock::now() + budget, batch);
+    step(Clock::now() + budget);
   } catch (...) {
     fail("out of memory");
   }
+}
+
+LineSender::Clock::time_point LineSender::nextWork() noexcept {
+  if (state_ != State::idle) return Clock::now();
+  if (waiting() == 0) return Clock::time_point::max();
+  return retryAt_;
 }
 
 bool LineSender::drain(std::chrono::milliseconds limit) noexcept {
@@ -212,8 +250,7 @@ bool LineSender::drain(std::chrono::milliseconds limit) noexcept {
       std::this_thread::sleep_until(retryAt_);
       continue;
     }
-    pump(std::chrono::duration_cast<std::chrono::milliseconds>(end - now) +
-         std::chrono::milliseconds(1));
+    pump(std::chrono::duration_cast<std::chrono::milliseconds>(end - now) + 1ms);
   }
 }
 
@@ -232,13 +269,121 @@ std::string LineSender::reason() const {
 
 std::string LineSender::warning() noexcept {
   try {
+    std::string out;
+    const auto add = [&out](const std::string& line) {
+      out += (out.empty() ? "" : "\n") + ("morvane: " + line);
+    };
     const uint64_t n = waiting();
-    if (n == 0) return {};
-    return "morvane: " + std::to_string(n) + (n == 1 ? " line waits" : " lines wait") +
-           " for the server (" + reason() + ")";
+    if (n > 0)
+      add(linesText(n) + (n == 1 ? " waits" : " wait") + " for the server (" + reason() + ")");
+    for (const OtherLines& o : outbox_.othersWaiting()) {
+      const std::string name = printable(o.learner);
+      const std::string verb = o.count == 1 ? " waits" : " wait";
+      if (serverIdentity(conninfo_).learner == o.learner)
+        add(linesText(o.count) + " of " + name + verb + " for a run with their server (" +
+            printable(o.server) + ")");
+      else
+        add(linesText(o.count) + " of " + name + verb + " for " + name + "'s next run");
+    }
+    if (setAside_ > 0)
+      add(linesText(setAside_) + (setAside_ == 1 ? " was" : " were") +
+          " set aside: the server refused " + (setAside_ == 1 ? "it" : "them") + " (" +
+          printable(refusedReason_) + ")");
+    return out;
   } catch (...) {
     return {};
   }
+}
+
+SendingThread::SendingThread(LineSender& sender) : sender_(sender) {
+  thread_ = std::thread([this] { run(); });
+}
+
+SendingThread::~SendingThread() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wakeUp_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void SendingThread::wake() noexcept {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  wakeUp_.notify_all();
+}
+
+void SendingThread::run() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    const bool ending = ending_;
+    woken_ = false;
+    lock.unlock();
+    // The end tries at once, whatever the last failure's wait.
+    if (ending) sender_.tryNow();
+    // Short slices, so that the end of a run is never kept waiting for one.
+    sender_.pump(50ms);
+    waiting_ = sender_.waiting();
+    resting_ = sender_.resting();
+    const auto next = sender_.nextWork();
+    ++rounds_;
+    lock.lock();
+    if (ending_ && !ending) continue;
+    ending_ = false;
+    if (stopping_ || woken_ || next <= LineSender::Clock::now()) continue;
+    if (next == LineSender::Clock::time_point::max())
+      wakeUp_.wait(lock, [this] { return woken_ || stopping_; });
+    else
+      wakeUp_.wait_until(lock, next, [this] { return woken_ || stopping_; });
+  }
+}
+
+bool SendingThread::finish(std::chrono::milliseconds limit,
+                           const std::function<bool(uint64_t waiting)>& still) {
+  const auto end = LineSender::Clock::now() + limit;
+  uint64_t counted = 0;
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+    woken_ = true;
+    counted = rounds_;
+  }
+  wakeUp_.notify_all();
+  bool none = false;
+  for (;;) {
+    // A count from a round begun after the end began.
+    if (rounds_ > counted + 1 && waiting_ == 0) {
+      none = true;
+      break;
+    }
+    if (LineSender::Clock::now() >= end) break;
+    if (rounds_ > counted + 1 && resting_) break;
+    if (still && rounds_ > counted + 1 && !still(waiting_)) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wakeUp_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  return none;
+}
+
+void ServerSink::recordLine(const LineRecord& line) noexcept {
+  try {
+    LineRecord stamped = line;
+    stamped.learner = learner_;
+    stamped.server = server_;
+    stamped.className = className_;
+    local_.recordLine(stamped);
+  } catch (...) {
+    local_.recordLine(line);
+  }
+  sending_.wake();
 }
 
 }  // namespace stats

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/printable.h"
+#include "classroom/classname.h"
 #include "shell/classscreen.h"
 #include "shell/drillcommands.h"
 #include "shell/export.h"
@@ -75,6 +76,7 @@ enum LongOnly {
   optGoal,
   optServer,
   optClass,
+  optNoWait,
   optSpeak,
   optVoice,
   optRate,
@@ -82,9 +84,6 @@ enum LongOnly {
   optScreenReader,
   kCommandBase = 512
 };
-
-// The longest class name, in bytes.
-constexpr size_t kClassNameLimit = 64;
 
 std::vector<option> longOptions() {
   std::vector<option> options = {
@@ -95,6 +94,7 @@ std::vector<option> longOptions() {
       {"target-wpm", required_argument, nullptr, optTargetWpm},
       {"server", required_argument, nullptr, optServer},
       {"class", required_argument, nullptr, optClass},
+      {"no-wait", no_argument, nullptr, optNoWait},
       {"goal", required_argument, nullptr, optGoal},
       {"speak", no_argument, nullptr, optSpeak},
       {"voice", required_argument, nullptr, optVoice},
@@ -222,16 +222,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         break;
       case optClass: {
         const std::string name = optarg;
-        bool plain = !name.empty() && name.size() <= kClassNameLimit;
-        for (const unsigned char ch : name)
-          if (ch < 32 || ch == 127) plain = false;
-        if (!plain)
+        const std::string fault = stats::classNameFault(name);
+        if (!fault.empty())
           return failure("morvane: --class takes a name of 1 to " +
-                         std::to_string(kClassNameLimit) +
-                         " characters, no control characters, not '" + printable(name) + "'");
+                         std::to_string(stats::kClassNameLimit) +
+                         " characters, no control, direction or zero-width characters and no "
+                         "blank at either end; '" +
+                         printable(name) + "' " + fault);
         cl.server.className = name;
         break;
       }
+      case optNoWait:
+        cl.server.noWait = true;
+        break;
       case optGoal: {
         errno = 0;
         char* end = nullptr;
@@ -345,6 +348,7 @@ std::string usageText() {
          "  --server CONNINFO  also send every line to a class server (a libpq connection\n"
          "                     string or URI; MORVANE_SERVER when not given)\n"
          "  --class NAME       the class the lines sent belong to\n"
+         "  --no-wait          at the end, leave the lines not yet sent for the next run\n"
          "  --server-setup     create or upgrade the class server's schema and roles\n"
          "  --class-report     show the teacher's report of the class server\n"
          "  --list-layouts     list the system's keyboard layouts and variants\n"

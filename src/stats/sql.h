@@ -6,6 +6,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -64,7 +65,12 @@ class Statement {
  private:
   template <class Value>
   void bindAt(int index, const Value& value) {
-    if constexpr (std::is_same_v<Value, bool>) {
+    if constexpr (std::is_same_v<Value, std::optional<std::string>>) {
+      if (value)
+        bindText(index, *value);
+      else
+        bindNull(index);
+    } else if constexpr (std::is_same_v<Value, bool>) {
       bindInteger(index, value ? 1 : 0);
     } else if constexpr (std::is_integral_v<Value>) {
       bindInteger(index, static_cast<int64_t>(value));
@@ -81,6 +87,7 @@ class Statement {
   void bindInteger(int index, int64_t value);
   void bindReal(int index, double value);
   void bindText(int index, std::string_view value);
+  void bindNull(int index);
 
   sqlite3_stmt* statement_ = nullptr;
   int lastStep_ = 0;

@@ -3,6 +3,7 @@
 // the next.
 #include <sqlite3.h>
 
+#include <optional>
 #include <string>
 
 #include "stats/failures.h"
@@ -29,6 +30,11 @@ const char* endName(LineEnd end) {
       return "skipped";
   }
   return "done";
+}
+
+// A line stored without a server keeps no learner, server or class.
+std::optional<std::string> orNull(const std::string& s) {
+  return s.empty() ? std::nullopt : std::optional<std::string>(s);
 }
 
 }  // namespace
@@ -74,7 +80,8 @@ bool Store::prepareInserts() {
   if (!insertLine_) {
     insertLine_ = prepare(
         "INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds, keys_per_minute,"
-        " accuracy, wpm, words, ended, strikes) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
+        " accuracy, wpm, words, ended, strikes, learner, server, class)"
+        " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     insertStrike_ =
         prepare("INSERT INTO strikes(line_id, seq, expected, typed, ms) VALUES(?,?,?,?,?)");
   }
@@ -85,7 +92,8 @@ bool Store::insertLine(const LineRecord& line) {
   bool written = insertLine_
                      .bindAll(line.whenUtc, line.mode, line.courseLine, line.keys, line.errors,
                               line.seconds, line.keysPerMinute, line.accuracy, line.wordsPerMinute,
-                              line.words, endName(line.end), line.strikes.size())
+                              line.words, endName(line.end), line.strikes.size(),
+                              orNull(line.learner), orNull(line.server), orNull(line.className))
                      .run();
   const int64_t id = sqlite3_last_insert_rowid(db_.get());
   int64_t seq = 0;

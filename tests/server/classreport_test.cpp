@@ -53,15 +53,15 @@ TEST(ClassReport, GivesEachLearnerTheirFiguresAndFlags) {
   // Alice: twelve lines this week at 100..210 keys a minute (the last ten
   // 120..210: median 165), ten lines five weeks ago at 100; f struck as g.
   for (int i = 0; i < 12; ++i)
-    lines.push_back({"alice", "4b", (12 - i) * 600, "sentence", 0, 100 + 10 * i, 20, 1, 30,
+    lines.push_back({"alice", "4b", (12 - i) * 600, "sentence", 0, 100 + 10 * i, 20, 1, 5,
                      "{102,102,106,106,32}", "{103,102,106,106,32}"});
   for (int i = 0; i < 10; ++i)
-    lines.push_back({"alice", "4b", 35 * kDay + i, "sentence", 0, 100, 20, 0, 30, "{97}", "{97}"});
-  lines.push_back({"alice", "4b", 9000, "course", 7, 100, 20, 0, 30, "{97}", "{97}"});
-  lines.push_back({"alice", "4b", 8000, "drill", 0, 100, 20, 0, 30, "{97,115,100,102,32,97}",
+    lines.push_back({"alice", "4b", 35 * kDay + i, "sentence", 0, 100, 20, 0, 5, "{97}", "{97}"});
+  lines.push_back({"alice", "4b", 9000, "course", 7, 100, 20, 0, 5, "{97}", "{97}"});
+  lines.push_back({"alice", "4b", 8000, "drill", 0, 100, 20, 0, 5, "{97,115,100,102,32,97}",
                    "{97,115,100,102,32,97}"});
   // Bob: his last practice ten days ago, at 80 %.
-  lines.push_back({"bob", "4b", 10 * kDay, "letter", 0, 90, 50, 10, 60, "{97}", "{97}"});
+  lines.push_back({"bob", "4b", 10 * kDay, "letter", 0, 90, 50, 10, 30, "{97}", "{97}"});
   // Carol is in another class.
   lines.push_back({"carol", "5a", 60, "letter", 0, 200, 10, 0, 3, "{97}", "{97}"});
   store(*cluster, db, lines);
@@ -79,7 +79,7 @@ TEST(ClassReport, GivesEachLearnerTheirFiguresAndFlags) {
   ASSERT_EQ(r.rows.size(), 2u);
   const stats::ClassRow& alice = r.rows[0];
   EXPECT_EQ(alice.learner, "alice");
-  EXPECT_DOUBLE_EQ(alice.weekMinutes, 14 * 30 / 60.0);
+  EXPECT_DOUBLE_EQ(alice.weekMinutes, 14 * 5 / 60.0);
   EXPECT_TRUE(alice.hasSpeed);
   EXPECT_EQ(alice.medianKpm, 165u);
   ASSERT_TRUE(alice.hasChange);
@@ -116,8 +116,8 @@ TEST(ClassReport, ExportReadsTheLinesTheRoleMaySee) {
   ASSERT_NE(cluster, nullptr);
   const std::string db = cluster->freshDatabase();
   store(*cluster, db,
-        {{"alice", "4b", 60, "letter", 0, 100, 3, 1, 2, "{97,98,99}", "{97,120,99}"},
-         {"bob", "4b", 50, "letter", 0, 100, 1, 0, 1, "{97}", "{97}"}});
+        {{"alice", "4b", 60, "letter", 0, 100, 3, 1, 1, "{97,98,99}", "{97,120,99}"},
+         {"bob", "4b", 50, "letter", 0, 100, 1, 0, 0.5, "{97}", "{97}"}});
   const auto read = [&](const std::string& role) {
     stats::PgConnection c;
     EXPECT_TRUE(c.connect(cluster->conninfo(db, role)));

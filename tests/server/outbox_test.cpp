@@ -36,6 +36,8 @@ constexpr const char* kFirstSchema =
     "INSERT INTO strikes VALUES(2, 0, 99, 120, 0);"
     "PRAGMA user_version=1;";
 
+constexpr const char* kServer = "host=/tmp port=5432 dbname=class1";
+
 class OutboxTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,7 +65,7 @@ TEST_F(OutboxTest, TheUpgradeGivesEveryLineItsOwnIdAndKeepsTheLines) {
   ASSERT_EQ(sqlite3_exec(raw, kFirstSchema, nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(raw);
 
-  stats::LocalOutbox outbox(db());
+  stats::LocalOutbox outbox(db(), "alice", kServer);
   EXPECT_EQ(outbox.unsentCount(), 0u);  // not upgraded yet: nothing to send by
   {
     stats::Store store(db());
@@ -100,7 +102,7 @@ TEST_F(OutboxTest, TheUpgradeGivesEveryLineItsOwnIdAndKeepsTheLines) {
 }
 
 TEST_F(OutboxTest, NoDatabaseYetMeansNothingWaitsAndNothingIsMade) {
-  stats::LocalOutbox outbox(db());
+  stats::LocalOutbox outbox(db(), "alice", kServer);
   EXPECT_EQ(outbox.unsentCount(), 0u);
   EXPECT_TRUE(outbox.unsentLines(10).empty());
   EXPECT_FALSE(std::filesystem::exists(db()));

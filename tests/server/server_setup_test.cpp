@@ -14,7 +14,8 @@ using pgtest::PgCluster;
 constexpr const char* kInsertAs =
     "INSERT INTO morvane.lines(id, learner, when_utc, mode, course_line, keys, errors, seconds,"
     " keys_per_minute, accuracy, wpm, words, ended, expected, typed, ms)"
-    " VALUES(gen_random_uuid(), $1, 0, 'letter', 0, 1, 0, 1, 60, 100, 12, 0, 'done', '{97}', "
+    " VALUES(gen_random_uuid(), $1, 1700000000, 'letter', 0, 1, 0, 1, 60, 100, 12, 0, 'done', "
+    "'{97}', "
     "'{97}', '{0}')";
 
 struct Session {

@@ -193,8 +193,21 @@ TEST_F(StatsTutorTest, ADatabaseThatCannotBeWrittenLeavesPracticeAsItIs) {
       {"directory", [&] { std::filesystem::create_directory(db()); }, "not a plain file"},
       {"locked",
        [&] {
-         stats::Store(db()).recordLine(stats::LineRecord{
-             0, "sentence", 0, 1, 0, 1, 60, 100, 60, 1, stats::LineEnd::done, {{'a', 'a', 0}}});
+         stats::Store(db()).recordLine(stats::LineRecord{0,
+                                                         "sentence",
+                                                         0,
+                                                         1,
+                                                         0,
+                                                         1,
+                                                         60,
+                                                         100,
+                                                         60,
+                                                         1,
+                                                         stats::LineEnd::done,
+                                                         {{'a', 'a', 0}},
+                                                         {},
+                                                         {},
+                                                         {}});
          sqlite3_open(db().c_str(), &holder);
          sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
        },
@@ -247,8 +260,21 @@ TEST_F(StatsTutorTest, TheWarningFollowsTheTutorsOwnMessage) {
 // Another program holds the database while the fourth of ten lines ends:
 // that line waits and goes in with the fifth; all ten are kept, nothing said.
 TEST_F(StatsTutorTest, ADatabaseHeldAtOneLineEndLosesNoLine) {
-  stats::Store(db()).recordLine(stats::LineRecord{
-      0, "sentence", 0, 1, 0, 1, 60, 100, 60, 1, stats::LineEnd::done, {{'a', 'a', 0}}});
+  stats::Store(db()).recordLine(stats::LineRecord{0,
+                                                  "sentence",
+                                                  0,
+                                                  1,
+                                                  0,
+                                                  1,
+                                                  60,
+                                                  100,
+                                                  60,
+                                                  1,
+                                                  stats::LineEnd::done,
+                                                  {{'a', 'a', 0}},
+                                                  {},
+                                                  {},
+                                                  {}});
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open(db().c_str(), &holder), SQLITE_OK);
   toMenu(keys());
