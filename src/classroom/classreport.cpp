@@ -27,7 +27,7 @@ SELECT m.learner, m.class,
   r.kpm, r.keys, r.errors,
   (SELECT percentile_cont(0.5) WITHIN GROUP (ORDER BY b.keys_per_minute)
     FROM (SELECT l.keys_per_minute FROM morvane.lines l
-          WHERE l.learner = m.learner AND l.class = m.class AND l.ended = 'done' AND l.when_utc < $3
+          WHERE l.learner = m.learner AND l.class = m.class AND l.ended = 'done' AND NOT l.too_fast AND l.when_utc < $3
           ORDER BY l.when_utc DESC LIMIT 10) b),
   (SELECT l.course_line FROM morvane.lines l
     WHERE l.learner = m.learner AND l.class = m.class AND l.mode = 'course'
@@ -50,7 +50,7 @@ LEFT JOIN LATERAL (
   SELECT percentile_cont(0.5) WITHIN GROUP (ORDER BY x.keys_per_minute) AS kpm,
          sum(x.keys) AS keys, sum(x.errors) AS errors
   FROM (SELECT l.keys_per_minute, l.keys, l.errors FROM morvane.lines l
-        WHERE l.learner = m.learner AND l.class = m.class AND l.ended = 'done'
+        WHERE l.learner = m.learner AND l.class = m.class AND l.ended = 'done' AND NOT l.too_fast
         ORDER BY l.when_utc DESC LIMIT 10) x) r ON true
 WHERE $1::text IS NULL OR m.class = $1
 ORDER BY m.class, m.learner

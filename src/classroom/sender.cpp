@@ -328,6 +328,7 @@ void SendingThread::run() {
     sender_.pump(50ms);
     waiting_ = sender_.waiting();
     resting_ = sender_.resting();
+    sent_ = sender_.sent();
     const auto next = sender_.nextWork();
     ++rounds_;
     lock.lock();

@@ -138,6 +138,8 @@ class SendingThread {
               const std::function<bool(uint64_t waiting)>& still = {});
   // The lines waiting, as the thread last counted them.
   uint64_t waiting() const { return waiting_; }
+  // The lines committed in this run, as the thread last counted them.
+  uint64_t sent() const { return sent_; }
 
  private:
   void run();
@@ -148,6 +150,7 @@ class SendingThread {
   std::atomic<uint64_t> waiting_{0};
   std::atomic<uint64_t> rounds_{0};
   std::atomic<bool> resting_{false};
+  std::atomic<uint64_t> sent_{0};
   std::thread thread_;
 };
 

@@ -1,5 +1,6 @@
 #include "classroom/serverschema.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace stats {
@@ -136,7 +137,7 @@ int serverVersion(PgConnection& connection, std::string& error) {
   return static_cast<int>(r.integer(0, 0));
 }
 
-ServerSetup setUpServer(PgConnection& connection) {
+ServerSetup setUpServer(PgConnection& connection, int toVersion) {
   ServerSetup result;
   const auto failed = [&](const std::string& what) {
     result.error = what.empty() ? connection.error() : what;
@@ -155,16 +156,18 @@ ServerSetup setUpServer(PgConnection& connection) {
     return failed("the server's schema was made by a newer version of morvane (version " +
                   std::to_string(result.fromVersion) + ")");
   for (const ServerStep& step : kSteps)
-    if (step.version > result.fromVersion && !connection.script(step.sql).ok()) return failed({});
+    if (step.version > result.fromVersion && step.version <= toVersion &&
+        !connection.script(step.sql).ok())
+      return failed({});
   if (!connection.exec("DELETE FROM morvane.schema_version").ok() ||
       !connection
            .exec("INSERT INTO morvane.schema_version(version) VALUES($1)",
-                 {std::to_string(serverSchemaVersion())})
+                 {std::to_string(std::max(toVersion, result.fromVersion))})
            .ok())
     return failed({});
   if (!connection.exec("COMMIT").ok()) return failed({});
   result.ok = true;
-  result.toVersion = serverSchemaVersion();
+  result.toVersion = std::max(toVersion, result.fromVersion);
   return result;
 }
 
