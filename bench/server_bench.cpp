@@ -109,8 +109,9 @@ bool fill(pgtest::PgCluster& cluster, const std::string& db, long lines, int lea
         " extract(epoch FROM now())::bigint - (i::bigint * 10368000 / " +
         std::to_string(lines) +
         "),"
-        " (ARRAY['sentence','course','drill','letter'])[1 + i % 4], i % 60, 50, i % 6, 12 + i % 9,"
-        " 180 + i % 120, 88 + i % 12, 36 + i % 24, 10, CASE WHEN i % 17 = 0 THEN 'escaped' ELSE "
+        " (ARRAY['sentence','course','drill','letter'])[1 + i % 4], i % 60, 50, i % 6,"
+        " 3000.0 / (180 + i % 120), 180 + i % 120, 88 + i % 12, 36 + i % 24, 10, CASE WHEN i % 17 "
+        "= 0 THEN 'escaped' ELSE "
         "'done' END,"
         " e.a, e.a, array_fill(240, ARRAY[50])"
         " FROM generate_series(" +
@@ -321,7 +322,9 @@ int main(int argc, char** argv) {
 
   // Typing with and without a server.
   if (!morvaneBench.empty() && !program.empty()) {
-    cluster->addRole("typist", "morvane_learner");
+    // The server a quarter of a second away each way, signed in with a password.
+    cluster->addPasswordRole("typist", "morvane_learner", "t");
+    pgtest::DelayProxy slowLink(cluster->port(), 250ms);
     // Two runs of each, in turn, so that a machine whose load changes meanwhile
     // weighs on both alike; the better run of each counts.
     const std::string run = morvaneBench + " --no-micro --program " + program + " --json ";
@@ -330,8 +333,8 @@ int main(int argc, char** argv) {
       const std::string without = "build-bench/bench-without-server.json",
                         with = "build-bench/bench-with-server.json";
       if (std::system(("env -u MORVANE_SERVER " + run + without + " >/dev/null").c_str()) != 0 ||
-          std::system(("MORVANE_SERVER='" + cluster->conninfo(db, "typist") + "' " + run + with +
-                       " >/dev/null")
+          std::system(("MORVANE_SERVER='" + cluster->tcpConninfo(db, "typist", slowLink.port()) +
+                       " password=t' " + run + with + " >/dev/null")
                           .c_str()) != 0) {
         std::cerr << "server_bench: the typing runs failed\n";
         return 1;
@@ -354,7 +357,8 @@ int main(int argc, char** argv) {
         cluster->admin(db, "SELECT count(*) FROM morvane.lines WHERE learner = 'typist'");
     std::printf("lines the typing runs stored on the server: %lld\n", r.integer(0, 0));
     std::printf("typing over the echo floor: %.2f without a server, %.2f with one\n", a, b);
-    targets.push_back({"typing latency with a server over without", a > 0 ? b / a : 0, "x", 1.25});
+    targets.push_back(
+        {"typing latency, a server at 250 ms over none", a > 0 ? b / a : 0, "x", 1.1});
   }
 
   bool pass = true;

@@ -271,7 +271,8 @@ std::string LineSender::warning() noexcept {
   try {
     std::string out;
     const auto add = [&out](const std::string& line) {
-      out += (out.empty() ? "" : "\n") + ("morvane: " + line);
+      if (!out.empty()) out.push_back('\n');
+      out.append("morvane: ").append(line);
     };
     const uint64_t n = waiting();
     if (n > 0)
