@@ -104,13 +104,16 @@ ClassReport readClassReport(PgConnection& connection, const std::string& classNa
 }
 
 bool forEachServerLine(PgConnection& connection, const std::function<bool(const ServerLine&)>& each,
-                       std::string& error) {
+                       std::string& error, const std::string& className) {
   static constexpr const char* kLines =
       "SELECT learner, class, id, when_utc, mode, course_line, keys, errors, seconds, "
       "keys_per_minute,"
       " accuracy, wpm, words, ended, array_to_string(expected, ' '), array_to_string(typed, ' '),"
-      " array_to_string(ms, ' ') FROM morvane.lines ORDER BY learner, class, when_utc, id";
-  if (!connection.send(kLines, {}) || !connection.singleRowMode()) {
+      " array_to_string(ms, ' ') FROM morvane.lines WHERE $1::text IS NULL OR class = $1"
+      " ORDER BY learner, class, when_utc, id";
+  const PgParams params = {className.empty() ? std::nullopt
+                                             : std::optional<std::string>(className)};
+  if (!connection.send(kLines, params) || !connection.singleRowMode()) {
     error = connection.error();
     return false;
   }

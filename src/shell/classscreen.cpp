@@ -1,8 +1,11 @@
 #include "shell/classscreen.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/platform.h"
@@ -31,6 +34,44 @@ std::string fitted(const std::string& s, size_t width) {
   return s.substr(0, width - 1) + "~";
 }
 
+// A name from the server, as the characters it holds (UTF-8; a byte that
+// is not is shown as U+FFFD, a control character as "?"), cut to `width`
+// characters like fitted().
+void writeName(int x, int y, int colour, const std::string& name, size_t width) {
+  std::u32string chars;
+  for (size_t i = 0; i < name.size();) {
+    const auto d = utf8::decodeAt(name, i);
+    if (!d || d->incomplete || d->length == 0) {
+      chars.push_back(U'\uFFFD');
+      ++i;
+      continue;
+    }
+    const char32_t c = d->codePoint;
+    chars.push_back(c < 0x20 || c == 0x7F || utf8::isC1(c) ? U'?' : c);
+    i += d->length;
+  }
+  if (chars.size() > width) {
+    chars.resize(width - 1);
+    chars.push_back(U'~');
+  }
+  gotoXY(x, y);
+  setColor(colour);
+  for (const char32_t c : chars) putCodePoint(c);
+}
+
+// Whole minutes, or "?" for a figure no practice gives (a line stored
+// before the server kept its limits).
+std::string minutesText(double minutes) {
+  if (!(minutes >= 0 && minutes < 1e9)) return "?";
+  return std::to_string(static_cast<uint64_t>(minutes));
+}
+
+size_t learnersIn(const stats::ClassReport& report) {
+  std::set<std::string> names;
+  for (const stats::ClassRow& r : report.rows) names.insert(r.learner);
+  return names.size();
+}
+
 std::string signedText(int32_t n) {
   std::string text = std::to_string(n);
   if (n > 0) text.insert(text.begin(), '+');
@@ -38,9 +79,9 @@ std::string signedText(int32_t n) {
 }
 
 void drawRow(const stats::ClassRow& r, int y) {
-  write(2, y, color::white, fitted(r.learner, 12));
-  write(15, y, color::white, fitted(r.className, 6));
-  writeRight(24, y, color::white, std::to_string(static_cast<uint64_t>(r.weekMinutes)));
+  writeName(2, y, color::white, r.learner, 12);
+  writeName(15, y, color::white, r.className, 6);
+  writeRight(24, y, color::white, minutesText(r.weekMinutes));
   writeRight(33, y, color::white, r.hasSpeed ? std::to_string(r.medianKpm) : "-");
   writeRight(40, y, r.hasChange && r.kpmChange < 0 ? color::lightRed : color::white,
              r.hasChange ? signedText(r.kpmChange) : "-");
@@ -50,8 +91,11 @@ void drawRow(const stats::ClassRow& r, int y) {
   writeRight(58, y, color::white, r.drillKeys > 0 ? std::to_string(r.drillKeys) : "-");
   gotoXY(60, y);
   setColor(color::yellow);
+  // The keys are characters (code points); one that is no printable one is
+  // not drawn.
   for (const uint32_t k : r.weakKeys)
-    if (k < 256) putChar(static_cast<uint8_t>(k));
+    if (k > 32 && k != 0x7F && !utf8::isC1(k) && k <= 0x10FFFF && !(k >= 0xD800 && k <= 0xDFFF))
+      putCodePoint(static_cast<char32_t>(k));
   write(65, y, r.idle ? color::lightRed : color::white, stats::dateText(r.lastDay));
   write(76, y, color::lightRed, r.lowAccuracy ? "A" : "");
   write(77, y, color::lightRed, r.idle ? "I" : "");
@@ -62,11 +106,12 @@ void draw(const stats::ClassReport& report, const std::string& className, const 
   setColor(color::lightGrey);
   clearScreen();
   write(2, 1, color::yellow, kTitle);
+  // The title counts learners, not rows: a learner in two classes is one.
+  const size_t learners = learnersIn(report);
   std::string line = (className.empty() ? std::string("All classes") : "Class " + className) +
-                     ", " + std::to_string(report.rows.size()) +
-                     (report.rows.size() == 1 ? " learner" : " learners") + ", week from " +
-                     stats::dateText(stats::dayOf(stats::weekStart(nowUtc)));
-  write(16, 1, color::lightCyan, fitted(line, 63));
+                     ", " + std::to_string(learners) + (learners == 1 ? " learner" : " learners") +
+                     ", week from " + stats::dateText(stats::dayOf(stats::weekStart(nowUtc)));
+  writeName(16, 1, color::lightCyan, line, 63);
   write(2, 2, color::lightGrey, fitted(server, 77));
   // Each heading over its column: numbers right-aligned, words from the left.
   write(2, kHeadRow, color::lightCyan, "Learner");

@@ -46,7 +46,7 @@ constexpr Command kCommands[] = {
      [](const CommandLine& cl) { return runStatsScreen(cl.positional); }, nullptr},
     {"export", required_argument, CommandLine::Export, nullptr,
      [](const CommandLine& cl) {
-       return cl.server.given() ? runServerExport(cl.exportFormat, cl.server.conninfo)
+       return cl.server.given() ? runServerExport(cl.exportFormat, cl.server.conninfo, cl.server.className)
                                 : runExport(cl.exportFormat, cl.positional);
      }},
     {"drill", no_argument, CommandLine::Drill,
@@ -315,7 +315,7 @@ std::string usageText() {
              "       morvane --make-course TEMPLATE [SAMPLE]\n"
              "       morvane --server-setup --server CONNINFO\n"
              "       morvane --class-report --server CONNINFO [--class NAME]\n"
-             "       morvane --export csv|json --server CONNINFO\n"
+             "       morvane --export csv|json --server CONNINFO [--class NAME]\n"
              "       morvane --list-layouts | --make-template LAYOUT\n"
              "A touch-typing tutor for the text terminal.\n"
              "\n"

@@ -117,8 +117,9 @@ TEST(ClassReport, ExportReadsTheLinesTheRoleMaySee) {
   const std::string db = cluster->freshDatabase();
   store(*cluster, db,
         {{"alice", "4b", 60, "letter", 0, 100, 3, 1, 1, "{97,98,99}", "{97,120,99}"},
-         {"bob", "4b", 50, "letter", 0, 100, 1, 0, 0.5, "{97}", "{97}"}});
-  const auto read = [&](const std::string& role) {
+         {"bob", "4b", 50, "letter", 0, 100, 1, 0, 0.5, "{97}", "{97}"},
+         {"zo\u00eb", "\u00e9t\u00e9", 40, "letter", 0, 100, 1, 0, 0.5, "{97}", "{97}"}});
+  const auto read = [&](const std::string& role, const std::string& className = "") {
     stats::PgConnection c;
     EXPECT_TRUE(c.connect(cluster->conninfo(db, role)));
     std::vector<stats::ServerLine> out;
@@ -129,7 +130,7 @@ TEST(ClassReport, ExportReadsTheLinesTheRoleMaySee) {
           out.push_back(l);
           return true;
         },
-        error))
+        error, className))
         << error;
     // The connection serves the next statement after a whole read.
     EXPECT_TRUE(c.exec("SELECT 1").ok()) << c.error();
@@ -142,7 +143,12 @@ TEST(ClassReport, ExportReadsTheLinesTheRoleMaySee) {
   EXPECT_EQ(mine[0].id.size(), 36u);
   ASSERT_EQ(mine[0].line.strikes.size(), 3u);
   EXPECT_EQ(mine[0].line.strikes[1].typed, 'x');
-  EXPECT_EQ(read("teacher").size(), 2u);
+  EXPECT_EQ(read("teacher").size(), 3u);
+  // One class only, its name as UTF-8 text.
+  const auto ete = read("teacher", "\u00e9t\u00e9");
+  ASSERT_EQ(ete.size(), 1u);
+  EXPECT_EQ(ete[0].learner, "zo\u00eb");
+  EXPECT_EQ(read("teacher", "4b").size(), 2u);
 }
 
 }  // namespace
