@@ -12,6 +12,7 @@
 #include <regex>
 #include <set>
 
+#include "stats/schema.h"
 #include "stats/store.h"
 
 namespace {
@@ -112,6 +113,61 @@ TEST_F(OutboxTest, NoDatabaseYetMeansNothingWaitsAndNothingIsMade) {
   const auto lines = outbox.unsentLines(1);  // at most as many as asked
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(outbox.unsentCount(), 2u);
+}
+
+// The step that gives each line its owner, from the version before it:
+// the lines already there have none and go with the next run's learner;
+// a line that lost its id gets one; a learner's outbox hands out only the
+// lines it may send, and tells of the others.
+TEST_F(OutboxTest, EachLineGoesOnlyWithItsOwnLearnerAndServer) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
+  ASSERT_TRUE(stats::schema::migrate(raw, 0, stats::kLineOwnerVersion - 1));
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds,"
+                         " keys_per_minute, accuracy, wpm, words, ended, strikes) VALUES"
+                         " (1700000000, 'letter', 0, 1, 0, 1, 60, 100, 12, 0, 'done', 0),"
+                         " (1700000001, 'letter', 0, 1, 0, 1, 60, 100, 12, 0, 'done', 0);"
+                         "UPDATE lines SET uuid = NULL WHERE when_utc = 1700000001;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  {
+    stats::Store store(db());
+    stats::LineRecord bobs = line(1700000002);
+    bobs.learner = "bob";
+    bobs.server = kServer;
+    bobs.className = "4b";
+    store.recordLine(bobs);
+    stats::LineRecord elsewhere = line(1700000003);
+    elsewhere.learner = "alice";
+    elsewhere.server = "host=elsewhere port=5432 dbname=class1";
+    store.recordLine(elsewhere);
+    ASSERT_FALSE(store.failed()) << store.failure();
+  }
+  stats::LocalOutbox alice(db(), "alice", kServer);
+  const auto hers = alice.unsentLines(10);
+  ASSERT_EQ(hers.size(), 2u);
+  EXPECT_EQ(hers[0].line.whenUtc, 1700000000);
+  EXPECT_EQ(hers[1].line.whenUtc, 1700000001);
+  EXPECT_EQ(hers[1].uuid.size(), 36u);  // given a new id
+  EXPECT_NE(hers[0].uuid, hers[1].uuid);
+  EXPECT_EQ(hers[0].line.className, "");
+  EXPECT_EQ(alice.unsentCount(), 2u);
+  const auto others = alice.othersWaiting();
+  ASSERT_EQ(others.size(), 2u);
+  EXPECT_EQ(others[0].learner, "alice");
+  EXPECT_EQ(others[0].server, "host=elsewhere port=5432 dbname=class1");
+  EXPECT_EQ(others[1].learner, "bob");
+  EXPECT_EQ(others[1].count, 1u);
+  // Sent or set aside, a line waits no more.
+  ASSERT_TRUE(alice.markSent({hers[0].localId}));
+  ASSERT_TRUE(alice.setAside(hers[1].localId, "refused"));
+  EXPECT_EQ(alice.unsentCount(), 0u);
+  stats::LocalOutbox bob(db(), "bob", kServer);
+  const auto his = bob.unsentLines(10);
+  ASSERT_EQ(his.size(), 1u);
+  EXPECT_EQ(his[0].line.className, "4b");
 }
 
 }  // namespace
