@@ -151,4 +151,57 @@ TEST(ClassReport, ExportReadsTheLinesTheRoleMaySee) {
   EXPECT_EQ(read("teacher", "4b").size(), 2u);
 }
 
+// The report's rules where they turn: the ten latest completed lines (an
+// escaped one counts for nothing, older ones neither), their median
+// rounded half up, accuracy truncated, the change against the lines from
+// before 28 days exactly, the week from Monday 00:00 UTC, and a weak key
+// only once it has been struck five times.
+TEST(ClassReport, ItsRulesHoldWhereTheyTurn) {
+  PgCluster* cluster = PgCluster::get();
+  ASSERT_NE(cluster, nullptr);
+  const std::string db = cluster->freshDatabase();
+  constexpr int64_t kWeek = kNow - (3 * kDay + kDay / 2);  // Monday 2026-12-21 00:00
+  std::vector<Line> lines;
+  // The ten latest completed lines: five at 100, five at 101 keys a minute,
+  // 15 errors in their 200 keys; the first at the week's first second.
+  for (int i = 0; i < 10; ++i)
+    lines.push_back({"edge", "r", i == 0 ? kNow - kWeek : 1000 * (i + 1), "sentence", 0,
+                     i % 2 ? 101 : 100, 20, i < 5 ? 3 : 0, 10,
+                     i == 1   ? "{113,113,113,113,113}"
+                     : i == 2 ? "{122,122,122,122}"
+                              : "{97}",
+                     i == 1   ? "{119,113,113,113,113}"
+                     : i == 2 ? "{120,120,120,120}"
+                              : "{97}"});
+  // The second before the week, and the lines either side of 28 days ago.
+  lines.push_back({"edge", "r", kNow - kWeek + 1, "sentence", 0, 100, 20, 0, 10, "{97}", "{97}"});
+  lines.push_back({"edge", "r", 28 * kDay, "sentence", 0, 500, 20, 0, 2, "{97}", "{97}"});
+  lines.push_back({"edge", "r", 28 * kDay + 1, "sentence", 0, 81, 20, 0, 10, "{97}", "{97}"});
+  store(*cluster, db, lines);
+  // The latest line of all, escaped: fast and all wrong; and an escaped
+  // line from before 28 days, as fast.
+  for (const int64_t ago : {int64_t{10}, 28 * kDay + 2})
+    cluster->admin(
+        db,
+        "INSERT INTO morvane.lines(id, learner, class, when_utc, mode, course_line, keys,"
+        " errors, seconds, keys_per_minute, accuracy, wpm, words, ended, expected, typed,"
+        " ms) VALUES(gen_random_uuid(), 'edge', 'r', " +
+            std::to_string(kNow - ago) +
+            ", 'sentence', 0, 20, 20, 1, 900, 0, 0, 0, 'escaped', '{98}', '{98}', '{0}')");
+
+  stats::PgConnection teacher;
+  ASSERT_TRUE(teacher.connect(cluster->conninfo(db, "teacher")));
+  const stats::ClassReport r = stats::readClassReport(teacher, "r", kNow);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.rows.size(), 1u);
+  const stats::ClassRow& edge = r.rows[0];
+  EXPECT_DOUBLE_EQ(edge.weekMinutes, 101 / 60.0);
+  EXPECT_EQ(edge.medianKpm, 101u);  // 100.5, half up
+  EXPECT_EQ(edge.accuracy, 92u);    // 185 of 200: 92.5, truncated
+  ASSERT_TRUE(edge.hasChange);
+  EXPECT_EQ(edge.kpmChange, 101 - 81);
+  EXPECT_EQ(edge.weakKeys, (std::vector<uint32_t>{'q'}));  // z: four strikes only
+  EXPECT_EQ(edge.lastDay, (kNow - 10) / kDay);
+}
+
 }  // namespace

@@ -92,12 +92,26 @@ TEST(Sender, AServerThatIsNotThereCostsNoTimeAndSaysWhy) {
   EXPECT_EQ(w.rfind("morvane: 3 lines wait for the server (", 0), 0u) << w;
   EXPECT_NE(w.find("No such file or directory"), std::string::npos) << w;
   EXPECT_EQ(w.find("sesame"), std::string::npos) << w;
-  // Given up until later, each time a little longer.
-  EXPECT_TRUE(sender.resting());
-  const auto first = sender.nextWork() - Clock::now();
-  sender.tryNow();
-  sender.pump(4ms);
-  EXPECT_GT(sender.nextWork() - Clock::now(), first + 500ms);
+}
+
+// After each failure the next try waits twice as long as the last, up to
+// its longest; a success starts again from the first wait.
+TEST(Sender, EachFailureWaitsTwiceAsLongAsTheLastUpToTheLongest) {
+  MemoryOutbox outbox;
+  outbox.add(typedLine("abc", 1700000000));
+  stats::SenderTimes times;
+  times.retryAfter = 200ms;
+  times.longestRetry = 700ms;
+  stats::LineSender sender("host=/nonexistent-morvane-socket port=5432 dbname=x user=alice", outbox,
+                           times);
+  for (const auto wait : {200ms, 400ms, 700ms, 700ms}) {
+    sender.tryNow();
+    sender.pump(4ms);
+    ASSERT_TRUE(sender.resting());
+    const auto left = sender.nextWork() - Clock::now();
+    EXPECT_LE(left, wait);
+    EXPECT_GT(left, wait - 100ms);
+  }
 }
 
 // A socket that takes connections and never answers: a server hung or
