@@ -243,3 +243,48 @@ TEST_F(Network, EachLineGoesAsTheLearnerWhoTypedItWhoeverRunsNext) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every connection names the program in pg_stat_activity, unless the
+// connection string names itself.
+TEST(ApplicationName, IsMorvaneUnlessTheStringSaysOtherwise) {
+  PgCluster* cluster = PgCluster::get();
+  ASSERT_NE(cluster, nullptr);
+  const std::string db = cluster->freshDatabase();
+  ::unsetenv("PGAPPNAME");
+  for (const auto& [extra, name] :
+       {std::pair<std::string, std::string>{"", "morvane"}, {" application_name=lab-7", "lab-7"}}) {
+    stats::PgConnection blocking;
+    ASSERT_TRUE(blocking.connect(cluster->conninfo(db, "alice") + extra)) << blocking.error();
+    EXPECT_EQ(blocking.exec("SELECT current_setting('application_name')").text(0, 0), name);
+    stats::PgConnection started;
+    ASSERT_TRUE(started.startConnect(cluster->conninfo(db, "alice") + extra));
+    ASSERT_EQ(started.pollConnect(Clock::now() + 5s), stats::PgConnection::Progress::done)
+        << started.error();
+    stats::PgParams none;
+    ASSERT_TRUE(started.send("SELECT current_setting('application_name')", none));
+    stats::PgResult r;
+    ASSERT_EQ(started.pollResult(Clock::now() + 5s, r), stats::PgConnection::Progress::done);
+    EXPECT_EQ(r.text(0, 0), name);
+  }
+}
+
+// A connect_timeout in the string is the sender's limit for a server that
+// takes the connection and never answers.
+TEST(ConnectTimeout, TheStringsLimitIsTheSendersLimit) {
+  pgtest::BlackHole hole;
+  pgtest::MemoryOutbox outbox;
+  outbox.add(typedLine("abc", 1700000000));
+  stats::LineSender sender("host=127.0.0.1 port=" + std::to_string(hole.port()) +
+                               " dbname=x user=dana connect_timeout=2",
+                           outbox);
+  const auto began = Clock::now();
+  while (!sender.resting() && Clock::now() - began < 8s) sender.pump(50ms);
+  const auto took = Clock::now() - began;
+  EXPECT_GE(took, 2s);
+  EXPECT_LT(took, 3s);
+  EXPECT_EQ(sender.reason(), "the server did not answer in time");
+}
+
+}  // namespace
