@@ -16,16 +16,19 @@ constexpr int64_t kMs = 1'000'000;
 constexpr int64_t kSecond = 1'000'000'000;
 constexpr const char* kPrompt = "Press any key ...";
 
-double usSince(int64_t from, int64_t to) { return to < 0 ? -1 : (to - from) / 1000; }
+int64_t usSince(int64_t from, int64_t to) { return to < 0 ? -1 : (to - from) / 1000; }
+// Nanoseconds as the milliseconds and seconds a figure is given in.
+double msOf(int64_t ns) { return static_cast<double>(ns) / 1e6; }
+double secondsOf(int64_t ns) { return static_cast<double>(ns) / 1e9; }
 
 KeyFigures answerFigures(const PtyChild& child, size_t begin, size_t end, int64_t sentNs,
                          const std::string& expect) {
   const Answer a = answerOf(child.output(), child.chunks(), begin, end, kQuietNs);
   KeyFigures k;
   k.expectMet = expect.empty() || showsText(a.text, expect);
-  k.firstUs = static_cast<int64_t>(usSince(sentNs, a.firstNs));
-  k.burstEndUs = static_cast<int64_t>(usSince(sentNs, a.burstEndNs));
-  k.lastUs = static_cast<int64_t>(usSince(sentNs, a.lastNs));
+  k.firstUs = usSince(sentNs, a.firstNs);
+  k.burstEndUs = usSince(sentNs, a.burstEndNs);
+  k.lastUs = usSince(sentNs, a.lastNs);
   k.burstBytes = a.burstBytes;
   k.bytes = a.bytes;
   k.erases = erasesDisplay(a.text);
@@ -41,12 +44,12 @@ IdleFigures measureIdle(PtyChild& child, int seconds) {
   child.pumpUntil(t0 + seconds * kSecond);
   const ChildCpu after = child.cpu();
   const int64_t t1 = nowNs();
-  f.seconds = (t1 - t0) / 1e9;
+  f.seconds = secondsOf(t1 - t0);
   if (before.runNs >= 0 && after.runNs >= 0)
-    f.cpuMsPerS = (after.runNs - before.runNs) / 1e6 / f.seconds;
+    f.cpuMsPerS = msOf(after.runNs - before.runNs) / f.seconds;
   if (before.ticks >= 0 && after.ticks >= 0) {
-    f.tickCpuMsPerS =
-        static_cast<double>(after.ticks - before.ticks) * 1000.0 / sysconf(_SC_CLK_TCK) / f.seconds;
+    f.tickCpuMsPerS = static_cast<double>(after.ticks - before.ticks) * 1000.0 /
+                      static_cast<double>(sysconf(_SC_CLK_TCK)) / f.seconds;
   }
   f.bytesPerS = static_cast<double>(child.output().size() - bytesBefore) / f.seconds;
   return f;
@@ -163,10 +166,10 @@ RunFigures runTutorInPty(const std::string& program, const Fixture& fixture,
   }
   child.pumpUntilQuiet(10 * kMs, nowNs() + kSecond);
   const auto& chunks = child.chunks();
-  run.firstByteMs = (chunks.front().atNs - start) / 1e6;
-  run.firstBurstMs = (burstEndFrom(chunks, 0, 10 * kMs) - start) / 1e6;
-  run.promptMs = (chunks[*promptChunk].atNs - start) / 1e6;
-  run.firstFrameMs = (burstEndFrom(chunks, *promptChunk, 10 * kMs) - start) / 1e6;
+  run.firstByteMs = msOf(chunks.front().atNs - start);
+  run.firstBurstMs = msOf(burstEndFrom(chunks, 0, 10 * kMs) - start);
+  run.promptMs = msOf(chunks[*promptChunk].atNs - start);
+  run.firstFrameMs = msOf(burstEndFrom(chunks, *promptChunk, 10 * kMs) - start);
 
   // The demonstration runs for about three and a half seconds; after it the
   // start screen is left alone and its blinking prompt shows the rhythm.
@@ -175,7 +178,7 @@ RunFigures runTutorInPty(const std::string& program, const Fixture& fixture,
   child.pumpUntil(nowNs() + 1'300 * kMs);
   blinkRhythm rhythm =
       learnRhythm(burstStarts(child.chunks(), quietFrom, child.chunks().size(), kQuietNs));
-  run.blinkPeriodMs = rhythm.periodNs / 1e6;
+  run.blinkPeriodMs = msOf(rhythm.periodNs);
 
   for (size_t i = 0; i < plan.size(); ++i) {
     const Step& s = plan[i];
@@ -221,10 +224,10 @@ RunFigures runFloorInPty(const std::string& program, const Fixture& fixture,
     return run;
   }
   child.pumpUntilQuiet(10 * kMs, nowNs() + kSecond);
-  run.firstByteMs = (child.chunks().front().atNs - start) / 1e6;
-  run.firstBurstMs = (burstEndFrom(child.chunks(), 0, 10 * kMs) - start) / 1e6;
-  run.promptMs = (child.chunks()[*ready].atNs - start) / 1e6;
-  run.firstFrameMs = (burstEndFrom(child.chunks(), *ready, 10 * kMs) - start) / 1e6;
+  run.firstByteMs = msOf(child.chunks().front().atNs - start);
+  run.firstBurstMs = msOf(burstEndFrom(child.chunks(), 0, 10 * kMs) - start);
+  run.promptMs = msOf(child.chunks()[*ready].atNs - start);
+  run.firstFrameMs = msOf(burstEndFrom(child.chunks(), *ready, 10 * kMs) - start);
   run.idle["menu"] = measureIdle(child, idleSeconds);
 
   blinkRhythm none;

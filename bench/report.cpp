@@ -316,7 +316,8 @@ class jsonWriter {
   }
   void quote(const std::string& s) {
     out_ += '"';
-    for (unsigned char c : s) {
+    for (const char ch : s) {
+      const auto c = static_cast<unsigned char>(ch);
       if (c == '"' || c == '\\') {
         out_ += '\\';
         out_ += static_cast<char>(c);
@@ -454,7 +455,8 @@ std::string answersText(const Report& r) {
         << " code " << static_cast<int>(k.code) << ": " << k.bytes << " bytes, "
         << (i < r.changes.cells.size() ? r.changes.cells[i] : -1) << " cells, first " << k.firstUs
         << " us\n  ";
-    for (unsigned char c : k.answer) {
+    for (const char ch : k.answer) {
+      const auto c = static_cast<unsigned char>(ch);
       if (c == 0x1b) {
         out << "\\e";
       } else if (c < 0x20 || c == 0x7f) {

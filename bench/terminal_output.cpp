@@ -24,7 +24,7 @@ std::string visibleText(std::string_view b) {
         while (i < b.size() && b[i] != '\a' &&
                !(b[i] == 0x1b && i + 1 < b.size() && b[i + 1] == '\\'))
           ++i;
-        i += (i < b.size() && b[i] == '\a') ? 1 : 2;
+        i += (i < b.size() && b[i] == '\a') ? 1u : 2u;
       } else if (kind == '(' || kind == ')' || kind == '*' || kind == '+' || kind == '#') {
         ++i;  // a character set or line size: one more byte
       }

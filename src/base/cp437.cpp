@@ -31,9 +31,9 @@ constexpr std::array<char32_t, 129> kHigh = {
 const std::unordered_map<char32_t, uint8_t>& reverseTable() {
   static const auto table = [] {
     std::unordered_map<char32_t, uint8_t> t;
-    for (int c = 128; c < 256; ++c) t.emplace(kHigh[c - 127], static_cast<uint8_t>(c));
+    for (size_t c = 128; c < 256; ++c) t.emplace(kHigh[c - 127], static_cast<uint8_t>(c));
     // Glyphs of the control codes, for text typed or saved with them.
-    for (int c = 1; c < 32; ++c) t.emplace(kLow[c], static_cast<uint8_t>(c));
+    for (size_t c = 1; c < 32; ++c) t.emplace(kLow[c], static_cast<uint8_t>(c));
     t.emplace(kHigh[0], 127);
     // Common equivalents that CP437 shows with the same glyph.
     t.emplace(0x03B2, 225);  // Greek beta looks like sharp s

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "stats/linecodec.h"
 #include "stats/store.h"
 
 namespace stats {
@@ -56,10 +57,15 @@ WHERE $1::text IS NULL OR m.class = $1
 ORDER BY m.class, m.learner
 )sql";
 
-LineEnd endOf(const std::string& s) {
-  if (s == "escaped") return LineEnd::escaped;
-  if (s == "skipped") return LineEnd::skipped;
-  return LineEnd::done;
+// Every line the role may read, its strike fields as texts of numbers.
+std::string linesQuery() {
+  using namespace linecodec;
+  std::string strikes;
+  for (const StrikeField& f : strikeFields())
+    strikes += std::string(", array_to_string(") + f.name + ", ' ')";
+  return "SELECT learner, class, id, " + columns(Place::server, true) + strikes +
+         " FROM morvane.lines WHERE $1::text IS NULL OR class = $1"
+         " ORDER BY learner, class, when_utc, id";
 }
 
 }  // namespace
@@ -105,12 +111,7 @@ ClassReport readClassReport(PgConnection& connection, const std::string& classNa
 
 bool forEachServerLine(PgConnection& connection, const std::function<bool(const ServerLine&)>& each,
                        std::string& error, const std::string& className) {
-  static constexpr const char* kLines =
-      "SELECT learner, class, id, when_utc, mode, course_line, keys, errors, seconds, "
-      "keys_per_minute,"
-      " accuracy, wpm, words, ended, array_to_string(expected, ' '), array_to_string(typed, ' '),"
-      " array_to_string(ms, ' ') FROM morvane.lines WHERE $1::text IS NULL OR class = $1"
-      " ORDER BY learner, class, when_utc, id";
+  static const std::string kLines = linesQuery();
   const PgParams params = {className.empty() ? std::nullopt
                                              : std::optional<std::string>(className)};
   if (!connection.send(kLines, params) || !connection.singleRowMode()) {
@@ -131,24 +132,31 @@ bool forEachServerLine(PgConnection& connection, const std::function<bool(const 
     s.learner = r.text(0, 0);
     s.className = r.text(0, 1);
     s.id = r.text(0, 2);
+    using namespace linecodec;
     LineRecord& l = s.line;
-    l.whenUtc = r.integer(0, 3);
-    l.mode = r.text(0, 4);
-    l.courseLine = static_cast<int>(r.integer(0, 5));
-    l.keys = static_cast<uint32_t>(r.integer(0, 6));
-    l.errors = static_cast<uint32_t>(r.integer(0, 7));
-    l.seconds = r.real(0, 8);
-    l.keysPerMinute = static_cast<uint32_t>(r.integer(0, 9));
-    l.accuracy = static_cast<uint32_t>(r.integer(0, 10));
-    l.wordsPerMinute = static_cast<uint32_t>(r.integer(0, 11));
-    l.words = static_cast<uint32_t>(r.integer(0, 12));
-    l.end = endOf(r.text(0, 13));
-    const auto e = pgParseNumberArray(r.text(0, 14)), t = pgParseNumberArray(r.text(0, 15)),
-               m = pgParseNumberArray(r.text(0, 16));
-    l.strikes.clear();
-    for (size_t k = 0; k < e.size() && k < t.size() && k < m.size(); ++k)
-      l.strikes.push_back(
-          {static_cast<uint8_t>(e[k]), static_cast<uint8_t>(t[k]), static_cast<uint32_t>(m[k])});
+    int column = readFields(Place::server, 3, l, [&](int c, Kind kind) -> Value {
+      switch (kind) {
+        case Kind::integer:
+          return static_cast<int64_t>(r.integer(0, c));
+        case Kind::real:
+          return r.real(0, c);
+        case Kind::text:
+          break;
+      }
+      return r.text(0, c);
+    });
+    // Each strike field's numbers; a row whose arrays differ in length (the
+    // server's check keeps them equal) gives the strikes all of them have.
+    std::vector<std::vector<long long>> strikes;
+    size_t count = SIZE_MAX;
+    for (size_t k = 0; k < strikeFields().size(); ++k) {
+      strikes.push_back(pgParseNumberArray(r.text(0, column++)));
+      count = std::min(count, strikes.back().size());
+    }
+    l.strikes.assign(strikes.empty() ? 0 : count, KeyStrike{});
+    for (size_t k = 0; k < strikes.size(); ++k)
+      for (size_t i = 0; i < count; ++i)
+        strikeFields()[k].set(l.strikes[i], static_cast<int64_t>(strikes[k][i]));
     going = each(s);
   }
   return ok;

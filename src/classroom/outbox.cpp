@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include "stats/linecodec.h"
 #include "stats/schema.h"
 #include "stats/store.h"
 
@@ -28,23 +29,11 @@ std::string textOf(const unsigned char* text) {
   return text != nullptr ? reinterpret_cast<const char*>(text) : "";
 }
 
-LineEnd endOf(const unsigned char* text) {
-  const std::string s = textOf(text);
-  if (s == "escaped") return LineEnd::escaped;
-  if (s == "skipped") return LineEnd::skipped;
-  return LineEnd::done;
-}
-
-uint32_t counted(sqlite3_stmt* s, int column) {
-  const sqlite3_int64 n = sqlite3_column_int64(s, column);
-  return n < 0 ? 0 : n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n);
-}
-
-// The lines this outbox may send: its learner's for its server, and those
-// stored before lines kept an owner. Set-aside lines wait no more.
+// Lines typed without a server, or stored before lines kept an owner,
+// have none: they go with the next run that has a server.
 constexpr const char* kMine =
-    " sent = 0 AND refused IS NULL AND ((learner = ?1 AND server = ?2) OR learner IS NULL)";
-constexpr const char* kMineOld = " sent = 0";
+    " sent = 0 AND refused IS NULL AND ((learner = ?1 AND server = ?2) OR learner IS NULL OR"
+    " learner = '')";
 
 }  // namespace
 
@@ -65,14 +54,14 @@ bool LocalOutbox::open() {
   std::unique_ptr<sqlite3, Closer> db(raw);
   if (rc != SQLITE_OK) return false;
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-  // Until the store has upgraded the database there are no ids to send by;
-  // it is looked at again next time.
+  // Until the store has upgraded the database there are no ids to send by,
+  // strikes in code points nor owners; it is looked at again next time.
+  static_assert(kLineOwnerVersion >= kCodePointVersion && kCodePointVersion >= kLineIdsVersion);
   Statement v = prepare(db.get(), "PRAGMA user_version");
-  if (!v || sqlite3_step(v.get()) != SQLITE_ROW) return false;
-  const int version = sqlite3_column_int(v.get(), 0);
-  if (version < kLineIdsVersion) return false;
+  if (!v || sqlite3_step(v.get()) != SQLITE_ROW ||
+      sqlite3_column_int(v.get(), 0) < kLineOwnerVersion)
+    return false;
   v.reset();
-  ownersKept_ = version >= kLineOwnerVersion;
   // A mark lost to a crash only sends its lines again, which the server
   // ignores: the marks need no sync, and the checkpoints are left to the
   // store's own writes, so that a mark costs a line's end next to nothing.
@@ -94,44 +83,28 @@ bool LocalOutbox::open() {
 std::vector<OutgoingLine> LocalOutbox::unsentLines(size_t limit) {
   std::vector<OutgoingLine> out;
   if (limit == 0 || !open()) return out;
-  const std::string query =
-      std::string(
-          "SELECT id, uuid, when_utc, mode, course_line, keys, errors, seconds, keys_per_minute,"
-          " accuracy, wpm, words, ended, ") +
-      (ownersKept_ ? "class" : "NULL") + " FROM lines WHERE" + (ownersKept_ ? kMine : kMineOld) +
-      " ORDER BY id LIMIT ?3";
-  Statement l = prepare(db_.get(), query.c_str());
-  Statement k =
-      prepare(db_.get(), "SELECT expected, typed, ms FROM strikes WHERE line_id = ? ORDER BY seq");
+  using namespace linecodec;
+  // The class is not read back by the store's reader (the export has no
+  // column for it): it is read here by its name.
+  const std::string lines = "SELECT id, uuid, class, " + columns(Place::local, true) +
+                            " FROM lines WHERE" + kMine + " ORDER BY id LIMIT ?3";
+  const std::string strikes =
+      "SELECT " + strikeColumns() + " FROM strikes WHERE line_id = ? ORDER BY seq";
+  sql::Statement l(db_.get(), lines.c_str());
+  sql::Statement k(db_.get(), strikes.c_str());
   if (!l || !k) return out;
-  sqlite3_bind_text(l.get(), 1, learner_.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(l.get(), 2, server_.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int64(l.get(), 3, static_cast<sqlite3_int64>(limit));
-  while (sqlite3_step(l.get()) == SQLITE_ROW) {
+  l.bindAll(learner_, server_, limit);
+  while (l.step()) {
     OutgoingLine o;
-    o.localId = sqlite3_column_int64(l.get(), 0);
-    if (sqlite3_column_type(l.get(), 1) == SQLITE_NULL) continue;
-    o.uuid = textOf(sqlite3_column_text(l.get(), 1));
-    LineRecord& r = o.line;
-    r.whenUtc = sqlite3_column_int64(l.get(), 2);
-    r.mode = textOf(sqlite3_column_text(l.get(), 3));
-    r.courseLine = sqlite3_column_int(l.get(), 4);
-    r.keys = counted(l.get(), 5);
-    r.errors = counted(l.get(), 6);
-    r.seconds = sqlite3_column_double(l.get(), 7);
-    r.keysPerMinute = counted(l.get(), 8);
-    r.accuracy = counted(l.get(), 9);
-    r.wordsPerMinute = counted(l.get(), 10);
-    r.words = counted(l.get(), 11);
-    r.end = endOf(sqlite3_column_text(l.get(), 12));
-    r.className = textOf(sqlite3_column_text(l.get(), 13));
-    r.learner = learner_;
-    r.server = server_;
-    sqlite3_reset(k.get());
-    sqlite3_bind_int64(k.get(), 1, o.localId);
-    while (sqlite3_step(k.get()) == SQLITE_ROW)
-      r.strikes.push_back({static_cast<char32_t>(counted(k.get(), 0)),
-                           static_cast<char32_t>(counted(k.get(), 1)), counted(k.get(), 2)});
+    o.localId = l.int64(0);
+    o.uuid = l.text(1);
+    if (o.uuid.empty()) continue;
+    o.line.className = l.text(2);
+    readLine(l, 3, o.line);
+    o.line.learner = learner_;
+    o.line.server = server_;
+    k.bindAll(o.localId);
+    while (k.step()) o.line.strikes.push_back(readStrike(k, 0, false));
     out.push_back(std::move(o));
   }
   return out;
@@ -156,7 +129,7 @@ bool LocalOutbox::markSent(const std::vector<int64_t>& localIds) {
 }
 
 bool LocalOutbox::setAside(int64_t localId, const std::string& reason) {
-  if (!open() || !ownersKept_) return false;
+  if (!open()) return false;
   Statement u = prepare(db_.get(), "UPDATE lines SET refused = ?1 WHERE id = ?2");
   if (!u) return false;
   sqlite3_bind_text(u.get(), 1, reason.empty() ? "refused" : reason.c_str(), -1, SQLITE_TRANSIENT);
@@ -166,8 +139,7 @@ bool LocalOutbox::setAside(int64_t localId, const std::string& reason) {
 
 uint64_t LocalOutbox::unsentCount() {
   if (!open()) return 0;
-  const std::string query =
-      std::string("SELECT count(*) FROM lines WHERE") + (ownersKept_ ? kMine : kMineOld);
+  const std::string query = std::string("SELECT count(*) FROM lines WHERE") + kMine;
   Statement c = prepare(db_.get(), query.c_str());
   if (!c) return 0;
   sqlite3_bind_text(c.get(), 1, learner_.c_str(), -1, SQLITE_TRANSIENT);
@@ -178,10 +150,10 @@ uint64_t LocalOutbox::unsentCount() {
 
 std::vector<OtherLines> LocalOutbox::othersWaiting() {
   std::vector<OtherLines> out;
-  if (!open() || !ownersKept_) return out;
+  if (!open()) return out;
   Statement c = prepare(db_.get(),
                         "SELECT learner, server, count(*) FROM lines WHERE sent = 0 AND refused IS"
-                        " NULL AND learner IS NOT NULL AND NOT (learner = ?1 AND server = ?2)"
+                        " NULL AND learner <> '' AND NOT (learner = ?1 AND server = ?2)"
                         " GROUP BY learner, server ORDER BY learner, server");
   if (!c) return out;
   sqlite3_bind_text(c.get(), 1, learner_.c_str(), -1, SQLITE_TRANSIENT);

@@ -41,7 +41,6 @@ class LocalOutbox : public Outbox {
   bool open();
   std::string path_, learner_, server_;
   std::unique_ptr<sqlite3, Closer> db_;
-  bool ownersKept_ = false;  // the database keeps each line's owner
 };
 
 }  // namespace stats

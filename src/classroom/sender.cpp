@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
+#include <variant>
 
 #include "base/printable.h"
+#include "stats/linecodec.h"
 
 namespace stats {
 
@@ -13,38 +16,53 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The server gives each line its learner (the session user) itself; a
-// learner can not name another. Each line goes with its own class.
-constexpr const char* kInsert =
-    "INSERT INTO morvane.lines(id, class, when_utc, mode, course_line, keys, errors, seconds,"
-    " keys_per_minute, accuracy, wpm, words, ended, expected, typed, ms)"
-    " SELECT u.id, u.class, u.when_utc, u.mode, u.course_line, u.keys, u.errors, u.seconds,"
-    " u.kpm, u.accuracy, u.wpm, u.words, u.ended, string_to_array(u.expected, ' ')::integer[],"
-    " string_to_array(u.typed, ' ')::integer[], string_to_array(u.ms, ' ')::integer[]"
-    " FROM unnest($1::uuid[], $2::text[], $3::bigint[], $4::text[], $5::integer[],"
-    " $6::integer[], $7::integer[], $8::float8[], $9::integer[], $10::integer[], $11::integer[],"
-    " $12::integer[], $13::text[], $14::text[], $15::text[], $16::text[])"
-    " AS u(id, class, when_utc, mode, course_line, keys, errors, seconds, kpm, accuracy, wpm,"
-    " words, ended, expected, typed, ms)"
-    " ON CONFLICT (id) DO NOTHING";
+using namespace linecodec;
 
-const char* endName(LineEnd end) {
-  switch (end) {
-    case LineEnd::done:
-      return "done";
-    case LineEnd::escaped:
-      return "escaped";
-    case LineEnd::skipped:
-      return "skipped";
+// The server gives each line its learner (the session user) itself; a
+// learner can not name another. Each field goes as an array, one element a
+// line (its class among them); each strike field as one text a line, its
+// numbers parted by blanks.
+std::string insertStatement() {
+  std::string names = "id", arrays = "$1::uuid[]", values = "u.id";
+  int parameter = 2;
+  for (const Field& f : fields()) {
+    if (!storedIn(f, Place::server)) continue;
+    names += std::string(", ") + f.name;
+    arrays += ", $" + std::to_string(parameter++) + "::" + f.serverType + "[]";
+    values += std::string(", u.") + f.name;
   }
-  return "done";
+  for (const StrikeField& f : strikeFields()) {
+    names += std::string(", ") + f.name;
+    arrays += ", $" + std::to_string(parameter++) + "::text[]";
+    values += std::string(", string_to_array(u.") + f.name + ", ' ')::" + f.serverType;
+  }
+  return "INSERT INTO morvane.lines(id, " + columns(Place::server, false) + ", " + strikeColumns() +
+         ") SELECT " + values + " FROM unnest(" + arrays + ") AS u(" + names +
+         ") ON CONFLICT (id) DO NOTHING";
 }
 
-// The server's columns are 32-bit: a figure beyond them goes as the nearest
-// it can hold, and the server's own limits then judge the line.
-int64_t held(uint32_t n) { return std::min<int64_t>(n, INT32_MAX); }
+// The server's columns are 32-bit: a figure beyond them (a pause of weeks,
+// a damaged file) goes as the nearest it can hold, and the server's own
+// limits then judge the line.
+int64_t held(int64_t n, const char* serverType) {
+  if (std::string_view(serverType).starts_with("integer"))
+    return std::clamp<int64_t>(n, INT32_MIN, INT32_MAX);
+  return n;
+}
 
-std::string secondsText(double s) {
+// {1,2,3} of numbers already in their text form.
+std::string numberArray(const std::vector<std::string>& numbers) {
+  std::string out = "{";
+  for (const std::string& n : numbers) {
+    if (out.size() > 1) out += ',';
+    out += n;
+  }
+  return out + "}";
+}
+
+// A real as the server reads it, not a number and infinities too: the
+// server's limits refuse those, and the line is set aside.
+std::string realText(double s) {
   if (std::isnan(s)) return "NaN";
   if (std::isinf(s)) return s > 0 ? "Infinity" : "-Infinity";
   char text[40];
@@ -90,52 +108,41 @@ void LineSender::fail(const std::string& reason, bool soon) {
 bool LineSender::sendBatch() {
   const std::vector<OutgoingLine> lines = outbox_.unsentLines(oneByOne_ > 0 ? 1 : times_.batch);
   if (lines.empty()) return false;
-  std::vector<std::string> ids, classes, modes, ends, expected, typed, ms;
-  std::vector<int64_t> whens;
-  std::vector<int64_t> courseLines, keys, errors, kpms, accuracies, wpms, words;
-  std::string seconds = "{";
+  const auto stored = [](const Field& f) { return storedIn(f, Place::server); };
+  const size_t lineColumns = static_cast<size_t>(std::ranges::count_if(fields(), stored));
+  // One list of element texts a parameter: the ids, each field's, then
+  // each strike field's.
+  std::vector<std::vector<std::string>> texts(1 + lineColumns + strikeFields().size());
   inFlight_.clear();
   for (const OutgoingLine& o : lines) {
-    const LineRecord& r = o.line;
     inFlight_.push_back(o.localId);
-    ids.push_back(o.uuid);
-    classes.push_back(r.className);
-    whens.push_back(r.whenUtc);
-    modes.push_back(r.mode);
-    courseLines.push_back(r.courseLine);
-    keys.push_back(held(r.keys));
-    errors.push_back(held(r.errors));
-    if (seconds.size() > 1) seconds += ',';
-    seconds += secondsText(r.seconds);
-    kpms.push_back(held(r.keysPerMinute));
-    accuracies.push_back(held(r.accuracy));
-    wpms.push_back(held(r.wordsPerMinute));
-    words.push_back(held(r.words));
-    ends.emplace_back(endName(r.end));
-    std::string e, t, m;
-    for (const KeyStrike& k : r.strikes) {
-      if (!e.empty()) {
-        e += ' ';
-        t += ' ';
-        m += ' ';
-      }
-      e += std::to_string(static_cast<uint32_t>(k.expected));
-      t += std::to_string(static_cast<uint32_t>(k.typed));
-      m += std::to_string(held(k.ms));
+    texts[0].push_back(o.uuid);
+    size_t c = 1;
+    for (const Field& f : fields()) {
+      if (!stored(f)) continue;
+      const Value v = f.get(o.line);
+      std::string& text = texts[c++].emplace_back();
+      if (const auto* n = std::get_if<int64_t>(&v)) text = std::to_string(held(*n, f.serverType));
+      if (const auto* r = std::get_if<double>(&v)) text = realText(*r);
+      if (const auto* t = std::get_if<std::string>(&v)) text = *t;
     }
-    expected.push_back(std::move(e));
-    typed.push_back(std::move(t));
-    ms.push_back(std::move(m));
+    for (const StrikeField& f : strikeFields()) {
+      std::string& text = texts[c++].emplace_back();
+      for (const KeyStrike& k : o.line.strikes) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(held(f.get(k), f.serverType));
+      }
+    }
   }
-  seconds += '}';
-  const PgParams params = {pgTextArray(ids),           pgTextArray(classes),
-                           pgNumberArray(whens),       pgTextArray(modes),
-                           pgNumberArray(courseLines), pgNumberArray(keys),
-                           pgNumberArray(errors),      seconds,
-                           pgNumberArray(kpms),        pgNumberArray(accuracies),
-                           pgNumberArray(wpms),        pgNumberArray(words),
-                           pgTextArray(ends),          pgTextArray(expected),
-                           pgTextArray(typed),         pgTextArray(ms)};
+  PgParams params = {pgTextArray(texts[0])};
+  size_t c = 1;
+  for (const Field& f : fields()) {
+    if (!stored(f)) continue;
+    params.emplace_back(f.kind == Kind::text ? pgTextArray(texts[c]) : numberArray(texts[c]));
+    ++c;
+  }
+  for (; c < texts.size(); ++c) params.emplace_back(pgTextArray(texts[c]));
+  static const std::string kInsert = insertStatement();
   if (!connection_.send(kInsert, params)) {
     fail(connection_.error(), everSent_);
     return false;

@@ -70,6 +70,13 @@ int getKey() {
   return code;
 }
 
+int getKeyUntil(int64_t deadlineMs) {
+  platform().present(screen());
+  const int code = platform().readCodeUntil(deadlineMs);
+  if (code != Platform::kNoKey) speech::keyArrived();
+  return code;
+}
+
 bool keyWaiting() {
   platform().present(screen());
   return platform().keyWaiting();

@@ -60,6 +60,9 @@ void putText(std::string_view text);
 
 // The plain key read: one code, blocking, no echo (0 starts an extended key).
 int getKey();
+// As getKey, but only until the clock (clockNow, in milliseconds by
+// millisOf) reads deadlineMs: Platform::kNoKey then.
+int getKeyUntil(int64_t deadlineMs);
 // Whether a key is waiting; consumes nothing.
 bool keyWaiting();
 // Shows the screen as it stands without waiting, before work that takes a

@@ -94,6 +94,20 @@ int16_t readKey(int16_t& key) {
   }
 }
 
+bool readKeyUntil(int16_t& key, int64_t deadlineMs) {
+  for (;;) {
+    const int code = getKeyUntil(deadlineMs);
+    if (code == Platform::kNoKey) return false;
+    // An extended key's second code is there at once: it is taken whole.
+    if (code == 0) {
+      getKey();
+      continue;
+    }
+    key = static_cast<int16_t>(code);
+    return true;
+  }
+}
+
 int16_t readKey() {
   int16_t key = 0;
   return readKey(key);

@@ -52,6 +52,9 @@ std::string& copyText(std::string& destination, std::string_view source);
 // Waits for an ordinary key; extended keys are swallowed. The code is stored
 // in key and returned.
 int16_t readKey(int16_t& key);
+// As readKey(key), but only until the clock reads deadlineMs (see
+// getKeyUntil): false then, key left as it was.
+bool readKeyUntil(int16_t& key, int64_t deadlineMs);
 // Waits for any ordinary key and discards it.
 int16_t readKey();
 // The plain wait for one key press, any key: an extended key is taken whole

@@ -16,6 +16,11 @@ struct ClockReading {
   uint16_t millis = 0;
 };
 
+// A reading as one count of milliseconds: the form a deadline is given in.
+constexpr int64_t millisOf(ClockReading reading) {
+  return int64_t{reading.seconds} * 1000 + reading.millis;
+}
+
 // Raised from a wait when the person interrupts the program (Ctrl-C, closing
 // the window, SIGTERM). It unwinds the program in order so that the shell can
 // save the record; the entry ends with status 128 + signal.
@@ -38,6 +43,13 @@ class Platform {
   // Blocks for one key code 0..255; an extended key is 0 followed by its scan
   // code on the next call. Nothing is echoed.
   virtual int readCode() = 0;
+  // What readCodeUntil gives when the deadline came first.
+  static constexpr int kNoKey = -1;
+  // As readCode, but waits only until clock() reads deadlineMs (millisOf):
+  // then kNoKey, with nothing consumed. A deadline already past still takes
+  // a code that is waiting. The second code of an extended key is read
+  // with readCode: it is there at once.
+  virtual int readCodeUntil(int64_t deadlineMs) = 0;
   // Whether a code is waiting; consumes nothing.
   virtual bool keyWaiting() = 0;
 

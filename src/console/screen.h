@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/checked.h"
 #include "console/colors.h"
 
 // The attribute byte of a foreground colour (0..15, plus color::blink) on a
@@ -69,7 +70,7 @@ class Screen {
   bool operator==(const Screen&) const = default;
 
  private:
-  static int index(int x, int y) { return (y - 1) * kWidth + (x - 1); }
+  static size_t index(int x, int y) { return checked::narrow<size_t>((y - 1) * kWidth + (x - 1)); }
   void scrollUp();
 
   std::array<Cell, kWidth * kHeight> cells_{};

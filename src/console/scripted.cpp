@@ -1,5 +1,6 @@
 #include "console/scripted.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "console/console.h"
@@ -109,6 +110,22 @@ int ScriptedPlatform::readCode() {
   script_.pop_front();
   lastTaken_ = now_;
   return e.code;
+}
+
+int ScriptedPlatform::readCodeUntil(int64_t deadlineMs) {
+  const int64_t start = millisOf(clock());
+  const uint64_t deadline = now_ + static_cast<uint64_t>(std::max<int64_t>(deadlineMs - start, 0));
+  for (;;) {
+    if (script_.empty()) throw ScriptEnd{};
+    const Entry& next = script_.front();
+    if (dueAt(next) > deadline) break;
+    if (!silent(next)) return readCode();
+    now_ = std::max(now_, dueAt(next));
+    takeDueSilent();
+  }
+  now_ = deadline;
+  raiseDueInterrupt();
+  return kNoKey;
 }
 
 bool ScriptedPlatform::keyWaiting() {

@@ -70,6 +70,11 @@ class ScriptedPlatform : public Platform {
   void setCanSound(bool can) { canSound_ = can; }
 
   int readCode() override;
+  // The clock runs on to the deadline when the next key is due after it;
+  // the steps and actions due by then happen. With the script run out it
+  // raises ScriptEnd, as readCode does, so a mode that redraws for ever
+  // still ends.
+  int readCodeUntil(int64_t deadlineMs) override;
   bool keyWaiting() override;
   void soundOn(unsigned hz) override;
   void soundOff() override;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <iomanip>
+#include <optional>
+#include <vector>
 
 #include "base/charset.h"
 #include "base/cp437.h"
@@ -177,6 +179,81 @@ void loadTemplate(std::istream& in) {
         characters.push_back(static_cast<char32_t>(keyLevels[key][level]));
   charset::makeRoomFor(characters);
   in.flags(oldFlags);
+}
+
+namespace {
+
+// A template number as loadTemplate reads it: a sign, then 0x and hex
+// digits, 0 and octal digits, or decimal digits; or U+ and hex digits.
+std::optional<long> templateNumber(std::string_view word) {
+  constexpr size_t kLongestWord = 12;
+  if (word.empty() || word.size() > kLongestWord) return std::nullopt;
+  int base = 10;
+  size_t at = 0;
+  bool negative = false;
+  if (word.size() > 2 && word[0] == 'U' && word[1] == '+') {
+    base = 16;
+    at = 2;
+  } else {
+    if (word[0] == '+' || word[0] == '-') {
+      negative = word[0] == '-';
+      at = 1;
+    }
+    if (word.size() > at + 2 && word[at] == '0' && (word[at + 1] == 'x' || word[at + 1] == 'X')) {
+      base = 16;
+      at += 2;
+    } else if (word.size() > at + 1 && word[at] == '0') {
+      base = 8;
+      at += 1;
+    }
+  }
+  if (at >= word.size()) return std::nullopt;
+  long value = 0;
+  for (; at < word.size(); ++at) {
+    const int c = static_cast<unsigned char>(word[at]);
+    const int digit = std::isdigit(c) != 0    ? c - '0'
+                      : std::isxdigit(c) != 0 ? std::tolower(c) - 'a' + 10
+                                              : base;
+    if (digit >= base) return std::nullopt;
+    value = value * base + digit;
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+int templateKeys(std::string_view text) {
+  std::vector<long> numbers;
+  constexpr std::string_view kBlanks = " \t\r\n\f\v";
+  for (size_t at = text.find_first_not_of(kBlanks); at != std::string_view::npos;
+       at = text.find_first_not_of(kBlanks, at)) {
+    const size_t end = std::min(text.find_first_of(kBlanks, at), text.size());
+    const std::optional<long> n = templateNumber(text.substr(at, end - at));
+    if (!n) return 0;
+    numbers.push_back(*n);
+    at = end;
+  }
+  // Counts beyond what a template holds would only be a way of reading on.
+  constexpr long kMostCount = 4 * kMaxKeys;
+  size_t next = 4;
+  long keys = 0;
+  for (int r = 1; r <= 4; ++r) {
+    if (next >= numbers.size() || numbers[next] < 0 || numbers[next] > kMostCount) return 0;
+    const long n = numbers[next++];
+    keys += n;
+    next += static_cast<size_t>(5 * n);
+  }
+  next += 10;
+  if (next > numbers.size()) return 0;
+  if (next < numbers.size()) {
+    const long levels = numbers[next++];
+    if (levels < 0 || levels > kMostCount) return 0;
+    next += static_cast<size_t>(3 * levels);
+    // The word that says level 3 is not on AltGr may close it.
+    if (next + 1 == numbers.size()) ++next;
+    if (next != numbers.size()) return 0;
+  }
+  return static_cast<int>(keys);
 }
 
 int findEntry(int32_t ch) {

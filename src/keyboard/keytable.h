@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <string_view>
 
 struct keyDef {
   int16_t row = 0;        // 1..4 from the top
@@ -45,6 +46,12 @@ extern bool levelThreeElsewhere;
 // count n, then n triples (key number from 1 in template order, level-3
 // character, level-4 character), then 1 when level 3 is not on AltGr.
 void loadTemplate(std::istream& in);
+
+// How many keys a text holds when the whole of it reads as a keyboard
+// template: numbers alone (as the loader reads them), four row indents, four
+// rows of keys with their colours, the ten finger colours, then at most the
+// levels 3 and 4 and their last word; 0 for any other text.
+int templateKeys(std::string_view text);
 
 // The first entry whose character is ch, for ch above 32; -1 when none.
 // Only the legends (levels 1 and 2) are searched.

@@ -8,7 +8,7 @@
 #include "console/helpers.h"
 #include "console/speech.h"
 #include "keyboard/learningorder.h"
-#include "practice/asking.h"
+#include "practice/prompts.h"
 #include "practice/speaking.h"
 
 namespace {

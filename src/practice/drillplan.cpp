@@ -6,12 +6,13 @@
 #include <unordered_set>
 
 #include "base/charset.h"
+#include "base/checked.h"
 #include "console/console.h"
 #include "keyboard/learningorder.h"
 
 namespace {
 
-constexpr uint32_t kRandomRange = 32768;
+constexpr int kRandomRange = 32768;
 // What the next two weakest keys add to a word's weight, for each time they
 // occur in it; the focus key has words of its own.
 constexpr std::array<double, 2> kWeakWeight = {0.6, 0.3};
@@ -357,13 +358,14 @@ void addStrike(DrillKeyFigures& key, bool right, uint32_t ms, bool recent) {
 PairFigureTable pairFigures(const std::vector<stats::KeyStrike>& strikes,
                             const DrillTarget& target) {
   // A pair is two printable keys in one line (a line's first strike has no
-  // time), the first struck right.
+  // time), the first struck right. The strikes are in the character set's
+  // codes, one byte each, so that a pair is one of 65536.
   auto pairAt = [&](size_t i) -> int {
     const auto& a = strikes[i - 1];
     const auto& b = strikes[i];
     if (b.ms == 0 || a.expected <= 32 || b.expected <= 32 || b.typed < 32 || a.typed != a.expected)
       return -1;
-    return a.expected * 256 + b.expected;
+    return checked::narrow<uint8_t>(a.expected) * 256 + checked::narrow<uint8_t>(b.expected);
   };
   // Each pair's place in a short list of the pairs struck, through a table
   // of every possible pair: a map would cost most of a line's planning.

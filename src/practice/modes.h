@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/stopwatch.h"
-#include "practice/asking.h"
 #include "practice/linepractice.h"
+#include "practice/prompts.h"
 #include "practice/samples.h"
 #include "practice/typing.h"
 

@@ -1,5 +1,6 @@
 #include <string_view>
 
+#include "base/checked.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
@@ -44,7 +45,7 @@ void textPractice::nextPage() {
 
 void textPractice::showPage() {
   for (size_t k = 0; k < page.size(); ++k) {
-    const auto y = static_cast<int16_t>(pageY + k);
+    const int y = pageY + checked::narrow<int>(k);
     gotoXY(pageX - 2, y);
     setColor(color::lightGrey);
     // One digit per line: the tenth line of a page is numbered 0.
@@ -112,7 +113,7 @@ void textPractice::run() {
         const std::string& line = *page[k];
         const size_t len = line.size();
         words += countWords(line);
-        gotoXY(typeX, static_cast<int16_t>(typeY + k));
+        gotoXY(typeX, typeY + checked::narrow<int>(k));
         sayLine(line, false);
         const TypingStep::Typed typed =
             step.typeLine(line, timing, false, TabKey::ignored, {kStatsMode});

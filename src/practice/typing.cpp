@@ -151,7 +151,7 @@ TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& ti
       if (palms_ != nullptr) palms_->showFinger(expected);
       if (board_ != nullptr) board_->moveLight(expected);
     }
-    readKey(key);
+    nextKey(key, p);
     const uint32_t now = clockMs();
     if (key >= keycode::space) {
       // A character below 32 in the line (a tab) matches no key, and past
@@ -200,6 +200,19 @@ TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& ti
     ending.end(key == keycode::esc ? stats::LineEnd::escaped : stats::LineEnd::skipped);
   }
   return {p, key};
+}
+
+void TypingStep::nextKey(int16_t& key, size_t position) {
+  for (;;) {
+    const int64_t due = tick_ != nullptr ? tick_->nextTickMs() : TypingTick::kNever;
+    if (due == TypingTick::kNever) {
+      readKey(key);
+      return;
+    }
+    if (readKeyUntil(key, due)) return;
+    const CursorGuard keep(CursorGuard::cursorAndAttribute);
+    tick_->tick(millisOf(clockNow()), position);
+  }
 }
 
 void TypingStep::handOver(std::string_view line, stats::LineEnd end, double seconds,

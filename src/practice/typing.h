@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -86,6 +87,23 @@ struct LineSource {
   int courseLine = 0;     // the course line, 0 outside the course
 };
 
+// What a mode draws between keys while a line is typed (a pace marker, a
+// countdown). Before each wait for a key the step asks when the next drawing
+// is due; when that time comes before the key, the step calls tick and waits
+// again. Only what tick changes is written to the terminal.
+class TypingTick {
+ public:
+  static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+  virtual ~TypingTick() = default;
+  // The time of the next drawing on the practice clock (millisOf(clockNow())),
+  // or kNever while there is none.
+  virtual int64_t nextTickMs() = 0;
+  // The time has come: nowMs is the clock's reading, position the position
+  // of the line being typed. The cursor and the attribute are put back
+  // afterwards, so it draws where it likes.
+  virtual void tick(int64_t nowMs, size_t position) = 0;
+};
+
 class TypingStep {
  public:
   // The longest line it types; a sample holds no more.
@@ -132,6 +150,10 @@ class TypingStep {
   Typed typeLine(std::string_view line, PracticeTiming& timing, bool lineTimed, TabKey tab,
                  const LineSource& source);
 
+  // The mode's drawing between keys for the lines typed from now on; none
+  // (nullptr) by default. Not owned.
+  void setTick(TypingTick* tick) { tick_ = tick; }
+
   // The mark of position p of the line last typed: kRight or kWrong for the
   // last key typed there, kUntyped when the line never reached it.
   int16_t mark(size_t p) const { return p < marks_.size() ? marks_[p] : kUntyped; }
@@ -142,9 +164,12 @@ class TypingStep {
   class LineEnding;
   void handOver(std::string_view line, stats::LineEnd end, double seconds,
                 const LineSource& source);
+  // The next ordinary key, the tick's drawings done while it is awaited.
+  void nextKey(int16_t& key, size_t position);
 
   keyboard* board_;
   bipalm* palms_;
+  TypingTick* tick_ = nullptr;
   // Room for the longest line and the one wrong key an empty line takes.
   std::array<int16_t, kLongestLine + 2> marks_{};
   // The key last typed at each position, for what Backspace rubs out.

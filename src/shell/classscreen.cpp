@@ -91,11 +91,10 @@ void drawRow(const stats::ClassRow& r, int y) {
   writeRight(58, y, color::white, r.drillKeys > 0 ? std::to_string(r.drillKeys) : "-");
   gotoXY(60, y);
   setColor(color::yellow);
-  // The keys are characters (code points); one that is no printable one is
-  // not drawn.
+  // Code points, whatever keyboard the learners practise on; a control code
+  // (a damaged row) is never written to the screen.
   for (const uint32_t k : r.weakKeys)
-    if (k > 32 && k != 0x7F && !utf8::isC1(k) && k <= 0x10FFFF && !(k >= 0xD800 && k <= 0xDFFF))
-      putCodePoint(static_cast<char32_t>(k));
+    if (k > 32 && k != 127 && !utf8::isC1(k) && k <= 0x10FFFF) putCodePoint(k);
   write(65, y, r.idle ? color::lightRed : color::white, stats::dateText(r.lastDay));
   write(76, y, color::lightRed, r.lowAccuracy ? "A" : "");
   write(77, y, color::lightRed, r.idle ? "I" : "");

@@ -59,6 +59,20 @@ bool openDataFile(std::ifstream& stream, const std::string& name) {
   return openInput(stream, findDataFile(name));
 }
 
+bool looksLikeTemplate(const std::string& name) {
+  // The largest template is a few kilobytes; a sample may be far larger.
+  constexpr std::streamsize kMostBytes = 64 * 1024;
+  constexpr int kLeastKeys = 20;
+  std::ifstream in;
+  if (!openDataFile(in, name)) return false;
+  std::string text(static_cast<size_t>(kMostBytes) + 1, '\0');
+  in.read(text.data(), kMostBytes + 1);
+  const std::streamsize got = in.gcount();
+  if (got > kMostBytes || in.bad()) return false;
+  text.resize(static_cast<size_t>(got));
+  return templateKeys(text) >= kLeastKeys;
+}
+
 TemplateLoad loadKeyTemplate(const std::string& name) {
   return loadKeyTemplate(name, findDataFile(name));
 }

@@ -16,6 +16,11 @@ bool openInput(std::ifstream& stream, const std::string& path);
 // Opens the data file a name stands for (findDataFile) as openInput does.
 bool openDataFile(std::ifstream& stream, const std::string& name);
 
+// Whether the data file a name stands for (findDataFile) reads, whole, as
+// a keyboard template of at least 20 keys: a template given where a text
+// was meant. A file that cannot be read, or of more than 64 KiB, does not.
+bool looksLikeTemplate(const std::string& name);
+
 // A keyboard template loaded into the key table, or the words that say why
 // not.
 struct TemplateLoad {

@@ -1,115 +1,35 @@
 #include "shell/export.h"
 
-#include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <optional>
 #include <string_view>
 
 #include "base/cp437.h"
 #include "base/printable.h"
 #include "base/utf8.h"
 #include "shell/program.h"
-#include "shell/screens.h"
+#include "stats/linecodec.h"
 
 namespace {
+
+using stats::linecodec::Exported;
+using stats::linecodec::exportedName;
+using stats::linecodec::ExportFigures;
+using stats::linecodec::exportFiguresOf;
+using stats::linecodec::Field;
+using stats::linecodec::fields;
+using stats::linecodec::StrikeField;
+using stats::linecodec::strikeFields;
 
 // Flushed to standard output in pieces of about this size, so a long
 // history is never held whole.
 constexpr size_t kChunk = 64 * 1024;
-
-const char* endName(stats::LineEnd end) {
-  switch (end) {
-    case stats::LineEnd::done:
-      return "done";
-    case stats::LineEnd::escaped:
-      return "escaped";
-    case stats::LineEnd::skipped:
-      return "skipped";
-  }
-  return "done";
-}
-
-// The first and the last second that a four-digit year can show.
-constexpr int64_t kFirstSecond = -62'167'219'200;  // 0000-01-01T00:00:00Z
-constexpr int64_t kLastSecond = 253'402'300'799;   // 9999-12-31T23:59:59Z
-
-// ISO 8601 in UTC; empty for a time no four-digit year holds.
-std::string isoTime(int64_t utc) {
-  if (utc < kFirstSecond || utc > kLastSecond) return {};
-  const int64_t day = stats::dayOf(utc);
-  const Hms t = splitSeconds(static_cast<uint32_t>(utc - day * 86400));
-  char clock[16];
-  std::snprintf(clock, sizeof clock, "T%02u:%02u:%02uZ", t.hours, t.minutes, t.seconds);
-  return stats::dateText(day) + clock;
-}
 
 // A character of a strike as UTF-8. Nothing expected (past the end of an
 // empty line) is left out.
 void appendCharacter(std::string& out, char32_t codePoint) {
   if (codePoint == 0) return;
   cp437::appendUtf8(out, codePoint);
-}
-
-struct StrikeTexts {
-  std::string expected, typed, ms;
-};
-
-StrikeTexts textsOf(const stats::LineRecord& r) {
-  StrikeTexts t;
-  for (const auto& k : r.strikes) {
-    appendCharacter(t.expected, k.expected);
-    appendCharacter(t.typed, k.typed);
-    if (!t.ms.empty()) t.ms += ' ';
-    t.ms += std::to_string(k.ms);
-  }
-  return t;
-}
-
-// The figures a line is exported with. A line left before its end (Esc,
-// Enter) was scored as if the rest had been typed wrong in no time: for it
-// the keys and errors are those of the keys struck, and it has no speed.
-struct Figures {
-  uint32_t keys = 0, errors = 0, accuracy = 0;
-  std::optional<uint32_t> keysPerMinute, wordsPerMinute;
-};
-
-Figures figuresOf(const stats::LineRecord& r) {
-  Figures f;
-  if (r.end == stats::LineEnd::done) {
-    f.keys = r.keys;
-    f.errors = r.errors;
-    f.accuracy = r.accuracy;
-    f.keysPerMinute = r.keysPerMinute;
-    f.wordsPerMinute = r.wordsPerMinute;
-    return f;
-  }
-  f.keys = static_cast<uint32_t>(r.strikes.size());
-  for (const auto& k : r.strikes)
-    if (k.typed != k.expected) ++f.errors;
-  if (f.keys > 0) f.accuracy = static_cast<uint32_t>(uint64_t{f.keys - f.errors} * 100 / f.keys);
-  return f;
-}
-
-// Seconds to the millisecond; empty for what a database may hold but no
-// line can take (infinity, not a number).
-std::string seconds(double s) {
-  if (!std::isfinite(s)) return {};
-  // Room for the largest double written out in full.
-  char text[400];
-  std::snprintf(text, sizeof text, "%.3f", s);
-  return text;
-}
-
-std::string number(const std::optional<uint32_t>& n) {
-  return n ? std::to_string(*n) : std::string();
-}
-
-// The words a minute every other tutor shows: five keys make a word. None
-// where the line has no keys a minute.
-std::optional<uint32_t> standardWpm(const std::optional<uint32_t>& keysPerMinute) {
-  if (!keysPerMinute) return std::nullopt;
-  return *keysPerMinute / 5;
 }
 
 void appendHex(std::string& out, unsigned char c) {
@@ -127,8 +47,10 @@ void appendHex(std::string& out, unsigned char c) {
 // a spreadsheet would take for a formula starts with a '.
 std::string csvField(const std::string& value, bool text = true) {
   bool quote = !value.empty() && (value.front() == ' ' || value.back() == ' ');
-  for (unsigned char c : value)
+  for (const char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c == ',' || c == '"' || c < 32 || c == 127) quote = true;
+  }
   std::string out = quote ? "\"" : "";
   if (text && !value.empty() &&
       std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos)
@@ -188,59 +110,90 @@ std::string jsonString(const std::string& raw) {
   return out + "\"";
 }
 
-std::string jsonOrNull(const std::string& value) { return value.empty() ? "null" : value; }
-
 }  // namespace
 
 std::string csvHeader() {
-  return "line,when,mode,course_line,keys,errors,seconds,keys_per_minute,accuracy,wpm,wpm5,words,"
-         "ended,expected,typed,ms\n";
+  std::string out = "line";
+  for (const Field& f : fields())
+    if (f.exported != nullptr) out += std::string(",") + exportedName(f);
+  for (const StrikeField& f : strikeFields()) out += std::string(",") + f.name;
+  return out + "\n";
 }
 
 namespace {
 
+std::string csvValue(const Exported& v) {
+  switch (v.as) {
+    case Exported::As::number:
+      return v.text;
+    case Exported::As::text:
+      return csvField(v.text);
+    case Exported::As::nothing:
+      break;
+  }
+  return {};
+}
+
+std::string jsonValue(const Exported& v) {
+  switch (v.as) {
+    case Exported::As::number:
+      return v.text;
+    case Exported::As::text:
+      return jsonString(v.text);
+    case Exported::As::nothing:
+      break;
+  }
+  return "null";
+}
+
+// A strike field's value as exported: the character (nothing expected,
+// past the end of an empty line, is left out) or the number.
+void appendStrike(std::string& out, const StrikeField& f, const stats::KeyStrike& k) {
+  if (f.character)
+    appendCharacter(out, static_cast<char32_t>(f.get(k)));
+  else
+    out += std::to_string(f.get(k));
+}
+
 // The columns from `line` on; `id` already in its CSV or JSON form.
 std::string csvColumns(const std::string& id, const stats::LineRecord& r) {
-  const StrikeTexts t = textsOf(r);
-  const Figures f = figuresOf(r);
-  std::string out;
-  out += id + ',' + isoTime(r.whenUtc) + ',' + csvField(r.mode) + ',';
-  out += std::to_string(r.courseLine) + ',' + std::to_string(f.keys) + ',' +
-         std::to_string(f.errors) + ',';
-  out +=
-      seconds(r.seconds) + ',' + number(f.keysPerMinute) + ',' + std::to_string(f.accuracy) + ',';
-  out += number(f.wordsPerMinute) + ',' + number(standardWpm(f.keysPerMinute)) + ',';
-  out += std::to_string(r.words) + ',' + endName(r.end) + ',';
-  out += csvField(t.expected) + ',' + csvField(t.typed) + ',' + csvField(t.ms, false) + '\n';
-  return out;
+  const ExportFigures figures = exportFiguresOf(r);
+  std::string out = id;
+  for (const Field& f : fields())
+    if (f.exported != nullptr) out += ',' + csvValue(f.exported(r, figures));
+  // Each strike field in one column: the characters typed or expected one
+  // after the other, the numbers parted by blanks.
+  for (const StrikeField& f : strikeFields()) {
+    std::string column;
+    for (const auto& k : r.strikes) {
+      if (!f.character && !column.empty()) column += ' ';
+      appendStrike(column, f, k);
+    }
+    out += ',' + csvField(column, f.character);
+  }
+  return out + '\n';
 }
 
 std::string jsonMembers(const std::string& id, const stats::LineRecord& r) {
-  const Figures f = figuresOf(r);
-  const std::string when = isoTime(r.whenUtc);
+  const ExportFigures figures = exportFiguresOf(r);
   std::string out = "\"line\":" + id;
-  out += ",\"when\":" + (when.empty() ? std::string("null") : jsonString(when));
-  out += ",\"mode\":" + jsonString(r.mode);
-  out += ",\"course_line\":" + std::to_string(r.courseLine);
-  out += ",\"keys\":" + std::to_string(f.keys);
-  out += ",\"errors\":" + std::to_string(f.errors);
-  out += ",\"seconds\":" + jsonOrNull(seconds(r.seconds));
-  out += ",\"keys_per_minute\":" + jsonOrNull(number(f.keysPerMinute));
-  out += ",\"accuracy\":" + std::to_string(f.accuracy);
-  out += ",\"wpm\":" + jsonOrNull(number(f.wordsPerMinute));
-  out += ",\"wpm5\":" + jsonOrNull(number(standardWpm(f.keysPerMinute)));
-  out += ",\"words\":" + std::to_string(r.words);
-  out += ",\"ended\":" + jsonString(endName(r.end));
+  for (const Field& f : fields())
+    if (f.exported != nullptr)
+      out += ",\"" + std::string(exportedName(f)) + "\":" + jsonValue(f.exported(r, figures));
   out += ",\"strikes\":[";
   bool first = true;
   for (const auto& k : r.strikes) {
-    std::string e, t;
-    appendCharacter(e, k.expected);
-    appendCharacter(t, k.typed);
-    out += first ? "" : ",";
+    out += first ? "{" : ",{";
     first = false;
-    out += "{\"expected\":" + jsonString(e) + ",\"typed\":" + jsonString(t) +
-           ",\"ms\":" + std::to_string(k.ms) + "}";
+    bool firstField = true;
+    for (const StrikeField& f : strikeFields()) {
+      std::string value;
+      appendStrike(value, f, k);
+      out += (firstField ? "\"" : ",\"") + std::string(f.name) +
+             "\":" + (f.character ? jsonString(value) : value);
+      firstField = false;
+    }
+    out += "}";
   }
   return out + "]";
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "base/printable.h"
 #include "console/console.h"
@@ -44,8 +46,10 @@ std::unique_ptr<Speaker> startSpeech(const CommandLine& cl, std::FILE* log) {
 // Runs one of the programs that take over the terminal, then writes its
 // message once the terminal is restored, so the person can read it; so
 // also why it could not speak, when it was asked to.
+// The warnings are written before the terminal is taken over and again once
+// it is given back, where the person reads them.
 template <typename Run>
-int onTerminal(const CommandLine& cl, Run run) {
+int onTerminal(const CommandLine& cl, const std::vector<std::string>& warnings, Run run) {
   std::FILE* log = nullptr;
   if (!openSpeechLog(cl, log)) return 1;
   std::unique_ptr<Speaker> speaker;
@@ -80,6 +84,7 @@ int onTerminal(const CommandLine& cl, Run run) {
   }
   const std::string silent = speaker ? speaker->why() : std::string();
   speaker.reset();
+  for (const std::string& warning : warnings) std::cerr << warning << "\n";
   if (!result.message.empty()) std::cerr << result.message << "\n";
   if (!silent.empty())
     std::cerr << "morvane: could not speak, so the tutor was silent: " << printable(silent) << "\n";
@@ -100,6 +105,8 @@ int main(int argc, char** argv) {
     std::cerr << *refusal << "\n";
     return 1;
   }
+  const std::vector<std::string> warnings = templateWarnings(cl);
+  for (const std::string& warning : warnings) std::cerr << warning << "\n";
   if (!takesConsole(cl)) return runPlain(cl);
-  return onTerminal(cl, [&] { return runOnConsole(cl); });
+  return onTerminal(cl, warnings, [&] { return runOnConsole(cl); });
 }

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -25,96 +27,287 @@
 
 namespace {
 
-// The commands, one line each: the long option that names it (none for the
-// tutor), whether it takes a value, and its function: a body run inside the
-// session on the console, or a plain output.
-struct Command {
-  const char* option;
-  int hasValue;
-  CommandLine::Action action;
-  ProgramResult (*onConsole)(const CommandLine&);
-  int (*plain)(const CommandLine&);
+// Where parsing stands: the command line so far, and what only the end of
+// the words decides (help and version win over everything, one command).
+struct Parse {
+  CommandLine cl;
+  bool helped = false;
+  bool versioned = false;
+  int commands = 0;
 };
+
+// A whole number an option takes: its range, the default the usage shows,
+// the unit its message names ("minutes"; none when empty) and where it goes.
+struct Number {
+  long least;
+  long most;
+  long fallback;
+  std::string_view unit;
+  void (*keep)(CommandLine&, long);
+};
+
+// What an option does with its value (or with nothing, for one that takes
+// none): the words of the failure, or nothing when it is accepted.
+using Apply = std::optional<std::string> (*)(Parse&, const char* value);
+
+// One line for each option of the command line, in the order of the usage:
+// its long option (none for the tutor, which is the words without one), its
+// short letter, the name of its value in the usage (none when it takes no
+// value), its help (a new line goes on in the help column), and what it is:
+// a command, with a body run inside the session on the console or a plain
+// output, or a setting. A value is checked by the row's number or apply.
+struct Command {
+  const char* option = nullptr;
+  char letter = 0;
+  const char* valueName = nullptr;
+  std::string_view help = {};
+  bool isCommand = false;
+  CommandLine::Action action = CommandLine::Tutor;
+  std::optional<Number> number = std::nullopt;
+  Apply apply = nullptr;
+  ProgramResult (*onConsole)(const CommandLine&) = nullptr;
+  int (*plain)(const CommandLine&) = nullptr;
+};
+
+std::optional<std::string> needsText(const char* value, std::string_view option,
+                                     std::string_view what) {
+  if (*value != '\0') return std::nullopt;
+  return "morvane: --" + std::string(option) + " needs " + std::string(what);
+}
 
 constexpr Command kCommands[] = {
-    {nullptr, no_argument, CommandLine::Tutor,
-     [](const CommandLine& cl) {
-       return runTutor(cl.positional, cl.goalMinutes, cl.server, cl.targetWpm);
+    {.isCommand = true,
+     .action = CommandLine::Tutor,
+     .onConsole =
+         [](const CommandLine& cl) {
+           return runTutor(cl.positional, cl.goalMinutes, cl.server, cl.targetWpm);
+         }},
+    {.option = "stats",
+     .help = "show the statistics screen: weak keys and progress",
+     .isCommand = true,
+     .action = CommandLine::Stats,
+     .onConsole = [](const CommandLine& cl) { return runStatsScreen(cl.positional); }},
+    {.option = "drill",
+     .help = "practise lines made for your weakest keys",
+     .isCommand = true,
+     .action = CommandLine::Drill,
+     .onConsole =
+         [](const CommandLine& cl) {
+           return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes, cl.server);
+         }},
+    {.option = "target-wpm",
+     .valueName = "N",
+     .help = "the drill's target speed in words (5 keys) a minute",
+     .number = Number{1, 300, DrillTarget::kDefaultWpm, "",
+                      [](CommandLine& cl, long n) { cl.targetWpm = static_cast<unsigned>(n); }}},
+    {.option = "goal",
+     .valueName = "MINUTES",
+     .help = "practice minutes a day to aim at, kept until set again",
+     .number =
+         Number{stats::kLeastGoalMinutes, stats::kMostGoalMinutes, stats::kDefaultGoalMinutes,
+                "minutes", [](CommandLine& cl, long n) { cl.goalMinutes = static_cast<int>(n); }}},
+    {.option = "export",
+     .valueName = "FORMAT",
+     .help = "write the line history to standard output (csv or json)",
+     .isCommand = true,
+     .action = CommandLine::Export,
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       p.cl.exportFormat = value;
+       if (p.cl.exportFormat == "csv" || p.cl.exportFormat == "json") return std::nullopt;
+       return "morvane: --export takes csv or json, not '" + printable(p.cl.exportFormat) + "'";
      },
-     nullptr},
-    {"stats", no_argument, CommandLine::Stats,
-     [](const CommandLine& cl) { return runStatsScreen(cl.positional); }, nullptr},
-    {"export", required_argument, CommandLine::Export, nullptr,
-     [](const CommandLine& cl) {
-       return cl.server.given() ? runServerExport(cl.exportFormat, cl.server.conninfo, cl.server.className)
-                                : runExport(cl.exportFormat, cl.positional);
+     .plain =
+         [](const CommandLine& cl) {
+           return cl.server.given()
+                      ? runServerExport(cl.exportFormat, cl.server.conninfo, cl.server.className)
+                      : runExport(cl.exportFormat, cl.positional);
+         }},
+    {.option = "make-course",
+     .help = "write a course for TEMPLATE to standard output",
+     .isCommand = true,
+     .action = CommandLine::MakeCourse,
+     .plain = [](const CommandLine& cl) { return runMakeCourse(cl.positional); }},
+    {.option = "server",
+     .valueName = "CONNINFO",
+     .help = "also send every line to a class server (a libpq connection\n"
+             "string or URI; MORVANE_SERVER when not given)",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       p.cl.server.conninfo = value;
+       return std::nullopt;
      }},
-    {"drill", no_argument, CommandLine::Drill,
-     [](const CommandLine& cl) {
-       return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes, cl.server);
+    {.option = "class",
+     .valueName = "NAME",
+     .help = "the class the lines sent belong to",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       const std::string name = value;
+       const std::string fault = stats::classNameFault(name);
+       if (!fault.empty())
+         return "morvane: --class takes a name of 1 to " + std::to_string(stats::kClassNameLimit) +
+                " characters, no control, direction or zero-width characters and no blank at "
+                "either end; '" +
+                printable(name) + "' " + fault;
+       p.cl.server.className = name;
+       return std::nullopt;
+     }},
+    {.option = "no-wait",
+     .help = "at the end, leave the lines not yet sent for the next run",
+     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
+       p.cl.server.noWait = true;
+       return std::nullopt;
+     }},
+    {.option = "server-setup",
+     .help = "create or upgrade the class server's schema and roles",
+     .isCommand = true,
+     .action = CommandLine::ServerSetup,
+     .plain = [](const CommandLine& cl) { return runServerSetup(cl.server.conninfo); }},
+    {.option = "class-report",
+     .help = "show the teacher's report of the class server",
+     .isCommand = true,
+     .action = CommandLine::ClassReport,
+     .onConsole =
+         [](const CommandLine& cl) {
+           return runClassReport(cl.server.conninfo, cl.server.className);
+         }},
+    {.option = "list-layouts",
+     .help = "list the system's keyboard layouts and variants",
+     .isCommand = true,
+     .action = CommandLine::ListLayouts,
+     .plain = [](const CommandLine&) { return runListLayouts(); }},
+    {.option = "make-template",
+     .valueName = "LAYOUT",
+     .help = "write the template of a layout to standard output",
+     .isCommand = true,
+     .action = CommandLine::MakeTemplate,
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       p.cl.layoutName = value;
+       return std::nullopt;
      },
-     nullptr},
-    {"make-course", no_argument, CommandLine::MakeCourse, nullptr,
-     [](const CommandLine& cl) { return runMakeCourse(cl.positional); }},
-    {"server-setup", no_argument, CommandLine::ServerSetup, nullptr,
-     [](const CommandLine& cl) { return runServerSetup(cl.server.conninfo); }},
-    {"class-report", no_argument, CommandLine::ClassReport,
-     [](const CommandLine& cl) { return runClassReport(cl.server.conninfo, cl.server.className); },
-     nullptr},
-    {"list-layouts", no_argument, CommandLine::ListLayouts, nullptr,
-     [](const CommandLine&) { return runListLayouts(); }},
-    {"make-template", required_argument, CommandLine::MakeTemplate, nullptr,
-     [](const CommandLine& cl) { return runMakeTemplate(cl.layoutName); }},
+     .plain = [](const CommandLine& cl) { return runMakeTemplate(cl.layoutName); }},
+    {.option = "sample",
+     .valueName = "FILE",
+     .help = "the sample text, in place of SAMPLE",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       p.cl.named.sample = value;
+       return needsText(value, "sample", "a file name");
+     }},
+    {.option = "course",
+     .valueName = "FILE",
+     .help = "the course file, in place of COURSE",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       p.cl.named.course = value;
+       return needsText(value, "course", "a file name");
+     }},
+    {.option = "layout",
+     .valueName = "TEMPLATE",
+     .help = "the keyboard template, in place of TEMPLATE",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       p.cl.named.templ = value;
+       return needsText(value, "layout", "a keyboard template");
+     }},
+    {.option = "record",
+     .valueName = "FILE",
+     .help = "the record file, in place of RECORD",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       p.cl.named.record = value;
+       return needsText(value, "record", "a file name");
+     }},
+    {.option = "quiet",
+     .help = "no beep or bell when the timing of a line starts",
+     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
+       p.cl.quiet = true;
+       return std::nullopt;
+     }},
+    {.option = "no-blink",
+     .help = "show blinking things steadily",
+     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
+       p.cl.steadyBlink = true;
+       return std::nullopt;
+     }},
+    {.option = "speak",
+     .help = "speak the screens, the lines to type, mistakes and scores",
+     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
+       p.cl.speak = true;
+       return std::nullopt;
+     }},
+    {.option = "voice",
+     .valueName = "NAME",
+     .help = "the voice to speak with (speech-dispatcher's or eSpeak NG's)",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       p.cl.voice = value;
+       return needsText(value, "voice", "the name of a voice");
+     }},
+    {.option = "rate",
+     .valueName = "N",
+     .help = "how fast to speak, from -100 to 100",
+     .number =
+         Number{-100, 100, 0, "", [](CommandLine& cl, long n) { cl.rate = static_cast<int>(n); }}},
+    {.option = "speech-log",
+     .valueName = "FILE",
+     .help = "also write every spoken message to FILE",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       p.cl.speechLog = value;
+       return needsText(value, "speech-log", "a file name");
+     }},
+    {.option = "screen-reader",
+     .help = "keep the screen easy for your own screen reader",
+     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
+       p.cl.screenReader = true;
+       p.cl.steadyBlink = true;
+       return std::nullopt;
+     }},
+    {.option = "help",
+     .letter = 'h',
+     .help = "show this help and exit",
+     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
+       p.helped = true;
+       return std::nullopt;
+     }},
+    {.option = "version",
+     .letter = 'V',
+     .help = "show the version and exit",
+     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
+       p.versioned = true;
+       return std::nullopt;
+     }},
 };
 
-// The options that are not commands; a command's option has the value
-// kCommandBase + its place in kCommands.
-enum LongOnly {
-  optQuiet = 256,
-  optNoBlink,
-  optTargetWpm,
-  optGoal,
-  optServer,
-  optClass,
-  optNoWait,
-  optSpeak,
-  optVoice,
-  optRate,
-  optSpeechLog,
-  optScreenReader,
-  kCommandBase = 512
-};
+// getopt_long's value for the option of row i: its short letter, or a
+// number past every character.
+constexpr int kLongOnlyBase = 256;
+int optionValue(size_t row) {
+  return kCommands[row].letter != 0 ? kCommands[row].letter : kLongOnlyBase + static_cast<int>(row);
+}
 
 std::vector<option> longOptions() {
-  std::vector<option> options = {
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},
-      {"quiet", no_argument, nullptr, optQuiet},
-      {"no-blink", no_argument, nullptr, optNoBlink},
-      {"target-wpm", required_argument, nullptr, optTargetWpm},
-      {"server", required_argument, nullptr, optServer},
-      {"class", required_argument, nullptr, optClass},
-      {"no-wait", no_argument, nullptr, optNoWait},
-      {"goal", required_argument, nullptr, optGoal},
-      {"speak", no_argument, nullptr, optSpeak},
-      {"voice", required_argument, nullptr, optVoice},
-      {"rate", required_argument, nullptr, optRate},
-      {"speech-log", required_argument, nullptr, optSpeechLog},
-      {"screen-reader", no_argument, nullptr, optScreenReader},
-  };
+  std::vector<option> options;
   for (size_t i = 0; i < std::size(kCommands); ++i)
     if (kCommands[i].option != nullptr)
-      options.push_back({kCommands[i].option, kCommands[i].hasValue, nullptr,
-                         kCommandBase + static_cast<int>(i)});
+      options.push_back({kCommands[i].option,
+                         kCommands[i].valueName != nullptr ? required_argument : no_argument,
+                         nullptr, optionValue(i)});
   options.push_back({nullptr, 0, nullptr, 0});
   return options;
 }
 
-// "--stats, --export, --drill and --make-course"
+// ":hV": the short letters, each taking no value.
+std::string shortOptions() {
+  std::string letters = ":";
+  for (const Command& c : kCommands)
+    if (c.letter != 0) letters += c.letter;
+  return letters;
+}
+
+const Command* rowOf(int value) {
+  for (size_t i = 0; i < std::size(kCommands); ++i)
+    if (kCommands[i].option != nullptr && optionValue(i) == value) return &kCommands[i];
+  return nullptr;
+}
+
+// "--stats, --drill, --export and --make-course"
 std::string commandOptions() {
   std::vector<std::string> names;
   for (const Command& c : kCommands)
-    if (c.option != nullptr) names.push_back(std::string("--") + c.option);
+    if (c.isCommand && c.option != nullptr) names.push_back(std::string("--") + c.option);
   std::string text;
   for (size_t i = 0; i < names.size(); ++i)
     text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
@@ -123,18 +316,100 @@ std::string commandOptions() {
 
 const Command& commandOf(CommandLine::Action action) {
   for (const Command& c : kCommands)
-    if (c.action == action) return c;
+    if (c.isCommand && c.action == action) return c;
   return kCommands[0];
+}
+
+std::string failureText(std::string message) {
+  return std::move(message) + "\nTry 'morvane --help' for more information.";
+}
+
+// Puts the files named by --sample, --course, --layout and --record in the
+// places of the positions they stand for, for the commands that take them;
+// the words of the failure for a command that takes no such file.
+std::optional<std::string> placeNamedFiles(CommandLine& cl) {
+  const TutorFiles& named = cl.named;
+  struct Named {
+    const std::string& value;
+    const char* option;
+    const char* goesWith;
+  };
+  const Named all[] = {
+      {named.sample, "sample", "the tutor, --stats, --drill or --make-course"},
+      {named.course, "course", "the tutor, --stats or --drill"},
+      {named.templ, "layout", "the tutor, --stats, --drill or --make-course"},
+      {named.record, "record", "the tutor, --stats, --drill or --export"},
+  };
+  const auto refused =
+      [&all](std::initializer_list<const std::string*> taken) -> std::optional<std::string> {
+    for (const Named& n : all) {
+      if (n.value.empty()) continue;
+      bool ok = false;
+      for (const std::string* t : taken) ok = ok || t == &n.value;
+      if (!ok) return std::string("morvane: --") + n.option + " goes with " + n.goesWith;
+    }
+    return std::nullopt;
+  };
+  // A value given goes in its place; the places before it that were not
+  // given take the command's defaults.
+  const auto place = [&cl](size_t at, const std::string& value,
+                           const std::vector<std::string>& defaults) {
+    if (value.empty()) return;
+    while (cl.positional.size() <= at) cl.positional.push_back(defaults[cl.positional.size()]);
+    cl.positional[at] = value;
+  };
+  switch (cl.action) {
+    case CommandLine::Tutor:
+    case CommandLine::Stats:
+    case CommandLine::Drill: {
+      if (named.sample.empty() && named.course.empty() && named.templ.empty() &&
+          named.record.empty())
+        return std::nullopt;
+      TutorFiles files = filesOf(cl.positional);
+      for (auto [value, into] :
+           {std::pair{&named.sample, &files.sample}, std::pair{&named.course, &files.course},
+            std::pair{&named.templ, &files.templ}, std::pair{&named.record, &files.record}})
+        if (!value->empty()) *into = *value;
+      std::vector<std::string> placed = {files.sample, files.course, files.templ, files.record};
+      if (cl.positional.size() > placed.size()) placed.push_back(files.colour);
+      cl.positional = std::move(placed);
+      return std::nullopt;
+    }
+    case CommandLine::MakeCourse:
+      if (std::optional<std::string> wrong = refused({&named.sample, &named.templ})) return wrong;
+      place(0, named.templ, {""});
+      place(1, named.sample, {"", filesOf({}).sample});
+      return std::nullopt;
+    case CommandLine::Export:
+      if (std::optional<std::string> wrong = refused({&named.record})) return wrong;
+      place(0, named.record, {filesOf({}).record});
+      return std::nullopt;
+    default:
+      return refused({});
+  }
 }
 
 CommandLine failure(std::string message) {
   CommandLine cl;
   cl.action = CommandLine::Error;
-  cl.error = std::move(message) + "\nTry 'morvane --help' for more information.";
+  cl.error = failureText(std::move(message));
   return cl;
 }
 
 }  // namespace
+
+std::optional<long> wholeNumber(std::string_view option, const char* text, long least, long most,
+                                std::string_view unit, std::string& message) {
+  errno = 0;
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  if (errno == 0 && end != text && *end == '\0' && n >= least && n <= most) return n;
+  message = "morvane: --" + std::string(option) + " takes a whole number " +
+            (unit.empty() ? std::string() : "of " + std::string(unit) + " ") + "from " +
+            std::to_string(least) + " to " + std::to_string(most) + ", not '" + printable(text) +
+            "'";
+  return std::nullopt;
+}
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   // getopt_long works on argv: a copy that it may permute, program name first.
@@ -146,134 +421,58 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  CommandLine cl;
-  bool helped = false, versioned = false;
-  int modes = 0;
+  Parse p;
+  CommandLine& cl = p.cl;
   const std::vector<option> options = longOptions();
+  const std::string letters = shortOptions();
   opterr = 0;
   optind = 0;  // 0 also resets getopt's own state, for a second parse
   for (;;) {
     int index = 0;
-    const int c =
-        getopt_long(static_cast<int>(words.size()), argv.data(), ":hV", options.data(), &index);
+    const int c = getopt_long(static_cast<int>(words.size()), argv.data(), letters.c_str(),
+                              options.data(), &index);
     if (c == -1) break;
-    if (c >= kCommandBase) {
-      cl.action = kCommands[static_cast<size_t>(c - kCommandBase)].action;
-      ++modes;
-      if (cl.action == CommandLine::Export) {
-        cl.exportFormat = optarg;
-        if (cl.exportFormat != "csv" && cl.exportFormat != "json")
-          return failure("morvane: --export takes csv or json, not '" + printable(cl.exportFormat) +
-                         "'");
-      }
-      if (cl.action == CommandLine::MakeTemplate) cl.layoutName = optarg;
-      continue;
+    if (c == ':')
+      return failure("morvane: option '" + printable(argv[static_cast<size_t>(optind) - 1]) +
+                     "' needs a value");
+    const Command* row = rowOf(c);
+    if (row == nullptr) {
+      // An unknown short option is in optopt; a long one is the word
+      // getopt_long has just passed.
+      if (optopt != 0)
+        return failure("morvane: unknown option '-" +
+                       printable(std::string(1, static_cast<char>(optopt))) + "'");
+      return failure("morvane: unknown option '" +
+                     printable(argv[static_cast<size_t>(optind) - 1]) + "'");
     }
-    switch (c) {
-      case 'h':
-        helped = true;
-        break;
-      case 'V':
-        versioned = true;
-        break;
-      case optQuiet:
-        cl.quiet = true;
-        break;
-      case optNoBlink:
-        cl.steadyBlink = true;
-        break;
-      case optTargetWpm: {
-        errno = 0;
-        char* end = nullptr;
-        const long n = std::strtol(optarg, &end, 10);
-        if (errno != 0 || end == optarg || *end != '\0' || n < 1 || n > 300)
-          return failure("morvane: --target-wpm takes a whole number from 1 to 300, not '" +
-                         printable(optarg) + "'");
-        cl.targetWpm = static_cast<unsigned>(n);
-        break;
-      }
-      case optSpeak:
-        cl.speak = true;
-        break;
-      case optScreenReader:
-        cl.screenReader = true;
-        cl.steadyBlink = true;
-        break;
-      case optVoice:
-        cl.voice = optarg;
-        if (cl.voice.empty()) return failure("morvane: --voice needs the name of a voice");
-        break;
-      case optSpeechLog:
-        cl.speechLog = optarg;
-        if (cl.speechLog.empty()) return failure("morvane: --speech-log needs a file name");
-        break;
-      case optRate: {
-        errno = 0;
-        char* end = nullptr;
-        const long n = std::strtol(optarg, &end, 10);
-        if (errno != 0 || end == optarg || *end != '\0' || n < -100 || n > 100)
-          return failure("morvane: --rate takes a whole number from -100 to 100, not '" +
-                         printable(optarg) + "'");
-        cl.rate = static_cast<int>(n);
-        break;
-      }
-      case optServer:
-        cl.server.conninfo = optarg;
-        break;
-      case optClass: {
-        const std::string name = optarg;
-        const std::string fault = stats::classNameFault(name);
-        if (!fault.empty())
-          return failure("morvane: --class takes a name of 1 to " +
-                         std::to_string(stats::kClassNameLimit) +
-                         " characters, no control, direction or zero-width characters and no "
-                         "blank at either end; '" +
-                         printable(name) + "' " + fault);
-        cl.server.className = name;
-        break;
-      }
-      case optNoWait:
-        cl.server.noWait = true;
-        break;
-      case optGoal: {
-        errno = 0;
-        char* end = nullptr;
-        const long n = std::strtol(optarg, &end, 10);
-        if (errno != 0 || end == optarg || *end != '\0' || n < stats::kLeastGoalMinutes ||
-            n > stats::kMostGoalMinutes)
-          return failure("morvane: --goal takes a whole number of minutes from " +
-                         std::to_string(stats::kLeastGoalMinutes) + " to " +
-                         std::to_string(stats::kMostGoalMinutes) + ", not '" + printable(optarg) +
-                         "'");
-        cl.goalMinutes = static_cast<int>(n);
-        break;
-      }
-      case ':':
-        return failure("morvane: option '" + printable(argv[static_cast<size_t>(optind) - 1]) +
-                       "' needs a value");
-      default:
-        // An unknown short option is in optopt; a long one is the word
-        // getopt_long has just passed.
-        if (optopt != 0)
-          return failure("morvane: unknown option '-" +
-                         printable(std::string(1, static_cast<char>(optopt))) + "'");
-        return failure("morvane: unknown option '" +
-                       printable(argv[static_cast<size_t>(optind) - 1]) + "'");
+    if (row->isCommand) {
+      cl.action = row->action;
+      ++p.commands;
     }
+    if (row->number) {
+      std::string message;
+      const std::optional<long> n = wholeNumber(row->option, optarg, row->number->least,
+                                                row->number->most, row->number->unit, message);
+      if (!n) return failure(message);
+      row->number->keep(cl, *n);
+    }
+    if (row->apply != nullptr)
+      if (std::optional<std::string> wrong = row->apply(p, optarg)) return failure(*wrong);
   }
   // getopt_long has moved the positional arguments, in their order, behind
   // the options; those after "--" are positional whatever they look like.
   for (size_t i = static_cast<size_t>(optind); i < words.size(); ++i)
     cl.positional.emplace_back(argv[i]);
-  if (helped) {
+  if (p.helped) {
     cl.action = CommandLine::Help;
     return cl;
   }
-  if (versioned) {
+  if (p.versioned) {
     cl.action = CommandLine::Version;
     return cl;
   }
-  if (modes > 1) return failure("morvane: choose one of " + commandOptions());
+  if (p.commands > 1) return failure("morvane: choose one of " + commandOptions());
+  if (std::optional<std::string> wrong = placeNamedFiles(cl)) return failure(*wrong);
   // The goal is stored by a command that practises.
   if (cl.goalMinutes != 0 && cl.action != CommandLine::Tutor && cl.action != CommandLine::Drill)
     return failure("morvane: --goal goes with the tutor or --drill");
@@ -300,69 +499,93 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     return failure("morvane: --class needs --server CONNINFO (or MORVANE_SERVER)");
   if (cl.action == CommandLine::Export && cl.server.given() && !cl.positional.empty())
     return failure("morvane: --export with --server reads the server, not a record");
-  if (cl.action == CommandLine::MakeCourse && cl.positional.empty())
+  if (cl.action == CommandLine::MakeCourse && (cl.positional.empty() || cl.positional[0].empty()))
     return failure("morvane: --make-course needs a keyboard template");
   return cl;
 }
 
+std::vector<std::string> templateWarnings(const CommandLine& cl) {
+  std::vector<std::string> texts;
+  switch (cl.action) {
+    case CommandLine::Tutor:
+    case CommandLine::Stats:
+    case CommandLine::Drill: {
+      const TutorFiles files = filesOf(cl.positional);
+      texts = {files.sample, files.course};
+      break;
+    }
+    case CommandLine::MakeCourse:
+      if (cl.positional.size() > 1) texts = {cl.positional[1]};
+      break;
+    default:
+      break;
+  }
+  std::vector<std::string> warnings;
+  for (const std::string& name : texts)
+    if (looksLikeTemplate(name))
+      warnings.push_back("morvane: " + printable(name) +
+                         " looks like a keyboard template; use --layout " + printable(name));
+  return warnings;
+}
+
 std::string usageText() {
-  return std::string(
-             "Usage: morvane [OPTION]... [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
-             "       morvane --stats [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
-             "       morvane --drill [--target-wpm N] [--goal MINUTES] [SAMPLE [COURSE [TEMPLATE "
-             "[RECORD [COLOUR]]]]]\n"
-             "       morvane --export csv|json [RECORD]\n"
-             "       morvane --make-course TEMPLATE [SAMPLE]\n"
-             "       morvane --server-setup --server CONNINFO\n"
-             "       morvane --class-report --server CONNINFO [--class NAME]\n"
-             "       morvane --export csv|json --server CONNINFO [--class NAME]\n"
-             "       morvane --list-layouts | --make-template LAYOUT\n"
-             "A touch-typing tutor for the text terminal.\n"
-             "\n"
-             "Arguments, by position (each replaces its default):\n"
-             "  SAMPLE    sample text for sentence and text practice (vx.txt)\n"
-             "  COURSE    course file, practised line by line (vxcourse.txt)\n"
-             "  TEMPLATE  keyboard template: uk.key, us.key, de.key, fr.key, dvorak.key,\n"
-             "            colemak.key, colemakdh.key, workman.key (uk.key); or a layout\n"
-             "            of the system: xkb:LAYOUT, xkb:LAYOUT(VARIANT) such as xkb:de(neo),\n"
-             "            or system for this machine's own\n"
-             "  RECORD    record of the course position and total practice time (vx.rec);\n"
-             "            the statistics are kept beside it (vx.db)\n"
-             "  COLOUR    \"color\" for a blue background, any other word for black (color)\n"
-             "\n"
-             "Main menu keys: 1 or C Course, 2 or L Letter Practice, 3 or S Sentence Practice,\n"
-             "4 or T Text Practice, 5 or F File, 6 or H Help, 0, E or Esc Exit;\n"
-             "D the drill, R the results (the statistics screen).\n"
-             "Esc always goes back; Backspace deletes while typing; Tab starts the line\n"
-             "again (not in Text Practice).\n"
-             "\n"
-             "Options:\n"
-             "  --stats            show the statistics screen: weak keys and progress\n"
-             "  --drill            practise lines made for your weakest keys\n") +
-         "  --target-wpm N     the drill's target speed in words (5 keys) a minute (" +
-         std::to_string(DrillTarget::kDefaultWpm) + ")\n" +
-         "  --goal MINUTES     practice minutes a day to aim at, kept until set again (" +
-         std::to_string(stats::kDefaultGoalMinutes) + ")\n" +
-         "  --export FORMAT    write the line history to standard output (csv or json)\n"
-         "  --make-course      write a course for TEMPLATE to standard output\n"
-         "  --server CONNINFO  also send every line to a class server (a libpq connection\n"
-         "                     string or URI; MORVANE_SERVER when not given)\n"
-         "  --class NAME       the class the lines sent belong to\n"
-         "  --no-wait          at the end, leave the lines not yet sent for the next run\n"
-         "  --server-setup     create or upgrade the class server's schema and roles\n"
-         "  --class-report     show the teacher's report of the class server\n"
-         "  --list-layouts     list the system's keyboard layouts and variants\n"
-         "  --make-template LAYOUT  write the template of a layout to standard output\n"
-         "  --quiet            no beep or bell when the timing of a line starts\n"
-         "  --no-blink         show blinking things steadily\n"
-         "  --speak            speak the screens, the lines to type, mistakes and scores\n"
-         "  --voice NAME       the voice to speak with (speech-dispatcher's or eSpeak NG's)\n"
-         "  --rate N           how fast to speak, from -100 to 100 (0)\n"
-         "  --speech-log FILE  also write every spoken message to FILE\n"
-         "  --screen-reader    keep the screen easy for your own screen reader\n"
-         "  -h, --help         show this help and exit\n"
-         "  -V, --version      show the version and exit\n"
-         "  --                 end of options (for a file name starting with '-')\n";
+  std::string text =
+      "Usage: morvane [OPTION]... [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
+      "       morvane --stats [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
+      "       morvane --drill [--target-wpm N] [--goal MINUTES] [SAMPLE [COURSE [TEMPLATE "
+      "[RECORD [COLOUR]]]]]\n"
+      "       morvane --export csv|json [RECORD]\n"
+      "       morvane --make-course TEMPLATE [SAMPLE]\n"
+      "       morvane --server-setup --server CONNINFO\n"
+      "       morvane --class-report --server CONNINFO [--class NAME]\n"
+      "       morvane --export csv|json --server CONNINFO [--class NAME]\n"
+      "       morvane --list-layouts | --make-template LAYOUT\n"
+      "A touch-typing tutor for the text terminal.\n"
+      "\n"
+      "Arguments, by position (each replaces its default):\n"
+      "  SAMPLE    sample text for sentence and text practice (vx.txt)\n"
+      "  COURSE    course file, practised line by line (vxcourse.txt)\n"
+      "  TEMPLATE  keyboard template: uk.key, us.key, de.key, fr.key, dvorak.key,\n"
+      "            colemak.key, colemakdh.key, workman.key (uk.key); or a layout\n"
+      "            of the system: xkb:LAYOUT, xkb:LAYOUT(VARIANT) such as xkb:de(neo),\n"
+      "            or system for this machine's own\n"
+      "  RECORD    record of the course position and total practice time (vx.rec);\n"
+      "            the statistics are kept beside it (vx.db)\n"
+      "  COLOUR    \"color\" for a blue background, any other word for black (color)\n"
+      "\n"
+      "Main menu keys: 1 or C Course, 2 or L Letter Practice, 3 or S Sentence Practice,\n"
+      "4 or T Text Practice, 5 or F File, 6 or H Help, 0, E or Esc Exit;\n"
+      "D the drill, R the results (the statistics screen).\n"
+      "Esc always goes back; Backspace deletes while typing; Tab starts the line\n"
+      "again (not in Text Practice).\n"
+      "\n"
+      "Options:\n";
+  // Each option's help starts in this column; a longer option is followed
+  // by two blanks.
+  static constexpr size_t kHelpColumn = 21;
+  const auto optionLine = [&text](std::string label, std::string_view help) {
+    label = "  " + label;
+    label.resize(std::max(label.size() + 2, kHelpColumn), ' ');
+    text += label;
+    for (size_t at = 0; at != std::string_view::npos;) {
+      const size_t end = help.find('\n', at);
+      text += help.substr(at, end == std::string_view::npos ? end : end - at);
+      text += '\n';
+      at = end == std::string_view::npos ? end : end + 1;
+      if (at != std::string_view::npos) text += std::string(kHelpColumn, ' ');
+    }
+  };
+  for (const Command& c : kCommands) {
+    if (c.option == nullptr) continue;
+    std::string label = c.letter != 0 ? std::string{'-', c.letter, ',', ' '} : std::string();
+    label += std::string("--") + c.option;
+    if (c.valueName != nullptr) label += std::string(" ") + c.valueName;
+    std::string help(c.help);
+    if (c.number) help += " (" + std::to_string(c.number->fallback) + ")";
+    optionLine(label, help);
+  }
+  optionLine("--", "end of options (for a file name starting with '-')");
+  return text;
 }
 
 std::string languageOfTemplate(const std::string& templ) {

@@ -4,7 +4,9 @@
 // (shell/session.h) for a command that takes over the console, or a plain
 // output; adding one is that function and its line in the table.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classroom/serverlink.h"
@@ -45,11 +47,27 @@ struct CommandLine {
   // of the tutor, the drill, the set-up, the report and the export.
   stats::ServerOptions server;
   std::string layoutName;  // for MakeTemplate: the layout, "de(neo)"
-  std::string error;       // for Error: the message, without the program name
+  // --sample, --course, --layout and --record (empty when not given; the
+  // colour is not named so): by the end of parsing each stands in
+  // `positional` in the place of its position, the positions before it
+  // filled with what was given or their defaults.
+  TutorFiles named;
+  std::string error;  // for Error: the message, without the program name
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& args);
+// The one reading of a number given to an option: a whole decimal number
+// from least to most, nothing after it. When it is not, message says so,
+// naming the option ("--goal", without its dashes in option), the unit
+// ("minutes"; none when empty), the range and what was given, escaped.
+std::optional<long> wholeNumber(std::string_view option, const char* text, long least, long most,
+                                std::string_view unit, std::string& message);
 std::string usageText();
+
+// A warning for each text of the command (the sample, the course) that is
+// a keyboard template by the look of it, as when a template is given first
+// ("morvane us.key"); the program goes on with it as a text.
+std::vector<std::string> templateWarnings(const CommandLine& cl);
 std::string versionText();
 
 // The language of the speech for a keyboard template: the language of its

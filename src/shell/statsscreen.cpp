@@ -378,10 +378,10 @@ std::string spokenSummary(uint32_t totalSeconds, const stats::Totals* totals,
   } else {
     said += " Weakest keys:";
     for (size_t i = 0; i < ranked.size() && i < 3; ++i) {
-      uint8_t c = ranked[i]->chars.empty() ? uint8_t{' '} : ranked[i]->chars.front();
+      char32_t c = ranked[i]->chars.empty() ? U' ' : ranked[i]->chars.front();
       // A letter key by its letter, not as a capital.
-      if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
-      said += (i == 0 ? " " : ", ") + speech::nameOfCode(c);
+      if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
+      said += (i == 0 ? " " : ", ") + speech::nameOf(c);
     }
     said += ".";
   }

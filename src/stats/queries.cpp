@@ -7,6 +7,7 @@
 
 #include "base/cp437.h"
 #include "stats/failures.h"
+#include "stats/linecodec.h"
 #include "stats/store.h"
 
 namespace stats {
@@ -14,12 +15,6 @@ namespace stats {
 using failures::kCannotRead;
 
 namespace {
-
-LineEnd endOf(const std::string& s) {
-  if (s == "escaped") return LineEnd::escaped;
-  if (s == "skipped") return LineEnd::skipped;
-  return LineEnd::done;
-}
 
 uint32_t kpmOf(uint64_t keys, double seconds) {
   if (seconds <= 0) return 0;
@@ -36,9 +31,7 @@ uint32_t accuracyOf(uint64_t keys, uint64_t errors) {
 }  // namespace
 
 char32_t Store::characterOf(int stored) const {
-  if (cp437Codes_ && stored >= 128 && stored <= 255)
-    return cp437::toUnicode(static_cast<uint8_t>(stored));
-  return static_cast<char32_t>(stored);
+  return linecodec::storedCharacter(stored, cp437Codes_);
 }
 
 int64_t Store::storedOf(char32_t c) const {
@@ -50,13 +43,12 @@ int64_t Store::storedOf(char32_t c) const {
 std::vector<KeyStrike> Store::recentStrikes(size_t limit) const {
   std::vector<KeyStrike> out;
   if (limit == 0 || !openToRead()) return out;
-  Statement s =
-      prepare("SELECT expected, typed, ms FROM strikes ORDER BY line_id DESC, seq DESC LIMIT ?");
+  const std::string text = "SELECT " + linecodec::strikeColumns() +
+                           " FROM strikes ORDER BY line_id DESC, seq DESC LIMIT ?";
+  Statement s = prepare(text.c_str());
   if (!s) return out;
   s.bindAll(std::min<size_t>(limit, INT64_MAX));
-  while (s.step())
-    out.push_back(
-        {characterOf(s.integer(0)), characterOf(s.integer(1)), static_cast<uint32_t>(s.int64(2))});
+  while (s.step()) out.push_back(linecodec::readStrike(s, 0, cp437Codes_));
   std::reverse(out.begin(), out.end());
   return out;
 }
@@ -199,31 +191,21 @@ uint64_t Store::lineCount() const {
 
 bool Store::forEachLine(const std::function<bool(const StoredLine&)>& each) const {
   if (!openToRead()) return !failed();
-  Statement l = prepare(
-      "SELECT id, when_utc, mode, course_line, keys, errors, seconds, keys_per_minute, accuracy,"
-      " wpm, words, ended FROM lines ORDER BY id");
-  Statement k = prepare("SELECT expected, typed, ms FROM strikes WHERE line_id = ? ORDER BY seq");
+  const std::string lines =
+      "SELECT id, " + linecodec::columns(linecodec::Place::local, true) + " FROM lines ORDER BY id";
+  const std::string strikes =
+      "SELECT " + linecodec::strikeColumns() + " FROM strikes WHERE line_id = ? ORDER BY seq";
+  Statement l = prepare(lines.c_str());
+  Statement k = prepare(strikes.c_str());
   if (!l || !k) return false;
   StoredLine row;
   while (l.step()) {
     row.id = l.int64(0);
     LineRecord& r = row.line;
-    r.whenUtc = l.int64(1);
-    r.mode = l.text(2);
-    r.courseLine = l.integer(3);
-    r.keys = static_cast<uint32_t>(l.int64(4));
-    r.errors = static_cast<uint32_t>(l.int64(5));
-    r.seconds = l.real(6);
-    r.keysPerMinute = static_cast<uint32_t>(l.int64(7));
-    r.accuracy = static_cast<uint32_t>(l.int64(8));
-    r.wordsPerMinute = static_cast<uint32_t>(l.int64(9));
-    r.words = static_cast<uint32_t>(l.int64(10));
-    r.end = endOf(l.text(11));
+    linecodec::readLine(l, 1, r);
     r.strikes.clear();
     k.bindAll(row.id);
-    while (k.step())
-      r.strikes.push_back({characterOf(k.integer(0)), characterOf(k.integer(1)),
-                           static_cast<uint32_t>(k.int64(2))});
+    while (k.step()) r.strikes.push_back(linecodec::readStrike(k, 0, cp437Codes_));
     if (!k.ranToEnd()) {
       failWithDatabase(kCannotRead);
       return false;

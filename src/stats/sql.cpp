@@ -72,7 +72,6 @@ void Statement::bindInteger(int index, int64_t value) {
 void Statement::bindReal(int index, double value) {
   keep(sqlite3_bind_double(statement_, index, value));
 }
-void Statement::bindNull(int index) { keep(sqlite3_bind_null(statement_, index)); }
 void Statement::bindText(int index, std::string_view value) {
   keep(sqlite3_bind_text(statement_, index, value.data(), static_cast<int>(value.size()),
                          SQLITE_TRANSIENT));

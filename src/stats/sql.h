@@ -6,7 +6,6 @@
 
 #include <concepts>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -48,6 +47,14 @@ class Statement {
     return *this;
   }
 
+  // Binds one value to the parameter at `index` (from 1), as bindAll does;
+  // for lists of values built at run time, after reset().
+  template <class Value>
+  Statement& bindIndex(int index, const Value& value) {
+    bindAt(index, value);
+    return *this;
+  }
+
   // Runs to the next row: true while there is one; then ranToEnd() tells
   // the end of the rows from a failure.
   bool step();
@@ -65,12 +72,7 @@ class Statement {
  private:
   template <class Value>
   void bindAt(int index, const Value& value) {
-    if constexpr (std::is_same_v<Value, std::optional<std::string>>) {
-      if (value)
-        bindText(index, *value);
-      else
-        bindNull(index);
-    } else if constexpr (std::is_same_v<Value, bool>) {
+    if constexpr (std::is_same_v<Value, bool>) {
       bindInteger(index, value ? 1 : 0);
     } else if constexpr (std::is_integral_v<Value>) {
       bindInteger(index, static_cast<int64_t>(value));
@@ -87,7 +89,6 @@ class Statement {
   void bindInteger(int index, int64_t value);
   void bindReal(int index, double value);
   void bindText(int index, std::string_view value);
-  void bindNull(int index);
 
   sqlite3_stmt* statement_ = nullptr;
   int lastStep_ = 0;

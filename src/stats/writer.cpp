@@ -3,10 +3,10 @@
 // the next.
 #include <sqlite3.h>
 
-#include <optional>
 #include <string>
 
 #include "stats/failures.h"
+#include "stats/linecodec.h"
 #include "stats/plainfile.h"
 #include "stats/store.h"
 
@@ -20,21 +20,11 @@ constexpr size_t kMostWaiting = 1000;
 
 bool busy(int code) { return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED; }
 
-const char* endName(LineEnd end) {
-  switch (end) {
-    case LineEnd::done:
-      return "done";
-    case LineEnd::escaped:
-      return "escaped";
-    case LineEnd::skipped:
-      return "skipped";
-  }
-  return "done";
-}
-
-// A line stored without a server keeps no learner, server or class.
-std::optional<std::string> orNull(const std::string& s) {
-  return s.empty() ? std::nullopt : std::optional<std::string>(s);
+// "?, ?, ?" for n parameters.
+std::string parameters(size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += i == 0 ? "?" : ", ?";
+  return out;
 }
 
 }  // namespace
@@ -78,27 +68,33 @@ void Store::giveUpWaiting() {
 
 bool Store::prepareInserts() {
   if (!insertLine_) {
-    insertLine_ = prepare(
-        "INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds, keys_per_minute,"
-        " accuracy, wpm, words, ended, strikes, learner, server, class)"
-        " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    insertStrike_ =
-        prepare("INSERT INTO strikes(line_id, seq, expected, typed, ms) VALUES(?,?,?,?,?)");
+    using namespace linecodec;
+    size_t stored = 0;
+    for (const Field& f : fields())
+      if (storedIn(f, Place::local)) ++stored;
+    const std::string line = "INSERT INTO lines(" + columns(Place::local, false) + ") VALUES(" +
+                             parameters(stored) + ")";
+    const std::string strike = "INSERT INTO strikes(line_id, seq, " + strikeColumns() +
+                               ") VALUES(?, ?, " + parameters(strikeFields().size()) + ")";
+    insertLine_ = prepare(line.c_str());
+    insertStrike_ = prepare(strike.c_str());
   }
   return insertLine_ && insertStrike_;
 }
 
 bool Store::insertLine(const LineRecord& line) {
-  bool written = insertLine_
-                     .bindAll(line.whenUtc, line.mode, line.courseLine, line.keys, line.errors,
-                              line.seconds, line.keysPerMinute, line.accuracy, line.wordsPerMinute,
-                              line.words, endName(line.end), line.strikes.size(),
-                              orNull(line.learner), orNull(line.server), orNull(line.className))
-                     .run();
+  insertLine_.reset();
+  linecodec::bindLine(insertLine_, 1, line);
+  bool written = insertLine_.run();
   const int64_t id = sqlite3_last_insert_rowid(db_.get());
   int64_t seq = 0;
-  for (auto k = line.strikes.begin(); written && k != line.strikes.end(); ++k)
-    written = insertStrike_.bindAll(id, seq++, k->expected, k->typed, k->ms).run();
+  for (auto k = line.strikes.begin(); written && k != line.strikes.end(); ++k) {
+    insertStrike_.bindAll(id, seq++);
+    int index = 3;
+    for (const linecodec::StrikeField& f : linecodec::strikeFields())
+      insertStrike_.bindIndex(index++, f.get(*k));
+    written = insertStrike_.run();
+  }
   return written;
 }
 

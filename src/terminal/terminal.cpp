@@ -39,8 +39,14 @@ namespace {
 
 // Half a blink: the cell shows for this long, then is blank for as long.
 constexpr int64_t kBlinkHalfMs = 250;
-constexpr std::string_view kTooSmallNotice =
-    "Please make the terminal at least 80 x 25\nKeys typed now are ignored.";
+// What a terminal too small for the screen shows: the size it needs, the size
+// it is and where that is changed (most windows open at 80 x 24).
+std::string tooSmallNotice(int cols, int rows) {
+  return "Please make the terminal at least " + std::to_string(Screen::kWidth) + " x " +
+         std::to_string(Screen::kHeight) + " (it is " + std::to_string(cols) + " x " +
+         std::to_string(rows) +
+         "): use your terminal's window-size setting\nKeys typed now are ignored.";
+}
 // How long the last words to a terminal that has stopped reading may wait.
 constexpr int64_t kGiveBackMs = 1000;
 
@@ -136,6 +142,7 @@ struct TerminalPlatform::Impl {
   bool speaker = false;
   int64_t stoppedMs = 0;  // time spent stopped by Ctrl-Z, not practice
   std::mt19937 rng;
+  uint64_t wakeUps = 0;
 };
 
 namespace {
@@ -325,7 +332,8 @@ void TerminalPlatform::Impl::draw(bool whole) {
   if (!active || interruptNow() != 0) return;
   bytes.clear();
   if (!view.fits()) {
-    if (whole || !noticeShown) framewriter::notice(caps, view, kTooSmallNotice, bytes);
+    if (whole || !noticeShown)
+      framewriter::notice(caps, view, tooSmallNotice(view.cols, view.rows), bytes);
     noticeShown = true;
   } else {
     if (whole) view.forget();
@@ -411,7 +419,9 @@ void TerminalPlatform::Impl::waitOnce(int64_t deadline) {
 
   std::array<pollfd, 2> fds = {
       {{inputGone ? -1 : STDIN_FILENO, POLLIN, 0}, {signals->wakeFd(), POLLIN, 0}}};
-  if (poll(fds.data(), fds.size(), timeout) > 0) {
+  const int ready = poll(fds.data(), fds.size(), timeout);
+  ++wakeUps;
+  if (ready > 0) {
     if (fds[1].revents != 0) signals->drain();
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) readInput();
   }
@@ -436,6 +446,25 @@ int TerminalPlatform::readCode() {
     impl_->waitOnce(-1);
   }
 }
+
+int TerminalPlatform::readCodeUntil(int64_t deadlineMs) {
+  // The terminal is asked at least once, so that a key already typed is
+  // taken even when the deadline has passed.
+  bool asked = false;
+  for (;;) {
+    impl_->checkInterrupt();
+    if (impl_->view.fits() && impl_->decoder.hasCode()) return impl_->decoder.takeCode();
+    // The deadline is on the practice clock, which stands still while the
+    // program is stopped: it is turned into the monotonic clock's time
+    // afresh at every wait.
+    const int64_t left = deadlineMs - millisOf(clock());
+    if (left <= 0 && asked) return kNoKey;
+    impl_->waitOnce(monotonicMs() + std::max<int64_t>(left, 0));
+    asked = true;
+  }
+}
+
+uint64_t TerminalPlatform::wakeUps() const { return impl_->wakeUps; }
 
 bool TerminalPlatform::keyWaiting() {
   impl_->checkInterrupt();

@@ -29,6 +29,7 @@ class TerminalPlatform : public Platform {
   void restore();
 
   int readCode() override;
+  int readCodeUntil(int64_t deadlineMs) override;
   bool keyWaiting() override;
   void soundOn(unsigned hz) override;
   void soundOff() override;
@@ -40,6 +41,10 @@ class TerminalPlatform : public Platform {
   void seedRandom(unsigned seed) override;
   int random() override;
   void present(const Screen& screen) override;
+
+  // How many times a wait has woken (input, a signal, a blink, a deadline):
+  // what a test counts to see that a wait slept until it was due.
+  uint64_t wakeUps() const;
 
  private:
   struct Impl;

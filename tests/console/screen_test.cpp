@@ -183,8 +183,8 @@ TEST(Cp437, EveryCodeRoundTripsThroughADistinctCodePoint) {
     EXPECT_TRUE(seen.insert(u).second) << "code " << c << " shares its code point";
     EXPECT_EQ(cp437::fromUnicode(u), static_cast<uint8_t>(c)) << "code " << c;
   }
-  const std::vector<std::pair<int, std::string>> glyphs = {{201, "╔"}, {205, "═"}, {186, "║"},
-                                                           {178, "▓"}, {156, "£"}, {'a', "a"}};
+  const std::vector<std::pair<uint8_t, std::string>> glyphs = {{201, "╔"}, {205, "═"}, {186, "║"},
+                                                               {178, "▓"}, {156, "£"}, {'a', "a"}};
   for (const auto& [code, glyph] : glyphs) EXPECT_EQ(cp437::glyphUtf8(code), glyph) << code;
   EXPECT_EQ(cp437::fromUnicode(U'€'), std::nullopt);
 }

@@ -88,6 +88,48 @@ TEST(ScriptedInterrupt, RaisedFromTheFirstWaitAtOrAfterItsTime) {
   }
 }
 
+// A read with a deadline lets the virtual clock run to the deadline when
+// the next key is due later, and otherwise reads as a blocking read does.
+TEST(ScriptedKeys, AReadWithADeadlineStopsTheClockAtTheDeadline) {
+  struct Case {
+    const char* what;
+    uint32_t keyAfterMs;  // the key 'k' is due this long after the start
+    int64_t deadlineMs;   // after the start, on the practice clock
+    int code;
+    uint64_t nowAfter;
+  };
+  const Case cases[] = {
+      {"the key comes first", 40, 100, 'k', 40},
+      {"the key comes at the deadline", 100, 100, 'k', 100},
+      {"the deadline comes first", 101, 100, Platform::kNoKey, 100},
+      {"a deadline already past still takes a waiting key", 0, -50, 'k', 0},
+      {"a deadline already past with no key waiting", 10, -50, Platform::kNoKey, 0},
+  };
+  for (const Case& c : cases) {
+    ScriptedConsole console;
+    ScriptedPlatform& script = console.script();
+    script.key('k', c.keyAfterMs);
+    const int64_t start = millisOf(clockNow());
+    EXPECT_EQ(getKeyUntil(start + c.deadlineMs), c.code) << c.what;
+    EXPECT_EQ(script.nowMs(), c.nowAfter) << c.what;
+    EXPECT_EQ(script.presents(), 1u) << c.what;
+  }
+
+  ScriptedConsole console;
+  ScriptedPlatform& script = console.script();
+  bool acted = false;
+  script.action([&acted] { acted = true; }, 30).interrupt(15, 30).key('k', 10);
+  const int64_t start = millisOf(clockNow());
+  // What the world does meanwhile happens on the way.
+  EXPECT_EQ(getKeyUntil(start + 50), Platform::kNoKey);
+  EXPECT_TRUE(acted);
+  EXPECT_THROW(getKeyUntil(start + 100), Interrupted);
+  EXPECT_EQ(script.nowMs(), 60u);
+  EXPECT_EQ(getKeyUntil(start + 100), 'k');
+  // A script run out ends a loop that would redraw for ever.
+  EXPECT_THROW(getKeyUntil(start + 1000), ScriptEnd);
+}
+
 TEST(ScriptedRandom, GivesScriptedNumbersThenASeededSequenceInRange) {
   ScriptedConsole console;
   ScriptedPlatform& script = console.script();

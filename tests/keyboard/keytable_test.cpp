@@ -212,6 +212,34 @@ TEST(KeyTable, TemplatesAreReadAsTheirValuesSay) {
   }
 }
 
+// What reads whole as a template: numbers as the loader reads them in the
+// template's shape, then at most the levels and their last word.
+TEST(KeyTable, ATextReadsAsATemplateOnlyWhole) {
+  // Two keys on row 3, their colours, the finger colours.
+  const std::string two =
+      "0 1 2 3  0  0  2 97 65 4 0x73 U+0053 03  7 7 7 7  0  1 2 3 4 5 6 7 8 9 10";
+  struct Case {
+    std::string text;
+    int keys;
+  };
+  const Case cases[] = {
+      {two, 2},
+      {two + "\n", 2},
+      {two + "  1  2 U+00E4 U+00C4", 2},       // levels 3 and 4 of key 2
+      {two + "  1  2 U+00E4 U+00C4  1", 2},    // and level 3 away from AltGr
+      {two + "  1  2 U+00E4 U+00C4  1 1", 0},  // one word too many
+      {two + "  2  2 U+00E4 U+00C4", 0},       // a level's triple missing
+      {two + " 9", 0},                         // a count of levels with none
+      {two.substr(0, two.size() - 3), 0},      // the last finger colour missing
+      {two + " x", 0},
+      {"0 1 2 3  0  0  2 97 65 4 0x73 U+0053 0y  7 7 7 7  0  1 2 3 4 5 6 7 8 9 10", 0},
+      {"0 1 2 3  0  0  -2 97 65 4  7 7  0  1 2 3 4 5 6 7 8 9 10", 0},
+      {"the quick brown fox", 0},
+      {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(templateKeys(c.text), c.keys) << c.text;
+}
+
 TEST(KeyTable, ResetRestoresTheStartValues) {
   load("1 1 1 1  1  97 65 3  14 14  0 0 0" + kFingerColors);
   resetKeyTable();

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -38,6 +39,13 @@ class ShippedLayout : public ::testing::TestWithParam<const char*> {
     return n;
   }
 };
+
+// The whole file reads as a template of as many keys as it loads.
+TEST_P(ShippedLayout, ReadsWholeAsATemplate) {
+  std::ifstream in(std::string(MORVANE_SOURCE_DIR "/data/") + GetParam(), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(templateKeys(text), keys());
+}
 
 TEST_P(ShippedLayout, HasFourRowsOfAtMost52Keys) {
   EXPECT_LE(keys(), kMaxKeys);

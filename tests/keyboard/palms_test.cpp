@@ -34,7 +34,7 @@ constexpr const char* kTemplate =
     "2 3 4 5 6 7 8 9 10 11\n";
 
 // Columns of fingers 0..9 for corners (2, y) and (79, y).
-constexpr std::array<int, 10> kColumn{10, 8, 6, 4, 2, 71, 73, 75, 77, 79};
+constexpr int kColumn[10] = {10, 8, 6, 4, 2, 71, 73, 75, 77, 79};
 
 class PalmsTest : public ::testing::Test {
  protected:

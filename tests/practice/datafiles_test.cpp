@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/checked.h"
 #include "keyboard/keytable.h"
 #include "keyboard/learningorder.h"
 #include "keyboard/xkblayouts.h"
@@ -328,18 +329,18 @@ TEST(CourseStages, ShippedCourseTeachesAndReviewsEveryKeyOfTheDefaultKeyboard) {
   for (size_t n = last.firstLine; n <= lines.size(); ++n) review += lines[n - 1];
 
   std::vector<std::string> problems;
-  for (int e = 0; e < entryCount; ++e) {
+  for (size_t e = 0; e < checked::narrow<size_t>(entryCount); ++e) {
     // The course is plain ASCII, so the pound and not signs stay untaught;
     // their keys are still reached through their other character.
-    const int16_t ch = keyTable[e].character;
+    const int32_t ch = keyTable[e].character;
     if (ch > 32 && ch < 127 && taught.find(static_cast<char>(ch)) == std::string::npos) {
       problems.push_back("'" + std::string(1, static_cast<char>(ch)) + "' is never taught");
     }
   }
-  for (int k = 0; k < entryCount / 2; ++k) {
-    const int16_t first = keyTable[2 * k].character;
-    const int16_t second = keyTable[2 * k + 1].character;
-    auto used = [&review](int16_t ch) {
+  for (size_t k = 0; k < checked::narrow<size_t>(entryCount / 2); ++k) {
+    const int32_t first = keyTable[2 * k].character;
+    const int32_t second = keyTable[2 * k + 1].character;
+    auto used = [&review](int32_t ch) {
       return ch > 0 && ch < 128 && review.find(static_cast<char>(ch)) != std::string::npos;
     };
     if (!used(first) && !used(second)) {

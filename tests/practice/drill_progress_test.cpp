@@ -112,10 +112,9 @@ TEST_P(DrillProgress, ASteadyAccurateTypistGetsWordsTheFocusAndTwentyTwoKeysIn36
       const std::string letters = core(w);
       if (letters.empty()) continue;
       ++all;
-      real += words.isReal(w) || words.isReal(letters) || allRunsReal(letters, words) ||
-                      words.isReal(uncapitalised(letters))
-                  ? 1
-                  : 0;
+      if (words.isReal(w) || words.isReal(letters) || allRunsReal(letters, words) ||
+          words.isReal(uncapitalised(letters)))
+        ++real;
     }
     EXPECT_GE(2 * real, all);
     for (size_t i = 0; i < line.size(); ++i) {

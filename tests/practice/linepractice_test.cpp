@@ -311,7 +311,7 @@ TEST_F(LinePracticeTest, WordsAreRunsBetweenSpaces) {
 
 TEST_F(LinePracticeTest, EachLineAddsItsWholeSeconds) {
   line.setSample("ab");
-  for (int i = 1; i <= 10; ++i) {
+  for (uint32_t i = 1; i <= 10; ++i) {
     typeTimed("ab", 2900);
     ASSERT_EQ(line.typeLine(), linePractice::lineDone);
     EXPECT_DOUBLE_EQ(line.seconds(), 2.9);

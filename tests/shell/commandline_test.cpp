@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/program.h"
@@ -52,6 +55,100 @@ TEST(CommandLine, ActionsAndPositionalArguments) {
     EXPECT_EQ(cl.action, c.action) << shown << cl.error;
     EXPECT_EQ(cl.positional, c.positional) << shown;
   }
+}
+
+// --sample, --course, --layout and --record each take the place of their
+// position, whatever the positions given, for the commands that read them.
+TEST(CommandLine, TheFilesByNameTakeThePlacesOfTheirPositions) {
+  const ActionCase cases[] = {
+      {{"--layout", "us.key"}, CommandLine::Tutor, {"vx.txt", "vxcourse.txt", "us.key", "vx.rec"}},
+      {{"--layout", "us.key", "a.txt"},
+       CommandLine::Tutor,
+       {"a.txt", "vxcourse.txt", "us.key", "vx.rec"}},
+      {{"a", "b", "c", "d", "mono", "--record=r.rec", "--sample", "s.txt"},
+       CommandLine::Tutor,
+       {"s.txt", "b", "c", "r.rec", "mono"}},
+      {{"--stats", "--course", "c.txt"},
+       CommandLine::Stats,
+       {"vx.txt", "c.txt", "uk.key", "vx.rec"}},
+      {{"--drill", "--layout", "de.key", "--sample", "de.txt"},
+       CommandLine::Drill,
+       {"de.txt", "vxcourse.txt", "de.key", "vx.rec"}},
+      {{"--make-course", "--layout", "us.key"}, CommandLine::MakeCourse, {"us.key"}},
+      {{"--make-course", "--sample", "t.txt", "us.key"},
+       CommandLine::MakeCourse,
+       {"us.key", "t.txt"}},
+      {{"--make-course", "dvorak.key", "a.txt", "--layout", "us.key"},
+       CommandLine::MakeCourse,
+       {"us.key", "a.txt"}},
+      {{"--export", "csv", "--record", "my.rec"}, CommandLine::Export, {"my.rec"}},
+  };
+  for (const auto& c : cases) {
+    const CommandLine cl = parseCommandLine(c.args);
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(cl.action, c.action) << shown << cl.error;
+    EXPECT_EQ(cl.positional, c.positional) << shown;
+  }
+
+  struct Bad {
+    Args args;
+    std::string says;
+  };
+  const Bad bad[] = {
+      {{"--export", "csv", "--layout", "us.key"},
+       "morvane: --layout goes with the tutor, --stats, --drill or --make-course"},
+      {{"--make-course", "us.key", "--record", "r"},
+       "morvane: --record goes with the tutor, --stats, --drill or --export"},
+      {{"--list-layouts", "--course", "c.txt"},
+       "morvane: --course goes with the tutor, --stats or --drill"},
+      {{"--layout="}, "morvane: --layout needs a keyboard template"},
+      {{"--sample", ""}, "morvane: --sample needs a file name"},
+      {{"--make-course", "--sample", "t.txt"}, "morvane: --make-course needs a keyboard template"},
+  };
+  for (const auto& b : bad) {
+    const CommandLine cl = parseCommandLine(b.args);
+    EXPECT_EQ(cl.action, CommandLine::Error) << b.says;
+    EXPECT_EQ(cl.error.substr(0, cl.error.find('\n')), b.says);
+  }
+}
+
+// A text that is a keyboard template by the look of it is warned of, by the
+// name given; a small template, a template with words after it and the texts
+// themselves are not.
+TEST(CommandLine, ATemplateGivenAsATextIsWarnedOf) {
+  const std::string dir = testing::TempDir();
+  const auto write = [&dir](const std::string& name, const std::string& content) {
+    std::ofstream(dir + name, std::ios::binary) << content;
+    return dir + name;
+  };
+  std::ifstream us(std::string(MORVANE_SOURCE_DIR) + "/data/us.key", std::ios::binary);
+  const std::string usText((std::istreambuf_iterator<char>(us)), std::istreambuf_iterator<char>());
+  const std::string wordsAfter = write("words-after.key", usText + "\nand then words\n");
+  // Five keys on the home row: a template, but none a person would take for
+  // the keyboard.
+  const std::string small = write("small.key",
+                                  "0 0 0 0  0  0  5 97 65 4 115 83 3 100 68 2 102 70 1 103 71 1 "
+                                  "7 7 7 7 7 7 7 7 7 7  0  2 3 4 5 6 2 3 4 5 6\n");
+  const std::string warned = "looks like a keyboard template; use --layout ";
+  struct Case {
+    Args args;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {{"us.key"}, {"morvane: us.key " + warned + "us.key"}},
+      {{"--drill", "--course", "de.key"}, {"morvane: de.key " + warned + "de.key"}},
+      {{"colemak.key", "fr.key"},
+       {"morvane: colemak.key " + warned + "colemak.key", "morvane: fr.key " + warned + "fr.key"}},
+      {{"--make-course", "us.key", "dvorak.key"}, {"morvane: dvorak.key " + warned + "dvorak.key"}},
+      {{"--layout", "us.key"}, {}},
+      {{"vx.txt", "vxcourse.txt", "us.key"}, {}},
+      {{wordsAfter}, {}},
+      {{small}, {}},
+      {{"--export", "csv", "us.key"}, {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(templateWarnings(parseCommandLine(c.args)), c.warnings) << c.args.front();
 }
 
 TEST(CommandLine, SettingsAndTheirValues) {
@@ -186,6 +283,103 @@ TEST(CommandLine, TheClassServerComesFromTheOptionOrTheEnvironment) {
   EXPECT_NE(cl.error.find("connection string can not be read"), std::string::npos) << cl.error;
   EXPECT_EQ(cl.error.find("sesame"), std::string::npos) << cl.error;
   ::unsetenv("MORVANE_SERVER");
+}
+
+// The usage as it has always read, with the options that name the files of
+// the positions: it is made from the table of options, and a new row must
+// not move a byte of what was there.
+constexpr std::string_view kUsage =
+    R"(Usage: morvane [OPTION]... [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]
+       morvane --stats [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]
+       morvane --drill [--target-wpm N] [--goal MINUTES] [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]
+       morvane --export csv|json [RECORD]
+       morvane --make-course TEMPLATE [SAMPLE]
+       morvane --server-setup --server CONNINFO
+       morvane --class-report --server CONNINFO [--class NAME]
+       morvane --export csv|json --server CONNINFO [--class NAME]
+       morvane --list-layouts | --make-template LAYOUT
+A touch-typing tutor for the text terminal.
+
+Arguments, by position (each replaces its default):
+  SAMPLE    sample text for sentence and text practice (vx.txt)
+  COURSE    course file, practised line by line (vxcourse.txt)
+  TEMPLATE  keyboard template: uk.key, us.key, de.key, fr.key, dvorak.key,
+            colemak.key, colemakdh.key, workman.key (uk.key); or a layout
+            of the system: xkb:LAYOUT, xkb:LAYOUT(VARIANT) such as xkb:de(neo),
+            or system for this machine's own
+  RECORD    record of the course position and total practice time (vx.rec);
+            the statistics are kept beside it (vx.db)
+  COLOUR    "color" for a blue background, any other word for black (color)
+
+Main menu keys: 1 or C Course, 2 or L Letter Practice, 3 or S Sentence Practice,
+4 or T Text Practice, 5 or F File, 6 or H Help, 0, E or Esc Exit;
+D the drill, R the results (the statistics screen).
+Esc always goes back; Backspace deletes while typing; Tab starts the line
+again (not in Text Practice).
+
+Options:
+  --stats            show the statistics screen: weak keys and progress
+  --drill            practise lines made for your weakest keys
+  --target-wpm N     the drill's target speed in words (5 keys) a minute (35)
+  --goal MINUTES     practice minutes a day to aim at, kept until set again (15)
+  --export FORMAT    write the line history to standard output (csv or json)
+  --make-course      write a course for TEMPLATE to standard output
+  --server CONNINFO  also send every line to a class server (a libpq connection
+                     string or URI; MORVANE_SERVER when not given)
+  --class NAME       the class the lines sent belong to
+  --no-wait          at the end, leave the lines not yet sent for the next run
+  --server-setup     create or upgrade the class server's schema and roles
+  --class-report     show the teacher's report of the class server
+  --list-layouts     list the system's keyboard layouts and variants
+  --make-template LAYOUT  write the template of a layout to standard output
+  --sample FILE      the sample text, in place of SAMPLE
+  --course FILE      the course file, in place of COURSE
+  --layout TEMPLATE  the keyboard template, in place of TEMPLATE
+  --record FILE      the record file, in place of RECORD
+  --quiet            no beep or bell when the timing of a line starts
+  --no-blink         show blinking things steadily
+  --speak            speak the screens, the lines to type, mistakes and scores
+  --voice NAME       the voice to speak with (speech-dispatcher's or eSpeak NG's)
+  --rate N           how fast to speak, from -100 to 100 (0)
+  --speech-log FILE  also write every spoken message to FILE
+  --screen-reader    keep the screen easy for your own screen reader
+  -h, --help         show this help and exit
+  -V, --version      show the version and exit
+  --                 end of options (for a file name starting with '-')
+)";
+
+TEST(CommandLine, UsageIsMadeFromTheOptionsAsItAlwaysRead) { EXPECT_EQ(usageText(), kUsage); }
+
+// Every number an option takes is read one way: each bad value gives the
+// same words, naming the option, its range and what was given, and the
+// program's status 2.
+TEST(CommandLine, EveryNumberIsReadOneWay) {
+  struct Case {
+    Args args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--target-wpm", "301"}, "--target-wpm takes a whole number from 1 to 300, not '301'"},
+      {{"--target-wpm", "5 "}, "--target-wpm takes a whole number from 1 to 300, not '5 '"},
+      {{"--target-wpm", ""}, "--target-wpm takes a whole number from 1 to 300, not ''"},
+      {{"--goal", "99999999999999999999"},
+       "--goal takes a whole number of minutes from 1 to 600, not '99999999999999999999'"},
+      {{"--rate=+"}, "--rate takes a whole number from -100 to 100, not '+'"},
+      {{"--rate", "0x10"}, "--rate takes a whole number from -100 to 100, not '0x10'"},
+      {{"--rate", "7\033[2J"}, "--rate takes a whole number from -100 to 100, not '7\\033[2J'"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine cl = parseCommandLine(c.args);
+    ASSERT_EQ(cl.action, CommandLine::Error) << c.says;
+    EXPECT_EQ(cl.error, "morvane: " + c.says + "\nTry 'morvane --help' for more information.");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runPlain(cl), 2) << c.says;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), cl.error + "\n");
+  }
+  // The ends of each range are taken.
+  EXPECT_EQ(parseCommandLine({"--target-wpm", "300"}).targetWpm, 300u);
+  EXPECT_EQ(parseCommandLine({"--rate", "-100"}).rate, -100);
+  EXPECT_EQ(parseCommandLine({"--rate", "+100"}).rate, 100);
 }
 
 TEST(CommandLine, UsageListsEveryOption) {

@@ -145,7 +145,7 @@ stats::LineRecord typed(char expected, int n, int wrong, uint32_t ms) {
   r.mode = "sentence";
   r.keys = static_cast<uint32_t>(n);
   r.errors = static_cast<uint32_t>(wrong);
-  r.seconds = n * ms / 1000.0;
+  r.seconds = r.keys * ms / 1000.0;
   r.keysPerMinute = 200;
   r.accuracy = 95;
   for (int i = 0; i < n; ++i)
@@ -181,6 +181,28 @@ TEST_F(SpokenStatsTest, TheStatisticsScreenIsSaidAsASummary) {
   EXPECT_NE(said[1].find(" percent. Weakest keys: e, i, o. Press any key to leave."),
             std::string::npos)
       << said[1];
+}
+
+TEST_F(SpokenStatsTest, AWeakKeyBeyondAsciiIsSaidByItsOwnCharacter) {
+  // The a key of the template types the Greek sigma.
+  std::string keyboard = kSmallTemplate;
+  keyboard.replace(keyboard.find("97 65 4"), 7, "U+03C3 U+03A3 4");
+  write("uk.key", keyboard);
+  stats::LineRecord sigma = typed('e', 100, 30, 300);
+  for (stats::KeyStrike& s : sigma.strikes) {
+    s.expected = U'σ';
+    if (s.typed == 'e') s.typed = U'σ';
+  }
+  {
+    stats::Store store(path("vx.db"));
+    for (const auto& l : {sigma, typed('e', 100, 20, 300), typed('i', 100, 10, 300)})
+      store.recordLine(l);
+  }
+  RecordedSpeech speech;
+  show();
+  const Said said = speech.said();
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_NE(said[1].find(" Weakest keys: σ, e, i."), std::string::npos) << said[1];
 }
 
 }  // namespace

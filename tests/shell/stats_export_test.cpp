@@ -19,6 +19,7 @@
 #include <variant>
 
 #include "base/charset.h"
+#include "base/checked.h"
 #include "base/utf8.h"
 #include "shell/export.h"
 #include "stats/store.h"
@@ -374,8 +375,9 @@ TEST(ExportStandardWpm, IsKeysPerMinuteOverFiveTruncated) {
       {482, 123, stats::LineEnd::skipped, "", ""},
   };
   const std::vector<std::string> header = parseCsv(csvHeader()).at(0);
-  const auto column = std::find(header.begin(), header.end(), "wpm5") - header.begin();
-  ASSERT_LT(column, static_cast<long>(header.size()));
+  const auto column =
+      checked::narrow<size_t>(std::find(header.begin(), header.end(), "wpm5") - header.begin());
+  ASSERT_LT(column, header.size());
   ASSERT_EQ(header.at(column - 1), "wpm");
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.keysPerMinute) + " keys a minute, ended " +

@@ -38,7 +38,7 @@ stats::LineRecord strikes(char expected, int n, int wrong, const std::string& as
   r.mode = "sentence";
   r.keys = static_cast<uint32_t>(n);
   r.errors = static_cast<uint32_t>(wrong);
-  r.seconds = n * ms / 1000.0;
+  r.seconds = r.keys * ms / 1000.0;
   for (int i = 0; i < n; ++i) {
     const char typed = i < wrong ? as[static_cast<size_t>(i) % as.size()] : expected;
     r.strikes.push_back(
@@ -583,7 +583,7 @@ TEST_F(StatsScreenTest, TheGoalTheCourseLineTheBestAndLastLineAndTheWeakestPairs
   std::vector<stats::LineRecord> lines;
   // Yesterday 20 minutes (the goal met); today 10 so far.
   lines.push_back(typed("the then them", "the then them", 310, 100, kNow - kDay, 1200));
-  for (int i = 0; i < 10; ++i)
+  for (uint32_t i = 0; i < 10; ++i)
     lines.push_back(typed("the then them", i < 4 ? "thx thxn thxm" : "the then them", 280 + i,
                           90 + i, kNow - 600 + i, 60));
   lines.push_back(typed("ab", "ab", 900, 100, kNow, 1));  // too short to be the best

@@ -102,8 +102,9 @@ TEST_F(StatsTutorTest, LinesOfEveryModeAreStoredWithTheirFiguresAndKeys) {
     EXPECT_EQ(r.strikes[0].ms, 0u);
     for (size_t i = 1; i < r.strikes.size(); ++i) EXPECT_EQ(r.strikes[i].ms, 100u) << i;
     // Timed from the first key (its signal aside) to the last.
-    EXPECT_GT(r.seconds, 0.1 * (c.sample.size() - 1) - 0.1);
-    EXPECT_LE(r.seconds, 0.1 * (c.sample.size() - 1));
+    const auto gaps = static_cast<double>(c.sample.size() - 1);
+    EXPECT_GT(r.seconds, 0.1 * gaps - 0.1);
+    EXPECT_LE(r.seconds, 0.1 * gaps);
     EXPECT_EQ(r.accuracy, (c.sample.size() - 1) * 100 / c.sample.size());
     EXPECT_EQ(r.keysPerMinute, static_cast<uint32_t>(r.keys * 60 / r.seconds));
     EXPECT_EQ(r.whenUtc / 1000, 1'700'000'000 / 1000);

@@ -279,6 +279,26 @@ TEST_F(TutorTest, FileCommandSwitchesTheSampleFile) {
   EXPECT_EQ(at(2, 8, "a brand new line"), "a brand new line");
 }
 
+// --sample and --record win over the positions given: the sample practised
+// and the record written are the ones named by option.
+TEST_F(TutorTest, TheFilesNamedByOptionAreTheOnesUsed) {
+  write("other.txt", "another sample line\n");
+  std::string shown;
+  toMenu(keys());
+  keys().key('3').action([&shown] { shown = text(2, 8, 19); }, 10).key(kEsc);
+  exitFromMenu(keys());
+  std::vector<std::string> args = files({"--sample", path("other.txt"), "--record"});
+  args.push_back(path("my.rec"));
+  const CommandLine cl = parseCommandLine(args);
+  ASSERT_EQ(cl.action, CommandLine::Tutor) << cl.error;
+  const ProgramResult result = run(cl.positional);
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(result.status, 0) << result.message;
+  EXPECT_EQ(shown, "another sample line");
+  EXPECT_TRUE(exists("my.rec"));
+  EXPECT_FALSE(exists("vx.rec"));
+}
+
 TEST_F(TutorTest, FileCommandWithABadNameKeepsTheFileInUse) {
   toMenu(keys());
   keys().key('5').type(path("none.txt")).key(kEnter);

@@ -43,7 +43,7 @@ LineRecord lineOf(const std::string& sample, const std::string& typed, uint32_t 
     r.strikes.push_back({expected, static_cast<uint8_t>(typed[i]), i == 0 ? 0u : ms});
     if (expected != static_cast<uint8_t>(typed[i])) ++r.errors;
   }
-  r.seconds = ms * (typed.size() > 0 ? typed.size() - 1 : 0) / 1000.0;
+  r.seconds = ms * static_cast<double>(typed.size() > 0 ? typed.size() - 1 : 0) / 1000.0;
   r.end = end;
   return r;
 }

@@ -42,7 +42,7 @@ void drawDemo() {
   setColor(7);
   gotoXY(3, 9);
   putText("Glyphs: ");
-  for (uint8_t code : {178, 156, 130, 219}) putChar(code);
+  for (const uint8_t code : {uint8_t{178}, uint8_t{156}, uint8_t{130}, uint8_t{219}}) putChar(code);
   gotoXY(3, kKeysRow);
   putText("Keys:");
 }

@@ -40,7 +40,10 @@ poll 10 as_before || fail "the menu did not come back as it was after the termin
 # Keys typed while the notice shows are ignored: "exx" there would leave
 # the program once the screen is back.
 resize 80 24
-wait_for "$notice"
+# The common size of a new window: the notice says what it is and where it
+# is changed.
+wait_for "$notice (it is 80 x 24): use your terminal's"
+wait_for "window-size setting"
 wait_for "Keys typed now are ignored."
 pid=$(program_pid)
 read_before=$(bytes_read "$pid")

@@ -261,9 +261,9 @@ TEST(KeyDecoder, KeysSplitAcrossReadsAreJoined) {
   EXPECT_EQ(d.takeCode(), 0);
   EXPECT_EQ(d.takeCode(), 63);
 
-  d.feed('\xc2');
+  d.feed(0xc2);
   EXPECT_TRUE(d.incomplete());
-  d.feed('\xa3');
+  d.feed(0xa3);
   ASSERT_TRUE(d.hasCode());
   EXPECT_EQ(d.takeCode(), 156);
 

@@ -115,6 +115,37 @@ class OnPty : public ::testing::Test {
   PtyStdio pty;
 };
 
+// A read with a deadline sleeps in one wait until the deadline when no key
+// comes, and takes a key typed already at once, even past its deadline. The
+// waits are counted, not timed: one wake-up is the whole sleep.
+TEST_F(OnPty, AReadWithADeadlineWakesOnceAtItsDeadline) {
+  TerminalPlatform terminal;
+  terminal.present(Screen{});
+  pty.take();
+  struct Case {
+    const char* what;
+    const char* typed;
+    int64_t afterMs;  // the deadline, after now
+    int code;
+  };
+  const Case cases[] = {
+      {"no key: the deadline ends the wait", "", 40, Platform::kNoKey},
+      {"a key typed before a far deadline", "k", 600'000, 'k'},
+      {"a key typed before a deadline already past", "j", -20, 'j'},
+      {"no key and a deadline already past", "", -20, Platform::kNoKey},
+  };
+  for (const Case& c : cases) {
+    pty.type(c.typed);
+    const uint64_t before = terminal.wakeUps();
+    const int64_t deadline = millisOf(terminal.clock()) + c.afterMs;
+    EXPECT_EQ(terminal.readCodeUntil(deadline), c.code) << c.what;
+    EXPECT_EQ(terminal.wakeUps() - before, 1u) << c.what;
+    if (c.code == Platform::kNoKey) {
+      EXPECT_GE(millisOf(terminal.clock()), deadline) << c.what;
+    }
+  }
+}
+
 // A terminal type that cannot address the cursor is refused by name before
 // anything is written or changed.
 TEST_F(OnPty, ADumbTerminalIsLeftUntouched) {

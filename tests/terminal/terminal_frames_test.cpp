@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/checked.h"
 #include "base/cp437.h"
 #include "console/screen.h"
 #include "terminal/frame_writer.h"
@@ -59,9 +60,13 @@ std::string describe(const Shown& s) {
 class TinyTerminal {
  public:
   TinyTerminal(int cols, int rows, bool autoMargin, bool eatNewline)
-      : cols_(cols), rows_(rows), am_(autoMargin), xenl_(eatNewline), cells_(size_t(cols) * rows) {}
+      : cols_(cols),
+        rows_(rows),
+        am_(autoMargin),
+        xenl_(eatNewline),
+        cells_(checked::narrow<size_t>(cols * rows)) {}
 
-  Shown& at(int col, int row) { return cells_[size_t(row) * cols_ + col]; }
+  Shown& at(int col, int row) { return cells_[checked::narrow<size_t>(row * cols_ + col)]; }
   int x = 0;
   int y = 0;
   bool cursorVisible = true;

@@ -1,5 +1,6 @@
-// The store's daily goal, its practised days and the pairs of keys, and the
-// step that brings a database of the version before to the settings.
+// The store's summaries (the daily goal, its practised days and the pairs of
+// keys) and the step that brings a database of the version before to the
+// settings.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -35,7 +36,7 @@ LineRecord line(int64_t when, double seconds, const std::string& text = "ab",
   return r;
 }
 
-class DailyTest : public ::testing::Test {
+class SummariesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/morvane-daily-XXXXXX";
@@ -62,7 +63,7 @@ class DailyTest : public ::testing::Test {
   std::string db;
 };
 
-TEST_F(DailyTest, TheGoalIsKeptUntilSetAgainAndReadByEveryStore) {
+TEST_F(SummariesTest, TheGoalIsKeptUntilSetAgainAndReadByEveryStore) {
   EXPECT_EQ(Store(db, Store::Access::read).goalMinutes(), 15) << "nothing set: the default";
   {
     Store tutor(db);
@@ -82,7 +83,7 @@ TEST_F(DailyTest, TheGoalIsKeptUntilSetAgainAndReadByEveryStore) {
   EXPECT_FALSE(again.failed()) << again.failure();
 }
 
-TEST_F(DailyTest, TheStreakComesFromTheSecondsOfEveryModeOnEachDay) {
+TEST_F(SummariesTest, TheStreakComesFromTheSecondsOfEveryModeOnEachDay) {
   Store store(db);
   store.setGoalMinutes(10);
   // Today 9 minutes so far; the three days before met (in two lines one day).
@@ -109,7 +110,7 @@ TEST_F(DailyTest, TheStreakComesFromTheSecondsOfEveryModeOnEachDay) {
   EXPECT_EQ(Store(db, Store::Access::read).goal(kNoon + 120).streak, 4u);
 }
 
-TEST_F(DailyTest, TheWeakestPairsComeFromTheStrikesOneAfterTheOther) {
+TEST_F(SummariesTest, TheWeakestPairsComeFromTheStrikesOneAfterTheOther) {
   Store store(db);
   for (int i = 0; i < 12; ++i) {
     store.recordLine(line(kNoon + i, 1, "the", "", 100));
@@ -131,7 +132,7 @@ TEST_F(DailyTest, TheWeakestPairsComeFromTheStrikesOneAfterTheOther) {
       << "the last six strikes hold each pair under ten times";
 }
 
-TEST_F(DailyTest, ADatabaseOfTheVersionBeforeGetsTheSettingsAndKeepsItsLines) {
+TEST_F(SummariesTest, ADatabaseOfTheVersionBeforeGetsTheSettingsAndKeepsItsLines) {
   // A database of the first version with one line of 900 seconds today.
   {
     sqlite3* raw = nullptr;
@@ -162,7 +163,7 @@ TEST_F(DailyTest, ADatabaseOfTheVersionBeforeGetsTheSettingsAndKeepsItsLines) {
 // The days table of a database of the version before: filled from its
 // lines (UTC days, floored before 1970 too), kept up by every line after,
 // and giving the same figures as the lines read one by one.
-TEST_F(DailyTest, TheDaysOfAnOlderDatabaseAreCountedOnceAndKeptByEveryLine) {
+TEST_F(SummariesTest, TheDaysOfAnOlderDatabaseAreCountedOnceAndKeptByEveryLine) {
   {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
@@ -233,7 +234,7 @@ namespace {
 
 // A line faster than anyone types (pasted, a key held down) is kept, but no
 // best: the best figures are those of the lines under the threshold.
-TEST_F(DailyTest, ALineTooFastToBeTypedIsKeptButIsNoBest) {
+TEST_F(SummariesTest, ALineTooFastToBeTypedIsKeptButIsNoBest) {
   Store store(db);
   LineRecord typed = line(kNoon, 10, "abcdefghijkl");
   typed.keysPerMinute = 400;

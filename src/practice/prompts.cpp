@@ -1,4 +1,4 @@
-#include "practice/asking.h"
+#include "practice/prompts.h"
 
 #include "console/colors.h"
 #include "console/console.h"

@@ -1,5 +1,6 @@
-// The store's figures of the day and of key pairs: the daily goal kept in
-// the settings, the practised days behind the streak, the weakest pairs.
+// The store's summaries, read from what is kept up as lines are stored rather
+// than from every line: the daily goal kept in the settings, the practised
+// days behind the streak, the best and last line and the weakest key pairs.
 
 #include <algorithm>
 #include <cstdint>
