@@ -33,7 +33,7 @@ std::optional<Encoding> encodingOf(const std::string& affPath) {
 char32_t fromGreek(uint8_t b) {
   if (b < 0xB4 || b == 0xB7 || b == 0xBB || b == 0xBD) return b;
   if (b == 0xD2 || b == 0xFF) return 0;
-  return 0x0384 + (b - 0xB4);
+  return char32_t{0x0384} + char32_t{b} - char32_t{0xB4};
 }
 
 // The code points of a word, nothing when its bytes are not of the encoding.
