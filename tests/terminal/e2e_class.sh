@@ -121,4 +121,23 @@ for command in --server-setup "--export csv"; do
     fail "$command on a bad server said: $err"
 done
 
-echo "PASS: set-up, two learners, the teacher's report, a stopped server, the export"
+# --- names as characters ------------------------------------------------------
+# A learner and a class named in UTF-8: shown as the letters they are, and
+# where the terminal lacks them, as stand-ins that keep the columns in place.
+sql class "INSERT INTO morvane.lines(id, learner, class, when_utc, mode, course_line, keys, errors,
+  seconds, keys_per_minute, accuracy, wpm, words, ended, expected, typed, ms) VALUES
+  (gen_random_uuid(), 'zoë', 'été', extract(epoch FROM now())::bigint - 60, 'letter', 0, 10, 0,
+   6, 100, 100, 20, 2, 'done', '{97}', '{97}', '{0}')" || fail "no line of zoë"
+for locale in C.UTF-8 C; do
+  launch "names-${locale//./}" 80 25 xterm-256color "$locale" --class-report --server "$(server teacher)" --class été
+  wait_text 2 1 "Class report"
+  if [[ $locale == C.UTF-8 ]]; then
+    wait_text 2 4 "zoë"
+    wait_text 15 4 "été"
+  fi
+  wait_text 31 4 "100"
+  keys x
+  expect_ended 0
+done
+
+echo "PASS: set-up, two learners, the teacher's report, a stopped server, the export, names as characters"
