@@ -69,13 +69,18 @@ bool LocalOutbox::open() {
   sqlite3_exec(db.get(), "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
   sqlite3_exec(db.get(), "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
   // A line that lost its id (a damaged or hand-edited file) gets a new one:
-  // without it the server could not tell it from a resent line.
-  sqlite3_exec(db.get(),
-               "UPDATE lines SET uuid = lower(hex(randomblob(4))) || '-' ||"
-               " lower(hex(randomblob(2))) || '-4' || substr(lower(hex(randomblob(2))), 2) || '-'"
-               " || substr('89ab', 1 + abs(random()) % 4, 1) || substr(lower(hex(randomblob(2))),"
-               " 2) || '-' || lower(hex(randomblob(6))) WHERE sent = 0 AND uuid IS NULL",
-               nullptr, nullptr, nullptr);
+  // without it the server could not tell it from a resent line. Looked for
+  // first, so that an outbox opening beside a tutor's store takes no write
+  // lock for nothing.
+  Statement lost = prepare(db.get(), "SELECT 1 FROM lines WHERE sent = 0 AND uuid IS NULL LIMIT 1");
+  if (lost && sqlite3_step(lost.get()) == SQLITE_ROW)
+    sqlite3_exec(db.get(),
+                 "UPDATE lines SET uuid = lower(hex(randomblob(4))) || '-' ||"
+                 " lower(hex(randomblob(2))) || '-4' || substr(lower(hex(randomblob(2))), 2) || '-'"
+                 " || substr('89ab', 1 + abs(random()) % 4, 1) || substr(lower(hex(randomblob(2))),"
+                 " 2) || '-' || lower(hex(randomblob(6))) WHERE sent = 0 AND uuid IS NULL",
+                 nullptr, nullptr, nullptr);
+  lost.reset();
   db_ = std::move(db);
   return true;
 }

@@ -308,30 +308,24 @@ SendingThread::SendingThread(LineSender& sender) : sender_(sender) {
 }
 
 SendingThread::~SendingThread() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wakeUp_.notify_all();
+  stopping_ = true;
+  signal();
   if (thread_.joinable()) thread_.join();
 }
 
 void SendingThread::wake() noexcept {
-  {
-    std::lock_guard lock(mutex_);
-    woken_ = true;
-  }
-  wakeUp_.notify_all();
+  if (!woken_.exchange(true)) signal();
 }
 
 void SendingThread::run() {
-  std::unique_lock lock(mutex_);
   while (!stopping_) {
-    const bool ending = ending_;
+    // A line stored from here on is seen by this round, or wakes the next;
+    // the wake-ups that came meanwhile are this round's.
+    while (signal_.try_acquire()) {
+    }
     woken_ = false;
-    lock.unlock();
-    // The end tries at once, whatever the last failure's wait.
-    if (ending) sender_.tryNow();
+    // At the end every try is made at once, whatever the last failure's wait.
+    if (ending_) sender_.tryNow();
     // Short slices, so that the end of a run is never kept waiting for one.
     sender_.pump(50ms);
     waiting_ = sender_.waiting();
@@ -339,45 +333,35 @@ void SendingThread::run() {
     sent_ = sender_.sent();
     const auto next = sender_.nextWork();
     ++rounds_;
-    lock.lock();
-    if (ending_ && !ending) continue;
-    ending_ = false;
-    if (stopping_ || woken_ || next <= LineSender::Clock::now()) continue;
+    if (stopping_ || next <= LineSender::Clock::now()) continue;
     if (next == LineSender::Clock::time_point::max())
-      wakeUp_.wait(lock, [this] { return woken_ || stopping_; });
+      signal_.acquire();
     else
-      wakeUp_.wait_until(lock, next, [this] { return woken_ || stopping_; });
+      (void)signal_.try_acquire_until(next);
   }
 }
 
 bool SendingThread::finish(std::chrono::milliseconds limit,
                            const std::function<bool(uint64_t waiting)>& still) {
   const auto end = LineSender::Clock::now() + limit;
-  uint64_t counted = 0;
-  {
-    std::lock_guard lock(mutex_);
-    ending_ = true;
-    woken_ = true;
-    counted = rounds_;
-  }
-  wakeUp_.notify_all();
+  ending_ = true;
+  const uint64_t counted = rounds_;
+  signal();
   bool none = false;
   for (;;) {
     // A count from a round begun after the end began.
-    if (rounds_ > counted + 1 && waiting_ == 0) {
+    const bool fresh = rounds_ > counted + 1;
+    if (fresh && waiting_ == 0) {
       none = true;
       break;
     }
     if (LineSender::Clock::now() >= end) break;
-    if (rounds_ > counted + 1 && resting_) break;
-    if (still && rounds_ > counted + 1 && !still(waiting_)) break;
+    if (fresh && resting_) break;
+    if (still && fresh && !still(waiting_)) break;
     std::this_thread::sleep_for(20ms);
   }
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wakeUp_.notify_all();
+  stopping_ = true;
+  signal();
   if (thread_.joinable()) thread_.join();
   return none;
 }

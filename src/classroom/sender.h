@@ -14,10 +14,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,10 +142,13 @@ class SendingThread {
 
  private:
   void run();
+  void signal() noexcept { signal_.release(); }
   LineSender& sender_;
-  std::mutex mutex_;
-  std::condition_variable wakeUp_;
-  bool woken_ = false, stopping_ = false, ending_ = false;
+  // The typing thread never waits on a lock of the sending thread's (whose
+  // holder the machine may have put aside): a wake-up is a flag and a
+  // semaphore's release, at most one of them outstanding.
+  std::counting_semaphore<8> signal_{0};
+  std::atomic<bool> woken_{false}, stopping_{false}, ending_{false};
   std::atomic<uint64_t> waiting_{0};
   std::atomic<uint64_t> rounds_{0};
   std::atomic<bool> resting_{false};

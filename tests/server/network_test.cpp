@@ -113,7 +113,10 @@ TEST_F(Network, AtAQuarterSecondEachWayEveryLineArrivesByExit) {
   const int64_t first = recently(100);
   Clock::duration longest{};
   for (int i = 0; i < 4; ++i) {
-    longest = std::max(longest, run.lineEnd(first + i));
+    // The first line's end also makes the local database: the store's own
+    // cost, not the link's.
+    const auto held = run.lineEnd(first + i);
+    if (i > 0) longest = std::max(longest, held);
     std::this_thread::sleep_for(200ms);
   }
   run.link.finish();
