@@ -1,6 +1,7 @@
 #include "delay_proxy.h"
 
 #include <arpa/inet.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 
 namespace pgtest {
@@ -95,6 +96,11 @@ void DelayProxy::acceptLoop() {
       ::close(server);
       continue;
     }
+    // Each piece goes on as it comes, as libpq's own sockets send it: the
+    // link's delay is the only one.
+    const int on = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     auto up = std::make_shared<Pipe>(), down = std::make_shared<Pipe>();
     std::lock_guard lock(mutex_);
     sockets_.push_back(client);
