@@ -5,7 +5,6 @@
 #include "classroom/outbox.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +13,9 @@
 
 #include "stats/schema.h"
 #include "stats/store.h"
+#include "support/line_record.h"
+#include "support/raw_database.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -41,30 +43,19 @@ constexpr const char* kServer = "host=/tmp port=5432 dbname=class1";
 
 class OutboxTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/morvane-outbox-XXXXXX";
-    dir = mkdtemp(pattern);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string db() const { return (dir / "vx.db").string(); }
-  std::filesystem::path dir;
+  std::string db() const { return folder.file("vx.db"); }
+  testsupport::TempFolder folder{"outbox"};
 };
 
 stats::LineRecord line(int64_t when) {
-  stats::LineRecord r;
-  r.whenUtc = when;
-  r.mode = "drill";
-  r.keys = 1;
-  r.seconds = 1;
-  r.strikes = {{100, 100, 0}};
-  return r;
+  return testsupport::lineOf({.sample = "d", .when = when, .mode = "drill", .seconds = 1});
 }
 
 TEST_F(OutboxTest, TheUpgradeGivesEveryLineItsOwnIdAndKeepsTheLines) {
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(raw, kFirstSchema, nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(raw);
+  {
+    testsupport::RawDatabase raw(db());
+    ASSERT_TRUE(raw.exec(kFirstSchema)) << raw.error();
+  }
 
   stats::LocalOutbox outbox(db(), "alice", kServer);
   EXPECT_EQ(outbox.unsentCount(), 0u);  // not upgraded yet: nothing to send by
@@ -115,23 +106,52 @@ TEST_F(OutboxTest, NoDatabaseYetMeansNothingWaitsAndNothingIsMade) {
   EXPECT_EQ(outbox.unsentCount(), 2u);
 }
 
+// A database with line ids whose strikes are still code page 437 codes (σ
+// 229, é 130): nothing is sent before the store has made them code points,
+// so no line reaches the server as the wrong letters.
+TEST_F(OutboxTest, StrikesInCodePage437WaitForTheStoresUpgrade) {
+  {
+    testsupport::RawDatabase raw(db());
+    ASSERT_TRUE(raw.opened()) << raw.error();
+    ASSERT_TRUE(stats::schema::migrate(raw.handle(), 0, stats::kLineIdsVersion));
+    ASSERT_TRUE(
+        raw.exec("INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds,"
+                 " keys_per_minute, accuracy, wpm, words, ended, strikes)"
+                 " VALUES(1700000000, 'sentence', 0, 1, 1, 0.5, 120, 0, 24, 1, 'done', 1);"
+                 "INSERT INTO strikes VALUES(1, 0, 229, 130, 0);"))
+        << raw.error();
+  }
+
+  stats::LocalOutbox outbox(db(), "alice", kServer);
+  EXPECT_EQ(outbox.unsentCount(), 0u);
+  EXPECT_TRUE(outbox.unsentLines(10).empty());
+  stats::Store store(db());
+  store.prepareToWrite();
+  ASSERT_FALSE(store.failed()) << store.failure();
+  const auto lines = outbox.unsentLines(10);
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines[0].line.strikes.size(), 1u);
+  EXPECT_EQ(lines[0].line.strikes[0].expected, U'σ');
+  EXPECT_EQ(lines[0].line.strikes[0].typed, U'é');
+}
+
 // The step that gives each line its owner, from the version before it:
 // the lines already there have none and go with the next run's learner;
 // a line that lost its id gets one; a learner's outbox hands out only the
 // lines it may send, and tells of the others.
 TEST_F(OutboxTest, EachLineGoesOnlyWithItsOwnLearnerAndServer) {
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
-  ASSERT_TRUE(stats::schema::migrate(raw, 0, stats::kLineOwnerVersion - 1));
-  ASSERT_EQ(sqlite3_exec(raw,
-                         "INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds,"
-                         " keys_per_minute, accuracy, wpm, words, ended, strikes) VALUES"
-                         " (1700000000, 'letter', 0, 1, 0, 1, 60, 100, 12, 0, 'done', 0),"
-                         " (1700000001, 'letter', 0, 1, 0, 1, 60, 100, 12, 0, 'done', 0);"
-                         "UPDATE lines SET uuid = NULL WHERE when_utc = 1700000001;",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(raw);
+  {
+    testsupport::RawDatabase raw(db());
+    ASSERT_TRUE(raw.opened()) << raw.error();
+    ASSERT_TRUE(stats::schema::migrate(raw.handle(), 0, stats::kLineOwnerVersion - 1));
+    ASSERT_TRUE(
+        raw.exec("INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds,"
+                 " keys_per_minute, accuracy, wpm, words, ended, strikes) VALUES"
+                 " (1700000000, 'letter', 0, 1, 0, 1, 60, 100, 12, 0, 'done', 0),"
+                 " (1700000001, 'letter', 0, 1, 0, 1, 60, 100, 12, 0, 'done', 0);"
+                 "UPDATE lines SET uuid = NULL WHERE when_utc = 1700000001;"))
+        << raw.error();
+  }
   {
     stats::Store store(db());
     stats::LineRecord bobs = line(1700000002);

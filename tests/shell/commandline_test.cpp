@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/program.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -117,10 +118,9 @@ TEST(CommandLine, TheFilesByNameTakeThePlacesOfTheirPositions) {
 // name given; a small template, a template with words after it and the texts
 // themselves are not.
 TEST(CommandLine, ATemplateGivenAsATextIsWarnedOf) {
-  const std::string dir = testing::TempDir();
-  const auto write = [&dir](const std::string& name, const std::string& content) {
-    std::ofstream(dir + name, std::ios::binary) << content;
-    return dir + name;
+  const testsupport::TempFolder folder{"commandline"};
+  const auto write = [&folder](const std::string& name, const std::string& content) {
+    return folder.write(name, content);
   };
   std::ifstream us(std::string(MORVANE_SOURCE_DIR) + "/data/us.key", std::ios::binary);
   const std::string usText((std::istreambuf_iterator<char>(us)), std::istreambuf_iterator<char>());
@@ -253,6 +253,18 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
     EXPECT_EQ(cl.action, CommandLine::Error) << c.says;
     EXPECT_NE(cl.error.find(c.says), std::string::npos) << cl.error;
     EXPECT_EQ(cl.error.find('\033'), std::string::npos) << cl.error;
+    EXPECT_EQ(runPlain(cl), 2) << c.says;
+  }
+}
+
+// A layout name that is none, or that the system does not offer, is a bad
+// value of --make-template: status 2, as every bad option value.
+TEST(CommandLine, AnUnknownLayoutToMakeIsABadValue) {
+  for (const char* name : {"de/neo", "nosuch", "xkb:us+de", "de(nosuchvariant)"}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runPlain(parseCommandLine({"--make-template", name})), 2) << name;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("(try --list-layouts)"), std::string::npos) << said;
   }
 }
 

@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +23,9 @@
 #include "base/utf8.h"
 #include "shell/export.h"
 #include "stats/store.h"
+#include "support/line_record.h"
+#include "support/raw_database.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -214,13 +217,6 @@ constexpr int64_t kWhen = 1'700'000'000;  // 2023-11-14T22:13:20Z
 
 class ExportTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/morvane-export-XXXXXX";
-    dir = mkdtemp(pattern);
-    record = (dir / "vx.rec").string();
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   // Two lines: one with the characters a CSV or JSON writer must take care
   // of, one left with Esc; and a third without keys that is never stored.
   void fill() {
@@ -269,8 +265,9 @@ class ExportTest : public ::testing::Test {
     return status;
   }
 
-  std::filesystem::path dir;
-  std::string record;
+  testsupport::TempFolder folder{"export"};
+  const std::filesystem::path dir = folder.path();
+  const std::string record = folder.file("vx.rec");
   std::string out, err;
 };
 
@@ -413,10 +410,7 @@ TEST_F(ExportTest, NoDatabaseIsAFailureAnEmptyOneTheHeaderAlone) {
   EXPECT_FALSE(std::filesystem::exists(dir / "vx.db"));  // the export makes none
 
   fill();
-  sqlite3* db = nullptr;
-  sqlite3_open((dir / "vx.db").c_str(), &db);
-  sqlite3_exec(db, "DELETE FROM strikes; DELETE FROM lines;", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+  testsupport::RawDatabase(folder.file("vx.db")).exec("DELETE FROM strikes; DELETE FROM lines;");
   EXPECT_EQ(exportAs("csv", {record}), 0) << err;
   EXPECT_EQ(out, csvHeader());
   EXPECT_EQ(exportAs("json", {record}), 0) << err;
@@ -579,10 +573,8 @@ TEST(CsvFields, TypedAndExpectedTextsAreGuardedNumbersAreNot) {
   // Numbers keep their sign.
   stats::StoredLine l = storedLine("course");
   l.line.courseLine = -3;
-  l.line.seconds = -1.5;
   const auto fields = rawFields(csvRow(l));
   EXPECT_EQ(fields[3], "-3");
-  EXPECT_EQ(fields[6], "-1.500");
 }
 
 TEST(ExportDates, OutOfRangeTimesAreEmptyNeverUndefined) {
@@ -614,6 +606,28 @@ TEST(ExportDates, OutOfRangeTimesAreEmptyNeverUndefined) {
   }
 }
 
+// A stored character that is no code point (past U+10FFFF, below 0 as the
+// database may hold it, a surrogate) is written as U+FFFD in both formats.
+TEST(ExportCharacters, NoCharacterIsWrittenAsTheReplacement) {
+  stats::StoredLine l = storedLine("sentence");
+  l.line.strikes = {
+      {0x110000, U'a', 0}, {static_cast<char32_t>(-1), 0xD800, 0}, {0x10FFFF, 0x7FFFFFFF, 0}};
+  const std::string row = csvRow(l);
+  expectShowable(row);
+  const std::string bad = "\xEF\xBF\xBD", last = "\xF4\x8F\xBF\xBF";
+  EXPECT_EQ(rawFields(row)[13], bad + bad + last) << row;
+  EXPECT_EQ(rawFields(row)[14], "a" + bad + bad) << row;
+  const std::string json = jsonRow(l);
+  expectShowable(json);
+  JsonReader reader(json);
+  const Json j = reader.value();
+  const JsonArray& strikes = j["strikes"].arr();
+  ASSERT_EQ(strikes.size(), 3u) << json;
+  EXPECT_EQ(strikes[1]["expected"].str(), bad);
+  EXPECT_EQ(strikes[1]["typed"].str(), bad);
+  EXPECT_EQ(strikes[2]["expected"].str(), last);
+}
+
 TEST(ExportJson, ValidWhateverTheDatabaseHolds) {
   struct Case {
     double seconds;
@@ -627,6 +641,10 @@ TEST(ExportJson, ValidWhateverTheDatabaseHolds) {
        "\xc2\x9d"
        "0;X\xc2\x9c"},  // C1 escaped, read back
       {1e300, std::string("a\0\x1b", 3), std::string("a\0\x1b", 3)},
+      {DBL_MAX, "sentence", "sentence"},
+      {-0.5, "sentence", "sentence"},
+      {4294967295.0, "sentence", "sentence"},
+      {0, "sentence", "sentence"},
   };
   for (const auto& c : cases) {
     stats::StoredLine l = storedLine(c.mode);
@@ -638,7 +656,9 @@ TEST(ExportJson, ValidWhateverTheDatabaseHolds) {
     ASSERT_NO_THROW(j = reader.value()) << row;
     EXPECT_TRUE(reader.atEnd()) << row;
     EXPECT_EQ(j["mode"].str(), c.modeRead) << row;
-    if (std::isfinite(c.seconds)) {
+    // No line takes more than the 32-bit seconds of the tutor's times, nor
+    // less than none: such seconds are written as none, never as 309 digits.
+    if (c.seconds >= 0 && c.seconds <= 4294967295.0) {
       EXPECT_DOUBLE_EQ(j["seconds"].num(), c.seconds) << row;
       const std::string csvSeconds = rawFields(csvRow(l))[6];
       EXPECT_DOUBLE_EQ(std::stod(csvSeconds), c.seconds);
@@ -704,29 +724,18 @@ TEST_F(ExportTest, AReadFailureHalfWayWritesNothing) {
   const std::string db = (dir / "vx.db").string();
   {
     stats::Store store(db);
-    stats::LineRecord l;
-    l.whenUtc = kWhen;
-    l.mode = "sentence";
-    l.keys = 40;
-    l.strikes.assign(40, {'a', 'a', 100});
+    const stats::LineRecord l =
+        testsupport::lineOf({.sample = std::string(40, 'a'), .when = kWhen, .seconds = 0});
     for (int i = 0; i < 3000; ++i) store.recordLine(l);
     ASSERT_FALSE(store.failed()) << store.failure();
   }
   // The lines table's last leaf page, overwritten.
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
-  sqlite3_stmt* s = nullptr;
-  ASSERT_EQ(
-      sqlite3_prepare_v2(raw,
-                         "SELECT pageno FROM dbstat WHERE name = 'lines' AND pagetype = 'leaf' "
-                         "ORDER BY path DESC LIMIT 1",
-                         -1, &s, nullptr),
-      SQLITE_OK)
-      << sqlite3_errmsg(raw);
-  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-  const int64_t page = sqlite3_column_int64(s, 0);
-  sqlite3_finalize(s);
-  sqlite3_close(raw);
+  testsupport::RawDatabase raw(db);
+  const int64_t page = raw.integer(
+      "SELECT pageno FROM dbstat WHERE name = 'lines' AND pagetype = 'leaf' "
+      "ORDER BY path DESC LIMIT 1");
+  ASSERT_GT(page, 0) << raw.error();
+  raw.close();
   {
     std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
     f.seekp((page - 1) * 4096);

@@ -3,7 +3,6 @@
 // settings.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +10,9 @@
 
 #include "stats/schema.h"
 #include "stats/store.h"
+#include "support/line_record.h"
+#include "support/raw_database.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -24,43 +26,24 @@ constexpr int64_t kDay = 86400;
 // ms apart.
 LineRecord line(int64_t when, double seconds, const std::string& text = "ab",
                 const std::string& typed = "", uint32_t ms = 100) {
-  LineRecord r;
-  r.whenUtc = when;
-  r.mode = "drill";
-  r.seconds = seconds;
-  const std::string& t = typed.empty() ? text : typed;
-  for (size_t i = 0; i < text.size(); ++i)
-    r.strikes.push_back(
-        {static_cast<uint8_t>(text[i]), static_cast<uint8_t>(t[i]), i == 0 ? 0u : ms});
-  r.keys = static_cast<uint32_t>(text.size());
-  return r;
+  return testsupport::lineOf({.sample = text,
+                              .typed = typed.empty() ? text : typed,
+                              .ms = ms,
+                              .when = when,
+                              .mode = "drill",
+                              .seconds = seconds});
 }
 
 class SummariesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/morvane-daily-XXXXXX";
-    dir = mkdtemp(pattern);
-    db = (dir / "vx.db").string();
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  // Every value the statements give, each followed by ';', through a
+  // connection of the test's own.
   std::string sql(const std::string& query) const {
-    sqlite3* raw = nullptr;
-    sqlite3_open(db.c_str(), &raw);
-    std::string out;
-    sqlite3_exec(
-        raw, query.c_str(),
-        [](void* o, int n, char** values, char**) {
-          for (int i = 0; i < n; ++i)
-            *static_cast<std::string*>(o) += std::string(values[i] ? values[i] : "") + ";";
-          return 0;
-        },
-        &out, nullptr);
-    sqlite3_close(raw);
-    return out;
+    return testsupport::RawDatabase(db).values(query);
   }
-  std::filesystem::path dir;
-  std::string db;
+  testsupport::TempFolder folder{"summaries"};
+  const std::filesystem::path dir = folder.path();
+  const std::string db = folder.file("vx.db");
 };
 
 TEST_F(SummariesTest, TheGoalIsKeptUntilSetAgainAndReadByEveryStore) {
@@ -135,10 +118,9 @@ TEST_F(SummariesTest, TheWeakestPairsComeFromTheStrikesOneAfterTheOther) {
 TEST_F(SummariesTest, ADatabaseOfTheVersionBeforeGetsTheSettingsAndKeepsItsLines) {
   // A database of the first version with one line of 900 seconds today.
   {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
-    ASSERT_TRUE(stats::schema::migrate(raw, 0, 1));
-    sqlite3_close(raw);
+    testsupport::RawDatabase raw(db);
+    ASSERT_TRUE(raw.opened()) << raw.error();
+    ASSERT_TRUE(stats::schema::migrate(raw.handle(), 0, 1));
   }
   sql("INSERT INTO lines VALUES(1, 1700481600, 'sentence', 0, 2, 0, 900.0, 8, 100, 1, 1, 'done', "
       "2);"
@@ -165,10 +147,9 @@ TEST_F(SummariesTest, ADatabaseOfTheVersionBeforeGetsTheSettingsAndKeepsItsLines
 // and giving the same figures as the lines read one by one.
 TEST_F(SummariesTest, TheDaysOfAnOlderDatabaseAreCountedOnceAndKeptByEveryLine) {
   {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
-    ASSERT_TRUE(stats::schema::migrate(raw, 0, stats::kDayTotalsVersion - 1));
-    sqlite3_close(raw);
+    testsupport::RawDatabase raw(db);
+    ASSERT_TRUE(raw.opened()) << raw.error();
+    ASSERT_TRUE(stats::schema::migrate(raw.handle(), 0, stats::kDayTotalsVersion - 1));
   }
   // Two lines on the day before, one in its last second; one in the first
   // second of the day; one the second before 1970.
@@ -215,17 +196,46 @@ TEST_F(SummariesTest, TheDaysOfAnOlderDatabaseAreCountedOnceAndKeptByEveryLine) 
   const std::string copy = (dir / "copy.db").string();
   sql("VACUUM INTO '" + copy + "'");
   {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(copy.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(raw,
-                     "DROP TRIGGER lines_count_day; DROP TABLE days; DROP INDEX lines_by_speed;"
-                     " DROP INDEX lines_by_accuracy; PRAGMA user_version = 4;",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    sqlite3_close(raw);
+    testsupport::RawDatabase raw(copy);
+    ASSERT_TRUE(
+        raw.exec("DROP TRIGGER lines_count_day; DROP TABLE days; DROP INDEX lines_by_speed;"
+                 " DROP INDEX lines_by_accuracy; PRAGMA user_version = 4;"))
+        << raw.error();
   }
   EXPECT_EQ(figures(Store(copy, Store::Access::read)), figures(tutor));
+}
+
+// Values no line can have in a database of the version before (a file
+// damaged or written by hand): the step to the days table still completes,
+// counts them as none, and every line after it is kept.
+TEST_F(SummariesTest, ImpossibleValuesNeverStopTheStepToTheDays) {
+  {
+    testsupport::RawDatabase raw(db);
+    ASSERT_TRUE(stats::schema::migrate(raw.handle(), 0, stats::kDayTotalsVersion - 1));
+  }
+  // 19681 is 2023-11-20: +inf and -inf seconds, seconds below 0, strikes that
+  // would overflow a sum, and one sound line; a time that is no whole number.
+  sql("INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds, keys_per_minute, "
+      "accuracy, wpm, words, ended, strikes) VALUES"
+      "(1700481600, 'drill', 0, 2, 0, 9e999, 1, 100, 1, 1, 'done', 9223372036854775807),"
+      "(1700481601, 'drill', 0, 2, 0, -9e999, 1, 100, 1, 1, 'done', 9223372036854775807),"
+      "(1700481602, 'drill', 0, 2, 0, -5.0, 1, 100, 1, 1, 'done', -7),"
+      "(1700481603, 'drill', 0, 2, 0, 60.0, 2, 100, 1, 1, 'done', 2),"
+      "(1e300, 'drill', 0, 2, 0, 1.0, 2, 100, 1, 1, 'done', 2);");
+  Store tutor(db);
+  tutor.recordLine(line(kNoon + 60, 30));
+  EXPECT_FALSE(tutor.failed()) << tutor.failure();
+  EXPECT_EQ(sql("PRAGMA user_version"), std::to_string(stats::kSchemaVersion) + ";");
+  EXPECT_EQ(sql("SELECT day, lines, strikes, seconds FROM days ORDER BY day"),
+            "19681;5;4;90.0;9223372036854775807;1;2;1.0;");
+  EXPECT_EQ(tutor.lineCount(), 6u);
+  // The day's minutes from seconds no day holds: as many as a count holds;
+  // infinite seconds the day before count as none, and so end the streak.
+  sql("UPDATE days SET seconds = 1e15 WHERE day = 19681;"
+      "INSERT INTO days VALUES(19680, 1, 2, 9e999), (19679, 1, 2, -9e999);");
+  const stats::GoalFigures g = tutor.goal(kNoon);
+  EXPECT_EQ(g.todayMinutes, UINT32_MAX);
+  EXPECT_EQ(g.streak, 1u);
 }
 
 }  // namespace

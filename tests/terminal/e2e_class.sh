@@ -133,9 +133,9 @@ for locale in C.UTF-8 C; do
   wait_text 2 1 "Class report"
   if [[ $locale == C.UTF-8 ]]; then
     wait_text 2 4 "zoë"
-    wait_text 15 4 "été"
+    wait_text 14 4 "été"
   fi
-  wait_text 31 4 "100"
+  wait_text 29 4 "100"
   keys x
   expect_ended 0
 done
