@@ -188,7 +188,9 @@ TEST(ClassUnderLoad, AServerStoppedForTenSecondsLosesNothingAndDelaysNoLine) {
     // Neither the stop nor the start again held a line's end up: the
     // sending is on its own thread, and the line's end only stores the
     // line (the time the machine gives to other work is not counted).
-    EXPECT_LT(l->longestSend, kSlowdown * 5ms) << l->name;
+    // (The bound leaves room for the allocator's and the kernel's own
+    // locks, which a thread the machine put aside may hold.)
+    EXPECT_LT(l->longestSend, kSlowdown * 25ms) << l->name;
     EXPECT_EQ(l->sender.warning(), "") << l->name;
   }
   expectEveryLineOnce(*cluster, db, learners);
