@@ -322,7 +322,8 @@ int runExport(const std::string& format, const std::vector<std::string>& positio
   return out.deliver();
 }
 
-int runServerExport(const std::string& format, const std::string& conninfo) {
+int runServerExport(const std::string& format, const std::string& conninfo,
+                    const std::string& className) {
   stats::PgConnection server;
   if (!server.connect(conninfo)) {
     std::cerr << "morvane: can not reach the class server (" << stats::shownConninfo(conninfo)
@@ -343,7 +344,7 @@ int runServerExport(const std::string& format, const std::string& conninfo) {
         }
         return status == 0;
       },
-      error);
+      error, className);
   if (status != 0) return status;
   if (writeStandardOutput(out) != 0) return 1;
   if (!read) {

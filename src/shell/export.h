@@ -27,4 +27,6 @@ std::string csvServerRow(const stats::ServerLine& line);
 std::string jsonServerRow(const stats::ServerLine& line);
 
 // morvane --export FORMAT --server CONNINFO: every line the role may read.
-int runServerExport(const std::string& format, const std::string& conninfo);
+// className: the one class to export, or empty for every class.
+int runServerExport(const std::string& format, const std::string& conninfo,
+                    const std::string& className = "");

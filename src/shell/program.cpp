@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "base/printable.h"
+#include "classroom/classname.h"
 #include "shell/classscreen.h"
 #include "shell/drillcommands.h"
 #include "shell/export.h"
@@ -68,9 +69,6 @@ struct Command {
   int (*plain)(const CommandLine&) = nullptr;
 };
 
-// The longest class name, in bytes.
-constexpr size_t kClassNameLimit = 64;
-
 std::optional<std::string> needsText(const char* value, std::string_view option,
                                      std::string_view what) {
   if (*value != '\0') return std::nullopt;
@@ -120,8 +118,9 @@ constexpr Command kCommands[] = {
      },
      .plain =
          [](const CommandLine& cl) {
-           return cl.server.given() ? runServerExport(cl.exportFormat, cl.server.conninfo)
-                                    : runExport(cl.exportFormat, cl.positional);
+           return cl.server.given()
+                      ? runServerExport(cl.exportFormat, cl.server.conninfo, cl.server.className)
+                      : runExport(cl.exportFormat, cl.positional);
          }},
     {.option = "make-course",
      .help = "write a course for TEMPLATE to standard output",
@@ -141,14 +140,19 @@ constexpr Command kCommands[] = {
      .help = "the class the lines sent belong to",
      .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
        const std::string name = value;
-       bool plain = !name.empty() && name.size() <= kClassNameLimit;
-       for (const char ch : name)
-         if (const auto byte = static_cast<unsigned char>(ch); byte < 32 || byte == 127)
-           plain = false;
-       if (!plain)
-         return "morvane: --class takes a name of 1 to " + std::to_string(kClassNameLimit) +
-                " characters, no control characters, not '" + printable(name) + "'";
+       const std::string fault = stats::classNameFault(name);
+       if (!fault.empty())
+         return "morvane: --class takes a name of 1 to " + std::to_string(stats::kClassNameLimit) +
+                " characters, no control, direction or zero-width characters and no blank at "
+                "either end; '" +
+                printable(name) + "' " + fault;
        p.cl.server.className = name;
+       return std::nullopt;
+     }},
+    {.option = "no-wait",
+     .help = "at the end, leave the lines not yet sent for the next run",
+     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
+       p.cl.server.noWait = true;
        return std::nullopt;
      }},
     {.option = "server-setup",
@@ -534,7 +538,7 @@ std::string usageText() {
       "       morvane --make-course TEMPLATE [SAMPLE]\n"
       "       morvane --server-setup --server CONNINFO\n"
       "       morvane --class-report --server CONNINFO [--class NAME]\n"
-      "       morvane --export csv|json --server CONNINFO\n"
+      "       morvane --export csv|json --server CONNINFO [--class NAME]\n"
       "       morvane --list-layouts | --make-template LAYOUT\n"
       "A touch-typing tutor for the text terminal.\n"
       "\n"

@@ -125,6 +125,17 @@ constexpr std::array kSteps{
                                             "strikes = strikes + excluded.strikes,"
                                             "  seconds = seconds + excluded.seconds;"
                                             " END;"},
+    // Each line keeps whose it is and where it goes from the moment it is
+    // stored: the learner and the server a run with a class server signs in
+    // as and to, and its class (NULL for none). Lines stored before carry
+    // none of them. `refused` is why the server refused a line, which then
+    // waits no more; a line that lost its id gets one.
+    Step{6,
+         "ALTER TABLE lines ADD COLUMN learner TEXT;"
+         "ALTER TABLE lines ADD COLUMN server TEXT;"
+         "ALTER TABLE lines ADD COLUMN class TEXT;"
+         "ALTER TABLE lines ADD COLUMN refused TEXT;"
+         "UPDATE lines SET uuid = " MORVANE_NEW_UUID " WHERE uuid IS NULL;"},
 };
 #undef MORVANE_NEW_UUID
 #undef MORVANE_DAY_OF

@@ -146,11 +146,13 @@ LineBests Store::lineBests() const {
   // Each from the top of its index (a database of an older version, read
   // and not yet brought up to date, has none: then by a scan).
   auto best = [&](const char* column) -> std::optional<int64_t> {
+    // A line too fast to be typed is no best.
     const std::string query = std::string("SELECT ") + column +
-                              " FROM lines WHERE ended = 'done' AND keys >= ? ORDER BY " + column +
-                              " DESC LIMIT 1";
+                              " FROM lines WHERE ended = 'done' AND keys >= ? AND keys_per_minute"
+                              " < ? ORDER BY " +
+                              column + " DESC LIMIT 1";
     Statement s = prepare(query.c_str());
-    if (!s || !s.bindAll(kBestLineKeys).step()) return std::nullopt;
+    if (!s || !s.bindAll(kBestLineKeys, kTooFastKpm).step()) return std::nullopt;
     return s.int64(0);
   };
   const std::optional<int64_t> speed = best("keys_per_minute");

@@ -16,6 +16,12 @@
 
 namespace {
 
+std::string repeated(const std::string& s, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += s;
+  return out;
+}
+
 using Args = std::vector<std::string>;
 
 struct ActionCase {
@@ -217,7 +223,21 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
       {{"--server", "dbname=x", "--class", ""}, "--class takes a name of 1 to 64"},
       {{"--server", "dbname=x", "--class", std::string(65, 'c')},
        "--class takes a name of 1 to 64"},
-      {{"--server", "dbname=x", "--class", "4\tb"}, "no control characters, not '4\\tb'"},
+      {{"--server", "dbname=x", "--class", "4\tb"}, "'4\\tb' holds a control character"},
+      {{"--server", "dbname=x", "--class",
+        "4\xc2\x9b"
+        "b"},
+       "holds a control character"},
+      {{"--server", "dbname=x", "--class",
+        "4\xff"
+        "b"},
+       "is not valid UTF-8"},
+      {{"--server", "dbname=x", "--class", "4\xc3"}, "is not valid UTF-8"},
+      {{"--server", "dbname=x", "--class", "4\u202eb"}, "direction mark or a zero-width"},
+      {{"--server", "dbname=x", "--class", "4\u200bb"}, "direction mark or a zero-width"},
+      {{"--server", "dbname=x", "--class", " 4b"}, "begins or ends with a blank"},
+      {{"--server", "dbname=x", "--class", "4b\u00a0"}, "begins or ends with a blank"},
+      {{"--server", "dbname=x", "--class", repeated("\u00eb", 65)}, "is longer than 64 characters"},
       {{"--server", "dbname=x", "--export", "csv", "vx.rec"}, "reads the server, not a record"},
       {{"--rate", "101"}, "--rate takes a whole number from -100 to 100"},
       {{"--rate", "-101"}, "--rate takes a whole number from -100 to 100"},
@@ -254,6 +274,11 @@ TEST(CommandLine, TheClassServerComesFromTheOptionOrTheEnvironment) {
   EXPECT_EQ(cl.action, CommandLine::Tutor);
   EXPECT_EQ(cl.server.conninfo, "host=lab dbname=class");
   EXPECT_EQ(cl.server.className, "4b");
+  // Characters are counted, not bytes: 64 of them, two bytes each.
+  const std::string wide = repeated("\u00eb", 64);
+  cl = parseCommandLine({"--server", "dbname=x", "--class", wide, "--no-wait"});
+  EXPECT_EQ(cl.server.className, wide) << cl.error;
+  EXPECT_TRUE(cl.server.noWait);
   EXPECT_FALSE(parseCommandLine({"--drill"}).server.given());
 
   ::setenv("MORVANE_SERVER", "postgresql://alice@lab/class", 1);
@@ -283,7 +308,7 @@ constexpr std::string_view kUsage =
        morvane --make-course TEMPLATE [SAMPLE]
        morvane --server-setup --server CONNINFO
        morvane --class-report --server CONNINFO [--class NAME]
-       morvane --export csv|json --server CONNINFO
+       morvane --export csv|json --server CONNINFO [--class NAME]
        morvane --list-layouts | --make-template LAYOUT
 A touch-typing tutor for the text terminal.
 
@@ -314,6 +339,7 @@ Options:
   --server CONNINFO  also send every line to a class server (a libpq connection
                      string or URI; MORVANE_SERVER when not given)
   --class NAME       the class the lines sent belong to
+  --no-wait          at the end, leave the lines not yet sent for the next run
   --server-setup     create or upgrade the class server's schema and roles
   --class-report     show the teacher's report of the class server
   --list-layouts     list the system's keyboard layouts and variants
@@ -371,9 +397,10 @@ TEST(CommandLine, EveryNumberIsReadOneWay) {
 TEST(CommandLine, UsageListsEveryOption) {
   const std::string usage = usageText();
   for (const char* option :
-       {"--stats", "--drill", "--target-wpm", "--goal", "--export", "--make-course", "--quiet",
-        "--no-blink", "--help", "--version", "--server", "--class", "--server-setup",
-        "--class-report", "--speak", "--voice", "--rate", "--speech-log", "--screen-reader"})
+       {"--stats",       "--drill", "--target-wpm", "--goal",         "--export",
+        "--make-course", "--quiet", "--no-blink",   "--help",         "--version",
+        "--server",      "--class", "--no-wait",    "--server-setup", "--class-report",
+        "--speak",       "--voice", "--rate",       "--speech-log",   "--screen-reader"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -649,7 +649,9 @@ TEST_F(StatsScreenTest, EveryRowKeepsItsColumnsWhateverTheDatabaseHolds) {
   show(files());
   EXPECT_EQ(row(1), " Statistics  Practice time 1193046 Hr 28 Min 15 Sec, 18E lines, 0 keys")
       << dump();
-  EXPECT_EQ(row(10), " Best 168k keys/min 33k WPM  100 %   Last line 168k keys/min 33k WPM  100 %");
+  // The pasted line is too fast to be any best; the last line is shown as
+  // it was.
+  EXPECT_EQ(row(10), " Best 0 keys/min 0 WPM  0 %   Last line 168k keys/min 33k WPM  100 %");
   EXPECT_EQ(row(11).substr(0, 16), " Errors per key ");
   EXPECT_EQ(text(2, 4, 4), "168k") << dump();
   EXPECT_EQ(text(7, 9, 5), "01-01") << dump();
