@@ -13,6 +13,7 @@
 #include "shell/drillcommands.h"
 #include "shell/screens.h"
 #include "shell/statsscreen.h"
+#include "shell/testcommands.h"
 #include "shell/tutor.h"
 
 namespace {
@@ -45,7 +46,7 @@ struct MenuHint {
   std::string_view name;
 };
 constexpr int16_t kHintX = 29, kHintY = 22;
-constexpr MenuHint kHints[] = {{"D", " Drill   "}, {"R", " Results"}};
+constexpr MenuHint kHints[] = {{"D", " Drill   "}, {"R", " Results   "}, {"W", " Speed test"}};
 
 constexpr std::string_view kNoResults = "Sorry, can not read the statistics:";
 
@@ -66,7 +67,7 @@ std::string spokenMenu() {
     for (size_t at; (at = word.find("  ")) != std::string::npos;) word.erase(at, 1);
     said += std::string(" ") + item.digit + " " + word + ",";
   }
-  // And the screens below the box: "D Drill, R Results".
+  // And the screens below the box: "D Drill, R Results, W Speed test".
   for (const auto& hint : kHints) {
     std::string name(hint.name);
     while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -143,6 +144,17 @@ void drill(Session& session, const MenuState& m) {
   prepareDrill(session, mode);
   mode.loadSamples();
   practise(session, mode);
+}
+
+// The speed test on the sample file in use, which it needs for its words.
+void speedTest(Session& session, const MenuState& m) {
+  std::ifstream sample;
+  if (!m.sampleOpen || !session.openData(sample, m.currentSample)) {
+    messageAt(15, 20, "Sorry, can not find the sample file, please select file.");
+    readKey();
+    return;
+  }
+  practiseSpeedTest(session, sample);
 }
 
 // The statistics screen until a key, with the practice time stored and
@@ -259,6 +271,10 @@ bool carryOut(Session& session, MenuState& m, int16_t choice) {
     case 'R':
     case 'r':
       results(session, m);
+      return true;
+    case 'W':
+    case 'w':
+      speedTest(session, m);
       return true;
     case '0':
     case 'E':

@@ -119,13 +119,46 @@ constexpr std::array kSteps{
                                              "strikes = strikes + excluded.strikes,"
                                              "  seconds = seconds + excluded.seconds;"
                                              " END;"},
+    // The speed tests, one row a test, its strikes packed (speedtests.h);
+    // the best and the latest of a kind read along one index.
+    Step{7,
+         "CREATE TABLE IF NOT EXISTS tests("
+         "  id INTEGER PRIMARY KEY,"
+         "  when_utc INTEGER NOT NULL,"
+         "  unit TEXT NOT NULL,"  // seconds, words
+         "  length INTEGER NOT NULL,"
+         "  text TEXT NOT NULL,"  // words, sample, ...
+         "  seconds REAL NOT NULL,"
+         "  net_wpm REAL NOT NULL,"
+         "  raw_wpm REAL NOT NULL,"
+         "  accuracy REAL NOT NULL,"
+         "  consistency REAL NOT NULL,"
+         "  correct INTEGER NOT NULL,"
+         "  incorrect INTEGER NOT NULL,"
+         "  extra INTEGER NOT NULL,"
+         "  missed INTEGER NOT NULL,"
+         "  strikes BLOB NOT NULL,"
+         "  uuid TEXT,"
+         "  sent INTEGER NOT NULL DEFAULT 0);"
+         "CREATE INDEX IF NOT EXISTS tests_by_kind ON tests(unit, length, text, when_utc, "
+         "net_wpm);"
+         "CREATE TRIGGER tests_get_uuid AFTER INSERT ON tests WHEN NEW.uuid IS NULL BEGIN"
+         "  UPDATE tests SET uuid = " MORVANE_NEW_UUID " WHERE id = NEW.id;"
+         " END;"},
 };
 #undef MORVANE_NEW_UUID
 #undef MORVANE_DAY_OF
 
+// Version 6 is the step of the lines' owners, which comes with the class
+// server's sending; until it is here the tests' step 7 follows step 5.
+constexpr int kStepNotYetHere = 6;
 constexpr bool numberedInOrder() {
-  for (size_t i = 0; i < kSteps.size(); ++i)
-    if (kSteps[i].version != static_cast<int>(i) + 1) return false;
+  int expected = 1;
+  for (const Step& step : kSteps) {
+    if (expected == kStepNotYetHere && step.version != expected) ++expected;
+    if (step.version != expected) return false;
+    ++expected;
+  }
   return true;
 }
 static_assert(numberedInOrder(), "the steps are numbered 1, 2, 3, ... in the order they run");

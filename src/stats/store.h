@@ -15,12 +15,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "stats/goal.h"
 #include "stats/schema.h"
+#include "stats/speedtests.h"
 #include "stats/sql.h"
 #include "stats/stats.h"
 
@@ -100,7 +102,7 @@ struct StoredLine {
   LineRecord line;
 };
 
-class Store : public LineSink, public StrikeReader {
+class Store : public LineSink, public StrikeReader, public TestBook {
  public:
   enum class Access {
     write,  // a tutor: the database is created with the first line
@@ -166,6 +168,12 @@ class Store : public LineSink, public StrikeReader {
   // (and keeps the reason) when the database could not be read to its end.
   bool forEachLine(const std::function<bool(const StoredLine&)>& each) const;
 
+  // speedtests.cpp: one transaction per test; a test too fast to believe
+  // (kTooFastTestWpm) or with no strike is not kept.
+  bool recordTest(const TestRecord& test) noexcept override;
+  std::optional<double> bestNetWpm(const TestKind& kind) const override;
+  std::vector<double> recentNetWpm(const TestKind& kind, size_t count) const override;
+
  private:
   struct Closer {
     void operator()(sqlite3* db) const;
@@ -206,6 +214,8 @@ class Store : public LineSink, public StrikeReader {
   // The days table is there (kDayTotalsVersion): the figures of whole days
   // come from it rather than from every line.
   mutable bool dayTotals_ = false;
+  // The tests table is there (kTestsVersion).
+  mutable bool testsKept_ = false;
   mutable std::string failure_;
   Statement insertLine_;
   Statement insertStrike_;

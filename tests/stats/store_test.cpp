@@ -214,7 +214,9 @@ TEST_F(StoreTest, FailuresAreKeptNotThrown) {
        [](const std::string& db) {
          sqlite3* raw = nullptr;
          sqlite3_open(db.c_str(), &raw);
-         sqlite3_exec(raw, "PRAGMA user_version=7", nullptr, nullptr, nullptr);
+         const std::string newer =
+             "PRAGMA user_version=" + std::to_string(stats::kSchemaVersion + 1);
+         sqlite3_exec(raw, newer.c_str(), nullptr, nullptr, nullptr);
          sqlite3_close(raw);
        },
        "newer version"},
