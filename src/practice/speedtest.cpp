@@ -37,9 +37,6 @@ constexpr size_t kWordsAhead = 80;
 // The chart of the results: rows and columns of the frame.
 constexpr int kChartTop = 11, kChartRows = 9;
 constexpr size_t kChartColumns = 78;
-// The pace marker moves at most this often.
-constexpr int64_t kPaceStepMs = 50;
-constexpr uint8_t kPaceAttribute = attributeOf(color::black, color::cyan);
 constexpr uint8_t kWrongCell = attributeOf(color::black, color::lightGrey);
 
 bool isBlank(uint8_t c) { return c == ' ' || c == '\t'; }
@@ -436,6 +433,7 @@ SpeedTest::Ended SpeedTest::testOnce() {
   const int64_t lengthMs = static_cast<int64_t>(kind_.length) * 1000;
   const std::optional<double> paceWpm =
       console::screenReader() ? std::nullopt : paceOf(pace_, book_, kind_);
+  const double paceSpeed = paceWpm.value_or(0);
   PracticeTiming timing(watch_, lastSeconds_, modeSeconds_);
 
   bool started = false;
@@ -443,18 +441,8 @@ SpeedTest::Ended SpeedTest::testOnce() {
   int64_t nextSayMs = TypingTick::kNever;
   std::optional<size_t> paceAt;
   int64_t paceDueMs = TypingTick::kNever;
-  const auto paceAtTime = [&](int64_t nowMs) -> size_t {
-    // Characters a minute are five a word.
-    return static_cast<size_t>(*paceWpm * 5.0 * static_cast<double>(nowMs - startMs) / 60000.0);
-  };
-  const auto paceNextMove = [&](int64_t nowMs) -> int64_t {
-    if (!paceWpm || *paceWpm <= 0) return TypingTick::kNever;
-    const size_t next = paceAtTime(nowMs) + 1;
-    const auto due =
-        startMs +
-        static_cast<int64_t>(std::ceil(static_cast<double>(next) * 60000.0 / (*paceWpm * 5.0)));
-    return std::max(due, nowMs + kPaceStepMs);
-  };
+  const auto paceAtTime = [&](int64_t nowMs) { return paceCharacters(paceSpeed, nowMs - startMs); };
+  const auto paceNextMove = [&](int64_t nowMs) { return nextPaceMs(paceSpeed, startMs, nowMs); };
 
   drawCounter(typing, lengthMs);
   drawText(typing, paceWpm ? std::optional<size_t>(0) : std::nullopt);

@@ -14,6 +14,7 @@
 #include "console/stopwatch.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/palms.h"
+#include "practice/pace.h"
 #include "stats/speedtests.h"
 
 // Where a test's text comes from: called with how many more words are
@@ -87,12 +88,6 @@ class TestTyping {
   size_t current_ = 0;
 };
 
-// What the pace marker races, if anything.
-struct PaceSetting {
-  enum class Kind { off, best, average, last, wpm };
-  Kind kind = Kind::off;
-  uint32_t wpm = 0;  // for Kind::wpm
-};
 // The speed a setting gives against the figures kept, none when it has none.
 std::optional<double> paceOf(const PaceSetting& pace, const stats::TestBook& book,
                              const stats::TestKind& kind);

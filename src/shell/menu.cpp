@@ -118,9 +118,12 @@ struct MenuState {
   std::unique_ptr<sentencePractice> sentence;
   std::unique_ptr<textPractice> text;
   std::unique_ptr<coursePractice> course;
+  // The pace marker of the line modes (--pace); none by default.
+  LinePace pace;
 
   void createSampleModes() {
     sentence = std::make_unique<sentencePractice>(sampleStream);
+    sentence->setPace(pace);
     text = std::make_unique<textPractice>(sampleStream);
   }
 };
@@ -142,6 +145,7 @@ void drill(Session& session, const MenuState& m) {
   DrillPractice mode(session.statistics(), withText ? static_cast<std::istream&>(sample) : noText,
                      DrillTarget{session.targetWpm});
   prepareDrill(session, mode);
+  mode.setPace(m.pace);
   mode.loadSamples();
   practise(session, mode);
 }
@@ -326,9 +330,12 @@ void menuLoop(Session& session) {
   showTotalTime(session.totalSeconds);
   readKey();
   session.seedPractice();
+  m.pace = linePaceOf(session);
   m.letter = std::make_unique<letterPractice>();
+  m.letter->setPace(m.pace);
   if (m.sampleOpen) m.createSampleModes();
   m.course = std::make_unique<coursePractice>(m.courseStream, session.coursePosition);
+  m.course->setPace(m.pace);
 
   try {
     int16_t choice = 0;

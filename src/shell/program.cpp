@@ -97,7 +97,7 @@ constexpr Command kCommands[] = {
      .action = CommandLine::Drill,
      .onConsole =
          [](const CommandLine& cl) {
-           return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes, cl.server);
+           return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes, cl.server, cl.pace);
          }},
     {.option = "test",
      .help = "a speed test of 30 seconds, raced against your best",
@@ -139,7 +139,7 @@ constexpr Command kCommands[] = {
      }},
     {.option = "pace",
      .valueName = "PACE",
-     .help = "race a marker in the speed test: best, average (of the last\n10), last, or a "
+     .help = "race a marker through the text: best, average (of the last\n10), last, or a "
              "speed in words a minute (1 to 300)",
      .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
        const std::string pace = value;
@@ -535,11 +535,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   if (p.commands > 1) return failure("morvane: choose one of " + commandOptions());
   // A test's length alone starts the test, in place of --test.
   if (cl.testLengthGiven && p.commands == 0) cl.action = CommandLine::Test;
-  if ((cl.testLengthGiven || cl.testTextGiven || cl.pace.kind != PaceSetting::Kind::off) &&
-      cl.action != CommandLine::Test && cl.action != CommandLine::Tutor)
+  if ((cl.testLengthGiven || cl.testTextGiven) && cl.action != CommandLine::Test &&
+      cl.action != CommandLine::Tutor)
     return failure(
-        "morvane: --test-seconds, --test-words, --test-text and --pace go with the "
-        "tutor or --test");
+        "morvane: --test-seconds, --test-words and --test-text go with the tutor or --test");
+  if (cl.pace.kind != PaceSetting::Kind::off && cl.action != CommandLine::Test &&
+      cl.action != CommandLine::Tutor && cl.action != CommandLine::Drill)
+    return failure("morvane: --pace goes with the tutor, --drill or --test");
   if (std::optional<std::string> wrong = placeNamedFiles(cl)) return failure(*wrong);
   // The goal is stored by a command that practises.
   if (cl.goalMinutes != 0 && cl.action != CommandLine::Tutor && cl.action != CommandLine::Drill)

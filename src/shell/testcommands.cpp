@@ -19,6 +19,25 @@ TestText testTextFor(const stats::TestKind& kind, std::istream& sample) {
   return commonWordsText(lines);
 }
 
+LinePace linePaceOf(Session& session) {
+  const PaceSetting pace = session.pace;
+  if (pace.kind == PaceSetting::Kind::off) return {};
+  return [&session, pace](std::string_view mode) -> std::optional<double> {
+    if (pace.kind == PaceSetting::Kind::wpm) return static_cast<double>(pace.wpm);
+    const stats::LineSpeeds speeds = session.statistics().lineSpeeds(std::string(mode));
+    switch (pace.kind) {
+      case PaceSetting::Kind::best:
+        return speeds.best;
+      case PaceSetting::Kind::average:
+        return speeds.average;
+      case PaceSetting::Kind::last:
+        return speeds.last;
+      default:
+        return std::nullopt;
+    }
+  };
+}
+
 void practiseSpeedTest(Session& session, std::istream& sample) {
   SpeedTest test(session.statistics(), session.testKind, testTextFor(session.testKind, sample),
                  session.pace);

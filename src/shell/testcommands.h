@@ -17,6 +17,11 @@ TestText testTextFor(const stats::TestKind& kind, std::istream& sample);
 // given, kept in the session's statistics; its seconds credited.
 void practiseSpeedTest(Session& session, std::istream& sample);
 
+// The pace of the session's --pace for the line modes: best, average and
+// last of that mode's finished lines in the session's statistics; nothing
+// without --pace.
+LinePace linePaceOf(Session& session);
+
 // morvane --test [--test-seconds N | --test-words N] [--test-text sample]
 // [--pace ...]: straight into the test, out through the record, the time
 // spent and the closing screens, as --drill does. A sample that can not be

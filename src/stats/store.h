@@ -96,6 +96,10 @@ struct Totals {
   PeriodFigures weekBefore;  // the seven days before that
 };
 
+struct LineSpeeds {
+  std::optional<double> best, average, last;
+};
+
 // A stored line with its number, for the export.
 struct StoredLine {
   int64_t id = 0;
@@ -164,6 +168,9 @@ class Store : public LineSink, public StrikeReader, public TestBook {
   std::vector<PairFigures> weakestPairs(size_t count, size_t window = kPairWindow,
                                         uint32_t least = 10) const;
   LineBests lineBests() const;
+  // The words a minute of a mode's finished lines: the best, the mean of
+  // the latest `latest`, and the last; none of them before the first.
+  LineSpeeds lineSpeeds(const std::string& mode, size_t latest = 10) const;
   // Every stored line in the order written, with its strikes. Returns false
   // (and keeps the reason) when the database could not be read to its end.
   bool forEachLine(const std::function<bool(const StoredLine&)>& each) const;

@@ -345,7 +345,7 @@ Options:
   --test-words N     a speed test of N words, in place of a time (50)
   --test-text KIND   what the speed test types: words (the sample's commonest)
                      or sample (its lines in order)
-  --pace PACE        race a marker in the speed test: best, average (of the last
+  --pace PACE        race a marker through the text: best, average (of the last
                      10), last, or a speed in words a minute (1 to 300)
   --target-wpm N     the drill's target speed in words (5 keys) a minute (35)
   --goal MINUTES     practice minutes a day to aim at, kept until set again (15)
@@ -404,8 +404,9 @@ TEST(CommandLine, EveryNumberIsReadOneWay) {
       {{"--pace", "fastest"},
        "--pace takes best, average, last or a whole number from 1 to 300, not 'fastest'"},
       {{"--test-text", "code"}, "--test-text takes words or sample, not 'code'"},
-      {{"--stats", "--pace", "best"},
-       "--test-seconds, --test-words, --test-text and --pace go with the tutor or --test"},
+      {{"--stats", "--pace", "best"}, "--pace goes with the tutor, --drill or --test"},
+      {{"--drill", "--test-words", "20"},
+       "--test-seconds, --test-words and --test-text go with the tutor or --test"},
   };
   for (const auto& c : cases) {
     const CommandLine cl = parseCommandLine(c.args);

@@ -124,4 +124,29 @@ TEST_F(SpeedTestStore, ADatabaseBeforeTheTestsIsBroughtUpWithItsLines) {
   EXPECT_EQ(store.lineCount(), 1u);
 }
 
+// What a line mode's pace marker races: the words a minute of that mode's
+// finished lines alone.
+TEST_F(SpeedTestStore, TheLineSpeedsOfAMode) {
+  stats::Store store(file());
+  EXPECT_FALSE(store.lineSpeeds("drill").best);
+  const auto line = [&](const char* mode, uint32_t wpm, stats::LineEnd end) {
+    stats::LineRecord r;
+    r.mode = mode;
+    r.keys = 10;
+    r.wordsPerMinute = wpm;
+    r.end = end;
+    r.strikes = {{U'a', U'a', 0}};
+    store.recordLine(r);
+  };
+  for (uint32_t wpm = 10; wpm <= 120; wpm += 10) line("drill", wpm, stats::LineEnd::done);
+  line("drill", 200, stats::LineEnd::escaped);  // left: not a finished line
+  line("letter", 300, stats::LineEnd::done);
+  ASSERT_FALSE(store.failed()) << store.failure();
+  const stats::LineSpeeds drill = store.lineSpeeds("drill");
+  EXPECT_EQ(drill.best, 120);
+  EXPECT_EQ(drill.last, 120);
+  EXPECT_EQ(drill.average, 75) << "the mean of the latest ten, 30 to 120";
+  EXPECT_EQ(store.lineSpeeds("letter").best, 300);
+}
+
 }  // namespace
