@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <random>
@@ -37,6 +38,7 @@
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
 #include "keyboard/learningorder.h"
+#include "practice/drillline.h"
 #include "practice/drillplan.h"
 #include "practice/drillwords.h"
 #include "practice/samples.h"
@@ -107,10 +109,25 @@ double mean(const std::vector<double>& v) {
   return v.empty() ? 0 : s / static_cast<double>(v.size());
 }
 
+// The template row (0 digits, 1 top, 2 home, 3 bottom) of each key of the
+// loaded layout, read from its file as the loader reads it.
+std::array<int, kMaxKeys> keyRowOf{};
+
 void loadLayout(const std::string& name) {
   resetKeyTable();
-  std::ifstream in(std::string(MORVANE_SOURCE_DIR "/data/") + name + ".key");
+  const std::string path = std::string(MORVANE_SOURCE_DIR "/data/") + name + ".key";
+  std::ifstream in(path);
   loadTemplate(in);
+  std::ifstream again(path);
+  int indent = 0;
+  for (int i = 0; i < 4; ++i) again >> indent;
+  size_t key = 0;
+  for (int row = 0; row < 4; ++row) {
+    int n = 0, skip = 0;
+    again >> n;
+    for (int i = 0; i < 5 * n; ++i) again >> skip;
+    for (int i = 0; i < n && key < keyRowOf.size(); ++i) keyRowOf[key++] = row;
+  }
 }
 
 // The sample text, cut in three: the first half is the drill's, the next
@@ -498,6 +515,305 @@ class Learner {
   std::unordered_map<uint32_t, double> pairs_;
 };
 
+// ------------------------------------------------- the learner who forgets
+
+// The learner of the race of targets (bench/README.md holds these figures,
+// written down before any of them was run): keys slower by finger and row,
+// one key and two common pairs whose best is above the target, forgetting
+// between daily sessions of 15 to 30 minutes, per-key error tendencies that
+// fall with practice and cost time to put right, and a power law or an
+// exponential one by seed.
+class ForgettingLearner {
+ public:
+  static constexpr double kCorrectionMs = 600;  // rubbing out a wrong key
+  static constexpr double kKeep = 0.85;         // practice kept overnight
+  static constexpr double kSlowFloorMs = 420;   // the best of a key above the target
+
+  // stuck: a letter whose time is kSlowFloorMs from the start and stays so.
+  ForgettingLearner(uint32_t seed, const std::string& letters, const std::vector<uint32_t>& common,
+                    char stuck = 0)
+      : rng_(seed * 7919u + 13u), exponential_(seed % 2 == 0) {
+    std::uniform_real_distribution<double> t0(800, 1200), tmin(120, 200), b(0.35, 0.55),
+        tau(60, 200), e0(0.04, 0.12);
+    for (size_t c = 0; c < keys_.size(); ++c) {
+      const int entry = c > 32 ? findEntry(static_cast<int32_t>(c)) : -1;
+      double factor = 1;
+      if (entry >= 0) {
+        const auto k = static_cast<size_t>(entry / 2);
+        finger_[c] = keyFinger[k];
+        static constexpr std::array<double, 10> kFinger = {1.0, 1.0, 1.05, 1.15, 1.3,
+                                                           1.0, 1.0, 1.05, 1.15, 1.3};
+        static constexpr std::array<double, 4> kRow = {1.3, 1.1, 1.0, 1.15};
+        factor = kFinger[static_cast<size_t>(std::clamp<int>(keyFinger[k], 0, 9))] *
+                 kRow[static_cast<size_t>(std::clamp(keyRowOf[k], 0, 3))];
+      }
+      Key& key = keys_[c];
+      key.t0 = t0(rng_) * factor;
+      key.tmin = tmin(rng_) * factor;
+      key.b = b(rng_);
+      key.tau = tau(rng_);
+      key.e0 = std::min(0.3, e0(rng_) * factor);
+    }
+    // One letter (past the first six) and two common pairs with a best
+    // above the target.
+    if (letters.size() > 6) {
+      const size_t slow = 6 + rng_() % (letters.size() - 6);
+      keys_[static_cast<uint8_t>(letters[slow])].tmin =
+          kSlowFloorMs + 40.0 * static_cast<double>(rng_() % 3);
+    }
+    for (int i = 0; i < 2 && !common.empty(); ++i) slowPairs_[common[rng_() % common.size()]] = 250;
+    if (stuck != 0) {
+      Key& k = keys_[static_cast<uint8_t>(stuck)];
+      k.t0 = k.tmin = kSlowFloorMs;
+    }
+    sessionMs_ = std::uniform_real_distribution<double>(15, 30)(rng_) * 60000;
+  }
+
+  // The best this learner's key (or pair after its first key) can reach.
+  double floorMs(uint8_t prev, uint8_t cur) const {
+    const auto slow = slowPairs_.find(pairKey(prev, cur));
+    return keys_[cur].tmin + (slow == slowPairs_.end() ? 0 : slow->second);
+  }
+
+  double meanMs(uint8_t prev, uint8_t cur) const {
+    const Key& k = keys_[cur];
+    const double learned = exponential_ ? std::exp(-k.n / k.tau) : std::pow(k.n + 1, -k.b);
+    double t = k.tmin + (k.t0 - k.tmin) * learned;
+    const auto pair = pairs_.find(pairKey(prev, cur));
+    const double m = pair == pairs_.end() ? 0 : pair->second;
+    if (sameFinger(prev, cur)) t += kSameFingerMs * std::pow(m + 1, -kSameFingerPower);
+    if (prev != 0) t += kNewPairShare * t * std::pow(m + 1, -kNewPairPower);
+    if (const auto slow = slowPairs_.find(pairKey(prev, cur)); slow != slowPairs_.end())
+      t += slow->second;
+    return t;
+  }
+
+  double errorChance(uint8_t cur) const {
+    const Key& k = keys_[cur];
+    return kLeastError + (k.e0 - kLeastError) * std::pow(k.n + 1, -0.5);
+  }
+
+  // Types a text as the store keeps it; a wrong key costs its time and the
+  // correction's. A session's end forgets some of every practice.
+  void type(const std::string& text, std::vector<stats::KeyStrike>& strikes) {
+    uint8_t prev = 0;
+    std::lognormal_distribution<double> noise(0, 0.15);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<uint8_t>(text[i]);
+      double ms = meanMs(prev, c) * noise(rng_);
+      const bool wrong = std::uniform_real_distribution<double>(0, 1)(rng_) < errorChance(c);
+      if (wrong) ms += kCorrectionMs;
+      strikes.push_back({c, wrong ? wrongKey(c) : c, i == 0 ? 0u : static_cast<uint32_t>(ms)});
+      ++keys_[c].n;
+      ++pairs_[pairKey(prev, c)];
+      elapsedMs_ += ms;
+      ++strokes_;
+      prev = c;
+    }
+    if (elapsedMs_ >= sessionMs_) nextDay();
+  }
+
+  void nextDay() {
+    for (Key& k : keys_) k.n *= kKeep;
+    for (auto& [pair, m] : pairs_) m *= kKeep;
+    elapsedMs_ = 0;
+    ++days_;
+  }
+
+  // Keys per minute over a text at the expected times, with the time of
+  // the expected corrections; and the accuracy expected.
+  double speedOn(const std::string& text) const {
+    double total = 0;
+    for (size_t i = 1; i < text.size(); ++i) {
+      const auto c = static_cast<uint8_t>(text[i]);
+      total += meanMs(static_cast<uint8_t>(text[i - 1]), c) + errorChance(c) * kCorrectionMs;
+    }
+    return text.size() < 2 ? 0 : 60000.0 * double(text.size() - 1) / total;
+  }
+  double accuracyOn(const std::string& text) const {
+    double wrong = 0;
+    for (char c : text) wrong += errorChance(static_cast<uint8_t>(c));
+    return text.empty() ? 1 : 1 - wrong / double(text.size());
+  }
+
+  // The slowest letter and the slowest of the pairs given, in context on
+  // the text: each one's mean time where the text has it.
+  std::pair<double, double> slowestOn(const std::string& text,
+                                      const std::vector<uint32_t>& common) const {
+    std::array<double, 256> sum{}, count{};
+    std::unordered_map<uint32_t, std::pair<double, double>> pairs;
+    for (size_t i = 1; i < text.size(); ++i) {
+      const auto a = static_cast<uint8_t>(text[i - 1]), b = static_cast<uint8_t>(text[i]);
+      const double ms = meanMs(a, b);
+      if (b != ' ') sum[b] += ms, ++count[b];
+      auto& p = pairs[pairKey(a, b)];
+      p.first += ms, ++p.second;
+    }
+    double letter = 0, pair = 0;
+    for (size_t c = 0; c < 256; ++c)
+      if (count[c] > 0) letter = std::max(letter, sum[c] / count[c]);
+    for (uint32_t p : common)
+      if (const auto at = pairs.find(p); at != pairs.end())
+        pair = std::max(pair, at->second.first / at->second.second);
+    return {letter, pair};
+  }
+
+  // Every letter and common pair within the target (or within 20 % of the
+  // learner's own best where that is above it) at 95 % accuracy, by the
+  // learner's true state.
+  bool allWithin(const std::string& letters, const std::vector<uint32_t>& common,
+                 double targetMs) const {
+    for (char l : letters) {
+      const auto c = static_cast<uint8_t>(l);
+      if (meanMs(' ', c) > std::max(targetMs, 1.2 * floorMs(' ', c)) || errorChance(c) > 0.05)
+        return false;
+    }
+    for (uint32_t p : common) {
+      const auto a = static_cast<uint8_t>(p >> 8), b = static_cast<uint8_t>(p & 0xFF);
+      if (meanMs(a, b) > std::max(targetMs, 1.2 * floorMs(a, b) * (1 + kNewPairShare)))
+        return false;
+    }
+    return true;
+  }
+
+  // Whether a strike of cur after prev works on something truly below
+  // criterion: the key or the pair.
+  bool belowCriterion(uint8_t prev, uint8_t cur, double targetMs) const {
+    if (cur <= 32) return false;
+    return meanMs(prev, cur) > std::max(targetMs, 1.2 * floorMs(prev, cur) * (1 + kNewPairShare)) ||
+           errorChance(cur) > 0.05;
+  }
+
+  uint64_t strokes() const { return strokes_; }
+  uint32_t days() const { return days_; }
+
+ private:
+  static constexpr double kSameFingerMs = 120;
+  static constexpr double kSameFingerPower = 0.3;
+  static constexpr double kNewPairShare = 0.2;
+  static constexpr double kNewPairPower = 0.4;
+  static constexpr double kLeastError = 0.01;
+  struct Key {
+    double t0 = 1000, tmin = 150, b = 0.45, tau = 100, e0 = 0.08;
+    double n = 0;
+  };
+  static uint32_t pairKey(uint8_t a, uint8_t b) { return a * 256u + b; }
+  bool sameFinger(uint8_t prev, uint8_t cur) const {
+    return prev > 32 && cur > 32 && finger_[prev] >= 0 && finger_[prev] == finger_[cur] &&
+           prev != cur;
+  }
+  std::mt19937 rng_;
+  bool exponential_;
+  std::array<Key, 256> keys_{};
+  std::array<int, 256> finger_ = [] {
+    std::array<int, 256> f{};
+    f.fill(-1);
+    return f;
+  }();
+  std::unordered_map<uint32_t, double> pairs_;
+  std::unordered_map<uint32_t, double> slowPairs_;
+  double sessionMs_ = 0, elapsedMs_ = 0;
+  uint64_t strokes_ = 0;
+  uint32_t days_ = 0;
+};
+
+// What one policy reached with one learner.
+struct TargetRun {
+  std::array<double, 3> slowLetter{}, slowPair{}, speed{};  // at 20k, 45k, 90k
+  double strokesWithin = 0, daysWithin = 0;                 // 0: not within the budget
+  double nextDaySpeed = 0, nextDayAccuracy = 0;
+  double belowShare = 0;
+  bool allInByStuckLimit = false;
+};
+
+constexpr std::array<uint64_t, 3> kCheckpoints = {20000, 45000, 90000};
+constexpr uint64_t kStuckLimit = 120000;
+// How long a run goes on for everything to be within criterion.
+constexpr uint64_t kWithinLimit = 300000;
+
+// A policy as the race drives it: the next text to type, and what was typed.
+struct Policy {
+  std::function<std::string()> next;
+  std::function<void(const std::string&, const std::vector<stats::KeyStrike>&)> typed;
+  std::function<bool()> allIn;
+};
+
+TargetRun runTargets(ForgettingLearner& person, Policy& policy, const std::string& letters,
+                     const std::vector<uint32_t>& common, const std::string& text, bool stuck) {
+  const double target = DrillTarget{}.keyMs();
+  TargetRun r;
+  size_t checkpoint = 0;
+  uint64_t below = 0, counted = 0;
+  const uint64_t limit = stuck ? kStuckLimit : kCheckpoints.back();
+  bool budgetDone = false;
+  while (person.strokes() < limit ||
+         (!stuck && r.strokesWithin == 0 && person.strokes() < kWithinLimit)) {
+    if (!stuck && !budgetDone && person.strokes() >= limit) {
+      // The figures of the budget are taken as it ends; the run goes on
+      // only to find when everything is within criterion.
+      budgetDone = true;
+      r.belowShare = counted == 0 ? 0 : double(below) / double(counted);
+      ForgettingLearner nextDay = person;
+      nextDay.nextDay();
+      r.nextDaySpeed = nextDay.speedOn(text);
+      r.nextDayAccuracy = nextDay.accuracyOn(text);
+    }
+    const std::string line = policy.next();
+    std::vector<stats::KeyStrike> strikes;
+    uint8_t prev = 0;
+    for (char c : line) {
+      if (person.belowCriterion(prev, static_cast<uint8_t>(c), target)) ++below;
+      ++counted;
+      prev = static_cast<uint8_t>(c);
+    }
+    person.type(line, strikes);
+    policy.typed(line, strikes);
+    if (stuck) {
+      if (policy.allIn()) {
+        r.allInByStuckLimit = true;
+        return r;
+      }
+      continue;
+    }
+    if (r.strokesWithin == 0 && policy.allIn() && person.allWithin(letters, common, target)) {
+      r.strokesWithin = static_cast<double>(person.strokes());
+      r.daysWithin = person.days() + 1;
+    }
+    while (checkpoint < kCheckpoints.size() && person.strokes() >= kCheckpoints[checkpoint]) {
+      const auto [letter, pair] = person.slowestOn(text, common);
+      r.slowLetter[checkpoint] = letter;
+      r.slowPair[checkpoint] = pair;
+      r.speed[checkpoint] = person.speedOn(text);
+      ++checkpoint;
+    }
+  }
+  if (!budgetDone) {
+    r.belowShare = counted == 0 ? 0 : double(below) / double(counted);
+    person.nextDay();
+    r.nextDaySpeed = person.speedOn(text);
+    r.nextDayAccuracy = person.accuracyOn(text);
+  }
+  return r;
+}
+
+// The mean of paired differences and its 95 % confidence interval.
+struct Paired {
+  double mean = 0, low = 0, high = 0;
+};
+Paired paired(const std::vector<double>& ours, const std::vector<double>& theirs) {
+  std::vector<double> d;
+  for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) d.push_back(ours[i] - theirs[i]);
+  Paired p;
+  if (d.empty()) return p;
+  p.mean = mean(d);
+  double ss = 0;
+  for (double x : d) ss += (x - p.mean) * (x - p.mean);
+  const double se = d.size() > 1 ? std::sqrt(ss / double(d.size() - 1) / double(d.size())) : 0;
+  p.low = p.mean - 1.96 * se;
+  p.high = p.mean + 1.96 * se;
+  return p;
+}
+
 constexpr uint64_t kStrokeLimit = 400000;
 // The keystrokes our drill may use at most, as a share of the reference's.
 constexpr double kFewer = 0.75;
@@ -742,6 +1058,66 @@ RaceResult raceReference(const DrillWords& words, const std::string& letters, ui
   return r;
 }
 
+// Both policies on one learner each, the same seed: the figures of the
+// targets, and with one key stuck whether every letter came in.
+struct TargetPair {
+  TargetRun ours, theirs;
+};
+TargetPair raceTargets(const DrillWords& words, const std::string& letters, uint32_t seed,
+                       const std::string& text, const std::vector<uint32_t>& common, char stuck) {
+  TargetPair result;
+  for (int who = 0; who < 2; ++who) {
+    ScriptedConsole console;
+    seedRandom(seed);
+    ForgettingLearner person(seed, letters, common, stuck);
+    const std::string order = drillOrder(words);
+    std::vector<stats::KeyStrike> history;
+    DrillPlan plan;
+    ReferencePolicy reference(words, letters, seed);
+    Policy ours{
+        [&] {
+          const size_t from =
+              history.size() > drill::kStrikeHistory ? history.size() - drill::kStrikeHistory : 0;
+          plan = planNextLine(order,
+                              {history.begin() + static_cast<std::ptrdiff_t>(from), history.end()},
+                              DrillTarget{}, plan.included)
+                     .plan;
+          return makeDrillLine(plan, words);
+        },
+        [&](const std::string&, const std::vector<stats::KeyStrike>& s) {
+          history.insert(history.end(), s.begin(), s.end());
+          if (history.size() > 2 * drill::kStrikeHistory)
+            history.erase(history.begin(), history.end() - drill::kStrikeHistory);
+        },
+        [&] {
+          return std::all_of(letters.begin(), letters.end(),
+                             [&](char c) { return plan.included.find(c) != std::string::npos; });
+        }};
+    Policy theirs{[&] { return reference.lesson(); },
+                  [&](const std::string& t, const std::vector<stats::KeyStrike>& s) {
+                    reference.lessonDone(t, s);
+                  },
+                  [&] { return reference.allIn(); }};
+    (who == 0 ? result.ours : result.theirs) =
+        runTargets(person, who == 0 ? ours : theirs, letters, common, text, stuck != 0);
+  }
+  return result;
+}
+
+// The commonest pairs of letters of a text.
+std::vector<uint32_t> commonPairs(const std::string& text, size_t most) {
+  std::unordered_map<uint32_t, size_t> count;
+  for (size_t i = 1; i < text.size(); ++i)
+    if (text[i - 1] != ' ' && text[i] != ' ')
+      ++count[static_cast<uint8_t>(text[i - 1]) * 256u + static_cast<uint8_t>(text[i])];
+  std::vector<std::pair<size_t, uint32_t>> byCount;
+  for (const auto& [p, n] : count) byCount.emplace_back(n, p);
+  std::sort(byCount.rbegin(), byCount.rend());
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < byCount.size() && i < most; ++i) out.push_back(byCount[i].second);
+  return out;
+}
+
 // The held-out sentences as the learner meets them: the letters taught and
 // the blanks between words, in small letters.
 std::string finalText(const std::vector<std::string>& lines, const std::string& letters) {
@@ -764,7 +1140,7 @@ std::string finalText(const std::vector<std::string>& lines, const std::string& 
 
 int main(int argc, char** argv) {
   int seeds = 50;
-  bool strict = false, bound = false;
+  bool strict = false, bound = false, targets = true;
   std::vector<std::string> only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -777,11 +1153,14 @@ int main(int argc, char** argv) {
       strict = true;
     } else if (a == "--bound") {
       bound = true;
+    } else if (a == "--no-targets") {
+      targets = false;
     } else if (a == "--show") {
       showLines = true;
     } else {
-      std::cerr
-          << "usage: drill_bench [--seeds N] [--layouts uk,us,...] [--show] [--bound] [--strict]\n";
+      std::cerr << "usage: drill_bench [--seeds N] [--layouts uk,us,...] [--show] [--bound] "
+                   "[--no-targets] "
+                   "[--strict]\n";
       return 2;
     }
   }
@@ -792,6 +1171,11 @@ int main(int argc, char** argv) {
   std::printf("%-10s %4s %5s %4s %5s %6s %10s %5s %9s %6s %6s %4s %9s\n", "layout", "run1", "real1",
               "run", "real", "real10", "bpc10/real", "known", "rest/fw", "focus%", "share", "k@36",
               "plan ms");
+  struct TargetRace {
+    std::string layout;
+    std::vector<TargetPair> runs, stuck;
+  };
+  std::vector<TargetRace> targetRaces;
   struct Race {
     std::string layout;
     std::vector<double> ours, theirs, oursKpm, theirsKpm, oursLaterKpm, bestKpm, bestFullKpm;
@@ -855,6 +1239,17 @@ int main(int argc, char** argv) {
       race.theirsDone += theirs.finished;
     }
     races.push_back(race);
+    if (targets) {
+      TargetRace tr{layout.name, {}, {}};
+      const std::vector<uint32_t> common = commonPairs(text, 100);
+      const char stuck = letters.find('u') != std::string::npos ? 'u' : letters[8];
+      for (int s = 1; s <= seeds; ++s) {
+        const auto seed = static_cast<uint32_t>(s);
+        tr.runs.push_back(raceTargets(words, letters, seed, text, common, 0));
+        tr.stuck.push_back(raceTargets(words, letters, seed, text, common, stuck));
+      }
+      targetRaces.push_back(tr);
+    }
   }
   std::printf(
       "\nrun1/real1: the first line's longest run of one key and its share of real words;\n"
@@ -885,6 +1280,86 @@ int main(int argc, char** argv) {
     if (bound) std::printf("  %6.0f/%-4.0f", mean(r.bestKpm), mean(r.bestFullKpm));
     std::printf("\n");
     met = met && fewer >= 1 - kFewer && mean(r.oursKpm) >= mean(r.theirsKpm);
+  }
+  if (targets) {
+    std::printf(
+        "\nThe learner who forgets (bench/README.md), %d seeds, ours - reference paired, mean\n"
+        "[95 %% interval]. 1: slowest letter / slowest of the 100 commonest pairs in context,\n"
+        "ms, and held-out speed, %% of the reference's, at 20k/45k/90k keystrokes; 2: keystrokes\n"
+        "and days until every letter and pair is within criterion (runs within 300k each);\n"
+        "3: next day's held-out speed and accuracy, %%; 4: share of keystrokes on keys and pairs\n"
+        "below criterion; 6: runs with one letter stuck at 420 ms that got every letter in\n"
+        "within 120k keystrokes\n",
+        seeds);
+    for (const TargetRace& tr : targetRaces) {
+      std::printf("%s\n", tr.layout.c_str());
+      for (size_t c = 0; c < kCheckpoints.size(); ++c) {
+        std::vector<double> ol, tl, op, tp, os, ts;
+        for (const TargetPair& r : tr.runs) {
+          ol.push_back(r.ours.slowLetter[c]);
+          tl.push_back(r.theirs.slowLetter[c]);
+          op.push_back(r.ours.slowPair[c]);
+          tp.push_back(r.theirs.slowPair[c]);
+          os.push_back(100 * r.ours.speed[c] / r.theirs.speed[c]);
+          ts.push_back(100);
+        }
+        const Paired letter = paired(ol, tl), pair = paired(op, tp), speed = paired(os, ts);
+        std::printf(
+            "  1 @%3lluk letter %6.0f vs %6.0f ms (%+5.1f%% [%+.0f, %+.0f] ms)  pair %6.0f vs "
+            "%6.0f "
+            "(%+5.1f%% [%+.0f, %+.0f] ms)  speed %+5.1f%% [%+.1f, %+.1f]\n",
+            static_cast<unsigned long long>(kCheckpoints[c] / 1000), mean(ol), mean(tl),
+            100 * (mean(ol) / mean(tl) - 1), letter.low, letter.high, mean(op), mean(tp),
+            100 * (mean(op) / mean(tp) - 1), pair.low, pair.high, speed.mean, speed.low,
+            speed.high);
+        const double need = c < 2 ? 0.8 : 1.0;
+        met =
+            met && mean(ol) <= need * mean(tl) && mean(op) <= need * mean(tp) && speed.mean >= -2.0;
+      }
+      std::vector<double> ow, tw, od, td, on, tn, oa, ta, ob, tb;
+      int oWithin = 0, tWithin = 0, oStuck = 0, tStuck = 0;
+      for (const TargetPair& r : tr.runs) {
+        // A run not within criterion by the limit counts at the limit: a
+        // floor under what it would need.
+        const auto at = [](const TargetRun& t) {
+          return t.strokesWithin > 0 ? t.strokesWithin : double(kWithinLimit);
+        };
+        ow.push_back(at(r.ours));
+        tw.push_back(at(r.theirs));
+        od.push_back(r.ours.daysWithin);
+        td.push_back(r.theirs.daysWithin);
+        oWithin += r.ours.strokesWithin > 0;
+        tWithin += r.theirs.strokesWithin > 0;
+        on.push_back(100 * (r.ours.nextDaySpeed / r.theirs.nextDaySpeed - 1));
+        tn.push_back(0);
+        oa.push_back(100 * (r.ours.nextDayAccuracy - r.theirs.nextDayAccuracy));
+        ta.push_back(0);
+        ob.push_back(100 * r.ours.belowShare);
+        tb.push_back(100 * r.theirs.belowShare);
+      }
+      for (const TargetPair& r : tr.stuck) {
+        oStuck += r.ours.allInByStuckLimit;
+        tStuck += r.theirs.allInByStuckLimit;
+      }
+      const Paired within = paired(ow, tw), next = paired(on, tn), acc = paired(oa, ta),
+                   share = paired(ob, tb);
+      std::printf("  2 within: %6.0f vs %6.0f keystrokes (%+5.1f%% [%+.0f, %+.0f]), runs %d/%d\n",
+                  mean(ow), mean(tw), 100 * (mean(ow) / mean(tw) - 1), within.low, within.high,
+                  oWithin, tWithin);
+      std::printf("  3 next day: speed %+5.2f%% [%+.2f, %+.2f], accuracy %+5.2f [%+.2f, %+.2f]\n",
+                  next.mean, next.low, next.high, acc.mean, acc.low, acc.high);
+      std::printf("  4 below criterion: ours %4.1f%%, reference %4.1f%% (%+.1f [%+.1f, %+.1f])\n",
+                  mean(ob), mean(tb), share.mean, share.low, share.high);
+      std::printf("  6 stuck key: ours %d/%zu, reference %d/%zu\n", oStuck, tr.stuck.size(), tStuck,
+                  tr.stuck.size());
+      met = met && oWithin == static_cast<int>(tr.runs.size()) && mean(ow) <= 0.75 * mean(tw) &&
+            next.low >= -1.0 && acc.low >= -1.0 && oStuck == static_cast<int>(tr.stuck.size());
+    }
+    // Naturalness against matched real text (the share of characters in
+    // focus words matched) is not measured yet: the plain ratio above is
+    // no stand-in for it, so the target counts as missed.
+    std::printf("  5 naturalness against matched real text: not measured\n");
+    met = false;
   }
   std::printf("\n%s\n", met ? "Every target met." : "Some target missed (see above).");
   return strict && !met ? 1 : 0;

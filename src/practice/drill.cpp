@@ -8,6 +8,7 @@
 #include "console/helpers.h"
 #include "console/speech.h"
 #include "keyboard/learningorder.h"
+#include "practice/drillline.h"
 #include "practice/prompts.h"
 #include "practice/speaking.h"
 
@@ -43,7 +44,13 @@ int16_t DrillPractice::loadSamples() {
   const int16_t result = store_.loadSamples();
   std::vector<std::string> lines;
   for (size_t i = 0; i < store_.lineCount(); ++i) lines.push_back(store_.line(i));
-  words_ = DrillWords(lines, list_);
+  usingLanguageSample_ = false;
+  if (!list_.empty() && !inLanguage(lines, list_, wholeList_)) {
+    // A text in another language teaches its words, not the learner's.
+    lines = languageLines_;
+    usingLanguageSample_ = true;
+  }
+  words_ = DrillWords(lines, spreadEvenly(list_, DrillWords::kListLimit));
   order_ = drillOrder(words_);
   return result;
 }
@@ -54,7 +61,8 @@ void DrillPractice::showPlan(const KeyFigureTable& figures, const PairFigureTabl
   clearLine(kPlanX, kFocusY);
   setColor(kFocusColor);
   gotoXY(kPlanX, kFocusY);
-  putText(focusText(plan_, figures, target_, &pairs));
+  putText(notice_.empty() ? focusText(plan_, figures, target_, &pairs) : notice_);
+  notice_.clear();
   // The focus key on each new line; the line itself follows it.
   speech::say("Focus key " + expectedText(static_cast<int16_t>(static_cast<uint8_t>(plan_.focus))),
               titleSaid ? speech::Cut::no : speech::Cut::yes);

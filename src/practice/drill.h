@@ -34,10 +34,21 @@ class DrillPractice : public linePractice {
 
   // The language's word list (readWordList), for the next loadSamples.
   void setWordList(std::vector<std::string> list) { list_ = std::move(list); }
+  // The language of the layout, for the next loadSamples: when fewer than
+  // kLanguageShare of the sample's words are the language's (inLanguage),
+  // the drill's words come from the language's own sample and its list.
+  void setLanguageSample(std::vector<std::string> lines, bool wholeList) {
+    languageLines_ = std::move(lines);
+    wholeList_ = wholeList;
+  }
+  // What row 5 says once, on the first line, in place of the focus.
+  void setNotice(std::string text) { notice_ = std::move(text); }
 
   // Reads the sample text and settles the words and the keys to drill
   // (drillOrder).
   int16_t loadSamples();
+  // Whether the words come from the language's own sample.
+  bool inLanguageSample() const { return usingLanguageSample_; }
 
   const DrillPlan& plan() const { return plan_; }
   const std::string& keyOrder() const { return order_; }
@@ -48,6 +59,10 @@ class DrillPractice : public linePractice {
   const stats::StrikeReader& strikes_;
   sampleStore store_;
   std::vector<std::string> list_;
+  std::vector<std::string> languageLines_;
+  bool wholeList_ = true;
+  bool usingLanguageSample_ = false;
+  std::string notice_;
   DrillWords words_;
   DrillTarget target_;
   std::string order_;

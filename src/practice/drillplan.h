@@ -1,92 +1,16 @@
 #pragma once
-// What the drill knows about each key, and how it decides what to practise:
-// per-key figures from the person's strikes, a confidence against the
-// target, the keys brought in so far, the focus key, and the lines made for
-// them. Everything here follows from the strikes and the random numbers of
-// the console, so the same statistics and the same random numbers always
-// give the same lines.
+// How the drill decides what to practise: the keys brought in so far and
+// the focus, from the figures of the person's strikes. Everything here
+// follows from the strikes and the random numbers of the console, so the
+// same statistics and the same random numbers always give the same lines.
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "practice/drillfigures.h"
 #include "practice/drillwords.h"
 #include "stats/stats.h"
-
-// The speed and accuracy a key must reach.
-struct DrillTarget {
-  static constexpr unsigned kDefaultWpm = 35;
-  static constexpr double kAccuracy = 0.95;
-  unsigned wpm = kDefaultWpm;
-  // Five keys make a word: 35 WPM is 175 keys a minute, 342.9 ms a key.
-  double keyMs() const { return 60000.0 / (5.0 * (wpm == 0 ? 1 : wpm)); }
-  // The same, rounded to whole milliseconds, as the screen shows it.
-  unsigned shownMs() const { return static_cast<unsigned>(keyMs() + 0.5); }
-};
-
-// One key's figures as the drill weighs them: a smoothed time and the error
-// rate of its latest strikes, from the strikes read back; unlike the
-// statistics' own stats::KeyFigures (what the statistics screen shows), no
-// count of what was struck in its place.
-struct DrillKeyFigures {
-  uint32_t strikes = 0;      // printable keys struck where this key was expected
-  uint32_t timed = 0;        // right strikes that count for the time
-  double emaMs = 0;          // smoothed milliseconds of the right strikes
-  uint32_t recent = 0;       // the latest strikes, at most kRecentStrikes
-  uint32_t recentWrong = 0;  // wrong ones among them
-  double confidence = 0;
-
-  double errorRate() const { return recent == 0 ? 0.0 : double(recentWrong) / recent; }
-};
-
-using KeyFigureTable = std::array<DrillKeyFigures, 256>;
-
-namespace drill {
-
-// The strikes read back for the figures: many lines' worth.
-inline constexpr size_t kStrikeHistory = 10000;
-// The smoothing of the time to type: each right strike moves it a tenth of
-// the way.
-inline constexpr double kAlpha = 0.1;
-// The error rate is taken over this many of the key's latest strikes.
-inline constexpr uint32_t kRecentStrikes = 50;
-// A key needs this many strikes before it can be trusted at full
-// confidence; a key struck this often is learned and stays in.
-inline constexpr uint32_t kLearnedStrikes = 10;
-// The keys a person starts with.
-inline constexpr size_t kFirstKeys = 6;
-// What row 5 says of a focus key with no figures yet.
-inline constexpr std::string_view kNewKeyHint = "new key: type it a few times";
-// A pair of keys needs this many timed strikes before it can be the focus.
-inline constexpr uint32_t kPairStrikes = 5;
-// Missed and slow words: looked for in this many of the latest strikes (some
-// twenty lines), slow at this many times the median time a key of the
-// person's words, and this many of them in a line at most.
-inline constexpr size_t kWordHistory = 1600;
-inline constexpr double kSlowWord = 1.5;
-inline constexpr size_t kWordsAgain = 2;
-// The longest drill line.
-inline constexpr size_t kLineLimit = 77;
-// Fewer real words than this, and made-up words fill the line.
-inline constexpr size_t kEnoughWords = DrillWords::kEnoughWords;
-
-}  // namespace drill
-
-// The figures of every key from the strikes, oldest first. Confidence is
-// the least of: the target time over the smoothed time (0 before any timed
-// strike), the accuracy of the latest strikes over the target accuracy, and
-// the strikes so far over kLearnedStrikes.
-KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const DrillTarget& target);
-
-// The figures of each pair of keys struck one after the other in a line,
-// by first * 256 + second, as for keys: the time is the second key's (from
-// the first key to it), an error a wrong second key after a right first.
-using PairFigureTable = std::unordered_map<uint16_t, DrillKeyFigures>;
-PairFigureTable pairFigures(const std::vector<stats::KeyStrike>& strikes,
-                            const DrillTarget& target);
 
 struct DrillPlan {
   std::string included;  // the keys in, in learning order
@@ -95,14 +19,12 @@ struct DrillPlan {
   // Once every key of the order is in and confident: the weakest pair of
   // them (focus is then its first key).
   std::string focusPair;
+  // The focus key is holding on a plateau (DrillKeyFigures::holding), back
+  // for a while.
+  bool holding = false;
   // Words to type again, the most recent first (wordsToRepeat).
   std::vector<std::string> again;
 };
-
-// The words of the latest kWordHistory strikes whose latest typing was
-// wrong, or slower a key than kSlowWord times the median of those words
-// (with ten words or more to take it from); the most recent first.
-std::vector<std::string> wordsToRepeat(const std::vector<stats::KeyStrike>& strikes);
 
 // The order the drill brings the keys of the loaded keyboard in, for its
 // words: frequencyOrder of the letter model's letters, kept to the
@@ -112,40 +34,30 @@ std::string drillOrder(const DrillWords& words);
 
 // The keys in: the first kFirstKeys of the order, every key learned (struck
 // kLearnedStrikes times) or already in (keptIn), and, once every one of those
-// has reached confidence 1, the next key of the order. The focus is the key
-// in with the lowest confidence, the earlier in the order on a tie.
-// With pair figures, once every key of the order is in and confident, the
-// focus moves to the least confident pair of two letters of the order
-// struck kPairStrikes times or more.
+// has reached confidence 1 or is holding on a plateau, the next key of the
+// order. The focus is the key in with the lowest confidence, the earlier in
+// the order on a tie; keys struck and below confidence 1 (and holding keys
+// on their return) come before keys never struck, and holding keys away
+// come last.
+// With pair figures, at any stage, a pair of two letters in struck
+// kPairStrikes times or more that is to blame for its trouble (slower or
+// more often wrong than its second key alone) and weaker than the focus key
+// is the focus instead; once every key of the order is in and settled, the
+// least confident such pair of any kind.
 DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::string_view keptIn,
                     const PairFigureTable* pairs = nullptr);
 
 // Everything the drill works out before a line, from the latest strikes.
 struct DrillStep {
   KeyFigureTable keys{};
-  PairFigureTable pairs;  // worked out only once every key is in
+  PairFigureTable pairs;
   DrillPlan plan;
 };
-// planDrill with the key figures, then with the pair figures once every
-// key of the order is in, and the words to type again.
+// planDrill with the key and pair figures (a pair in focus before every key
+// is in on every other line, by the lines begun so far), and the words to
+// type again.
 DrillStep planNextLine(std::string_view order, const std::vector<stats::KeyStrike>& strikes,
                        const DrillTarget& target, std::string_view keptIn);
-
-// One line of at most kLineLimit characters for the plan, made only of
-// the keys in, the focus key in it at about a fifth of its strokes: real
-// words of the text (or of the word list) while at least kEnoughWords fit,
-// else real words in their share and made-up words of the letter model for
-// the rest; for the focus, words that hold it (a capital begins them, a
-// digit comes in numbers, a symbol where a writer puts it), made-up where
-// real ones are few, and groups of the keys in where the letter model has
-// nothing. Never empty while a key is in; the focus key is always in it.
-// A pair in focus comes in words that hold it; up to kWordsAgain of the
-// plan's words to type again that fit the keys in begin the line.
-std::string makeDrillLine(const DrillPlan& plan, const DrillWords& words);
-
-// A line unlike the one before: the line, or when it equals previous, the
-// line with its words turned round by one (or its last word dropped).
-std::string unlikePrevious(std::string line, const std::string& previous);
 
 // "Focus: t   212 ms  91 %   target 343 ms  95 %"; "Focus: t   new key:
 // type it a few times" while the key has no time yet; "Focus: th   ..."

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "base/charset.h"
@@ -78,18 +80,58 @@ std::vector<std::string> readWordList(std::istream& in, size_t limit) {
     if (thrice) continue;
     words.push_back(std::move(*word));
   }
-  if (words.size() > limit) {
-    std::vector<std::string> spread;
-    spread.reserve(limit);
-    for (size_t i = 0; i < limit; ++i) spread.push_back(std::move(words[i * words.size() / limit]));
-    words = std::move(spread);
+  return spreadEvenly(std::move(words), limit);
+}
+
+std::vector<std::string> spreadEvenly(std::vector<std::string> words, size_t limit) {
+  if (words.size() <= limit) return words;
+  std::vector<std::string> spread;
+  spread.reserve(limit);
+  for (size_t i = 0; i < limit; ++i) spread.push_back(std::move(words[i * words.size() / limit]));
+  return spread;
+}
+
+bool inLanguage(const std::vector<std::string>& sampleLines, const std::vector<std::string>& list,
+                bool wholeList) {
+  const std::unordered_set<std::string_view> known(list.begin(), list.end());
+  size_t words = 0, found = 0;
+  for (const std::string& line : sampleLines) {
+    size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && !isLetter(static_cast<uint8_t>(line[i]))) ++i;
+      const size_t start = i;
+      while (i < line.size() && isLetter(static_cast<uint8_t>(line[i]))) ++i;
+      if (i == start) continue;
+      std::string word = line.substr(start, i - start);
+      ++words;
+      bool in = known.count(word) > 0;
+      if (!in) {
+        const char32_t small =
+            charset::lowerCase(charset::toCodePoint(static_cast<uint8_t>(word[0])));
+        if (const auto code = charset::fromCodePoint(small)) {
+          word[0] = static_cast<char>(*code);
+          in = known.count(word) > 0;
+        }
+      }
+      if (!in && !wholeList)
+        in = std::any_of(word.begin(), word.end(), [](char c) {
+          return charset::toCodePoint(static_cast<uint8_t>(c)) > 127;
+        });
+      if (in) ++found;
+    }
   }
-  return words;
+  return words > 0 && static_cast<double>(found) >= kLanguageShare * static_cast<double>(words);
 }
 
 DrillWords::DrillWords(const std::vector<std::string>& sampleLines,
                        std::vector<std::string> listWords)
     : sample_(sampleLines), list_(std::move(listWords)) {
+  // A list's capitalised words are names ("Upton", "Upjohn"): no drill of
+  // a capital; the text's own capitals are real ones.
+  std::erase_if(list_, [this](const std::string& w) {
+    const char32_t first = charset::toCodePoint(static_cast<uint8_t>(w.front()));
+    return charset::lowerCase(first) != first && sample_.occurrences(w) == 0;
+  });
   for (const std::string& w : sample_.words()) {
     sampleKeys_.push_back(keySetOf(w));
     sampleWeights_.push_back(

@@ -87,3 +87,18 @@ class DrillWords {
 // LetterModel::kShortest to kLongest letters, spread evenly down to `limit`
 // when the list holds more.
 std::vector<std::string> readWordList(std::istream& in, size_t limit = DrillWords::kListLimit);
+
+// The words, or `limit` of them taken at even steps through the list.
+std::vector<std::string> spreadEvenly(std::vector<std::string> words, size_t limit);
+
+// A sample counts as in a language at this share of its words in the
+// language's list.
+inline constexpr double kLanguageShare = 0.5;
+// Whether at least kLanguageShare of the sample's words (runs of letters,
+// the punctuation around them taken off; a capital at the head of a word
+// also read small) are in the list. A list that is only part of the
+// language's words (a dictionary's forms too many to hold, wholeList false)
+// also counts every word that holds a letter beyond ASCII: the letters of
+// the language's own script.
+bool inLanguage(const std::vector<std::string>& sampleLines, const std::vector<std::string>& list,
+                bool wholeList = true);

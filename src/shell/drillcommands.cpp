@@ -25,43 +25,74 @@ namespace {
 
 constexpr std::string_view kWordListDir = "/usr/share/dict/";
 
-// The system's word list for the language a shipped template is for, by
-// the template's name (Debian's wbritish, wamerican, wngerman, wfrench);
-// empty for a template of one's own.
-std::string wordListFor(const std::string& templateFile) {
-  struct Language {
-    std::string_view templ, list;
-  };
-  static constexpr Language kLanguages[] = {
-      {"uk", "british-english"},
-      {"us", "american-english"},
-      {"dvorak", "american-english"},
-      {"colemak", "american-english"},
-      {"colemakdh", "american-english"},
-      {"workman", "american-english"},
-      {"de", "ngerman"},
-      {"fr", "french"},
-  };
-  std::string name = templateFile.substr(templateFile.find_last_of('/') + 1);
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".key") == 0)
-    name.resize(name.size() - 4);
+// What the drill knows of a language: its name for the learner, the
+// package that installs its word list, the list (one of Debian's plain
+// lists, or a hunspell dictionary of the system's), and its shipped sample.
+struct Language {
+  std::string_view code, name, package, list, sample;
+};
+constexpr Language kLanguages[] = {
+    {"en-GB", "English", "wbritish", "british-english", "vx.txt"},
+    {"en", "English", "wamerican", "american-english", "vx.txt"},
+    {"de", "German", "wngerman", "ngerman", "de.txt"},
+    {"fr", "French", "wfrench", "french", "fr.txt"},
+    {"ru", "Russian", "hunspell-ru", "", "ru.txt"},
+    {"el", "Greek", "hunspell-el", "", "el.txt"},
+};
+
+// The language of a template (languageOfTemplate), as the table has it;
+// a language it lacks gets its hunspell dictionary and no sample.
+Language languageOf(const std::string& templ, std::string& code) {
+  code = languageOfTemplate(templ);
   for (const Language& l : kLanguages)
-    if (name == l.templ) return std::string(kWordListDir) + std::string(l.list);
-  return {};
+    if (code == l.code || code.substr(0, code.find('-')) == l.code) return l;
+  return {code, code, "", "", ""};
+}
+
+// The words of the template's language, whole for a plain list; `whole`
+// false for a hunspell dictionary's forms, of which only some are kept.
+std::vector<std::string> languageWords(const std::string& templ, const Language& language,
+                                       bool& whole) {
+  whole = !language.list.empty();
+  if (whole) {
+    std::ifstream words(std::string(kWordListDir) + std::string(language.list));
+    return words ? readWordList(words, SIZE_MAX) : std::vector<std::string>{};
+  }
+  return layoutWords(templ, DrillWords::kListLimit);
+}
+
+std::vector<std::string> sampleLines(std::istream& text) {
+  sampleStore store(text);
+  store.loadSamples();
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < store.lineCount(); ++i) lines.push_back(store.line(i));
+  return lines;
+}
+
+std::vector<std::string> shippedSample(const Language& language) {
+  std::ifstream text;
+  if (language.sample.empty() || !openDataFile(text, std::string(language.sample))) return {};
+  return sampleLines(text);
 }
 
 }  // namespace
 
 void prepareDrill(Session& session, DrillPractice& drill) {
-  // Without the word list the drill makes do with the sample's words. A
-  // layout of the system takes the hunspell dictionary of its language.
-  if (std::vector<std::string> dictionary =
-          layoutWords(session.files().templ, DrillWords::kListLimit);
-      !dictionary.empty()) {
-    drill.setWordList(std::move(dictionary));
-  } else if (const std::string list = wordListFor(session.files().templ); !list.empty()) {
-    std::ifstream words(list);
-    if (words) drill.setWordList(readWordList(words));
+  std::string code;
+  const Language language = languageOf(session.files().templ, code);
+  bool whole = true;
+  std::vector<std::string> words = languageWords(session.files().templ, language, whole);
+  if (!words.empty()) {
+    drill.setWordList(std::move(words));
+    drill.setLanguageSample(shippedSample(language), whole);
+  } else if (!code.empty()) {
+    // Without the list the drill makes do with the sample's words, and
+    // says so.
+    const std::string package = language.package.empty()
+                                    ? "hunspell-" + code.substr(0, code.find('-'))
+                                    : std::string(language.package);
+    drill.setNotice("No " + std::string(language.name) + " word list (" + package +
+                    "): words of the sample only");
   }
   drill.setGoalRow(
       [&session] { return stats::goalText(session.statistics().goal(calendarSeconds())); });
@@ -129,9 +160,16 @@ int runMakeCourse(const std::vector<std::string>& positional) {
     std::cerr << "morvane: can not open sample text '" << printable(sample) << "'\n";
     return 1;
   }
-  sampleStore store(text);
-  store.loadSamples();
-  std::vector<std::string> lines;
-  for (size_t i = 0; i < store.lineCount(); ++i) lines.push_back(store.line(i));
+  std::vector<std::string> lines = sampleLines(text);
+  // A sample in another language than the layout's teaches the language's
+  // own sample.
+  std::string code;
+  const Language language = languageOf(templ, code);
+  bool whole = true;
+  if (const std::vector<std::string> words = languageWords(templ, language, whole);
+      !words.empty() && !inLanguage(lines, words, whole)) {
+    if (std::vector<std::string> own = shippedSample(language); !own.empty())
+      lines = std::move(own);
+  }
   return writeStandardOutput(courseText(makeCourse(order, lines)));
 }

@@ -14,25 +14,17 @@
 #include "console/console.h"
 #include "console/scripted.h"
 #include "console/spoken.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// A log in a folder of its own, gone afterwards: tests run side by side,
-// in one build and in several.
+// A log in a folder of its own, gone afterwards.
 struct ScratchLog {
-  std::filesystem::path folder;
+  testsupport::TempFolder folder{"speech"};
   std::string path;
-  explicit ScratchLog(const std::string& name) {
-    char pattern[] = "/tmp/morvane-speech-XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) folder = pattern;
-    EXPECT_FALSE(folder.empty());
-    path = (folder / name).string();
-  }
-  ~ScratchLog() {
-    if (!folder.empty()) std::filesystem::remove_all(folder);
-  }
+  explicit ScratchLog(const std::string& name) : path(folder.file(name)) {}
 };
 
 TEST(SpokenNames, CharactersAreSaidByNameWhereTheLetterAloneIsUnclear) {

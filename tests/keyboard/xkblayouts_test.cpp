@@ -16,6 +16,7 @@
 #include "keyboard/keytable.h"
 #include "keyboard/learningorder.h"
 #include "support/key_table_loader.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -189,11 +190,11 @@ TEST(XkbLayouts, NamesAreReadWithOrWithoutThePrefix) {
 // The machine's layout: the environment first, then /etc/default/keyboard
 // (shell syntax, first of a list), then us.
 TEST(XkbLayouts, TheSystemLayoutComesFromTheEnvironmentOrTheKeyboardFile) {
-  char folder[] = "/tmp/morvane-xkb-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  const std::string file = std::string(folder) + "/keyboard";
-  std::ofstream(file) << "# KEYBOARD CONFIGURATION FILE\nXKBMODEL=\"pc105\"\nXKBLAYOUT=\"fr,us\"\n"
-                         "XKBVARIANT='bepo,'\nXKBOPTIONS=\"\"\n";
+  const testsupport::TempFolder folder{"xkb"};
+  const std::string file =
+      folder.write("keyboard",
+                   "# KEYBOARD CONFIGURATION FILE\nXKBMODEL=\"pc105\"\nXKBLAYOUT=\"fr,us\"\n"
+                   "XKBVARIANT='bepo,'\nXKBOPTIONS=\"\"\n");
   unsetenv("XKB_DEFAULT_LAYOUT");
   unsetenv("XKB_DEFAULT_VARIANT");
   EXPECT_EQ(layouts::systemLayout(file), (LayoutName{"fr", "bepo"}));
@@ -204,7 +205,6 @@ TEST(XkbLayouts, TheSystemLayoutComesFromTheEnvironmentOrTheKeyboardFile) {
   unsetenv("XKB_DEFAULT_VARIANT");
   EXPECT_EQ(layouts::systemLayout(file), (LayoutName{"de", ""}));
   unsetenv("XKB_DEFAULT_LAYOUT");
-  std::filesystem::remove_all(folder);
 }
 
 // The template a layout gives is the one a person can edit: written with

@@ -185,6 +185,43 @@ TEST(ShippedTexts, OtherScriptsAreTypedOnTheirLayouts) {
   resetKeyTable();
 }
 
+// The samples of the languages other than English, typed on their shipped
+// templates: whole lines in UTF-8, every character on a key, and enough
+// text for a drill to find words for every stage.
+TEST(ShippedTexts, LanguageSamplesAreTypedOnTheirTemplates) {
+  for (const auto& [name, layout] :
+       {std::pair{"de.txt", "de.key"}, std::pair{"fr.txt", "fr.key"}}) {
+    SCOPED_TRACE(name);
+    DefaultKeyboard keys(layout);
+    const std::string bytes = readBytes(dataPath(name));
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.back(), '\n');
+    std::ifstream in(dataPath(name), std::ios::binary);
+    sampleStore store(in);
+    ASSERT_EQ(store.loadSamples(), 1);
+    const std::vector<std::string> fileLines = splitLines(bytes);
+    EXPECT_EQ(store.lineCount(), fileLines.size()) << "a line was cut in two";
+    size_t words = 0;
+    std::vector<std::string> problems;
+    for (size_t i = 0; i < store.lineCount(); ++i) {
+      const std::string line = store.line(i);
+      if (line.size() > kLongestLine) problems.push_back(where(i, fileLines[i]) + " is too long");
+      if (!line.empty() && line.back() == ' ')
+        problems.push_back(where(i, fileLines[i]) + " ends in a blank");
+      std::istringstream split(line);
+      for (std::string w; split >> w;) ++words;
+      for (const char c : line)
+        if (c != ' ' &&
+            findEntry(codePointOf(static_cast<int16_t>(static_cast<unsigned char>(c)))) < 0)
+          problems.push_back(where(i, fileLines[i]) + " uses code " +
+                             std::to_string(static_cast<unsigned char>(c)) +
+                             ", which no key types");
+    }
+    EXPECT_GE(words, 4000u);
+    EXPECT_TRUE(problems.empty()) << joined(problems);
+  }
+}
+
 // A course stage: the line where it begins and the characters it brings in.
 // A stage that brings in nothing is a review of everything taught so far.
 struct Stage {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/scripted.h"
+#include "practice/drillline.h"
 #include "practice/drillplan.h"
 
 namespace {
@@ -114,6 +115,100 @@ TEST(DrillWordsAgain, UpToTwoOfThemBeginTheNextLineWhereTheyFit) {
   const std::string line = makeDrillLine(plan, words);
   EXPECT_EQ(line.substr(0, 10), "lad flask ") << line;
   EXPECT_NE(line.find('k'), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A slow pair among keys already in, before every key of the order is in:
+// "ed" typed a second slower than e and d elsewhere is drilled as the pair,
+// not blamed on d.
+TEST(DrillPairs, ASlowPairIsTheFocusBeforeEveryKeyIsIn) {
+  const std::string order = "etaoinsdhrlu";
+  std::vector<stats::KeyStrike> strikes;
+  for (int n = 0; n < 30; ++n) {
+    append(strikes, typedLine("tea nod sit ant dot", 200));
+    // "ed" at 1200 ms, the rest of the line at 200: d falls below the
+    // target for it.
+    append(strikes, typedLine("toed nod", 200, {}, {3}, 1200));
+  }
+  const DrillTarget target;
+  const KeyFigureTable keys = keyFigures(strikes, target);
+  const PairFigureTable pairs = pairFigures(strikes, target);
+  DrillPlan plan = planDrill(order, keys, "", &pairs);
+  EXPECT_LT(plan.included.size(), order.size());
+  EXPECT_EQ(plan.focusPair, "ed");
+  EXPECT_EQ(plan.focus, 'e');
+  // Line by line the pair has every other line, d the rest.
+  EXPECT_EQ(planNextLine(order, strikes, target, "").plan.focusPair, "ed");
+  append(strikes, typedLine("tea nod sit ant dot", 200));
+  EXPECT_EQ(planNextLine(order, strikes, target, "").plan.focus, 'd');
+  append(strikes, typedLine("tea nod sit ant dot", 200));
+  EXPECT_EQ(planNextLine(order, strikes, target, "").plan.focusPair, "ed");
+  // The same slowness spread over every d is d's own, not the pair's.
+  strikes.clear();
+  for (int n = 0; n < 30; ++n) append(strikes, typedLine("tea nod sit ant dot toed", 200));
+  for (auto& s : strikes)
+    if (s.expected == 'd' && s.ms > 0) s.ms = 700;
+  const KeyFigureTable slowD = keyFigures(strikes, target);
+  const PairFigureTable fair = pairFigures(strikes, target);
+  plan = planDrill(order, slowD, "", &fair);
+  EXPECT_EQ(plan.focusPair, "");
+  EXPECT_EQ(plan.focus, 'd');
+}
+
+// Strikes of one key at the times given, each after a right strike of f.
+void typedTimes(std::vector<stats::KeyStrike>& strikes, char key, int n, uint32_t fromMs,
+                uint32_t toMs) {
+  for (int i = 0; i < n; ++i) {
+    const auto ms = static_cast<uint32_t>(fromMs + (static_cast<int64_t>(toMs) - fromMs) * i /
+                                                       std::max(1, n - 1));
+    strikes.push_back({'f', 'f', 250});
+    strikes.push_back({static_cast<uint8_t>(key), static_cast<uint8_t>(key), ms});
+  }
+}
+
+// A key stuck above the target: once it has gained nothing for a hundred
+// of its strikes the next key comes in; it comes back as the focus for a
+// while in every hundred and fifty of its strikes, and row 5 says so. A key
+// that was at the target once and has slowed since lets the next key in
+// too, and stays the focus.
+TEST(DrillPlateau, AStuckKeyLetsTheNextInAndComesBackAtIntervals) {
+  const std::string order = "fjdksla;gh";
+  struct Case {
+    const char* what;
+    int strikes;
+    uint32_t fromMs, toMs;
+    bool holding;
+    std::string_view included;
+    char focus;
+  };
+  const Case cases[] = {
+      {"still learning: no plateau yet", 80, 420, 420, false, "fjdksl", 'd'},
+      {"stuck for a hundred strikes: back as the focus", 110, 420, 420, true, "fjdksla", 'd'},
+      {"stuck, away: the new key is the focus", 160, 420, 420, true, "fjdksla", 'a'},
+      {"stuck, back again", 260, 420, 420, true, "fjdksla", 'd'},
+      {"slow but gaining all along", 200, 900, 360, false, "fjdksl", 'd'},
+      {"at the target once, slower since: learned", 60, 250, 480, false, "fjdksla", 'd'},
+  };
+  const DrillTarget target;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<stats::KeyStrike> strikes;
+    for (const char k : std::string("jksl"))
+      strikes.insert(strikes.end(), 20, {static_cast<uint8_t>(k), static_cast<uint8_t>(k), 250});
+    typedTimes(strikes, 'd', c.strikes, c.fromMs, c.toMs);
+    const KeyFigureTable keys = keyFigures(strikes, target);
+    EXPECT_EQ(keys['d'].holding, c.holding);
+    const DrillPlan plan = planDrill(order, keys, "");
+    EXPECT_EQ(plan.included, c.included);
+    EXPECT_EQ(plan.focus, c.focus);
+    if (plan.focus == 'd' && c.holding) {
+      EXPECT_EQ(focusText(plan, keys, target),
+                "Focus: d   holding at 420 ms: moving on, back later");
+    }
+  }
 }
 
 }  // namespace

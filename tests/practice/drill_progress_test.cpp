@@ -14,6 +14,7 @@
 #include "console/scripted.h"
 #include "drill_fixture.h"
 #include "keyboard/learningorder.h"
+#include "practice/drillline.h"
 #include "practice/drillplan.h"
 #include "practice/drillwords.h"
 #include "practice/samples.h"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "console/scripted.h"
 #include "drill_fixture.h"
 #include "keyboard/keytable.h"
+#include "practice/drillline.h"
 #include "practice/speaking.h"
 #include "practice_fixture.h"
 #include "support/key_table_loader.h"
@@ -168,8 +170,10 @@ TEST(DrillPlanning, KeysLearnedOrAlreadyInStayIn) {
   person.typedEach("fjksl", 20, 250).typed('d', 20, 900).typed('g', 10, 250);
   const DrillPlan plan = planDrill("fjdksla;gh", keyFigures(person.latest(), {}), "h");
   EXPECT_EQ(plan.included, "fjdkslgh");
-  // h has never been struck: its confidence is 0.
-  EXPECT_EQ(plan.focus, 'h');
+  // h has never been struck (confidence 0), but d, struck and slow, needs
+  // the work first.
+  EXPECT_EQ(plan.focus, 'd');
+  EXPECT_EQ(plan.weakest.substr(0, 2), "dh");
 }
 
 // ------------------------------------------------------------------ lines
@@ -201,10 +205,15 @@ TEST_F(DrillTest, LinesAreWordsOfTheTextMadeOfTheKeysInMostlyWithTheFocus) {
     SCOPED_TRACE(line);
     EXPECT_LE(line.size(), drill::kLineLimit);
     EXPECT_GT(line.size(), drill::kLineLimit - 8) << "the line should be about full";
+    std::map<std::string, int> times;
     for (const std::string& w : wordsOf(line)) {
-      EXPECT_TRUE(known.count(w)) << w;
+      // The text's words, and made-up ones for the focus where its three
+      // real words have come twice each.
+      const bool holdsFocus = w.find('k') != std::string::npos;
+      EXPECT_TRUE(known.count(w) || holdsFocus) << w;
+      EXPECT_LE(++times[w], 2) << w;
       ++words;
-      if (w.find('k') != std::string::npos) ++withFocus;
+      if (holdsFocus) ++withFocus;
     }
   }
   // 3 of the 20 words hold a k; the lines are far fuller of it.
@@ -310,7 +319,10 @@ TEST_F(DrillTest, AKeyNoWordOfTheTextHoldsComesInAndIsLearnedWithoutStalling) {
     EXPECT_NE(line.find(plan.focus), std::string::npos);
     if (plan.focus == ';') {
       ++semicolonLines;
-      EXPECT_GE(std::count(line.begin(), line.end(), ';'), 10);
+      // After a third of the words at most, as text has it, not after each.
+      const auto marks = std::count(line.begin(), line.end(), ';');
+      EXPECT_GE(marks, 3);
+      EXPECT_LE(static_cast<size_t>(marks) * 3, wordsOf(line).size() + 2);
     }
     const auto typed = typedRight(line);
     strikes.insert(strikes.end(), typed.begin(), typed.end());

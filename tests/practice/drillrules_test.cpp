@@ -14,6 +14,7 @@
 #include "console/scripted.h"
 #include "drill_fixture.h"
 #include "practice/drill.h"
+#include "practice/drillline.h"
 #include "practice/drillplan.h"
 #include "practice_fixture.h"
 #include "support/scripted_keys.h"
@@ -72,6 +73,19 @@ TEST(DrillConfidence, AKeyNeverTimedIsNotConfident) {
   EXPECT_EQ(plan.focus, 'd');
 }
 
+// Strikes of every mode are read before each line: a key in that the
+// person got wrong elsewhere is the focus before a key never yet typed.
+TEST(DrillConfidence, AKeyStruckWrongComesBeforeAKeyNeverTyped) {
+  StrikeFixture person;
+  person.typedEach("fjks", 20, 250).typed('d', 20, 250, 6);
+  const KeyFigureTable figures = keyFigures(person.latest(), DrillTarget{});
+  ASSERT_LT(figures['d'].confidence, 1.0);
+  ASSERT_EQ(figures['l'].strikes, 0u);
+  const DrillPlan plan = planDrill("fjdksla;gh", figures, "");
+  EXPECT_EQ(plan.focus, 'd');
+  EXPECT_EQ(plan.weakest.substr(0, 2), "dl");
+}
+
 // Fifteen words of the keys a..f: one each of a, b, c and d, the rest of e and f.
 constexpr const char* kWeighingWords =
     "aaa bbb ccc ddd ef fe eef fee eff ffe efe fef eeff ffee efef\n";
@@ -82,8 +96,13 @@ TEST_F(DrillRulesTest, TheWeakestKeysWeighMostTheThirdStillMoreThanTheRest) {
   // a is the focus, b the second weakest, c the third; d weighs as e and f.
   const DrillPlan plan = planOf("abcdef");
   std::map<std::string, int> count;
-  for (int n = 0; n < 300; ++n)
-    for (const std::string& w : wordsOf(makeDrillLine(plan, bank))) ++count[w];
+  // The first words of each line, before a word's second time in it
+  // (its most) evens the weights out.
+  constexpr size_t kFirstWords = 5;
+  for (int n = 0; n < 300; ++n) {
+    const std::vector<std::string> words = wordsOf(makeDrillLine(plan, bank));
+    for (size_t i = 0; i < std::min(words.size(), kFirstWords); ++i) ++count[words[i]];
+  }
   // The focus has words of its own; besides, a word weighs 1 and 0.6 or 0.3
   // more for each letter of the second and third weakest: 2.8 for bbb, 1.9
   // for ccc, 1 for ddd.

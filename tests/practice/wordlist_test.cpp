@@ -8,12 +8,14 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/charset.h"
 #include "keyboard/keytable.h"
 #include "support/key_table_loader.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -29,21 +31,11 @@ std::string keysFor(std::u32string_view letters) {
 
 class HunspellWords : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // A folder of its own: tests run side by side, in one build and in several.
-    char pattern[] = "/tmp/morvane-hunspell-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    charset::reset();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { charset::reset(); }
   std::string write(const std::string& name, const std::string& text) {
-    std::ofstream((dir_ / name).string(), std::ios::binary) << text;
-    return (dir_ / name).string();
+    return folder_.write(name, text);
   }
-  std::filesystem::path dir_;
+  testsupport::TempFolder folder_{"hunspell"};
 };
 
 // The stems before the affix flags, decoded by the .aff's SET, in the
@@ -71,15 +63,40 @@ TEST_F(HunspellWords, StemsInTheEncodingTheAffixFileNames) {
   write("xx_XX.aff", "SET KOI8-R\n");
   EXPECT_TRUE(wordlist::wordsOf(write("xx_XX.dic", "1\nabc\n"), 10).empty())
       << "an encoding not read";
-  EXPECT_TRUE(wordlist::wordsOf((dir_ / "none.dic").string(), 10).empty());
+  EXPECT_TRUE(wordlist::wordsOf(folder_.file("none.dic"), 10).empty());
+}
+
+// A stem's flags give its inflected forms: suffixes where their condition
+// holds at the end (a class of letters, one left out), prefixes, and both
+// together only where both rules allow it.
+TEST_F(HunspellWords, StemsExpandedByTheirAffixRules) {
+  const loadedTemplate keys(keysFor(U"абвгдежзийклмнопрстуфхцчшщъыьэюяё"));
+  write("ru_RU.aff",
+        "SET UTF-8\n"
+        "SFX I Y 4\n"
+        "SFX I   а    ы    [^гхкжшщч]а\n"
+        "SFX I   а    е    а\n"
+        "SFX I   а    и    [гхкжшщч]а\n"
+        "SFX I   0    ми   а\n"
+        "PFX P Y 1\n"
+        "PFX P   0    по   .\n"
+        "SFX N N 1\n"
+        "SFX N   0    ок   т\n");
+  const std::string dic = write("ru_RU.dic", "3\nвода/IP\nрука/I\nкот/NP\n");
+  std::set<std::string> got;
+  for (const std::string& w : wordlist::wordsOf(dic, 100)) got.insert(utf8Of(w));
+  EXPECT_EQ(got, (std::set<std::string>{"вода", "воды", "воде", "водами", "повода", "поводы",
+                                        "поводе", "поводами", "рука", "руке", "руки", "руками",
+                                        "кот", "коток", "покот"}));
 }
 
 TEST_F(HunspellWords, TheDictionaryOfTheFirstLanguageThatHasOne) {
   write("el_GR.dic", "0\n");
   write("ru_RU.dic", "0\n");
-  EXPECT_EQ(wordlist::dictionaryFor({"uk", "ru"}, dir_.string()), (dir_ / "ru_RU.dic").string());
-  EXPECT_EQ(wordlist::dictionaryFor({"el"}, dir_.string()), (dir_ / "el_GR.dic").string());
-  EXPECT_EQ(wordlist::dictionaryFor({"de"}, dir_.string()), "");
+  EXPECT_EQ(wordlist::dictionaryFor({"uk", "ru"}, folder_.path().string()),
+            folder_.file("ru_RU.dic"));
+  EXPECT_EQ(wordlist::dictionaryFor({"el"}, folder_.path().string()), folder_.file("el_GR.dic"));
+  EXPECT_EQ(wordlist::dictionaryFor({"de"}, folder_.path().string()), "");
 }
 
 // The installed dictionaries give words quickly, however large they are.

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +23,8 @@
 #include "pgcluster.h"
 #include "stats/store.h"
 #include "support/held_time.h"
+#include "support/raw_database.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -39,15 +40,6 @@ std::chrono::seconds loadSeconds() {
   const char* s = std::getenv("MORVANE_LOAD_SECONDS");
   return std::chrono::seconds(s != nullptr ? std::atoi(s) : 8);
 }
-
-struct Folder {
-  std::filesystem::path path;
-  Folder() {
-    char pattern[] = "/tmp/morvane-class-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~Folder() { std::filesystem::remove_all(path); }
-};
 
 // One learner's tutor: the local store, its outbox and the sender, as the
 // program wires them.
@@ -74,14 +66,9 @@ struct Learner {
 // Every id the local store gave its lines, sent or not.
 std::multiset<std::string> storedIds(const std::string& db) {
   std::multiset<std::string> ids;
-  sqlite3* raw = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* s = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(raw, "SELECT uuid FROM lines", -1, &s, nullptr), SQLITE_OK);
-  while (sqlite3_step(s) == SQLITE_ROW)
-    ids.insert(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-  sqlite3_finalize(s);
-  sqlite3_close(raw);
+  testsupport::RawDatabase raw(db, testsupport::RawDatabase::Mode::readOnly);
+  for (const auto& row : raw.rows("SELECT uuid FROM lines")) ids.insert(row.at(0));
+  EXPECT_EQ(raw.error(), "");
   return ids;
 }
 
@@ -143,12 +130,12 @@ TEST(ClassUnderLoad, FortyLearnersAtOnceEachLineOnce) {
   PgCluster* cluster = PgCluster::get();
   ASSERT_NE(cluster, nullptr);
   const std::string db = cluster->freshDatabase();
-  Folder folder;
+  testsupport::TempFolder folder{"class"};
   std::vector<std::unique_ptr<Learner>> learners;
   for (int i = 1; i <= 40; ++i) {
     const std::string name = learnerName(i);
     cluster->addRole(name, "morvane_learner");
-    learners.push_back(std::make_unique<Learner>(name, (folder.path / (name + ".db")).string(),
+    learners.push_back(std::make_unique<Learner>(name, folder.file(name + ".db"),
                                                  cluster->conninfo(db, name), "lab"));
   }
   practiseTogether(learners, 100ms, loadSeconds());
@@ -159,12 +146,12 @@ TEST(ClassUnderLoad, AServerStoppedForTenSecondsLosesNothingAndDelaysNoLine) {
   PgCluster* cluster = PgCluster::get();
   ASSERT_NE(cluster, nullptr);
   const std::string db = cluster->freshDatabase();
-  Folder folder;
+  testsupport::TempFolder folder{"class"};
   std::vector<std::unique_ptr<Learner>> learners;
   for (int i = 1; i <= 5; ++i) {
     const std::string name = learnerName(i);
     cluster->addRole(name, "morvane_learner");
-    learners.push_back(std::make_unique<Learner>(name, (folder.path / (name + ".db")).string(),
+    learners.push_back(std::make_unique<Learner>(name, folder.file(name + ".db"),
                                                  cluster->conninfo(db, name), "lab"));
   }
   uint64_t waitingWhileAway = 0;
@@ -191,8 +178,8 @@ TEST(ClassUnderLoad, ALearnerKilledWhileSendingLosesNothingAndSendsNothingTwice)
   PgCluster* cluster = PgCluster::get();
   ASSERT_NE(cluster, nullptr);
   const std::string db = cluster->freshDatabase();
-  Folder folder;
-  const std::string local = (folder.path / "alice.db").string();
+  testsupport::TempFolder folder{"class"};
+  const std::string local = folder.file("alice.db");
   const std::string conninfo = cluster->conninfo(db, "alice");
   std::mt19937 random(std::random_device{}());
   for (int round = 0; round < 12; ++round) {

@@ -6,7 +6,6 @@
 #include "stats/linecodec.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,38 +24,27 @@
 #include "shell/export.h"
 #include "shell/program.h"
 #include "stats/store.h"
+#include "support/line_record.h"
+#include "support/raw_database.h"
 #include "support/screen_expect.h"
 #include "support/scripted_keys.h"
+#include "support/small_keyboard.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using pgtest::PgCluster;
 
-struct Folder {
-  std::filesystem::path path;
-  Folder() {
-    char pattern[] = "/tmp/morvane-codec-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~Folder() { std::filesystem::remove_all(path); }
-  std::string file(const std::string& name) const { return (path / name).string(); }
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream(path / name, std::ios::binary) << text;
-  }
-};
-
-// Keys a to w, then σ, й and é with their capitals, on two rows.
-constexpr const char* kTemplate =
-    "0 1 2 3\n"
-    "13 97 65 4 98 66 1 99 67 2 100 68 2 101 69 2 102 70 1 103 71 1 104 72 6 105 73 7\n"
-    "   106 74 6 107 75 7 108 76 8 109 77 6\n"
-    "   14 14 14 14 14 14 14 14 14 14 14 14 14 14 14 14 14 14 14 14 14 14 14 14 14 14\n"
-    "13 110 78 6 111 79 8 112 80 9 113 81 4 114 82 1 115 83 3 116 84 1 117 85 6\n"
-    "   118 86 1 U+03C3 U+03A3 3 U+0439 U+0419 3 U+00E9 U+00C9 6 119 87 4\n"
-    "   10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10\n"
-    "0 0\n"
-    "2 3 4 5 6 7 10 11 12 13\n";
+// The small keyboard with σ, й and é (and their capitals) in place of w, x
+// and y, and w in place of z.
+std::string lettersTemplate() {
+  std::string keys = kSmallTemplate;
+  const std::string wxyz = "119 87 3 120 88 3 121 89 6 122 90 4";
+  keys.replace(keys.find(wxyz), wxyz.size(),
+               "U+03C3 U+03A3 3 U+0439 U+0419 3 U+00E9 U+00C9 6 119 87 4");
+  return keys;
+}
 
 const std::u32string kSample = U"σσσσσ ййййй ééééé";
 // The second key of each letter's run struck wrong.
@@ -132,8 +120,8 @@ TEST(LineCodec, GreekCyrillicAndLatinLettersTypedReachTheServerAndComeBackWhole)
   PgCluster* cluster = PgCluster::get();
   ASSERT_NE(cluster, nullptr);
   const std::string db = cluster->freshDatabase();
-  Folder dir;
-  dir.write("gr.key", kTemplate);
+  testsupport::TempFolder dir{"codec"};
+  dir.write("gr.key", lettersTemplate());
   dir.write("vx.txt", utf8Of(kSample) + "\n");
   dir.write("vxcourse.txt", "first course line\n");
   {
@@ -200,17 +188,9 @@ TEST(LineCodec, GreekCyrillicAndLatinLettersTypedReachTheServerAndComeBackWhole)
 
 // What each store holds as a line's end, read straight from its table.
 std::string localEnd(const std::string& db) {
-  sqlite3* raw = nullptr;
-  std::string out = "<none>";
-  if (sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(raw, "SELECT ended FROM lines", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-      out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    sqlite3_finalize(s);
-  }
-  sqlite3_close(raw);
-  return out;
+  const auto rows = testsupport::RawDatabase(db, testsupport::RawDatabase::Mode::readOnly)
+                        .rows("SELECT ended FROM lines");
+  return rows.empty() ? "<none>" : rows.front().at(0);
 }
 
 // Each way a line ends, on every path a line takes: the local store, its
@@ -232,14 +212,9 @@ TEST(LineCodec, EveryLineEndRoundTripsOnEveryPath) {
     EXPECT_EQ(stats::endText(c.end), c.text);
     EXPECT_EQ(stats::endOf(c.text), c.end);
     const std::string db = cluster->freshDatabase();
-    Folder dir;
-    stats::LineRecord line;
-    line.whenUtc = 1'700'000'000;
-    line.mode = "sentence";
-    line.keys = 3;
-    line.seconds = 0.5;
-    line.end = c.end;
-    line.strikes = {{'a', 'a', 0}, {U'σ', U'й', 120}};
+    testsupport::TempFolder dir{"codec"};
+    const stats::LineRecord line = testsupport::lineOf(
+        {.sample = "aσ", .typed = "aй", .ms = 120, .end = c.end, .seconds = 0.5});
     {
       stats::Store store(dir.file("vx.db"));
       store.recordLine(line);

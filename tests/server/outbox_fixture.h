@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "classroom/sender.h"
+#include "support/line_record.h"
 
 namespace pgtest {
 
@@ -24,20 +25,18 @@ inline std::string randomUuid(std::mt19937_64& random) {
 // A finished line of `text` typed with one error at its second key.
 inline stats::LineRecord typedLine(const std::string& text, int64_t when,
                                    const std::string& mode = "sentence") {
-  stats::LineRecord r;
-  r.whenUtc = when;
-  r.mode = mode;
-  r.keys = static_cast<uint32_t>(text.size());
-  r.errors = text.size() > 1 ? 1 : 0;
-  r.seconds = 0.2 * static_cast<double>(text.size());
+  std::string struck = text;
+  if (struck.size() > 1) struck[1] = '#';
+  stats::LineRecord r = testsupport::lineOf({.sample = text,
+                                             .typed = struck,
+                                             .ms = 200,
+                                             .when = when,
+                                             .mode = mode,
+                                             .seconds = 0.2 * static_cast<double>(text.size())});
   r.keysPerMinute = 300;
   r.accuracy = r.keys > 0 ? (r.keys - r.errors) * 100 / r.keys : 0;
   r.wordsPerMinute = 60;
   r.words = 1;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<uint8_t>(text[i]);
-    r.strikes.push_back({c, i == 1 ? uint8_t{'#'} : c, static_cast<uint32_t>(i == 0 ? 0 : 200)});
-  }
   return r;
 }
 

@@ -5,7 +5,6 @@
 #include "classroom/outbox.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +13,9 @@
 
 #include "stats/schema.h"
 #include "stats/store.h"
+#include "support/line_record.h"
+#include "support/raw_database.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -39,30 +41,19 @@ constexpr const char* kFirstSchema =
 
 class OutboxTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/morvane-outbox-XXXXXX";
-    dir = mkdtemp(pattern);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string db() const { return (dir / "vx.db").string(); }
-  std::filesystem::path dir;
+  std::string db() const { return folder.file("vx.db"); }
+  testsupport::TempFolder folder{"outbox"};
 };
 
 stats::LineRecord line(int64_t when) {
-  stats::LineRecord r;
-  r.whenUtc = when;
-  r.mode = "drill";
-  r.keys = 1;
-  r.seconds = 1;
-  r.strikes = {{100, 100, 0}};
-  return r;
+  return testsupport::lineOf({.sample = "d", .when = when, .mode = "drill", .seconds = 1});
 }
 
 TEST_F(OutboxTest, TheUpgradeGivesEveryLineItsOwnIdAndKeepsTheLines) {
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(raw, kFirstSchema, nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(raw);
+  {
+    testsupport::RawDatabase raw(db());
+    ASSERT_TRUE(raw.exec(kFirstSchema)) << raw.error();
+  }
 
   stats::LocalOutbox outbox(db());
   EXPECT_EQ(outbox.unsentCount(), 0u);  // not upgraded yet: nothing to send by
@@ -117,18 +108,17 @@ TEST_F(OutboxTest, NoDatabaseYetMeansNothingWaitsAndNothingIsMade) {
 // 229, é 130): nothing is sent before the store has made them code points,
 // so no line reaches the server as the wrong letters.
 TEST_F(OutboxTest, StrikesInCodePage437WaitForTheStoresUpgrade) {
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
-  ASSERT_TRUE(stats::schema::migrate(raw, 0, stats::kLineIdsVersion));
-  ASSERT_EQ(sqlite3_exec(raw,
-                         "INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds,"
-                         " keys_per_minute, accuracy, wpm, words, ended, strikes)"
-                         " VALUES(1700000000, 'sentence', 0, 1, 1, 0.5, 120, 0, 24, 1, 'done', 1);"
-                         "INSERT INTO strikes VALUES(1, 0, 229, 130, 0);",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK)
-      << sqlite3_errmsg(raw);
-  sqlite3_close(raw);
+  {
+    testsupport::RawDatabase raw(db());
+    ASSERT_TRUE(raw.opened()) << raw.error();
+    ASSERT_TRUE(stats::schema::migrate(raw.handle(), 0, stats::kLineIdsVersion));
+    ASSERT_TRUE(
+        raw.exec("INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds,"
+                 " keys_per_minute, accuracy, wpm, words, ended, strikes)"
+                 " VALUES(1700000000, 'sentence', 0, 1, 1, 0.5, 120, 0, 24, 1, 'done', 1);"
+                 "INSERT INTO strikes VALUES(1, 0, 229, 130, 0);"))
+        << raw.error();
+  }
 
   stats::LocalOutbox outbox(db());
   EXPECT_EQ(outbox.unsentCount(), 0u);

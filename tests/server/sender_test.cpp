@@ -16,6 +16,7 @@
 #include "outbox_fixture.h"
 #include "pgcluster.h"
 #include "support/held_time.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -99,12 +100,12 @@ TEST(Sender, AServerThatIsNotThereCostsNoTimeAndSaysWhy) {
 // A socket that takes connections and never answers: a server hung or
 // behind a network that swallows everything.
 struct SilentServer {
-  std::string folder, path;
+  testsupport::TempFolder socketFolder{"silent"};
+  const std::string folder = socketFolder.path().string();
+  std::string path;
   int fd = -1;
   SilentServer() {
-    char pattern[] = "/tmp/morvane-silent-XXXXXX";
-    folder = ::mkdtemp(pattern);
-    path = folder + "/.s.PGSQL.5432";
+    path = socketFolder.file(".s.PGSQL.5432");
     fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
@@ -112,11 +113,7 @@ struct SilentServer {
     EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     EXPECT_EQ(::listen(fd, 8), 0);
   }
-  ~SilentServer() {
-    ::close(fd);
-    ::unlink(path.c_str());
-    ::rmdir(folder.c_str());
-  }
+  ~SilentServer() { ::close(fd); }
 };
 
 TEST(Sender, ASilentServerNeverHoldsALineEndLongerThanItsBudget) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/program.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -111,10 +112,9 @@ TEST(CommandLine, TheFilesByNameTakeThePlacesOfTheirPositions) {
 // name given; a small template, a template with words after it and the texts
 // themselves are not.
 TEST(CommandLine, ATemplateGivenAsATextIsWarnedOf) {
-  const std::string dir = testing::TempDir();
-  const auto write = [&dir](const std::string& name, const std::string& content) {
-    std::ofstream(dir + name, std::ios::binary) << content;
-    return dir + name;
+  const testsupport::TempFolder folder{"commandline"};
+  const auto write = [&folder](const std::string& name, const std::string& content) {
+    return folder.write(name, content);
   };
   std::ifstream us(std::string(MORVANE_SOURCE_DIR) + "/data/us.key", std::ios::binary);
   const std::string usText((std::istreambuf_iterator<char>(us)), std::istreambuf_iterator<char>());

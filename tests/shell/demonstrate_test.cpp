@@ -15,6 +15,8 @@
 #include "keyboard/keytable.h"
 #include "shell/datafiles.h"
 #include "support/screen_expect.h"
+#include "support/small_keyboard.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -26,27 +28,10 @@ using testsupport::rowsAre;
 constexpr uint8_t kLit = 176;
 constexpr uint8_t kBar = 178;
 
-// a..m on row 1 and n..z on row 2, one-cell keys, no indents. Fingers run
-// 1, 2, 3, 4 along row 1 and 6, 7, 8, 9 along row 2: l is finger 4 (its bar
-// in column 2), m finger 1 (column 8).
-std::string alphabetTemplate() {
-  std::string t = "0 0 0 0\n";
-  for (int r = 0; r < 2; ++r) {
-    t += "13\n";
-    for (int i = 0; i < 13; ++i) {
-      const int c = 'a' + 13 * r + i;
-      t += std::to_string(c) + " " + std::to_string(c - 32) + " " +
-           std::to_string(i % 4 + 1 + 5 * r) + "  ";
-    }
-    t += "\n";
-    for (int i = 0; i < 13; ++i) t += "7 7 ";
-    t += "\n";
-  }
-  return t + "0\n0\n2 3 4 5 6 7 8 9 10 11\n";
-}
-
+// The small template's rows, the second indented one column.
 const char* const kKeyRow1 = "       A    B    C    D    E    F    G    H    I    J    K    L    M";
-const char* const kKeyRow2 = "       N    O    P    Q    R    S    T    U    V    W    X    Y    Z";
+const char* const kKeyRow2 =
+    "        N    O    P    Q    R    S    T    U    V    W    X    Y    Z";
 const char* const kAlphabet = " abcdefghijklmnopqrstuvwxyz";
 const char* const kPrompt = "                        Press any key ...";
 
@@ -54,18 +39,13 @@ class DemonstrateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetKeyTable();
-    // CTest runs the tests of this program side by side: each process has a file of its own.
-    path_ = ::testing::TempDir() + "demonstrate_test_" + std::to_string(getpid()) + ".key";
-    std::ofstream(path_) << alphabetTemplate();
+    folder_.write("alphabet.key", kSmallTemplate);
     // The start sequence's prompt, in the blinking yellow it leaves in force.
     setColor(14 + 128);
     gotoXY(25, 23);
     putText("Press any key ...");
   }
-  void TearDown() override {
-    resetKeyTable();
-    std::remove(path_.c_str());
-  }
+  void TearDown() override { resetKeyTable(); }
   void run() {
     loadKeyTemplateOrQuit("alphabet.key", path_);
     demonstrate();
@@ -82,7 +62,8 @@ class DemonstrateTest : public ::testing::Test {
   }
 
   ScriptedConsole console_;
-  std::string path_;
+  testsupport::TempFolder folder_{"demonstrate"};
+  const std::string path_ = folder_.file("alphabet.key");
 };
 
 TEST_F(DemonstrateTest, AFullRunTypesTheAlphabetAndLeavesNothingLit) {
@@ -124,10 +105,11 @@ TEST_F(DemonstrateTest, AKeyStopsItAtTheNextTestAndStaysWaiting) {
     int barColumn;  // the finger bar left blinking on row 23
   };
   // The letter m beeps from 1650 to 1670 ms and its wait ends at 1781 ms.
+  // l is on finger 8 (its bar in column 77), m on finger 6 (column 73).
   const std::vector<Case> cases = {
-      {"during the wait after l", 1649, " abcdefghijkl", 63, 2},
-      {"while m sounds", 1660, " abcdefghijklm", 68, 8},
-      {"during the wait after m", 1700, " abcdefghijklm", 68, 8},
+      {"during the wait after l", 1649, " abcdefghijkl", 63, 77},
+      {"while m sounds", 1660, " abcdefghijklm", 68, 73},
+      {"during the wait after m", 1700, " abcdefghijklm", 68, 73},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

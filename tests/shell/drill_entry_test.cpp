@@ -6,6 +6,7 @@
 
 #include "shell/drillcommands.h"
 #include "stats/store.h"
+#include "support/line_record.h"
 #include "tutor_fixture.h"
 
 using testsupport::dump;
@@ -149,14 +150,11 @@ TEST_F(DrillEntryTest, RowSevenShowsTheDaysPracticeAgainstTheGoalAndTheStreakAcr
   constexpr int64_t kDay = 86400;
   {
     stats::Store earlier(path("vx.db"));
-    for (int64_t daysAgo : {1, 2}) {
-      stats::LineRecord line;
-      line.whenUtc = kNow - daysAgo * kDay;
-      line.mode = daysAgo == 1 ? "text" : "course";  // every mode counts
-      line.seconds = 900;
-      line.strikes = {{'a', 'a', 0}};
-      earlier.recordLine(line);
-    }
+    for (int64_t daysAgo : {1, 2})
+      earlier.recordLine(testsupport::lineOf({.sample = "a",
+                                              .when = kNow - daysAgo * kDay,
+                                              .mode = daysAgo == 1 ? "text" : "course",
+                                              .seconds = 900}));  // every mode counts
   }
   // Each run stops at its first key, on the drill's screen.
   drill(files());
@@ -164,12 +162,7 @@ TEST_F(DrillEntryTest, RowSevenShowsTheDaysPracticeAgainstTheGoalAndTheStreakAcr
 
   {
     stats::Store today(path("vx.db"));
-    stats::LineRecord line;
-    line.whenUtc = kNow - 60;
-    line.mode = "sentence";
-    line.seconds = 600;
-    line.strikes = {{'a', 'a', 0}};
-    today.recordLine(line);
+    today.recordLine(testsupport::lineOf({.sample = "a", .when = kNow - 60, .seconds = 600}));
   }
   ScriptedConsole withGoal;
   drill(files(), 35, 10);

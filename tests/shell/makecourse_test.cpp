@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "keyboard/keytable.h"
 #include "keyboard/learningorder.h"
 #include "practice/coursemaker.h"
@@ -43,6 +45,19 @@ TEST_F(MakeCourseTest, WritesTheCourseOfTheTemplateWithTheSamplesWords) {
             "rrr yyy ryr yry rrr yyy ryr yry\n"
             "xxx ooo xox oxo xxx ooo xox oxo\n");
   EXPECT_NE(o.out.find("a bad cab"), std::string::npos) << o.out;
+}
+
+// The English sample on the German layout: the course is made of the
+// German sample; a German sample of one's own is kept.
+TEST_F(MakeCourseTest, ASampleInAnotherLanguageGivesWayToTheLayoutsOwn) {
+  if (!std::ifstream("/usr/share/dict/ngerman")) GTEST_SKIP() << "no German word list";
+  const Output english = make({"de.key", "vx.txt"});
+  const Output german = make({"de.key", "de.txt"});
+  EXPECT_EQ(english.status, 0);
+  EXPECT_EQ(english.out, german.out);
+  EXPECT_NE(german.out.find("Leuchtturm"), std::string::npos);
+  write("eigen.txt", "Der Hund und die Katze schlafen heute auf dem Sofa.\n");
+  EXPECT_NE(make({"de.key", path("eigen.txt")}).out.find("Sofa"), std::string::npos);
 }
 
 TEST_F(MakeCourseTest, FilesThatCannotBeReadAreNamedOnStandardError) {

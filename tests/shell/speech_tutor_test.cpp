@@ -10,6 +10,7 @@
 #include "console/speech.h"
 #include "shell/statsscreen.h"
 #include "stats/store.h"
+#include "support/line_record.h"
 #include "tutor_fixture.h"
 
 namespace {
@@ -139,18 +140,15 @@ class SpokenStatsTest : public TutorTest {
   }
 };
 
-stats::LineRecord typed(char expected, int n, int wrong, uint32_t ms) {
-  stats::LineRecord r;
-  r.whenUtc = 1'700'000'000;
-  r.mode = "sentence";
-  r.keys = static_cast<uint32_t>(n);
-  r.errors = static_cast<uint32_t>(wrong);
-  r.seconds = r.keys * ms / 1000.0;
+// n strikes of `expected`, the first `wrong` of them struck as x.
+stats::LineRecord typed(char expected, size_t n, size_t wrong, uint32_t ms) {
+  stats::LineRecord r =
+      testsupport::lineOf({.sample = std::string(n, expected),
+                           .typed = std::string(wrong, 'x') + std::string(n - wrong, expected),
+                           .ms = ms,
+                           .seconds = static_cast<double>(n) * ms / 1000.0});
   r.keysPerMinute = 200;
   r.accuracy = 95;
-  for (int i = 0; i < n; ++i)
-    r.strikes.push_back({static_cast<uint8_t>(expected),
-                         static_cast<uint8_t>(i < wrong ? 'x' : expected), i == 0 ? 0u : ms});
   return r;
 }
 
@@ -188,11 +186,13 @@ TEST_F(SpokenStatsTest, AWeakKeyBeyondAsciiIsSaidByItsOwnCharacter) {
   std::string keyboard = kSmallTemplate;
   keyboard.replace(keyboard.find("97 65 4"), 7, "U+03C3 U+03A3 4");
   write("uk.key", keyboard);
-  stats::LineRecord sigma = typed('e', 100, 30, 300);
-  for (stats::KeyStrike& s : sigma.strikes) {
-    s.expected = U'σ';
-    if (s.typed == 'e') s.typed = U'σ';
+  std::string sample, struck;
+  for (int i = 0; i < 100; ++i) {
+    sample += "σ";
+    struck += i < 30 ? "x" : "σ";
   }
+  const stats::LineRecord sigma =
+      testsupport::lineOf({.sample = sample, .typed = struck, .ms = 300, .seconds = 30});
   {
     stats::Store store(path("vx.db"));
     for (const auto& l : {sigma, typed('e', 100, 20, 300), typed('i', 100, 10, 300)})

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +22,9 @@
 #include "base/utf8.h"
 #include "shell/export.h"
 #include "stats/store.h"
+#include "support/line_record.h"
+#include "support/raw_database.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -214,13 +216,6 @@ constexpr int64_t kWhen = 1'700'000'000;  // 2023-11-14T22:13:20Z
 
 class ExportTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/morvane-export-XXXXXX";
-    dir = mkdtemp(pattern);
-    record = (dir / "vx.rec").string();
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   // Two lines: one with the characters a CSV or JSON writer must take care
   // of, one left with Esc; and a third without keys that is never stored.
   void fill() {
@@ -269,8 +264,9 @@ class ExportTest : public ::testing::Test {
     return status;
   }
 
-  std::filesystem::path dir;
-  std::string record;
+  testsupport::TempFolder folder{"export"};
+  const std::filesystem::path dir = folder.path();
+  const std::string record = folder.file("vx.rec");
   std::string out, err;
 };
 
@@ -413,10 +409,7 @@ TEST_F(ExportTest, NoDatabaseIsAFailureAnEmptyOneTheHeaderAlone) {
   EXPECT_FALSE(std::filesystem::exists(dir / "vx.db"));  // the export makes none
 
   fill();
-  sqlite3* db = nullptr;
-  sqlite3_open((dir / "vx.db").c_str(), &db);
-  sqlite3_exec(db, "DELETE FROM strikes; DELETE FROM lines;", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+  testsupport::RawDatabase(folder.file("vx.db")).exec("DELETE FROM strikes; DELETE FROM lines;");
   EXPECT_EQ(exportAs("csv", {record}), 0) << err;
   EXPECT_EQ(out, csvHeader());
   EXPECT_EQ(exportAs("json", {record}), 0) << err;
@@ -704,29 +697,18 @@ TEST_F(ExportTest, AReadFailureHalfWayWritesNothing) {
   const std::string db = (dir / "vx.db").string();
   {
     stats::Store store(db);
-    stats::LineRecord l;
-    l.whenUtc = kWhen;
-    l.mode = "sentence";
-    l.keys = 40;
-    l.strikes.assign(40, {'a', 'a', 100});
+    const stats::LineRecord l =
+        testsupport::lineOf({.sample = std::string(40, 'a'), .when = kWhen, .seconds = 0});
     for (int i = 0; i < 3000; ++i) store.recordLine(l);
     ASSERT_FALSE(store.failed()) << store.failure();
   }
   // The lines table's last leaf page, overwritten.
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
-  sqlite3_stmt* s = nullptr;
-  ASSERT_EQ(
-      sqlite3_prepare_v2(raw,
-                         "SELECT pageno FROM dbstat WHERE name = 'lines' AND pagetype = 'leaf' "
-                         "ORDER BY path DESC LIMIT 1",
-                         -1, &s, nullptr),
-      SQLITE_OK)
-      << sqlite3_errmsg(raw);
-  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-  const int64_t page = sqlite3_column_int64(s, 0);
-  sqlite3_finalize(s);
-  sqlite3_close(raw);
+  testsupport::RawDatabase raw(db);
+  const int64_t page = raw.integer(
+      "SELECT pageno FROM dbstat WHERE name = 'lines' AND pagetype = 'leaf' "
+      "ORDER BY path DESC LIMIT 1");
+  ASSERT_GT(page, 0) << raw.error();
+  raw.close();
   {
     std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
     f.seekp((page - 1) * 4096);

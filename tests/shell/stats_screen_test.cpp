@@ -9,6 +9,7 @@
 #include <functional>
 #include <utility>
 
+#include "base/checked.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "keyboard/keytable.h"
@@ -16,6 +17,7 @@
 #include "shell/drillcommands.h"
 #include "shell/statsscreen.h"
 #include "stats/store.h"
+#include "support/line_record.h"
 #include "tutor_fixture.h"
 
 using testsupport::attr;
@@ -33,18 +35,15 @@ constexpr int64_t kDay = 86400;
 // characters of `as` in turn, ms apart.
 stats::LineRecord strikes(char expected, int n, int wrong, const std::string& as, uint32_t ms,
                           int64_t when = kNow) {
-  stats::LineRecord r;
-  r.whenUtc = when;
-  r.mode = "sentence";
-  r.keys = static_cast<uint32_t>(n);
-  r.errors = static_cast<uint32_t>(wrong);
-  r.seconds = r.keys * ms / 1000.0;
-  for (int i = 0; i < n; ++i) {
-    const char typed = i < wrong ? as[static_cast<size_t>(i) % as.size()] : expected;
-    r.strikes.push_back(
-        {static_cast<uint8_t>(expected), static_cast<uint8_t>(typed), i == 0 ? 0u : ms});
-  }
-  return r;
+  const auto count = checked::narrow<size_t>(n);
+  std::string typed(count, expected);
+  for (size_t i = 0; i < count && i < checked::narrow<size_t>(wrong); ++i)
+    typed[i] = as[i % as.size()];
+  return testsupport::lineOf({.sample = std::string(count, expected),
+                              .typed = typed,
+                              .ms = ms,
+                              .when = when,
+                              .seconds = static_cast<double>(count) * ms / 1000.0});
 }
 
 // Where the small template puts a key's legend: row 1 from column 7, row 2
@@ -564,16 +563,10 @@ TEST_F(StatsScreenTest, TheGoalTheCourseLineTheBestAndLastLineAndTheWeakestPairs
   write("vxcourse.txt", course);
   auto typed = [](const std::string& text, const std::string& as, uint32_t kpm, uint32_t accuracy,
                   int64_t when, double seconds) {
-    stats::LineRecord r;
-    r.whenUtc = when;
-    r.mode = "sentence";
-    r.keys = static_cast<uint32_t>(text.size());
-    r.seconds = seconds;
+    stats::LineRecord r = testsupport::lineOf(
+        {.sample = text, .typed = as, .ms = 150, .when = when, .seconds = seconds});
     r.keysPerMinute = kpm;
     r.accuracy = accuracy;
-    for (size_t i = 0; i < text.size(); ++i)
-      r.strikes.push_back(
-          {static_cast<uint8_t>(text[i]), static_cast<uint8_t>(as[i]), i == 0 ? 0u : 150u});
     return r;
   };
   {

@@ -2,13 +2,15 @@
 // reach the database beside the record with their figures and keys, and a
 // database that cannot be written changes nothing the person sees.
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <functional>
+#include <optional>
 
 #include "stats/store.h"
+#include "support/line_record.h"
+#include "support/raw_database.h"
 #include "tutor_fixture.h"
 
 using testsupport::dump;
@@ -182,7 +184,7 @@ TEST_F(StatsTutorTest, ADatabaseThatCannotBeWrittenLeavesPracticeAsItIs) {
   ASSERT_EQ(storedLines(db()).size(), 2u);
   ASSERT_EQ(whole.message, "");
 
-  sqlite3* holder = nullptr;
+  std::optional<testsupport::RawDatabase> holder;
   struct Case {
     const char* name;
     std::function<void()> make;
@@ -194,10 +196,10 @@ TEST_F(StatsTutorTest, ADatabaseThatCannotBeWrittenLeavesPracticeAsItIs) {
       {"directory", [&] { std::filesystem::create_directory(db()); }, "not a plain file"},
       {"locked",
        [&] {
-         stats::Store(db()).recordLine(stats::LineRecord{
-             0, "sentence", 0, 1, 0, 1, 60, 100, 60, 1, stats::LineEnd::done, {{'a', 'a', 0}}});
-         sqlite3_open(db().c_str(), &holder);
-         sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+         stats::Store(db()).recordLine(
+             testsupport::lineOf({.sample = "a", .when = 0, .seconds = 1}));
+         holder.emplace(db());
+         holder->exec("BEGIN EXCLUSIVE");
        },
        "locked"},
   };
@@ -220,10 +222,9 @@ TEST_F(StatsTutorTest, ADatabaseThatCannotBeWrittenLeavesPracticeAsItIs) {
         << result.message;
     EXPECT_NE(result.message.find(c.reason), std::string::npos) << result.message;
     EXPECT_EQ(result.message.find('\n'), std::string::npos) << result.message;
-    if (holder != nullptr) {
-      sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
-      sqlite3_close(holder);
-      holder = nullptr;
+    if (holder) {
+      holder->exec("ROLLBACK");
+      holder.reset();
     }
   }
 }
@@ -248,24 +249,21 @@ TEST_F(StatsTutorTest, TheWarningFollowsTheTutorsOwnMessage) {
 // Another program holds the database while the fourth of ten lines ends:
 // that line waits and goes in with the fifth; all ten are kept, nothing said.
 TEST_F(StatsTutorTest, ADatabaseHeldAtOneLineEndLosesNoLine) {
-  stats::Store(db()).recordLine(stats::LineRecord{
-      0, "sentence", 0, 1, 0, 1, 60, 100, 60, 1, stats::LineEnd::done, {{'a', 'a', 0}}});
-  sqlite3* holder = nullptr;
-  ASSERT_EQ(sqlite3_open(db().c_str(), &holder), SQLITE_OK);
+  stats::Store(db()).recordLine(testsupport::lineOf({.sample = "a", .when = 0, .seconds = 1}));
+  testsupport::RawDatabase holder(db());
+  ASSERT_TRUE(holder.opened()) << holder.error();
   toMenu(keys());
   keys().key('3');
   for (int line = 1; line <= 10; ++line) {
     keys().type("the sample lin", 80);
-    if (line == 4)
-      keys().action([&] { sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr); });
+    if (line == 4) keys().action([&] { holder.exec("BEGIN EXCLUSIVE"); });
     keys().key('e', 80).key(' ');
-    if (line == 4)
-      keys().action([&] { sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr); });
+    if (line == 4) keys().action([&] { holder.exec("COMMIT"); });
   }
   keys().key(27);
   exitFromMenu(keys());
   const auto result = run(files());
-  sqlite3_close(holder);
+  holder.close();
   EXPECT_FALSE(ended);
   EXPECT_EQ(result.message, "");
   const auto lines = storedLines(db());

@@ -5,7 +5,6 @@
 #include "stats/linecodec.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,36 +13,33 @@
 #include <map>
 
 #include "stats/store.h"
+#include "support/line_record.h"
+#include "support/raw_database.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 using namespace stats::linecodec;
 
-std::map<std::string, std::string> columnTypes(sqlite3* db, const std::string& table) {
+std::map<std::string, std::string> columnTypes(testsupport::RawDatabase& db,
+                                               const std::string& table) {
   std::map<std::string, std::string> out;
-  sqlite3_stmt* s = nullptr;
-  const std::string sql = "SELECT name, type FROM pragma_table_info('" + table + "')";
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK);
-  while (sqlite3_step(s) == SQLITE_ROW)
-    out[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))] =
-        reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-  sqlite3_finalize(s);
+  for (const auto& row : db.rows("SELECT name, type FROM pragma_table_info('" + table + "')"))
+    out[row.at(0)] = row.at(1);
+  EXPECT_EQ(db.error(), "");
   return out;
 }
 
 TEST(LineCodec, TheLocalTablesHaveTheCodecsColumns) {
-  char pattern[] = "/tmp/morvane-codec-XXXXXX";
-  const std::filesystem::path dir = ::mkdtemp(pattern);
-  const std::string db = (dir / "vx.db").string();
+  const testsupport::TempFolder folder{"codec"};
+  const std::string db = folder.file("vx.db");
   {
     stats::Store store(db);
-    stats::LineRecord line;
-    line.strikes = {{'a', 'a', 0}};
-    store.recordLine(line);
+    store.recordLine(testsupport::lineOf({.sample = "a", .when = 0, .seconds = 0}));
     ASSERT_FALSE(store.failed()) << store.failure();
   }
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  testsupport::RawDatabase raw(db, testsupport::RawDatabase::Mode::readOnly);
+  ASSERT_TRUE(raw.opened()) << raw.error();
   auto lines = columnTypes(raw, "lines");
   for (const Field& f : fields()) {
     if (!storedIn(f, Place::local)) continue;
@@ -51,8 +47,6 @@ TEST(LineCodec, TheLocalTablesHaveTheCodecsColumns) {
   }
   auto strikes = columnTypes(raw, "strikes");
   for (const StrikeField& f : strikeFields()) EXPECT_EQ(strikes[f.name], f.sqliteType) << f.name;
-  sqlite3_close(raw);
-  std::filesystem::remove_all(dir);
 }
 
 const Field& field(const std::string& name) {

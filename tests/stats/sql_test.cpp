@@ -1,7 +1,6 @@
 #include "stats/sql.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,22 +10,16 @@
 
 #include "stats/schema.h"
 #include "stats/store.h"
+#include "support/line_record.h"
+#include "support/raw_database.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 using stats::sql::Statement;
 using stats::sql::Transaction;
 
-struct Closer {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Database = std::unique_ptr<sqlite3, Closer>;
-
-Database openDatabase(const std::string& path) {
-  sqlite3* raw = nullptr;
-  sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  return Database(raw);
-}
+using testsupport::RawDatabase;
 
 int64_t countOf(sqlite3* db, const char* table) {
   Statement s(db, (std::string("SELECT count(*) FROM ") + table).c_str());
@@ -35,24 +28,19 @@ int64_t countOf(sqlite3* db, const char* table) {
 
 class SqlTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/morvane-sql-XXXXXX";
-    dir = mkdtemp(pattern);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string path(const std::string& name) const { return (dir / name).string(); }
-  std::filesystem::path dir;
+  std::string path(const std::string& name) const { return folder.file(name); }
+  testsupport::TempFolder folder{"sql"};
 };
 
 TEST_F(SqlTest, BindsInOneCallOrByNameAndReadsColumns) {
-  Database db = openDatabase(path("t.db"));
-  ASSERT_TRUE(stats::sql::execute(db.get(), "CREATE TABLE t(i INTEGER, r REAL, s TEXT)"));
-  Statement insert(db.get(), "INSERT INTO t VALUES(?, ?, ?)");
+  RawDatabase db(path("t.db"));
+  ASSERT_TRUE(stats::sql::execute(db.handle(), "CREATE TABLE t(i INTEGER, r REAL, s TEXT)"));
+  Statement insert(db.handle(), "INSERT INTO t VALUES(?, ?, ?)");
   ASSERT_TRUE(insert);
   EXPECT_TRUE(insert.bindAll(uint32_t{4000000000u}, 2.5, std::string("two")).run());
   EXPECT_TRUE(insert.bindAll(-7, 0.0, "seven").run());  // the same statement again, new values
 
-  Statement named(db.get(), "SELECT i, r, s FROM t WHERE i >= :low AND s <> :not ORDER BY i");
+  Statement named(db.handle(), "SELECT i, r, s FROM t WHERE i >= :low AND s <> :not ORDER BY i");
   named.bind(":low", -100).bind(":not", "none");
   ASSERT_TRUE(named.step());
   EXPECT_EQ(named.int64(0), -7);
@@ -66,38 +54,38 @@ TEST_F(SqlTest, BindsInOneCallOrByNameAndReadsColumns) {
 }
 
 TEST_F(SqlTest, ARefusedStatementOrValueFailsInsteadOfRunningWrongly) {
-  Database db = openDatabase(path("t.db"));
-  ASSERT_TRUE(stats::sql::execute(db.get(), "CREATE TABLE t(i INTEGER)"));
-  EXPECT_FALSE(Statement(db.get(), "INSERT INTO nowhere VALUES(1)"));
+  RawDatabase db(path("t.db"));
+  ASSERT_TRUE(stats::sql::execute(db.handle(), "CREATE TABLE t(i INTEGER)"));
+  EXPECT_FALSE(Statement(db.handle(), "INSERT INTO nowhere VALUES(1)"));
 
-  Statement misnamed(db.get(), "INSERT INTO t VALUES(:value)");
+  Statement misnamed(db.handle(), "INSERT INTO t VALUES(:value)");
   EXPECT_FALSE(misnamed.bind(":valeu", 1).run());  // the name the text does not have
-  Statement tooMany(db.get(), "INSERT INTO t VALUES(?)");
+  Statement tooMany(db.handle(), "INSERT INTO t VALUES(?)");
   EXPECT_FALSE(tooMany.bindAll(1, 2).run());
-  EXPECT_EQ(countOf(db.get(), "t"), 0);
+  EXPECT_EQ(countOf(db.handle(), "t"), 0);
   EXPECT_TRUE(tooMany.bindAll(3).run());  // a reset forgets the refusal
-  EXPECT_EQ(countOf(db.get(), "t"), 1);
+  EXPECT_EQ(countOf(db.handle(), "t"), 1);
 }
 
 TEST_F(SqlTest, ATransactionRollsBackUnlessCommitted) {
-  Database db = openDatabase(path("t.db"));
-  ASSERT_TRUE(stats::sql::execute(db.get(), "CREATE TABLE t(i INTEGER)"));
+  RawDatabase db(path("t.db"));
+  ASSERT_TRUE(stats::sql::execute(db.handle(), "CREATE TABLE t(i INTEGER)"));
   {
-    Transaction t(db.get());
+    Transaction t(db.handle());
     ASSERT_TRUE(t.began());
-    ASSERT_TRUE(stats::sql::execute(db.get(), "INSERT INTO t VALUES(1)"));
+    ASSERT_TRUE(stats::sql::execute(db.handle(), "INSERT INTO t VALUES(1)"));
   }
-  EXPECT_EQ(countOf(db.get(), "t"), 0);
+  EXPECT_EQ(countOf(db.handle(), "t"), 0);
   {
-    Transaction t(db.get());
-    ASSERT_TRUE(stats::sql::execute(db.get(), "INSERT INTO t VALUES(2)"));
+    Transaction t(db.handle());
+    ASSERT_TRUE(stats::sql::execute(db.handle(), "INSERT INTO t VALUES(2)"));
     EXPECT_TRUE(t.commit());
     EXPECT_FALSE(t.commit());
   }
-  EXPECT_EQ(countOf(db.get(), "t"), 1);
+  EXPECT_EQ(countOf(db.handle(), "t"), 1);
   // A second transaction on the same connection cannot begin.
-  Transaction outer(db.get());
-  Transaction inner(db.get());
+  Transaction outer(db.handle());
+  Transaction inner(db.handle());
   EXPECT_TRUE(outer.began());
   EXPECT_FALSE(inner.began());
   EXPECT_FALSE(inner.commit());
@@ -111,25 +99,21 @@ TEST_F(SqlTest, EveryOlderSchemaIsBroughtToTheNewest) {
     SCOPED_TRACE(version);
     const std::string file = path("v" + std::to_string(version) + ".db");
     {
-      Database db = openDatabase(file);
-      ASSERT_TRUE(stats::schema::migrate(db.get(), 0, version));
+      RawDatabase db(file);
+      ASSERT_TRUE(stats::schema::migrate(db.handle(), 0, version));
     }
-    stats::LineRecord line;
-    line.whenUtc = 1'700'438'400;
-    line.mode = "sentence";
-    line.keys = 1;
-    line.strikes = {{'a', 'a', 0}};
+    const stats::LineRecord line = testsupport::lineOf({.sample = "a", .when = 1'700'438'400});
     {
       stats::Store store(file);
       store.recordLine(line);
       EXPECT_FALSE(store.failed()) << store.failure();
     }
-    Database db = openDatabase(file);
-    Statement v(db.get(), "PRAGMA user_version");
+    RawDatabase db(file);
+    Statement v(db.handle(), "PRAGMA user_version");
     ASSERT_TRUE(v.step());
     EXPECT_EQ(v.integer(0), stats::kSchemaVersion);
-    EXPECT_EQ(countOf(db.get(), "lines"), 1);
-    EXPECT_EQ(countOf(db.get(), "strikes"), 1);
+    EXPECT_EQ(countOf(db.handle(), "lines"), 1);
+    EXPECT_EQ(countOf(db.handle(), "strikes"), 1);
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +19,9 @@
 
 #include "stats/plainfile.h"
 #include "stats/schema.h"
+#include "support/line_record.h"
+#include "support/raw_database.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ using stats::KeyStrike;
 using stats::LineEnd;
 using stats::LineRecord;
 using stats::Store;
+using testsupport::RawDatabase;
 
 constexpr int64_t kMonday = 1'700'438'400;  // 2023-11-20 00:00 UTC, a Monday
 
@@ -34,38 +37,14 @@ constexpr int64_t kMonday = 1'700'438'400;  // 2023-11-20 00:00 UTC, a Monday
 // apart (the first key 0).
 LineRecord lineOf(const std::string& sample, const std::string& typed, uint32_t ms, int64_t when,
                   LineEnd end = LineEnd::done) {
-  LineRecord r;
-  r.whenUtc = when;
-  r.mode = "sentence";
-  r.keys = static_cast<uint32_t>(sample.size());
-  for (size_t i = 0; i < typed.size(); ++i) {
-    const auto expected = i < sample.size() ? static_cast<uint8_t>(sample[i]) : uint8_t{0};
-    r.strikes.push_back({expected, static_cast<uint8_t>(typed[i]), i == 0 ? 0u : ms});
-    if (expected != static_cast<uint8_t>(typed[i])) ++r.errors;
-  }
-  r.seconds = ms * static_cast<double>(typed.size() > 0 ? typed.size() - 1 : 0) / 1000.0;
-  r.end = end;
-  return r;
+  return testsupport::lineOf(
+      {.sample = sample, .typed = typed, .ms = ms, .when = when, .end = end});
 }
 
 class StoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/morvane-stats-XXXXXX";
-    dir = mkdtemp(pattern);
-  }
-  void TearDown() override {
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add);
-    std::filesystem::remove_all(dir);
-  }
-  std::string path(const std::string& name) const { return (dir / name).string(); }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string path(const std::string& name) const { return folder.file(name); }
+  std::string read(const std::string& name) const { return folder.read(name); }
   std::vector<stats::StoredLine> all(const std::string& db) const {
     Store reader(db, Store::Access::read);
     std::vector<stats::StoredLine> lines;
@@ -78,19 +57,11 @@ class StoreTest : public ::testing::Test {
   }
   // One value of a pragma, through a connection of the test's own.
   static std::string pragma(const std::string& db, const std::string& name) {
-    sqlite3* raw = nullptr;
-    sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* s = nullptr;
-    std::string value;
-    if (sqlite3_prepare_v2(raw, ("PRAGMA " + name).c_str(), -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-      value = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    sqlite3_finalize(s);
-    sqlite3_close(raw);
-    return value;
+    return RawDatabase(db, RawDatabase::Mode::readOnly).value("PRAGMA " + name);
   }
 
-  std::filesystem::path dir;
+  testsupport::TempFolder folder{"stats"};
+  const std::filesystem::path dir = folder.path();
 };
 
 TEST(DatabasePath, NamedAfterTheRecordInItsDirectory) {
@@ -212,21 +183,11 @@ TEST_F(StoreTest, FailuresAreKeptNotThrown) {
        "not a plain file"},
       {"newer",
        [](const std::string& db) {
-         sqlite3* raw = nullptr;
-         sqlite3_open(db.c_str(), &raw);
-         const std::string newer =
-             "PRAGMA user_version=" + std::to_string(stats::kSchemaVersion + 1);
-         sqlite3_exec(raw, newer.c_str(), nullptr, nullptr, nullptr);
-         sqlite3_close(raw);
+         RawDatabase(db).exec(
+             ("PRAGMA user_version=" + std::to_string(stats::kSchemaVersion + 1)).c_str());
        },
        "newer version"},
-      {"foreign",
-       [](const std::string& db) {
-         sqlite3* raw = nullptr;
-         sqlite3_open(db.c_str(), &raw);
-         sqlite3_exec(raw, "CREATE TABLE notes(text)", nullptr, nullptr, nullptr);
-         sqlite3_close(raw);
-       },
+      {"foreign", [](const std::string& db) { RawDatabase(db).exec("CREATE TABLE notes(text)"); },
        "not morvane's statistics"},
   };
   for (const auto& c : cases) {
@@ -254,23 +215,23 @@ TEST_F(StoreTest, FailuresAreKeptNotThrown) {
 TEST_F(StoreTest, ALineEndingWhileTheDatabaseIsHeldIsWrittenWithTheNext) {
   const std::string db = path("vx.db");
   Store(db).recordLine(lineOf("ab", "ab", 100, kMonday));
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+  RawDatabase other(db);
+  ASSERT_TRUE(other.opened()) << other.error();
   {
     Store store(db, Store::Access::write, 50);
     store.recordLine(lineOf("cd", "cd", 100, kMonday + 1));
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE")) << other.error();
     store.recordLine(lineOf("ef", "ef", 100, kMonday + 2));
     store.recordLine(lineOf("gh", "gh", 100, kMonday + 3));
     EXPECT_FALSE(store.failed()) << store.failure();
-    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    other.exec("COMMIT");
     store.recordLine(lineOf("ij", "ij", 100, kMonday + 4));
     EXPECT_FALSE(store.failed()) << store.failure();
     EXPECT_EQ(all(db).size(), 5u);  // written with the line after the lock, not at the end
     store.recordLine(lineOf("kl", "kl", 100, kMonday + 5));
     EXPECT_EQ(store.warning(), "");
   }
-  sqlite3_close(other);
+  other.close();
   const auto lines = all(db);
   ASSERT_EQ(lines.size(), 6u);
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -283,9 +244,8 @@ TEST_F(StoreTest, ALineEndingWhileTheDatabaseIsHeldIsWrittenWithTheNext) {
 TEST_F(StoreTest, ADatabaseHeldToTheEndSaysHowManyLinesWereNotSaved) {
   const std::string db = path("vx.db");
   Store(db).recordLine(lineOf("ab", "ab", 100, kMonday));
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  RawDatabase other(db);
+  ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE")) << other.error();
   std::string warning;
   {
     Store store(db, Store::Access::write, 50);
@@ -296,8 +256,8 @@ TEST_F(StoreTest, ADatabaseHeldToTheEndSaysHowManyLinesWereNotSaved) {
     EXPECT_TRUE(store.failed());
     warning = store.warning();
   }
-  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
+  other.exec("COMMIT");
+  other.close();
   EXPECT_NE(warning.find("locked: 2 lines were not saved"), std::string::npos) << warning;
   EXPECT_EQ(all(db).size(), 1u);
 }
@@ -506,13 +466,10 @@ TEST_F(StoreTest, EveryOpenOfTheDatabaseRefusesAPipeWithoutWaiting) {
   Store(path("vx.db")).recordLine(lineOf("ab", "ab", 100, kMonday));
   const std::string fifo = path("late.db");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const int flags : {SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE}) {
+  for (const auto mode : {RawDatabase::Mode::readOnly, RawDatabase::Mode::readWrite}) {
     auto attempt = std::async(std::launch::async, [&] {
-      sqlite3* raw = nullptr;
-      int rc = sqlite3_open_v2(fifo.c_str(), &raw, flags, nullptr);
-      if (rc == SQLITE_OK) rc = sqlite3_exec(raw, "PRAGMA user_version", nullptr, nullptr, nullptr);
-      sqlite3_close(raw);
-      return rc;
+      RawDatabase raw(fifo, mode);
+      return raw.exec("PRAGMA user_version");
     });
     if (attempt.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
       ADD_FAILURE() << "SQLite waits on the pipe";
@@ -521,16 +478,15 @@ TEST_F(StoreTest, EveryOpenOfTheDatabaseRefusesAPipeWithoutWaiting) {
       ::close(fd);
       continue;
     }
-    EXPECT_NE(attempt.get(), SQLITE_OK);
+    EXPECT_FALSE(attempt.get());
     EXPECT_TRUE(stats::tookRefusal());
   }
   // Plain files open as before.
-  sqlite3* raw = nullptr;
-  EXPECT_EQ(sqlite3_open(path("plain.db").c_str(), &raw), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(raw, "CREATE TABLE t(x); PRAGMA journal_mode=WAL; INSERT INTO t VALUES(1)",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(raw);
+  {
+    RawDatabase raw(path("plain.db"));
+    EXPECT_TRUE(raw.exec("CREATE TABLE t(x); PRAGMA journal_mode=WAL; INSERT INTO t VALUES(1)"))
+        << raw.error();
+  }
   EXPECT_FALSE(stats::tookRefusal());
 }
 
@@ -568,11 +524,7 @@ TEST_F(StoreTest, AnotherUsersFileIsNeverMadeADatabase) {
 TEST_F(StoreTest, ANewerSchemaIsRefusedOnReadingToo) {
   const std::string db = path("vx.db");
   Store(db).recordLine(lineOf("ab", "ab", 100, kMonday));
-  sqlite3* raw = nullptr;
-  sqlite3_open(db.c_str(), &raw);
-  sqlite3_exec(raw, ("PRAGMA user_version=" + std::to_string(stats::kSchemaVersion + 1)).c_str(),
-               nullptr, nullptr, nullptr);
-  sqlite3_close(raw);
+  RawDatabase(db).exec("PRAGMA user_version=" + std::to_string(stats::kSchemaVersion + 1));
   Store reader(db, Store::Access::read);
   EXPECT_FALSE(reader.opened());
   EXPECT_NE(reader.failure().find("newer version"), std::string::npos) << reader.failure();
@@ -591,13 +543,9 @@ TEST_F(StoreTest, AFailedWriteRollsBackSoAnotherStoreWritesAtOnce) {
     std::filesystem::create_directory(dir);
     const std::string db = path("vx.db");
     Store(db).recordLine(lineOf("first", "first", 100, kMonday));
-    sqlite3* raw = nullptr;
-    sqlite3_open(db.c_str(), &raw);
-    sqlite3_exec(raw,
-                 "CREATE TRIGGER no_z BEFORE INSERT ON strikes WHEN NEW.expected = 90"
-                 " BEGIN SELECT RAISE(ABORT, 'no Z here'); END",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(raw);
+    RawDatabase(db).exec(
+        "CREATE TRIGGER no_z BEFORE INSERT ON strikes WHEN NEW.expected = 90"
+        " BEGIN SELECT RAISE(ABORT, 'no Z here'); END");
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
@@ -700,9 +648,9 @@ namespace {
 // version), holding one line whose strikes keep code page 437 codes: ä (132)
 // for ß (225), a half block (223), a (97) for the no-break space (255).
 void makeVersion(const std::string& db, int version) {
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
-  ASSERT_TRUE(stats::schema::migrate(raw, 0, version));
+  RawDatabase raw(db);
+  ASSERT_TRUE(raw.opened()) << raw.error();
+  ASSERT_TRUE(stats::schema::migrate(raw.handle(), 0, version));
   const char* sql =
       "INSERT INTO lines(id, when_utc, mode, course_line, keys, errors, seconds, keys_per_minute,"
       " accuracy, wpm, words, ended, strikes) VALUES(1, 1700438400, 'sentence', 0, 3, 2, 0.2, 900, "
@@ -710,8 +658,7 @@ void makeVersion(const std::string& db, int version) {
       " 'done', 3);"
       "INSERT INTO strikes(line_id, seq, expected, typed, ms) VALUES"
       " (1, 0, 132, 225, 0), (1, 1, 223, 223, 100), (1, 2, 97, 255, 100);";
-  EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-  sqlite3_close(raw);
+  EXPECT_TRUE(raw.exec(sql)) << raw.error();
 }
 
 std::vector<std::pair<char32_t, char32_t>> charactersOf(const std::vector<KeyStrike>& strikes) {

@@ -3,7 +3,6 @@
 // settings.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +10,9 @@
 
 #include "stats/schema.h"
 #include "stats/store.h"
+#include "support/line_record.h"
+#include "support/raw_database.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -24,43 +26,24 @@ constexpr int64_t kDay = 86400;
 // ms apart.
 LineRecord line(int64_t when, double seconds, const std::string& text = "ab",
                 const std::string& typed = "", uint32_t ms = 100) {
-  LineRecord r;
-  r.whenUtc = when;
-  r.mode = "drill";
-  r.seconds = seconds;
-  const std::string& t = typed.empty() ? text : typed;
-  for (size_t i = 0; i < text.size(); ++i)
-    r.strikes.push_back(
-        {static_cast<uint8_t>(text[i]), static_cast<uint8_t>(t[i]), i == 0 ? 0u : ms});
-  r.keys = static_cast<uint32_t>(text.size());
-  return r;
+  return testsupport::lineOf({.sample = text,
+                              .typed = typed.empty() ? text : typed,
+                              .ms = ms,
+                              .when = when,
+                              .mode = "drill",
+                              .seconds = seconds});
 }
 
 class SummariesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/morvane-daily-XXXXXX";
-    dir = mkdtemp(pattern);
-    db = (dir / "vx.db").string();
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  // Every value the statements give, each followed by ';', through a
+  // connection of the test's own.
   std::string sql(const std::string& query) const {
-    sqlite3* raw = nullptr;
-    sqlite3_open(db.c_str(), &raw);
-    std::string out;
-    sqlite3_exec(
-        raw, query.c_str(),
-        [](void* o, int n, char** values, char**) {
-          for (int i = 0; i < n; ++i)
-            *static_cast<std::string*>(o) += std::string(values[i] ? values[i] : "") + ";";
-          return 0;
-        },
-        &out, nullptr);
-    sqlite3_close(raw);
-    return out;
+    return testsupport::RawDatabase(db).values(query);
   }
-  std::filesystem::path dir;
-  std::string db;
+  testsupport::TempFolder folder{"summaries"};
+  const std::filesystem::path dir = folder.path();
+  const std::string db = folder.file("vx.db");
 };
 
 TEST_F(SummariesTest, TheGoalIsKeptUntilSetAgainAndReadByEveryStore) {
@@ -135,10 +118,9 @@ TEST_F(SummariesTest, TheWeakestPairsComeFromTheStrikesOneAfterTheOther) {
 TEST_F(SummariesTest, ADatabaseOfTheVersionBeforeGetsTheSettingsAndKeepsItsLines) {
   // A database of the first version with one line of 900 seconds today.
   {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
-    ASSERT_TRUE(stats::schema::migrate(raw, 0, 1));
-    sqlite3_close(raw);
+    testsupport::RawDatabase raw(db);
+    ASSERT_TRUE(raw.opened()) << raw.error();
+    ASSERT_TRUE(stats::schema::migrate(raw.handle(), 0, 1));
   }
   sql("INSERT INTO lines VALUES(1, 1700481600, 'sentence', 0, 2, 0, 900.0, 8, 100, 1, 1, 'done', "
       "2);"
@@ -165,10 +147,9 @@ TEST_F(SummariesTest, ADatabaseOfTheVersionBeforeGetsTheSettingsAndKeepsItsLines
 // and giving the same figures as the lines read one by one.
 TEST_F(SummariesTest, TheDaysOfAnOlderDatabaseAreCountedOnceAndKeptByEveryLine) {
   {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
-    ASSERT_TRUE(stats::schema::migrate(raw, 0, stats::kDayTotalsVersion - 1));
-    sqlite3_close(raw);
+    testsupport::RawDatabase raw(db);
+    ASSERT_TRUE(raw.opened()) << raw.error();
+    ASSERT_TRUE(stats::schema::migrate(raw.handle(), 0, stats::kDayTotalsVersion - 1));
   }
   // Two lines on the day before, one in its last second; one in the first
   // second of the day; one the second before 1970.
@@ -215,15 +196,11 @@ TEST_F(SummariesTest, TheDaysOfAnOlderDatabaseAreCountedOnceAndKeptByEveryLine) 
   const std::string copy = (dir / "copy.db").string();
   sql("VACUUM INTO '" + copy + "'");
   {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(copy.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(raw,
-                     "DROP TRIGGER lines_count_day; DROP TABLE days; DROP INDEX lines_by_speed;"
-                     " DROP INDEX lines_by_accuracy; PRAGMA user_version = 4;",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    sqlite3_close(raw);
+    testsupport::RawDatabase raw(copy);
+    ASSERT_TRUE(
+        raw.exec("DROP TRIGGER lines_count_day; DROP TABLE days; DROP INDEX lines_by_speed;"
+                 " DROP INDEX lines_by_accuracy; PRAGMA user_version = 4;"))
+        << raw.error();
   }
   EXPECT_EQ(figures(Store(copy, Store::Access::read)), figures(tutor));
 }

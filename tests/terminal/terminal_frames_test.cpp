@@ -26,6 +26,7 @@
 #include "base/checked.h"
 #include "base/cp437.h"
 #include "console/screen.h"
+#include "support/temp_folder.h"
 #include "terminal/frame_writer.h"
 #include "terminal/term_caps.h"
 #include "terminal/terminal_look.h"
@@ -340,18 +341,10 @@ morvane-am|right margin without its grace that can be turned off,
 // types are still found after them.
 void installOwnTypes() {
   // Removed when the test program ends.
-  struct Directory {
-    std::string path;
-    ~Directory() {
-      if (!path.empty()) std::filesystem::remove_all(path);
-    }
-  };
-  static Directory own;
+  static const testsupport::TempFolder own{"terminfo"};
   static const bool done = [] {
-    char pattern[] = "/tmp/morvane-terminfo-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    own.path = dir;
-    const std::string source = dir + "/own.src";
+    const std::string dir = own.path().string();
+    const std::string source = own.file("own.src");
     if (FILE* f = std::fopen(source.c_str(), "w")) {
       std::fputs(kOwnTypes, f);
       std::fclose(f);
