@@ -109,4 +109,32 @@ std::vector<double> Store::recentNetWpm(const TestKind& kind, size_t count) cons
   return speeds;
 }
 
+std::vector<TestSummary> Store::testSummaries(int64_t sinceUtc, size_t count) const {
+  std::vector<TestSummary> kinds;
+  if (!openToRead() || !testsKept_) return kinds;
+  Statement s = prepare(
+      "SELECT unit, length, text, count(*), max(when_utc),"
+      " (SELECT max(net_wpm) FROM tests a"
+      "   WHERE a.unit = t.unit AND a.length = t.length AND a.text = t.text),"
+      " (SELECT net_wpm FROM tests l"
+      "   WHERE l.unit = t.unit AND l.length = t.length AND l.text = t.text"
+      "   ORDER BY when_utc DESC, id DESC LIMIT 1)"
+      " FROM tests t WHERE when_utc >= ? GROUP BY unit, length, text"
+      " ORDER BY max(when_utc) DESC LIMIT ?");
+  if (!s) return kinds;
+  s.bindAll(sinceUtc, static_cast<int64_t>(count));
+  while (s.step()) {
+    TestSummary k;
+    k.kind.unit = s.text(0) == "words" ? TestKind::Unit::words : TestKind::Unit::seconds;
+    k.kind.length = static_cast<uint32_t>(s.int64(1));
+    k.kind.text = s.text(2);
+    k.tests = static_cast<uint32_t>(s.int64(3));
+    k.lastUtc = s.int64(4);
+    k.best = s.real(5);
+    k.last = s.real(6);
+    kinds.push_back(std::move(k));
+  }
+  return kinds;
+}
+
 }  // namespace stats

@@ -55,6 +55,15 @@ inline constexpr double kTooFastTestWpm = 350;
 std::string packStrikes(const std::vector<KeyStrike>& strikes);
 std::vector<KeyStrike> unpackStrikes(const std::string& packed);
 
+// One kind of test as the statistics show it.
+struct TestSummary {
+  TestKind kind;
+  uint32_t tests = 0;  // in the time asked for
+  double best = 0;     // of every test of the kind
+  double last = 0;
+  int64_t lastUtc = 0;
+};
+
 // Where finished tests go and where their bests come from.
 class TestBook {
  public:

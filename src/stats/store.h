@@ -180,6 +180,9 @@ class Store : public LineSink, public StrikeReader, public TestBook {
   bool recordTest(const TestRecord& test) noexcept override;
   std::optional<double> bestNetWpm(const TestKind& kind) const override;
   std::vector<double> recentNetWpm(const TestKind& kind, size_t count) const override;
+  // The kinds tested since sinceUtc, the one tested last first, at most
+  // `count` of them.
+  std::vector<TestSummary> testSummaries(int64_t sinceUtc, size_t count) const;
 
  private:
   struct Closer {
