@@ -185,8 +185,14 @@ constexpr Command kCommands[] = {
      .plain =
          [](const CommandLine& cl) {
            return cl.server.given() ? runServerExport(cl.exportFormat, cl.server.conninfo)
-                                    : runExport(cl.exportFormat, cl.positional);
+                                    : runExport(cl.exportFormat, cl.positional, cl.exportTests);
          }},
+    {.option = "tests",
+     .help = "with --export: the speed tests, one row a test, not the lines",
+     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
+       p.cl.exportTests = true;
+       return std::nullopt;
+     }},
     {.option = "make-course",
      .help = "write a course for TEMPLATE to standard output",
      .isCommand = true,
@@ -567,6 +573,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
                    " needs --server CONNINFO (or MORVANE_SERVER)");
   if (!cl.server.className.empty() && !cl.server.given())
     return failure("morvane: --class needs --server CONNINFO (or MORVANE_SERVER)");
+  if (cl.exportTests && cl.action != CommandLine::Export)
+    return failure("morvane: --tests goes with --export");
+  if (cl.exportTests && cl.server.given())
+    return failure("morvane: --export --tests reads the record's statistics, not a server");
   if (cl.action == CommandLine::Export && cl.server.given() && !cl.positional.empty())
     return failure("morvane: --export with --server reads the server, not a record");
   if (cl.action == CommandLine::MakeCourse && (cl.positional.empty() || cl.positional[0].empty()))
@@ -606,7 +616,7 @@ std::string usageText() {
       "       morvane --drill [--target-wpm N] [--goal MINUTES] [SAMPLE [COURSE [TEMPLATE "
       "[RECORD [COLOUR]]]]]\n"
       "       morvane --test [--test-seconds N | --test-words N] [--pace PACE] [SAMPLE ...]\n"
-      "       morvane --export csv|json [RECORD]\n"
+      "       morvane --export csv|json [--tests] [RECORD]\n"
       "       morvane --make-course TEMPLATE [SAMPLE]\n"
       "       morvane --server-setup --server CONNINFO\n"
       "       morvane --class-report --server CONNINFO [--class NAME]\n"

@@ -44,6 +44,7 @@ struct CommandLine {
   std::string speechLog;      // --speech-log FILE: every message also written there
   bool screenReader = false;  // --screen-reader: the screen kept easy for a screen reader
   std::string exportFormat;   // "csv" or "json"
+  bool exportTests = false;   // --tests: the speed tests exported, not the lines
   // --server CONNINFO (or MORVANE_SERVER) and --class NAME: the class server
   // of the tutor, the drill, the set-up, the report and the export.
   stats::ServerOptions server;

@@ -137,4 +137,39 @@ std::vector<TestSummary> Store::testSummaries(int64_t sinceUtc, size_t count) co
   return kinds;
 }
 
+bool Store::forEachTest(const std::function<bool(const StoredTest&)>& each) const {
+  if (!openToRead()) return !failed();
+  if (!testsKept_) return true;
+  Statement s = prepare(
+      "SELECT id, uuid, when_utc, unit, length, text, seconds, net_wpm, raw_wpm, accuracy,"
+      " consistency, correct, incorrect, extra, missed, strikes FROM tests ORDER BY id");
+  if (!s) return false;
+  StoredTest row;
+  while (s.step()) {
+    row.id = s.int64(0);
+    row.uuid = s.text(1);
+    TestRecord& t = row.test;
+    t.whenUtc = s.int64(2);
+    t.kind.unit = s.text(3) == "words" ? TestKind::Unit::words : TestKind::Unit::seconds;
+    t.kind.length = static_cast<uint32_t>(s.int64(4));
+    t.kind.text = s.text(5);
+    t.seconds = s.real(6);
+    t.netWpm = s.real(7);
+    t.rawWpm = s.real(8);
+    t.accuracy = s.real(9);
+    t.consistency = s.real(10);
+    t.correct = static_cast<uint32_t>(s.int64(11));
+    t.incorrect = static_cast<uint32_t>(s.int64(12));
+    t.extra = static_cast<uint32_t>(s.int64(13));
+    t.missed = static_cast<uint32_t>(s.int64(14));
+    t.strikes = unpackStrikes(s.blob(15));
+    if (!each(row)) return true;
+  }
+  if (!s.ranToEnd()) {
+    failWithDatabase(failures::kCannotRead);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace stats

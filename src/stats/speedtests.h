@@ -64,6 +64,13 @@ struct TestSummary {
   int64_t lastUtc = 0;
 };
 
+// A stored test with its number and UUID, for the export.
+struct StoredTest {
+  int64_t id = 0;
+  std::string uuid;
+  TestRecord test;
+};
+
 // Where finished tests go and where their bests come from.
 class TestBook {
  public:

@@ -183,6 +183,9 @@ class Store : public LineSink, public StrikeReader, public TestBook {
   // The kinds tested since sinceUtc, the one tested last first, at most
   // `count` of them.
   std::vector<TestSummary> testSummaries(int64_t sinceUtc, size_t count) const;
+  // Every stored test in the order kept, with its strikes; false (the
+  // reason kept) when they could not be read to the end.
+  bool forEachTest(const std::function<bool(const StoredTest&)>& each) const;
 
  private:
   struct Closer {

@@ -312,7 +312,7 @@ constexpr std::string_view kUsage =
        morvane --stats [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]
        morvane --drill [--target-wpm N] [--goal MINUTES] [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]
        morvane --test [--test-seconds N | --test-words N] [--pace PACE] [SAMPLE ...]
-       morvane --export csv|json [RECORD]
+       morvane --export csv|json [--tests] [RECORD]
        morvane --make-course TEMPLATE [SAMPLE]
        morvane --server-setup --server CONNINFO
        morvane --class-report --server CONNINFO [--class NAME]
@@ -350,6 +350,7 @@ Options:
   --target-wpm N     the drill's target speed in words (5 keys) a minute (35)
   --goal MINUTES     practice minutes a day to aim at, kept until set again (15)
   --export FORMAT    write the line history to standard output (csv or json)
+  --tests            with --export: the speed tests, one row a test, not the lines
   --make-course      write a course for TEMPLATE to standard output
   --server CONNINFO  also send every line to a class server (a libpq connection
                      string or URI; MORVANE_SERVER when not given)
@@ -405,6 +406,9 @@ TEST(CommandLine, EveryNumberIsReadOneWay) {
        "--pace takes best, average, last or a whole number from 1 to 300, not 'fastest'"},
       {{"--test-text", "code"}, "--test-text takes words or sample, not 'code'"},
       {{"--stats", "--pace", "best"}, "--pace goes with the tutor, --drill or --test"},
+      {{"--stats", "--tests"}, "--tests goes with --export"},
+      {{"--export", "csv", "--tests", "--server", "dbname=x"},
+       "--export --tests reads the record's statistics, not a server"},
       {{"--drill", "--test-words", "20"},
        "--test-seconds, --test-words and --test-text go with the tutor or --test"},
   };
