@@ -12,6 +12,7 @@
 #include "console/helpers.h"
 #include "console/screen.h"
 #include "console/speech.h"
+#include "practice/speaking.h"
 #include "practice/typing.h"
 
 namespace {
@@ -64,6 +65,14 @@ std::string clockText(int64_t ms) {
 }
 
 std::string wholeText(double value) { return std::to_string(static_cast<long>(value)); }
+
+// The parts one after the other (appended, where a chain of + before a
+// temporary string trips the optimiser's overlap warning).
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (const std::string_view p : parts) out += p;
+  return out;
+}
 
 }  // namespace
 
@@ -361,6 +370,15 @@ void SpeedTest::drawText(const TestTyping& typing, std::optional<size_t> paceAt)
   // The row being typed is the second, once the first is done: the text
   // scrolls a row at a time.
   const size_t top = currentRow > 0 ? currentRow - 1 : 0;
+  // Each row is said as the typing comes to it.
+  if (speech::on() && spokenRow_ != currentRow) {
+    const bool afterTitle = !spokenRow_;
+    spokenRow_ = currentRow;
+    std::string words;
+    for (size_t i = current; i < typing.wordCount() && placed[i].row == currentRow; ++i)
+      words += (words.empty() ? "" : " ") + typing.word(i);
+    sayLine(words, afterTitle);
+  }
   for (int r = 0; r < kTextRows; ++r) clearLine(kTextLeft, checked::narrow<int16_t>(kTextTop + r));
   int cursorX = kTextLeft, cursorY = kTextTop;
   for (size_t i = 0; i < typing.wordCount(); ++i) {
@@ -426,6 +444,7 @@ void SpeedTest::drawText(const TestTyping& typing, std::optional<size_t> paceAt)
 
 SpeedTest::Ended SpeedTest::testOnce() {
   drawScreen();
+  spokenRow_.reset();
   TestTyping typing({});
   fillWords(typing, kWordsAhead);
   if (typing.wordCount() == 0) return Ended::escaped;
@@ -546,21 +565,21 @@ bool SpeedTest::showResults(const stats::TestRecord& test, const TestFigures& f,
   setColor(color::lightBlue);
   drawBox(1, 1, 80, 24);
 
-  const std::string speeds = "Net " + wholeText(f.netWpm) + " WPM   Raw " + wholeText(f.rawWpm) +
-                             " WPM   Accuracy " + wholeText(f.accuracy) + "%   Consistency " +
-                             wholeText(f.consistency) + "%";
-  const std::string characters =
-      "Characters: " + std::to_string(f.correct) + " correct, " + std::to_string(f.incorrect) +
-      " incorrect, " + std::to_string(f.extra) + " extra, " + std::to_string(f.missed) + " missed";
+  const std::string speeds =
+      joined({"Net ", wholeText(f.netWpm), " WPM   Raw ", wholeText(f.rawWpm), " WPM   Accuracy ",
+              wholeText(f.accuracy), "%   Consistency ", wholeText(f.consistency), "%"});
+  const std::string characters = joined(
+      {"Characters: ", std::to_string(f.correct), " correct, ", std::to_string(f.incorrect),
+       " incorrect, ", std::to_string(f.extra), " extra, ", std::to_string(f.missed), " missed"});
   std::string slowest = "Slowest keys:";
   for (const auto& [c, ms] : f.slowest) {
     slowest += "  ";
     const std::optional<uint8_t> code = charset::fromCodePoint(c);
     slowest += code ? std::string(1, static_cast<char>(*code)) : std::string("?");
-    slowest += " " + std::to_string(ms) + " ms";
+    slowest += joined({" ", std::to_string(ms), " ms"});
   }
   const bool beaten = bestBefore && f.netWpm > *bestBefore;
-  std::string best = "Best for " + stats::kindText(test.kind) + ": ";
+  std::string best = joined({"Best for ", stats::kindText(test.kind), ": "});
   if (!bestBefore) {
     best += "this is the first";
   } else {
@@ -601,12 +620,12 @@ bool SpeedTest::showResults(const stats::TestRecord& test, const TestFigures& f,
   }
   setColor(color::lightGrey);
   gotoXY(3, kChartTop + kChartRows);
-  putText("Raw speed, a column every " + std::to_string(f.chartSeconds) + " s; top " +
-          wholeText(top) + " WPM");
+  putText(joined({"Raw speed, a column every ", std::to_string(f.chartSeconds), " s; top ",
+                  wholeText(top), " WPM"}));
   gotoXY(8, 22);
   putText(kResultsHint);
   speech::say(std::string(kResultsTitle) + ". " + speeds + ". " + characters + ". " + best +
-                  (beaten ? ". " + std::string(kNewBest) : std::string()),
+                  (beaten ? joined({". ", kNewBest}) : std::string()),
               speech::Cut::yes);
   int16_t key = 0;
   readKey(key);

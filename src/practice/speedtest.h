@@ -117,6 +117,7 @@ class SpeedTest {
   keyboard board_{2, 10};
   bipalm palms_{2, 20, 79, 20};
   stopwatch watch_;
+  std::optional<size_t> spokenRow_;  // the row of the text last said
   double lastSeconds_ = 0;
   uint32_t modeSeconds_ = 0;
 };

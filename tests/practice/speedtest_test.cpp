@@ -302,4 +302,28 @@ TEST_F(SpeedTestScreen, ThePaceMarkerMovesWithNoKeyAndOnlyItsCellsChange) {
   EXPECT_EQ(changed, markerCells);
 }
 
+// Spoken: the kind, the row to type, the time left every ten seconds, and
+// the results.
+TEST_F(SpeedTestScreen, SaysTheTimeLeftEveryTenSecondsAndTheResults) {
+  Book book;
+  RecordedSpeech speech;
+  const stats::TestKind thirty{stats::TestKind::Unit::seconds, 30, "words"};
+  script().key('a').key(kEsc, 31000);
+  SpeedTest test(book, thirty,
+                 [](size_t wanted) { return std::vector<std::string>(wanted, "ab"); });
+  test.run();
+  const std::vector<std::string> said = speech.said();
+  const std::string cut(RecordingSpeech::kCut);
+  ASSERT_GE(said.size(), 5u);
+  EXPECT_EQ(said[0], cut);
+  EXPECT_EQ(said[1], "Speed Test. 30 seconds of words. Esc leaves, Tab starts again with new text");
+  EXPECT_EQ(said[2].substr(0, 6), "ab, 26") << said[2];
+  const std::vector<std::string> rest(said.begin() + 3, said.end());
+  const std::vector<std::string> times = {"20 seconds left", "10 seconds left", cut};
+  ASSERT_GE(rest.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + 3), times);
+  EXPECT_EQ(rest[3].rfind("Speed Test Results. Net 0 WPM   Raw 0 WPM   Accuracy 100%", 0), 0u)
+      << rest[3];
+}
+
 }  // namespace
