@@ -144,14 +144,18 @@ uint8_t TestTyping::expected() const {
 }
 
 void TestTyping::strike(uint8_t key, uint32_t atMs) {
-  if (current_ >= words_.size()) return;
+  if (current_ >= words_.size() || leftLast_) return;
   const std::string& w = words_[current_];
   std::string& t = typed_[current_];
   if (key == ' ') {
     // A blank before the word's first key is no strike at all.
     if (t.empty()) return;
     strikes_.push_back({expected(), key, atMs, t.size() >= w.size()});
-    if (current_ + 1 < words_.size()) ++current_;
+    if (current_ + 1 < words_.size()) {
+      ++current_;
+    } else {
+      leftLast_ = true;  // a blank after the last word ends the text
+    }
     return;
   }
   const uint8_t want = expected();
@@ -162,7 +166,7 @@ void TestTyping::strike(uint8_t key, uint32_t atMs) {
 }
 
 void TestTyping::rubOut() {
-  if (current_ >= words_.size()) return;
+  if (current_ >= words_.size() || leftLast_) return;
   if (!typed_[current_].empty()) {
     typed_[current_].pop_back();
   } else if (current_ > 0 && typed_[current_ - 1] != words_[current_ - 1]) {
@@ -172,7 +176,7 @@ void TestTyping::rubOut() {
 
 bool TestTyping::allTyped() const {
   return !words_.empty() && current_ + 1 == words_.size() &&
-         typed_[current_].size() >= words_[current_].size();
+         (leftLast_ || typed_[current_].size() >= words_[current_].size());
 }
 
 size_t TestTyping::offsetOf(size_t word) const {
@@ -196,6 +200,8 @@ std::vector<stats::KeyStrike> TestTyping::strikes() const {
 
 TestFigures TestTyping::figures(double seconds) const {
   TestFigures f;
+  // The words left behind by their blank; the one being typed is not.
+  const size_t left = leftLast_ ? current_ + 1 : current_;
   for (size_t i = 0; i <= current_ && i < words_.size(); ++i) {
     const std::string& w = words_[i];
     const std::string& t = typed_[i];
@@ -205,14 +211,14 @@ TestFigures TestTyping::figures(double seconds) const {
       } else if (k >= t.size()) {
         // Only a word left behind has missed characters; the one being
         // typed has not got there yet.
-        if (i < current_) ++f.missed;
+        if (i < left) ++f.missed;
       } else if (t[k] == w[k]) {
         ++f.correct;
       } else {
         ++f.incorrect;
       }
     }
-    if (i < current_) ++f.correct;  // the blank that left it
+    if (i < left) ++f.correct;  // the blank that left it
   }
   const double minutes = seconds / 60.0;
   size_t right = 0;

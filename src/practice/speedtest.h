@@ -60,7 +60,7 @@ class TestTyping {
   // word before while that is not right.
   void rubOut();
 
-  // The last word stands typed to its end.
+  // The last word stands typed to its end, or was left by a blank.
   bool allTyped() const;
   size_t wordCount() const { return words_.size(); }
   size_t currentWord() const { return current_; }
@@ -86,6 +86,7 @@ class TestTyping {
   std::vector<std::string> typed_;
   std::vector<Strike> strikes_;
   size_t current_ = 0;
+  bool leftLast_ = false;  // the last word left by a blank
 };
 
 // The speed a setting gives against the figures kept, none when it has none.

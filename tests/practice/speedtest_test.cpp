@@ -124,6 +124,25 @@ TEST(SpeedTestFigures, FromKnownStrikes) {
   }
 }
 
+// The text ends with its last word typed to the end, or left by a blank:
+// then what it lacks is missed, and no key changes it any more.
+TEST(SpeedTestFigures, TheLastWordEndsTheText) {
+  TestTyping full = typed({"ab", "cd"}, {{'a', 0}, {'b', 100}, {' ', 200}, {'c', 300}});
+  EXPECT_FALSE(full.allTyped());
+  full.strike('d', 400);
+  EXPECT_TRUE(full.allTyped());
+
+  TestTyping left =
+      typed({"ab", "cde"}, {{'a', 0}, {'b', 100}, {' ', 200}, {'c', 300}, {' ', 400}});
+  EXPECT_TRUE(left.allTyped());
+  left.strike('x', 500);
+  left.rubOut();
+  const TestFigures f = left.figures(1.0);
+  EXPECT_EQ(f.correct, 5u);  // a, b, c and both blanks, as after any word left
+  EXPECT_EQ(f.missed, 2u);
+  EXPECT_EQ(left.strikes().size(), 5u);
+}
+
 TEST(SpeedTestFigures, SlowestKeysAndTheChartsColumns) {
   // 'a' after the blank takes 1 s, 'b' 300 and 100 ms.
   const TestFigures f =

@@ -6,14 +6,13 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "stats/schema.h"
 #include "stats/store.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -22,14 +21,9 @@ using stats::TestRecord;
 
 class SpeedTestStore : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/morvane-tests-XXXXXX";
-    dir = mkdtemp(pattern);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string file() const { return dir + "/vx.db"; }
+  std::string file() const { return folder.file("vx.db"); }
 
-  std::string dir;
+  testsupport::TempFolder folder{"tests"};
 };
 
 const TestKind kThirty{TestKind::Unit::seconds, 30, "words"};

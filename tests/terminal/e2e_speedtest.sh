@@ -31,11 +31,16 @@ poll 10 eval '[[ -n $(trimmed "$(text 2 4 78)") ]]' || fail "the test shows no t
 first=$(cell 2 4)
 type_text "$first"
 expect_look 2 4 "97 44 -" "a character typed right (white on blue)"
-# Five characters a second: with no key the marker passes the eighth cell,
-# then the twelfth, and the clock counts down.
-poll 5 looks_as 10 4 "30 46 -" || fail "the pace marker did not reach (10, 4): $(look 10 4)"
-poll 5 looks_as 14 4 "30 46 -" || fail "the pace marker did not move on to (14, 4): $(look 14 4)"
-looks_as 10 4 "30 46 -" && fail "the marker's old cell is still marked"
+# Five characters a second: with no key the marker (black on cyan) moves on
+# along row 4, one cell at a time; it is looked for wherever it stands, so a
+# slow look at the pane misses no cell.
+marker_column() { cells | awk '$2 == 4 && $3 == "30" && $4 == "46" { print $1; exit }'; }
+marker_past() { local at; at=$(marker_column); [[ -n $at ]] && ((at > $1)); }
+poll 5 marker_past 5 || fail "the pace marker did not move past column 5: \"$(marker_column)\""
+seen=$(marker_column)
+poll 5 marker_past $((seen + 2)) || fail "the pace marker stayed at column $seen"
+(($(cells | awk '$2 == 4 && $3 == "30" && $4 == "46"' | wc -l) == 1)) ||
+  fail "more than one cell of row 4 is marked"
 wait_text 74 2 "0:0"
 wait_text 2 2 "Speed Test Results" 15
 [[ $(text 3 4 4) == "Net " ]] || fail "the results' first row is \"$(text 3 4 60)\""
