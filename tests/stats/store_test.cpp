@@ -187,6 +187,11 @@ TEST_F(StoreTest, FailuresAreKeptNotThrown) {
              ("PRAGMA user_version=" + std::to_string(stats::kSchemaVersion + 1)).c_str());
        },
        "newer version"},
+      {"a version below 0",
+       [](const std::string& db) {
+         RawDatabase(db).exec("CREATE TABLE lines(id); PRAGMA user_version=-1");
+       },
+       "is damaged: its version is -1"},
       {"foreign", [](const std::string& db) { RawDatabase(db).exec("CREATE TABLE notes(text)"); },
        "not morvane's statistics"},
   };
