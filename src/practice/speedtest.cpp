@@ -10,6 +10,7 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "console/phrases.h"
 #include "console/screen.h"
 #include "console/speech.h"
 #include "practice/speaking.h"
@@ -503,7 +504,7 @@ SpeedTest::Ended SpeedTest::testOnce() {
       if (timed) drawCounter(typing, startMs + lengthMs - now);
       if (now >= nextSayMs) {
         const int64_t left = (startMs + lengthMs - now + 500) / 1000;
-        speech::say(std::to_string(left) + " seconds left");
+        speech::say(speech::phrase("{} seconds left", std::to_string(left)));
         nextSayMs += 10000;
       }
       if (paceWpm && now >= paceDueMs) {
