@@ -18,6 +18,7 @@
 #include "shell/datafiles.h"
 #include "shell/layoutcommands.h"
 #include "shell/program.h"
+#include "shell/testcommands.h"
 #include "shell/tutor.h"
 
 namespace {
@@ -110,6 +111,7 @@ void practiseDrill(Session& session, const stats::StrikeReader& strikes) {
   DrillPractice drill(strikes, sampleOpen ? static_cast<std::istream&>(sampleStream) : noText,
                       DrillTarget{session.targetWpm});
   prepareDrill(session, drill);
+  drill.setPace(linePaceOf(session));
   drill.loadSamples();
   try {
     const RunCredit credit(session.spentSeconds, drill);
@@ -125,7 +127,8 @@ void practiseDrill(Session& session, const stats::StrikeReader& strikes) {
 }
 
 ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm,
-                       int goalMinutes, const stats::ServerOptions& server) {
+                       int goalMinutes, const stats::ServerOptions& server,
+                       const PaceSetting& pace) {
   // The statistics of the record: read for every line, and every drill line
   // stored in them as the tutor stores its lines.
   return runInSession(
@@ -133,6 +136,7 @@ ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targ
       [&](Session& session) {
         session.keepGoal(goalMinutes);
         session.targetWpm = targetWpm;
+        session.pace = pace;
         practiseDrill(session, session.statistics());
       },
       server);

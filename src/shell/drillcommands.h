@@ -6,6 +6,7 @@
 
 #include "classroom/serverlink.h"
 #include "practice/drill.h"
+#include "practice/pace.h"
 #include "shell/session.h"
 #include "stats/stats.h"
 
@@ -16,7 +17,8 @@
 // A goal given (goalMinutes not 0) is kept first; row 7 shows the day's
 // practice against it. With a server given, every line is also sent there.
 ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm,
-                       int goalMinutes = 0, const stats::ServerOptions& server = {});
+                       int goalMinutes = 0, const stats::ServerOptions& server = {},
+                       const PaceSetting& pace = {});
 
 // What the session gives a drill before its first loadSamples, wherever it
 // is started: the word list of the template's language, and row 7's goal and

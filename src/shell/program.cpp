@@ -22,6 +22,7 @@
 #include "shell/layoutcommands.h"
 #include "shell/servercommands.h"
 #include "shell/statsscreen.h"
+#include "shell/testcommands.h"
 #include "shell/tutor.h"
 #include "stats/goal.h"
 
@@ -80,7 +81,8 @@ constexpr Command kCommands[] = {
      .action = CommandLine::Tutor,
      .onConsole =
          [](const CommandLine& cl) {
-           return runTutor(cl.positional, cl.goalMinutes, cl.server, cl.targetWpm);
+           return runTutor(cl.positional, cl.goalMinutes, cl.server, cl.targetWpm, cl.testKind,
+                           cl.pace);
          }},
     {.option = "stats",
      .help = "show the statistics screen: weak keys and progress",
@@ -93,8 +95,70 @@ constexpr Command kCommands[] = {
      .action = CommandLine::Drill,
      .onConsole =
          [](const CommandLine& cl) {
-           return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes, cl.server);
+           return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes, cl.server, cl.pace);
          }},
+    {.option = "test",
+     .help = "a speed test of 30 seconds, raced against your best",
+     .isCommand = true,
+     .action = CommandLine::Test,
+     .onConsole =
+         [](const CommandLine& cl) {
+           return runSpeedTest(cl.positional, cl.testKind, cl.pace, cl.server);
+         }},
+    {.option = "test-seconds",
+     .valueName = "N",
+     .help = "a speed test of N seconds",
+     .number = Number{10, 600, 30, "seconds",
+                      [](CommandLine& cl, long n) {
+                        cl.testKind.unit = stats::TestKind::Unit::seconds;
+                        cl.testKind.length = static_cast<uint32_t>(n);
+                        cl.testLengthGiven = true;
+                      }}},
+    {.option = "test-words",
+     .valueName = "N",
+     .help = "a speed test of N words, in place of a time",
+     .number = Number{10, 1000, 50, "words",
+                      [](CommandLine& cl, long n) {
+                        cl.testKind.unit = stats::TestKind::Unit::words;
+                        cl.testKind.length = static_cast<uint32_t>(n);
+                        cl.testLengthGiven = true;
+                      }}},
+    {.option = "test-text",
+     .valueName = "KIND",
+     .help = "what the speed test types: words (the sample's commonest)\nor sample (its lines in "
+             "order)",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       const std::string kind = value;
+       if (kind != "words" && kind != "sample")
+         return "morvane: --test-text takes words or sample, not '" + printable(kind) + "'";
+       p.cl.testKind.text = kind;
+       p.cl.testTextGiven = true;
+       return std::nullopt;
+     }},
+    {.option = "pace",
+     .valueName = "PACE",
+     .help = "race a marker through the text: best, average (of the last\n10), last, or a "
+             "speed in words a minute (1 to 300)",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       const std::string pace = value;
+       if (pace == "best") {
+         p.cl.pace.kind = PaceSetting::Kind::best;
+       } else if (pace == "average") {
+         p.cl.pace.kind = PaceSetting::Kind::average;
+       } else if (pace == "last") {
+         p.cl.pace.kind = PaceSetting::Kind::last;
+       } else {
+         std::string message;
+         const std::optional<long> wpm = wholeNumber("pace", value, 1, 300, "", message);
+         if (!wpm)
+           return "morvane: --pace takes best, average, last or a whole number from 1 to 300, "
+                  "not '" +
+                  printable(pace) + "'";
+         p.cl.pace.kind = PaceSetting::Kind::wpm;
+         p.cl.pace.wpm = static_cast<uint32_t>(*wpm);
+       }
+       return std::nullopt;
+     }},
     {.option = "target-wpm",
      .valueName = "N",
      .help = "the drill's target speed in words (5 keys) a minute",
@@ -120,8 +184,14 @@ constexpr Command kCommands[] = {
          [](const CommandLine& cl) {
            return cl.server.given()
                       ? runServerExport(cl.exportFormat, cl.server.conninfo, cl.server.className)
-                      : runExport(cl.exportFormat, cl.positional);
+                      : runExport(cl.exportFormat, cl.positional, cl.exportTests);
          }},
+    {.option = "tests",
+     .help = "with --export: the speed tests, one row a test, not the lines",
+     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
+       p.cl.exportTests = true;
+       return std::nullopt;
+     }},
     {.option = "make-course",
      .help = "write a course for TEMPLATE to standard output",
      .isCommand = true,
@@ -361,7 +431,8 @@ std::optional<std::string> placeNamedFiles(CommandLine& cl) {
   switch (cl.action) {
     case CommandLine::Tutor:
     case CommandLine::Stats:
-    case CommandLine::Drill: {
+    case CommandLine::Drill:
+    case CommandLine::Test: {
       if (named.sample.empty() && named.course.empty() && named.templ.empty() &&
           named.record.empty())
         return std::nullopt;
@@ -472,6 +543,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     return cl;
   }
   if (p.commands > 1) return failure("morvane: choose one of " + commandOptions());
+  // A test's length alone starts the test, in place of --test.
+  if (cl.testLengthGiven && p.commands == 0) cl.action = CommandLine::Test;
+  if ((cl.testLengthGiven || cl.testTextGiven) && cl.action != CommandLine::Test &&
+      cl.action != CommandLine::Tutor)
+    return failure(
+        "morvane: --test-seconds, --test-words and --test-text go with the tutor or --test");
+  if (cl.pace.kind != PaceSetting::Kind::off && cl.action != CommandLine::Test &&
+      cl.action != CommandLine::Tutor && cl.action != CommandLine::Drill)
+    return failure("morvane: --pace goes with the tutor, --drill or --test");
   if (std::optional<std::string> wrong = placeNamedFiles(cl)) return failure(*wrong);
   // The goal is stored by a command that practises.
   if (cl.goalMinutes != 0 && cl.action != CommandLine::Tutor && cl.action != CommandLine::Drill)
@@ -497,6 +577,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
                    " needs --server CONNINFO (or MORVANE_SERVER)");
   if (!cl.server.className.empty() && !cl.server.given())
     return failure("morvane: --class needs --server CONNINFO (or MORVANE_SERVER)");
+  if (cl.exportTests && cl.action != CommandLine::Export)
+    return failure("morvane: --tests goes with --export");
+  if (cl.exportTests && cl.server.given())
+    return failure("morvane: --export --tests reads the record's statistics, not a server");
   if (cl.action == CommandLine::Export && cl.server.given() && !cl.positional.empty())
     return failure("morvane: --export with --server reads the server, not a record");
   if (cl.action == CommandLine::MakeCourse && (cl.positional.empty() || cl.positional[0].empty()))
@@ -509,7 +593,8 @@ std::vector<std::string> templateWarnings(const CommandLine& cl) {
   switch (cl.action) {
     case CommandLine::Tutor:
     case CommandLine::Stats:
-    case CommandLine::Drill: {
+    case CommandLine::Drill:
+    case CommandLine::Test: {
       const TutorFiles files = filesOf(cl.positional);
       texts = {files.sample, files.course};
       break;
@@ -534,7 +619,8 @@ std::string usageText() {
       "       morvane --stats [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
       "       morvane --drill [--target-wpm N] [--goal MINUTES] [SAMPLE [COURSE [TEMPLATE "
       "[RECORD [COLOUR]]]]]\n"
-      "       morvane --export csv|json [RECORD]\n"
+      "       morvane --test [--test-seconds N | --test-words N] [--pace PACE] [SAMPLE ...]\n"
+      "       morvane --export csv|json [--tests] [RECORD]\n"
       "       morvane --make-course TEMPLATE [SAMPLE]\n"
       "       morvane --server-setup --server CONNINFO\n"
       "       morvane --class-report --server CONNINFO [--class NAME]\n"
@@ -555,7 +641,7 @@ std::string usageText() {
       "\n"
       "Main menu keys: 1 or C Course, 2 or L Letter Practice, 3 or S Sentence Practice,\n"
       "4 or T Text Practice, 5 or F File, 6 or H Help, 0, E or Esc Exit;\n"
-      "D the drill, R the results (the statistics screen).\n"
+      "D the drill, R the results (the statistics screen), W the speed test.\n"
       "Esc always goes back; Backspace deletes while typing; Tab starts the line\n"
       "again (not in Text Practice).\n"
       "\n"
@@ -648,12 +734,15 @@ int runPlain(const CommandLine& cl) {
 ProgramResult runOnConsole(const CommandLine& cl) { return commandOf(cl.action).onConsole(cl); }
 
 ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes,
-                       const stats::ServerOptions& server, unsigned targetWpm) {
+                       const stats::ServerOptions& server, unsigned targetWpm,
+                       const stats::TestKind& testKind, const PaceSetting& pace) {
   return runInSession(
       positional,
-      [goalMinutes, targetWpm](Session& session) {
+      [goalMinutes, targetWpm, testKind, pace](Session& session) {
         session.keepGoal(goalMinutes);
         session.targetWpm = targetWpm;
+        session.testKind = testKind;
+        session.pace = pace;
         practiseTutor(session);
       },
       server);

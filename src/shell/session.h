@@ -14,6 +14,7 @@
 
 #include "classroom/serverlink.h"
 #include "practice/drillplan.h"
+#include "practice/speedtest.h"
 #include "shell/datafiles.h"
 #include "stats/store.h"
 
@@ -85,6 +86,10 @@ class Session {
   // The drill's target speed (--target-wpm), in standard words (five keys)
   // a minute.
   unsigned targetWpm = DrillTarget::kDefaultWpm;
+  // The speed test's kind (--test-seconds, --test-words, --test-text) and
+  // what its pace marker races (--pace).
+  stats::TestKind testKind;
+  PaceSetting pace;
   int16_t coursePosition = 1;
   uint32_t totalSeconds = 0;
   // The seconds practised in this run.

@@ -269,5 +269,8 @@ KeyStrike readStrike(const sql::Statement& statement, int first, bool cp437Codes
   return k;
 }
 
+Exported exportedTime(int64_t utc) { return isoTime(utc); }
+Exported exportedSeconds(double seconds) { return secondsOf(seconds); }
+
 }  // namespace linecodec
 }  // namespace stats

@@ -176,4 +176,25 @@ LineBests Store::lineBests() const {
   return b;
 }
 
+LineSpeeds Store::lineSpeeds(const std::string& mode, size_t latest) const {
+  LineSpeeds speeds;
+  if (!openToRead()) return speeds;
+  Statement best = prepare("SELECT max(wpm) FROM lines WHERE mode = ? AND ended = 'done'");
+  if (!best || !best.bindAll(mode).step() || best.text(0).empty()) return speeds;
+  speeds.best = best.real(0);
+  Statement recent =
+      prepare("SELECT wpm FROM lines WHERE mode = ? AND ended = 'done' ORDER BY id DESC LIMIT ?");
+  if (!recent) return speeds;
+  recent.bindAll(mode, static_cast<int64_t>(latest));
+  double sum = 0;
+  size_t count = 0;
+  while (recent.step()) {
+    if (count == 0) speeds.last = recent.real(0);
+    sum += recent.real(0);
+    ++count;
+  }
+  if (count > 0) speeds.average = sum / static_cast<double>(count);
+  return speeds;
+}
+
 }  // namespace stats
