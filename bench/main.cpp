@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "key_plan.h"
 #include "micro.h"
+#include "pace_run.h"
 #include "pty_runs.h"
 #include "report.h"
 #include "screen_changes.h"
@@ -119,6 +121,7 @@ int main(int argc, char** argv) {
   }
 
   bench::Report report;
+  bench::PaceFigures pace;
   bench::Fixture fixture;
   try {
     fixture = bench::writeFixture(o.keyTemplate);
@@ -152,6 +155,9 @@ int main(int argc, char** argv) {
     report.tutor = std::move(run.tutor);
     report.floor = std::move(run.peers.at(0));
     if (withPeer) report.peer = std::move(run.peers.at(1));
+    std::cerr << "racing the pace marker in the speed test ...\n";
+    bench::resetRecord(fixture);
+    pace = bench::runPace(o.program, fixture, std::min(o.idleSeconds, 3));
     if (o.micro) {
       std::cerr << "micro-benchmarks ...\n";
       report.micro =
@@ -166,6 +172,24 @@ int main(int argc, char** argv) {
 
   bench::judge(report);
   bench::printTable(std::cout, report);
+  // The pace marker: what it costs while it runs alone, and what it adds to
+  // a key's echo (at most a tenth).
+  std::printf("\npace marker (speed test, --pace 60, no blinking)   off        on\n");
+  std::printf("  output while no key comes, bytes/s            %8.1f  %8.1f\n", pace.off.bytesPerS,
+              pace.on.bytesPerS);
+  std::printf("  CPU while no key comes, ms/s                  %8.3f  %8.3f\n", pace.off.cpuMsPerS,
+              pace.on.cpuMsPerS);
+  std::printf("  key to echo, median us (p90)                  %8.0f  %8.0f  (%.0f, %.0f)\n",
+              pace.off.medianEchoUs, pace.on.medianEchoUs, pace.off.p90EchoUs, pace.on.p90EchoUs);
+  const bool paceHolds = pace.echoRatio() > 0 && pace.echoRatio() <= 1.1;
+  std::printf("  echo with the marker over without: %.2f (target <= 1.10: %s)\n", pace.echoRatio(),
+              paceHolds ? "pass" : "FAIL");
+  report.targets.push_back({.name = "key to echo, pace marker on over off",
+                            .value = pace.echoRatio(),
+                            .unit = "x",
+                            .limit = "<= 1.10",
+                            .pass = paceHolds,
+                            .note = {}});
   if (!o.json.empty()) {
     std::ofstream out(o.json, std::ios::trunc);
     out << bench::toJson(report);

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -29,6 +30,7 @@
 #include "classroom/classreport.h"
 #include "classroom/outbox.h"
 #include "classroom/sender.h"
+#include "delay_proxy.h"
 #include "pgcluster.h"
 #include "stats/store.h"
 
@@ -107,8 +109,9 @@ bool fill(pgtest::PgCluster& cluster, const std::string& db, long lines, int lea
         " extract(epoch FROM now())::bigint - (i::bigint * 10368000 / " +
         std::to_string(lines) +
         "),"
-        " (ARRAY['sentence','course','drill','letter'])[1 + i % 4], i % 60, 50, i % 6, 12 + i % 9,"
-        " 180 + i % 120, 88 + i % 12, 36 + i % 24, 10, CASE WHEN i % 17 = 0 THEN 'escaped' ELSE "
+        " (ARRAY['sentence','course','drill','letter'])[1 + i % 4], i % 60, 50, i % 6,"
+        " 3000.0 / (180 + i % 120), 180 + i % 120, 88 + i % 12, 36 + i % 24, 10, CASE WHEN i % 17 "
+        "= 0 THEN 'escaped' ELSE "
         "'done' END,"
         " e.a, e.a, array_fill(240, ARRAY[50])"
         " FROM generate_series(" +
@@ -211,31 +214,40 @@ int main(int argc, char** argv) {
     targets.push_back({"class report opens", s.max, "ms", kReportTargetMs});
   }
 
-  // One line's send on a local server.
+  // One line's send, stored to committed, with a learner who signs in with
+  // a password over TCP, through a link delaying each direction.
   const std::string db = cluster->freshDatabase();
-  {
+  cluster->addPasswordRole("dana", "morvane_learner", "sesame");
+  for (const int delay : {0, 3, 50, 250}) {
     Folder folder;
     const std::string local = (folder.path / "vx.db").string();
+    std::unique_ptr<pgtest::DelayProxy> proxy;
+    if (delay > 0)
+      proxy =
+          std::make_unique<pgtest::DelayProxy>(cluster->port(), std::chrono::milliseconds(delay));
+    const std::string conninfo =
+        cluster->tcpConninfo(db, "dana", proxy ? proxy->port() : 0) + " password=sesame";
+    const stats::ServerIdentity id = stats::serverIdentity(conninfo);
     stats::Store store(local);
-    stats::LocalOutbox outbox(local);
-    stats::LineSender sender(cluster->conninfo(db, "alice"), "lab", outbox);
-    store.recordLine(benchLine(1700000000));
-    sender.drain(5s);  // the connection made
-    std::vector<double> sends, lineEnds;
-    for (int i = 1; i <= 500; ++i) {
-      store.recordLine(benchLine(1700000000 + i));
+    store.prepareToWrite();
+    stats::LocalOutbox outbox(local, id.learner, id.server);
+    stats::LineSender sender(conninfo, outbox);
+    stats::SendingThread sending(sender);
+    stats::ServerSink sink(store, sending, id.learner, id.server, "lab");
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    std::vector<double> sends;
+    const int count = delay >= 250 ? 20 : 100;
+    for (int i = 0; i <= count; ++i) {
       start = Clock::now();
-      sender.pumpLine();
-      lineEnds.push_back(msSince(start));
-      sender.drain(1s);
-      sends.push_back(msSince(start));
+      sink.recordLine(benchLine(now - 3600 + i));
+      while (sending.sent() < static_cast<uint64_t>(i) + 1) std::this_thread::sleep_for(200us);
+      if (i > 0) sends.push_back(msSince(start));  // the first also signs in
     }
-    const Spread s = spreadOf(sends), e = spreadOf(lineEnds);
-    std::printf("a line's send to its commit: median %.2f ms, p99 %.2f ms, max %.2f ms\n", s.median,
-                s.p99, s.max);
-    std::printf("time a line's end gives the sender: median %.2f ms, max %.2f ms\n", e.median,
-                e.max);
-    targets.push_back({"a line's send (median)", s.median, "ms", kSendTargetMs});
+    sending.finish(1s);
+    const Spread s = spreadOf(sends);
+    std::printf("a line stored to committed at %d ms one way: median %.2f ms, p99 %.2f ms\n", delay,
+                s.median, s.p99);
+    if (delay == 0) targets.push_back({"a line's send (median)", s.median, "ms", kSendTargetMs});
   }
 
   // Forty learners at once.
@@ -245,30 +257,37 @@ int main(int argc, char** argv) {
       std::unique_ptr<stats::Store> store;
       std::unique_ptr<stats::LocalOutbox> outbox;
       std::unique_ptr<stats::LineSender> sender;
+      std::unique_ptr<stats::SendingThread> sending;
+      std::unique_ptr<stats::ServerSink> sink;
       std::vector<double> sends;
       uint64_t stored = 0;
     };
+    // Each over a school's link of 50 ms each way.
+    pgtest::DelayProxy fortyLink(cluster->port(), 50ms);
     std::vector<Learner> learners(40);
     for (size_t i = 0; i < learners.size(); ++i) {
       char name[16];
       std::snprintf(name, sizeof name, "learner%02zu", i + 1);
-      cluster->addRole(name, "morvane_learner");
+      cluster->addPasswordRole(name, "morvane_learner", "p");
       const std::string local = (folder.path / (std::string(name) + ".db")).string();
       learners[i].store = std::make_unique<stats::Store>(local);
-      learners[i].outbox = std::make_unique<stats::LocalOutbox>(local);
-      learners[i].sender = std::make_unique<stats::LineSender>(cluster->conninfo(db, name), "lab",
-                                                               *learners[i].outbox);
+      const std::string conninfo = cluster->tcpConninfo(db, name, fortyLink.port()) + " password=p";
+      const stats::ServerIdentity id = stats::serverIdentity(conninfo);
+      learners[i].outbox = std::make_unique<stats::LocalOutbox>(local, id.learner, id.server);
+      learners[i].sender = std::make_unique<stats::LineSender>(conninfo, *learners[i].outbox);
+      learners[i].sending = std::make_unique<stats::SendingThread>(*learners[i].sender);
+      learners[i].sink = std::make_unique<stats::ServerSink>(
+          *learners[i].store, *learners[i].sending, id.learner, id.server, "lab");
     }
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     for (auto& l : learners)
       threads.emplace_back([&stop, &l] {
-        for (int64_t when = 1800000000; !stop; ++when) {
-          l.store->recordLine(benchLine(when));
-          ++l.stored;
+        for (int64_t when = static_cast<int64_t>(std::time(nullptr)) - 86000; !stop; ++when) {
           const auto t = Clock::now();
-          l.sender->pumpLine();
+          l.sink->recordLine(benchLine(when));
           l.sends.push_back(msSince(t));
+          ++l.stored;
           std::this_thread::sleep_for(250ms);
         }
       });
@@ -278,6 +297,7 @@ int main(int argc, char** argv) {
     uint64_t stored = 0;
     std::vector<double> all;
     for (auto& l : learners) {
+      l.sending->finish(5s);
       l.sender->drain(30s);
       stored += l.stored;
       all.insert(all.end(), l.sends.begin(), l.sends.end());
@@ -302,7 +322,9 @@ int main(int argc, char** argv) {
 
   // Typing with and without a server.
   if (!morvaneBench.empty() && !program.empty()) {
-    cluster->addRole("typist", "morvane_learner");
+    // The server a quarter of a second away each way, signed in with a password.
+    cluster->addPasswordRole("typist", "morvane_learner", "t");
+    pgtest::DelayProxy slowLink(cluster->port(), 250ms);
     // Two runs of each, in turn, so that a machine whose load changes meanwhile
     // weighs on both alike; the better run of each counts.
     const std::string run = morvaneBench + " --no-micro --program " + program + " --json ";
@@ -311,8 +333,8 @@ int main(int argc, char** argv) {
       const std::string without = "build-bench/bench-without-server.json",
                         with = "build-bench/bench-with-server.json";
       if (std::system(("env -u MORVANE_SERVER " + run + without + " >/dev/null").c_str()) != 0 ||
-          std::system(("MORVANE_SERVER='" + cluster->conninfo(db, "typist") + "' " + run + with +
-                       " >/dev/null")
+          std::system(("MORVANE_SERVER='" + cluster->tcpConninfo(db, "typist", slowLink.port()) +
+                       " password=t' " + run + with + " >/dev/null")
                           .c_str()) != 0) {
         std::cerr << "server_bench: the typing runs failed\n";
         return 1;
@@ -335,7 +357,8 @@ int main(int argc, char** argv) {
         cluster->admin(db, "SELECT count(*) FROM morvane.lines WHERE learner = 'typist'");
     std::printf("lines the typing runs stored on the server: %lld\n", r.integer(0, 0));
     std::printf("typing over the echo floor: %.2f without a server, %.2f with one\n", a, b);
-    targets.push_back({"typing latency with a server over without", a > 0 ? b / a : 0, "x", 1.25});
+    targets.push_back(
+        {"typing latency, a server at 250 ms over none", a > 0 ? b / a : 0, "x", 1.1});
   }
 
   bool pass = true;

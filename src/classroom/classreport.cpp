@@ -28,7 +28,7 @@ SELECT m.learner, m.class,
   r.kpm, r.keys, r.errors,
   (SELECT percentile_cont(0.5) WITHIN GROUP (ORDER BY b.keys_per_minute)
     FROM (SELECT l.keys_per_minute FROM morvane.lines l
-          WHERE l.learner = m.learner AND l.class = m.class AND l.ended = 'done' AND l.when_utc < $3
+          WHERE l.learner = m.learner AND l.class = m.class AND l.ended = 'done' AND NOT l.too_fast AND l.when_utc < $3
           ORDER BY l.when_utc DESC LIMIT 10) b),
   (SELECT l.course_line FROM morvane.lines l
     WHERE l.learner = m.learner AND l.class = m.class AND l.mode = 'course'
@@ -53,7 +53,7 @@ LEFT JOIN LATERAL (
   SELECT percentile_cont(0.5) WITHIN GROUP (ORDER BY x.keys_per_minute) AS kpm,
          sum(x.keys) AS keys, sum(x.errors) AS errors
   FROM (SELECT l.keys_per_minute, l.keys, l.errors FROM morvane.lines l
-        WHERE l.learner = m.learner AND l.class = m.class AND l.ended = 'done'
+        WHERE l.learner = m.learner AND l.class = m.class AND l.ended = 'done' AND NOT l.too_fast
         ORDER BY l.when_utc DESC LIMIT 10) x) r ON true
 WHERE $1::text IS NULL OR m.class = $1
 ORDER BY m.class, m.learner
@@ -66,7 +66,8 @@ std::string linesQuery() {
   for (const StrikeField& f : strikeFields())
     strikes += std::string(", array_to_string(") + f.name + ", ' ')";
   return "SELECT learner, class, id, " + columns(Place::server, true) + strikes +
-         " FROM morvane.lines ORDER BY learner, class, when_utc, id";
+         " FROM morvane.lines WHERE $1::text IS NULL OR class = $1"
+         " ORDER BY learner, class, when_utc, id";
 }
 
 }  // namespace
@@ -112,9 +113,11 @@ ClassReport readClassReport(PgConnection& connection, const std::string& classNa
 }
 
 bool forEachServerLine(PgConnection& connection, const std::function<bool(const ServerLine&)>& each,
-                       std::string& error) {
+                       std::string& error, const std::string& className) {
   static const std::string kLines = linesQuery();
-  if (!connection.send(kLines, {}) || !connection.singleRowMode()) {
+  const PgParams params = {className.empty() ? std::nullopt
+                                             : std::optional<std::string>(className)};
+  if (!connection.send(kLines, params) || !connection.singleRowMode()) {
     error = connection.error();
     return false;
   }

@@ -48,9 +48,10 @@ struct ServerLine {
   LineRecord line;
 };
 
-// Every line the role may read, by learner, class and time; `each` returns
-// false to stop. False with the reason in `error` when the reading failed.
+// Every line the role may read (of one class, or of all with className
+// empty), by learner, class and time; `each` returns false to stop. False
+// with the reason in `error` when the reading failed.
 bool forEachServerLine(PgConnection& connection, const std::function<bool(const ServerLine&)>& each,
-                       std::string& error);
+                       std::string& error, const std::string& className = "");
 
 }  // namespace stats

@@ -19,7 +19,8 @@ struct Libpq {
   runtime::SharedLibrary lib{"libpq.so.5"};
   decltype(&PQclear) clear = nullptr;
   decltype(&PQconnectPoll) connectPoll = nullptr;
-  decltype(&PQconnectStart) connectStart = nullptr;
+  decltype(&PQconnectStartParams) connectStartParams = nullptr;
+  decltype(&PQconndefaults) conndefaults = nullptr;
   decltype(&PQconnectdbParams) connectdbParams = nullptr;
   decltype(&PQconninfoFree) conninfoFree = nullptr;
   decltype(&PQconninfoParse) conninfoParse = nullptr;
@@ -36,6 +37,7 @@ struct Libpq {
   decltype(&PQgetvalue) getvalue = nullptr;
   decltype(&PQisBusy) isBusy = nullptr;
   decltype(&PQntuples) ntuples = nullptr;
+  decltype(&PQresultErrorField) resultErrorField = nullptr;
   decltype(&PQresultErrorMessage) resultErrorMessage = nullptr;
   decltype(&PQresultStatus) resultStatus = nullptr;
   decltype(&PQsendQueryParams) sendQueryParams = nullptr;
@@ -49,7 +51,8 @@ struct Libpq {
   Libpq() {
     ready =
         lib.loaded() && lib.bind(clear, "PQclear") && lib.bind(connectPoll, "PQconnectPoll") &&
-        lib.bind(connectStart, "PQconnectStart") &&
+        lib.bind(connectStartParams, "PQconnectStartParams") &&
+        lib.bind(conndefaults, "PQconndefaults") &&
         lib.bind(connectdbParams, "PQconnectdbParams") &&
         lib.bind(conninfoFree, "PQconninfoFree") && lib.bind(conninfoParse, "PQconninfoParse") &&
         lib.bind(consumeInput, "PQconsumeInput") && lib.bind(errorMessage, "PQerrorMessage") &&
@@ -59,6 +62,7 @@ struct Libpq {
         lib.bind(getisnull, "PQgetisnull") && lib.bind(getlength, "PQgetlength") &&
         lib.bind(getvalue, "PQgetvalue") && lib.bind(isBusy, "PQisBusy") &&
         lib.bind(ntuples, "PQntuples") && lib.bind(resultErrorMessage, "PQresultErrorMessage") &&
+        lib.bind(resultErrorField, "PQresultErrorField") &&
         lib.bind(resultStatus, "PQresultStatus") &&
         lib.bind(sendQueryParams, "PQsendQueryParams") &&
         lib.bind(setNoticeProcessor, "PQsetNoticeProcessor") &&
@@ -137,6 +141,39 @@ std::string shownConninfo(const std::string& conninfo) {
 
 bool validConninfo(const std::string& conninfo) { return parseConninfo(conninfo) != nullptr; }
 
+ServerIdentity serverIdentity(const std::string& conninfo) {
+  ServerIdentity id;
+  const ParsedConninfo parsed = parseConninfo(conninfo);
+  if (!parsed) return id;
+  // libpq's defaults: the PG* variables, then its own (the user is the
+  // system's account name, the database the user's name).
+  const ParsedConninfo defaults(pq().conndefaults());
+  const auto value = [&](const char* keyword) -> std::string {
+    for (const PQconninfoOption* o = parsed.get(); o->keyword != nullptr; ++o)
+      if (std::strcmp(o->keyword, keyword) == 0 && o->val != nullptr && *o->val != '\0')
+        return o->val;
+    if (defaults)
+      for (const PQconninfoOption* o = defaults.get(); o->keyword != nullptr; ++o)
+        if (std::strcmp(o->keyword, keyword) == 0 && o->val != nullptr && *o->val != '\0')
+          return o->val;
+    return {};
+  };
+  id.learner = value("user");
+  std::string host = value("host");
+  if (host.empty()) host = value("hostaddr");
+  std::string port = value("port");
+  if (port.empty()) port = "5432";
+  std::string db = value("dbname");
+  if (db.empty()) db = id.learner;
+  id.server = "host=" + quotedValue(host.c_str()) + " port=" + quotedValue(port.c_str()) +
+              " dbname=" + quotedValue(db.c_str());
+  const std::string timeout = value("connect_timeout");
+  id.connectTimeoutSeconds = std::atoi(timeout.c_str());
+  if (id.connectTimeoutSeconds < 0) id.connectTimeoutSeconds = 0;
+  id.ok = !id.learner.empty();
+  return id;
+}
+
 std::string pgClientMissing() { return pq().ready ? std::string() : pq().error(); }
 
 void PgResult::Clear::operator()(pg_result* r) const { pq().clear(r); }
@@ -169,12 +206,41 @@ double PgResult::real(int row, int column) const {
   return std::strtod(pq().getvalue(r_.get(), row, column), nullptr);
 }
 
+std::string PgResult::sqlState() const {
+  if (!r_) return {};
+  const char* state = pq().resultErrorField(r_.get(), PG_DIAG_SQLSTATE);
+  return state != nullptr ? state : "";
+}
+
 std::string PgResult::error() const {
   if (!r_) return {};
   return firstLine(pq().resultErrorMessage(r_.get()));
 }
 
 void PgConnection::Finish::operator()(pg_conn* c) const { pq().finish(c); }
+
+namespace {
+
+// Every connection names the program in pg_stat_activity, unless the
+// string or PGAPPNAME names something else (libpq's fallback does exactly
+// that). The string's own settings come after ours and win.
+struct StartParams {
+  std::vector<const char*> keywords, values;
+  StartParams(const std::string& conninfo, const char* timeout) {
+    keywords.push_back("fallback_application_name");
+    values.push_back("morvane");
+    if (timeout != nullptr) {
+      keywords.push_back("connect_timeout");
+      values.push_back(timeout);
+    }
+    keywords.push_back("dbname");
+    values.push_back(conninfo.c_str());
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+  }
+};
+
+}  // namespace
 
 bool PgConnection::connect(const std::string& conninfo) {
   close();
@@ -183,13 +249,10 @@ bool PgConnection::connect(const std::string& conninfo) {
     return false;
   }
   // A server that does not answer is given up after 10 s, unless the
-  // connection string or PGCONNECT_TIMEOUT says otherwise (the string's own
-  // settings come after ours and win).
+  // connection string or PGCONNECT_TIMEOUT says otherwise.
   const char* timeout = std::getenv("PGCONNECT_TIMEOUT");
-  const char* keywords[] = {"connect_timeout", "dbname", nullptr};
-  const char* values[] = {timeout != nullptr && *timeout != '\0' ? timeout : "10", conninfo.c_str(),
-                          nullptr};
-  c_.reset(pq().connectdbParams(keywords, values, 1));
+  const StartParams p(conninfo, timeout != nullptr && *timeout != '\0' ? timeout : "10");
+  c_.reset(pq().connectdbParams(p.keywords.data(), p.values.data(), 1));
   if (c_ && pq().status(c_.get()) == CONNECTION_OK) {
     pq().setNoticeProcessor(c_.get(), ignoreNotice, nullptr);
     return true;
@@ -205,7 +268,9 @@ bool PgConnection::startConnect(const std::string& conninfo) {
     error_ = pq().error();
     return false;
   }
-  c_.reset(pq().connectStart(conninfo.c_str()));
+  // A started connection keeps no time of its own: its caller gives it up.
+  const StartParams p(conninfo, nullptr);
+  c_.reset(pq().connectStartParams(p.keywords.data(), p.values.data(), 1));
   // libpq asks to start as if its last answer had been "writing".
   connectWantsWrite_ = true;
   if (c_ && pq().status(c_.get()) != CONNECTION_BAD) {

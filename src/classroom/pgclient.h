@@ -24,6 +24,17 @@ bool validConninfo(const std::string& conninfo);
 // Why libpq, loaded when first needed, can not be used; empty when it can.
 std::string pgClientMissing();
 
+// Whom and where a connection string would sign in, read as libpq reads it
+// (its own words, then the environment's PG* and libpq's defaults) without
+// connecting: the learner a line belongs to and the server it is for.
+struct ServerIdentity {
+  bool ok = false;                // false when libpq is missing or can not read the string
+  std::string learner;            // the user the connection signs in as
+  std::string server;             // "host=H port=P dbname=D": never a password or another setting
+  int connectTimeoutSeconds = 0;  // connect_timeout or PGCONNECT_TIMEOUT; 0 when not given
+};
+ServerIdentity serverIdentity(const std::string& conninfo);
+
 class PgResult {
  public:
   PgResult() = default;
@@ -39,6 +50,8 @@ class PgResult {
   double real(int row, int column) const;
   // The server's message (first line), or empty.
   std::string error() const;
+  // The five-character SQLSTATE of a failure, or empty.
+  std::string sqlState() const;
 
  private:
   struct Clear {

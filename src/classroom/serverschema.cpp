@@ -1,5 +1,6 @@
 #include "classroom/serverschema.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace stats {
@@ -62,6 +63,58 @@ GRANT SELECT, INSERT ON morvane.lines TO morvane_learner;
 GRANT SELECT ON morvane.lines TO morvane_teacher;
 GRANT SELECT ON morvane.schema_version TO morvane_learner, morvane_teacher;
 )sql"},
+    // The server's own limits on what a line may hold, so that no learner
+    // can put on it what no one typed, whatever program they insert with.
+    // NOT VALID: the lines already there stay; every new line is held to
+    // them. A line at kTooFastKpm keys a minute or more is kept and marked
+    // (too_fast), and counts for no class figure. The time of receipt is
+    // the server's own, and a line dated more than a day after it, or
+    // before 2000, is refused by the trigger (a CHECK may not read the
+    // clock).
+    {2, R"sql(
+ALTER TABLE morvane.lines DROP CONSTRAINT IF EXISTS lines_figures;
+ALTER TABLE morvane.lines ADD CONSTRAINT lines_figures CHECK (
+  accuracy BETWEEN 0 AND 100
+  AND seconds = seconds AND seconds BETWEEN 0 AND 86400
+  AND keys BETWEEN 0 AND 1000
+  AND errors BETWEEN 0 AND keys
+  AND keys_per_minute >= 0
+  AND keys_per_minute <= CASE WHEN seconds > 0 THEN keys * 60 / seconds + 1 ELSE 0 END
+  AND wpm >= 0 AND wpm <= keys_per_minute
+  AND words BETWEEN 0 AND keys
+  AND course_line BETWEEN 0 AND 32767
+  AND ended IN ('done', 'escaped', 'skipped')
+  AND char_length(mode) BETWEEN 1 AND 16 AND mode ~ '^[a-z]+$'
+  AND cardinality(expected) <= 10000
+  AND cardinality(expected) = cardinality(typed) AND cardinality(typed) = cardinality(ms)
+  AND 0 <= ALL(ms) AND 0 <= ALL(expected) AND 0 <= ALL(typed)
+  AND 1114111 >= ALL(expected) AND 1114111 >= ALL(typed)
+  AND array_position(expected, NULL) IS NULL AND array_position(typed, NULL) IS NULL
+  AND array_position(ms, NULL) IS NULL) NOT VALID;
+ALTER TABLE morvane.lines DROP CONSTRAINT IF EXISTS lines_class;
+ALTER TABLE morvane.lines ADD CONSTRAINT lines_class CHECK (
+  class = '' OR (char_length(class) BETWEEN 1 AND 64
+    AND class !~ '[\u0001-\u001f\u007f-\u009f\u061c\u180e\u200b-\u200f\u202a-\u202e\u2060-\u2064\u2066-\u2069\ufeff]'
+    AND class !~ '^[ \u00a0\u1680\u2000-\u200a\u202f\u205f\u3000]'
+    AND class !~ '[ \u00a0\u1680\u2000-\u200a\u202f\u205f\u3000]$')) NOT VALID;
+ALTER TABLE morvane.lines ADD COLUMN IF NOT EXISTS too_fast boolean
+  GENERATED ALWAYS AS (keys_per_minute >= 1000) STORED;
+CREATE OR REPLACE FUNCTION morvane.line_received() RETURNS trigger
+  LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+BEGIN
+  NEW.received := now();
+  IF NEW.when_utc > extract(epoch FROM NEW.received) + 86400
+     OR NEW.when_utc < 946684800 THEN
+    RAISE EXCEPTION 'the line''s time is outside what the server accepts'
+      USING ERRCODE = 'P0001';
+  END IF;
+  RETURN NEW;
+END
+$$;
+DROP TRIGGER IF EXISTS line_received ON morvane.lines;
+CREATE TRIGGER line_received BEFORE INSERT ON morvane.lines
+  FOR EACH ROW EXECUTE FUNCTION morvane.line_received();
+)sql"},
 };
 
 constexpr const char* kVersionTable = R"sql(
@@ -84,7 +137,7 @@ int serverVersion(PgConnection& connection, std::string& error) {
   return static_cast<int>(r.integer(0, 0));
 }
 
-ServerSetup setUpServer(PgConnection& connection) {
+ServerSetup setUpServer(PgConnection& connection, int toVersion) {
   ServerSetup result;
   const auto failed = [&](const std::string& what) {
     result.error = what.empty() ? connection.error() : what;
@@ -103,16 +156,18 @@ ServerSetup setUpServer(PgConnection& connection) {
     return failed("the server's schema was made by a newer version of morvane (version " +
                   std::to_string(result.fromVersion) + ")");
   for (const ServerStep& step : kSteps)
-    if (step.version > result.fromVersion && !connection.script(step.sql).ok()) return failed({});
+    if (step.version > result.fromVersion && step.version <= toVersion &&
+        !connection.script(step.sql).ok())
+      return failed({});
   if (!connection.exec("DELETE FROM morvane.schema_version").ok() ||
       !connection
            .exec("INSERT INTO morvane.schema_version(version) VALUES($1)",
-                 {std::to_string(serverSchemaVersion())})
+                 {std::to_string(std::max(toVersion, result.fromVersion))})
            .ok())
     return failed({});
   if (!connection.exec("COMMIT").ok()) return failed({});
   result.ok = true;
-  result.toVersion = serverSchemaVersion();
+  result.toVersion = std::max(toVersion, result.fromVersion);
   return result;
 }
 

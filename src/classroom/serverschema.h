@@ -23,7 +23,9 @@ struct ServerSetup {
 
 // Creates or upgrades the schema in one transaction. Every step can run
 // twice (a lost version table, two set-ups at once) without harm.
-ServerSetup setUpServer(PgConnection& connection);
+// toVersion: the newest unless an older one is asked for (the tests of a
+// step start from the version before it).
+ServerSetup setUpServer(PgConnection& connection, int toVersion = serverSchemaVersion());
 
 // The version the server's schema is at; 0 when it has none, -1 with the
 // reason in `error` when it can not be read.

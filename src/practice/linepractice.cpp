@@ -1,5 +1,6 @@
 #include "practice/linepractice.h"
 
+#include <optional>
 #include <string_view>
 
 #include "console/colors.h"
@@ -75,8 +76,14 @@ int16_t linePractice::typeSample(std::u32string_view given, std::string_view spo
   PracticeTiming timing(watch, lastSeconds, modeSeconds);
   sayLine(spoken, titleSaid);
   titleSaid = false;
+  std::optional<LinePaceMarker> marker;
+  if (pace_ && !console::screenReader())
+    if (const std::optional<double> wpm = pace_(statsMode()); wpm && *wpm > 0)
+      marker.emplace(sampleX, sampleY, sample, color::lightGreen, *wpm, timing);
+  step.setTick(marker ? &*marker : nullptr);
   const TypingStep::Typed typed = step.typeLine(sample, timing, true, TabKey::restarts,
                                                 {statsMode(), statsCourseLine()}, given);
+  step.setTick(nullptr);
   keys = static_cast<uint32_t>(n - step.givenCount());
   // A position keeps its mark until it is typed again, also from line to line.
   for (size_t i = 0; i < n; ++i)

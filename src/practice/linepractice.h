@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/stopwatch.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/palms.h"
+#include "practice/pace.h"
 #include "practice/typing.h"
 
 class linePractice {
@@ -41,6 +43,9 @@ class linePractice {
 
   void showSample();
   void showScore();
+  // A pace marker on the sample line at the speed given for the mode (none
+  // by default, and none for a screen reader).
+  void setPace(LinePace pace) { pace_ = std::move(pace); }
   // Whole seconds practised in this mode since it was built; only grows.
   uint32_t practiceSeconds() const { return modeSeconds; }
 
@@ -80,4 +85,5 @@ class linePractice {
 
  private:
   TypingStep step{&board, &palms};
+  LinePace pace_;
 };

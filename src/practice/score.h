@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "stats/stats.h"
+
 // Maximal runs of characters other than the space; a tab belongs to a word.
 uint32_t countWords(std::string_view text);
 
@@ -12,7 +14,7 @@ struct TypingScore {
   uint32_t accuracy;  // per cent
   uint32_t wordsPerMinute;
   // At this speed the score adds its doubting remark.
-  bool tooFast() const { return keysPerMinute >= 1000; }
+  bool tooFast() const { return keysPerMinute >= stats::kTooFastKpm; }
 };
 
 // keys * 60 and words * 60 in unsigned 32 bits, divided by the seconds in

@@ -1,6 +1,8 @@
 #include "shell/classscreen.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "base/utf8.h"
@@ -33,6 +35,44 @@ using screen::writeRight;
 std::string fitted(const std::string& s, size_t width) {
   if (s.size() <= width) return s;
   return s.substr(0, width - 1) + "~";
+}
+
+// A name from the server, as the characters it holds (UTF-8; a byte that
+// is not is shown as U+FFFD, a control character as "?"), cut to `width`
+// characters like fitted().
+void writeName(int x, int y, int colour, const std::string& name, size_t width) {
+  std::u32string chars;
+  for (size_t i = 0; i < name.size();) {
+    const auto d = utf8::decodeAt(name, i);
+    if (!d || d->incomplete || d->length == 0) {
+      chars.push_back(U'\uFFFD');
+      ++i;
+      continue;
+    }
+    const char32_t c = d->codePoint;
+    chars.push_back(c < 0x20 || c == 0x7F || utf8::isC1(c) ? U'?' : c);
+    i += d->length;
+  }
+  if (chars.size() > width) {
+    chars.resize(width - 1);
+    chars.push_back(U'~');
+  }
+  gotoXY(x, y);
+  setColor(colour);
+  for (const char32_t c : chars) putCodePoint(c);
+}
+
+// Whole minutes, or "?" for a figure no practice gives (a line stored
+// before the server kept its limits).
+std::string minutesText(double minutes) {
+  if (!(minutes >= 0 && minutes < 1e9)) return "?";
+  return std::to_string(static_cast<uint64_t>(minutes));
+}
+
+size_t learnersIn(const stats::ClassReport& report) {
+  std::set<std::string> names;
+  for (const stats::ClassRow& r : report.rows) names.insert(r.learner);
+  return names.size();
 }
 
 std::string signedText(int32_t n) {
@@ -73,9 +113,9 @@ void drawDrillKeys(const std::vector<uint32_t>& keys, int y) {
 }
 
 void drawRow(const stats::ClassRow& r, int y) {
-  write(2, y, color::white, fitted(r.learner, 11));
-  write(14, y, color::white, fitted(r.className, 5));
-  writeRight(22, y, color::white, std::to_string(static_cast<uint64_t>(r.weekMinutes)));
+  writeName(2, y, color::white, r.learner, 11);
+  writeName(14, y, color::white, r.className, 5);
+  writeRight(22, y, color::white, minutesText(r.weekMinutes));
   writeRight(31, y, color::white, r.hasSpeed ? std::to_string(r.medianKpm) : "-");
   writeRight(38, y, r.hasChange && r.kpmChange < 0 ? color::lightRed : color::white,
              r.hasChange ? signedText(r.kpmChange) : "-");
@@ -99,11 +139,12 @@ void draw(const stats::ClassReport& report, const std::string& className, const 
   setColor(color::lightGrey);
   clearScreen();
   write(2, 1, color::yellow, kTitle);
+  // The title counts learners, not rows: a learner in two classes is one.
+  const size_t learners = learnersIn(report);
   std::string line = (className.empty() ? std::string("All classes") : "Class " + className) +
-                     ", " + std::to_string(report.rows.size()) +
-                     (report.rows.size() == 1 ? " learner" : " learners") + ", week from " +
-                     stats::dateText(stats::dayOf(stats::weekStart(nowUtc)));
-  write(16, 1, color::lightCyan, fitted(line, 63));
+                     ", " + std::to_string(learners) + (learners == 1 ? " learner" : " learners") +
+                     ", week from " + stats::dateText(stats::dayOf(stats::weekStart(nowUtc)));
+  writeName(16, 1, color::lightCyan, line, 63);
   write(2, 2, color::lightGrey, fitted(server, 77));
   // Each heading over its column: numbers right-aligned, words from the left.
   write(2, kHeadRow, color::lightCyan, "Learner");

@@ -18,6 +18,7 @@
 #include "shell/datafiles.h"
 #include "shell/layoutcommands.h"
 #include "shell/program.h"
+#include "shell/testcommands.h"
 #include "shell/tutor.h"
 
 namespace {
@@ -116,6 +117,7 @@ void practiseDrill(Session& session, const stats::StrikeReader& strikes) {
   DrillPractice drill(strikes, words, DrillTarget{session.targetWpm});
   prepareDrill(session, drill);
   if (session.code != nullptr) drill.keepOwnText();
+  drill.setPace(linePaceOf(session));
   drill.loadSamples();
   try {
     const RunCredit credit(session.spentSeconds, drill);
@@ -131,7 +133,8 @@ void practiseDrill(Session& session, const stats::StrikeReader& strikes) {
 }
 
 ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm,
-                       int goalMinutes, const stats::ServerOptions& server, const CodeText* code) {
+                       int goalMinutes, const stats::ServerOptions& server, const PaceSetting& pace,
+                       const CodeText* code) {
   // The statistics of the record: read for every line, and every drill line
   // stored in them as the tutor stores its lines.
   return runInSession(
@@ -140,6 +143,7 @@ ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targ
         session.keepGoal(goalMinutes);
         session.targetWpm = targetWpm;
         session.code = code;
+        session.pace = pace;
         practiseDrill(session, session.statistics());
       },
       server);

@@ -7,6 +7,7 @@
 #include "classroom/serverlink.h"
 #include "practice/codelines.h"
 #include "practice/drill.h"
+#include "practice/pace.h"
 #include "shell/session.h"
 #include "stats/stats.h"
 
@@ -20,7 +21,7 @@
 // place of the sample's.
 ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm,
                        int goalMinutes = 0, const stats::ServerOptions& server = {},
-                       const CodeText* code = nullptr);
+                       const PaceSetting& pace = {}, const CodeText* code = nullptr);
 
 // What the session gives a drill before its first loadSamples, wherever it
 // is started: the word list of the template's language, and row 7's goal and

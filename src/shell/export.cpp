@@ -236,6 +236,80 @@ std::string jsonServerRow(const stats::ServerLine& line) {
 
 namespace {
 
+// A test's columns after its number, as exported values, in order.
+std::vector<std::pair<const char*, Exported>> testColumns(const stats::StoredTest& stored) {
+  const stats::TestRecord& t = stored.test;
+  const auto number = [](double v) {
+    char out[64];
+    std::snprintf(out, sizeof out, "%.2f", v);
+    return Exported{Exported::As::number, out};
+  };
+  const auto whole = [](uint32_t v) { return Exported{Exported::As::number, std::to_string(v)}; };
+  return {
+      {"uuid", Exported{Exported::As::text, stored.uuid}},
+      {"when", stats::linecodec::exportedTime(t.whenUtc)},
+      {"unit", Exported{Exported::As::text, stats::unitText(t.kind.unit)}},
+      {"length", whole(t.kind.length)},
+      {"text", Exported{Exported::As::text, t.kind.text}},
+      {"seconds", stats::linecodec::exportedSeconds(t.seconds)},
+      {"net_wpm", number(t.netWpm)},
+      {"raw_wpm", number(t.rawWpm)},
+      {"accuracy", number(t.accuracy)},
+      {"consistency", number(t.consistency)},
+      {"correct", whole(t.correct)},
+      {"incorrect", whole(t.incorrect)},
+      {"extra", whole(t.extra)},
+      {"missed", whole(t.missed)},
+  };
+}
+
+}  // namespace
+
+std::string csvTestHeader() {
+  std::string out = "test";
+  for (const auto& [name, value] : testColumns({})) out += std::string(",") + name;
+  for (const StrikeField& f : strikeFields()) out += std::string(",") + f.name;
+  return out + "\n";
+}
+
+std::string csvTestRow(const stats::StoredTest& test) {
+  std::string out = std::to_string(test.id);
+  for (const auto& [name, value] : testColumns(test)) out += ',' + csvValue(value);
+  for (const StrikeField& f : strikeFields()) {
+    std::string column;
+    for (const auto& k : test.test.strikes) {
+      if (!f.character && !column.empty()) column += ' ';
+      appendStrike(column, f, k);
+    }
+    out += ',' + csvField(column, f.character);
+  }
+  return out + '\n';
+}
+
+std::string jsonTestRow(const stats::StoredTest& test) {
+  std::string out = "{\"test\":" + std::to_string(test.id);
+  for (const auto& [name, value] : testColumns(test))
+    out += ",\"" + std::string(name) + "\":" + jsonValue(value);
+  out += ",\"strikes\":[";
+  bool first = true;
+  for (const auto& k : test.test.strikes) {
+    out += first ? "{" : ",{";
+    first = false;
+    bool firstField = true;
+    for (const StrikeField& f : strikeFields()) {
+      std::string value;
+      appendStrike(value, f, k);
+      out += (firstField ? "\"" : ",\"") + std::string(f.name) +
+             "\":" + (f.character ? jsonString(value) : value);
+      firstField = false;
+    }
+    out += "}";
+  }
+  return out + "]}\n";
+}
+
+namespace {
+
 // What the export writes, held until the database has been read to its end,
 // so that a read failure leaves standard output empty rather than holding a
 // history cut off at some line. Past a chunk it waits in an unnamed temporary
@@ -292,7 +366,7 @@ class Spool {
 
 }  // namespace
 
-int runExport(const std::string& format, const std::vector<std::string>& positional) {
+int runExport(const std::string& format, const std::vector<std::string>& positional, bool tests) {
   const std::string record = positional.empty() ? filesOf({}).record : positional[0];
   stats::Store store(stats::databasePathFor(record), stats::Store::Access::read);
   if (!store.exists()) {
@@ -306,11 +380,15 @@ int runExport(const std::string& format, const std::vector<std::string>& positio
   }
   const bool csv = format == "csv";
   Spool out;
-  bool held = out.add(csv ? csvHeader() : std::string());
-  const bool read = store.forEachLine([&](const stats::StoredLine& line) {
-    held = held && out.add(csv ? csvRow(line) : jsonRow(line));
+  bool held = out.add(csv ? (tests ? csvTestHeader() : csvHeader()) : std::string());
+  const bool read = tests ? store.forEachTest([&](const stats::StoredTest& test) {
+    held = held && out.add(csv ? csvTestRow(test) : jsonTestRow(test));
     return held;
-  });
+  })
+                          : store.forEachLine([&](const stats::StoredLine& line) {
+                              held = held && out.add(csv ? csvRow(line) : jsonRow(line));
+                              return held;
+                            });
   if (!held) {
     std::cerr << "morvane: can not write the export's temporary file\n";
     return 1;
@@ -322,7 +400,8 @@ int runExport(const std::string& format, const std::vector<std::string>& positio
   return out.deliver();
 }
 
-int runServerExport(const std::string& format, const std::string& conninfo) {
+int runServerExport(const std::string& format, const std::string& conninfo,
+                    const std::string& className) {
   stats::PgConnection server;
   if (!server.connect(conninfo)) {
     std::cerr << "morvane: can not reach the class server (" << stats::shownConninfo(conninfo)
@@ -343,7 +422,7 @@ int runServerExport(const std::string& format, const std::string& conninfo) {
         }
         return status == 0;
       },
-      error);
+      error, className);
   if (status != 0) return status;
   if (writeStandardOutput(out) != 0) return 1;
   if (!read) {

@@ -14,10 +14,18 @@ std::string csvRow(const stats::StoredLine& line);
 // One line as one JSON object on one line (ending in LF).
 std::string jsonRow(const stats::StoredLine& line);
 
+// The speed tests, one row a test: the CSV header, a test's row, a test
+// as one JSON object on one line.
+std::string csvTestHeader();
+std::string csvTestRow(const stats::StoredTest& test);
+std::string jsonTestRow(const stats::StoredTest& test);
+
 // morvane --export FORMAT [RECORD]: the history of the database beside the
 // record. 0 when written; 1, with a message on standard error, when there is
 // no database, it cannot be read or standard output cannot be written.
-int runExport(const std::string& format, const std::vector<std::string>& positional);
+// With tests, the speed tests in place of the lines.
+int runExport(const std::string& format, const std::vector<std::string>& positional,
+              bool tests = false);
 
 // The same for the lines on a class server, the columns `learner` and
 // `class` first: the role's own lines for a learner, everyone's for a
@@ -27,4 +35,6 @@ std::string csvServerRow(const stats::ServerLine& line);
 std::string jsonServerRow(const stats::ServerLine& line);
 
 // morvane --export FORMAT --server CONNINFO: every line the role may read.
-int runServerExport(const std::string& format, const std::string& conninfo);
+// className: the one class to export, or empty for every class.
+int runServerExport(const std::string& format, const std::string& conninfo,
+                    const std::string& className = "");

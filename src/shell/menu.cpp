@@ -50,6 +50,7 @@ constexpr MenuRow kMenu[] = {
      .make = makeExitMode},
     {.keys = "Dd", .hintKey = "D", .hintName = "Drill", .make = makeDrillMode},
     {.keys = "Rr", .hintKey = "R", .hintName = "Results", .make = makeResultsMode},
+    {.keys = "Ww", .hintKey = "W", .hintName = "Speed test", .make = makeSpeedTestMode},
 };
 
 // Where the hints start, and the blanks between two of them.
@@ -76,7 +77,7 @@ std::string spokenMenu(std::span<const MenuRow> menu, const MenuRun& run) {
     for (size_t at; (at = word.find("  ")) != std::string::npos;) word.erase(at, 1);
     said += std::string(" ") + item.digit + " " + word + ",";
   }
-  // And the screens below the box: "D Drill, R Results".
+  // And the screens below the box: "D Drill, R Results, W Speed test".
   bool first = true;
   for (const MenuRow& hint : menu) {
     if (!hintShows(hint, run)) continue;

@@ -90,3 +90,4 @@ std::unique_ptr<MenuMode> makeHelpMode(MenuRun& run);
 std::unique_ptr<MenuMode> makeExitMode(MenuRun& run);
 std::unique_ptr<MenuMode> makeDrillMode(MenuRun& run);
 std::unique_ptr<MenuMode> makeResultsMode(MenuRun& run);
+std::unique_ptr<MenuMode> makeSpeedTestMode(MenuRun& run);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "base/printable.h"
 #include "console/colors.h"
@@ -15,6 +16,7 @@
 #include "shell/menumode.h"
 #include "shell/screens.h"
 #include "shell/statsscreen.h"
+#include "shell/testcommands.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ class CourseMode : public MenuMode {
  public:
   bool open(MenuRun& run) override {
     run.course->loadSamples();
+    run.course->setPace(linePaceOf(run.session));
     practise(run.session, *run.course);
     return true;
   }
@@ -41,6 +44,7 @@ class CourseMode : public MenuMode {
 class LetterMode : public MenuMode {
  public:
   bool open(MenuRun& run) override {
+    letter_.setPace(linePaceOf(run.session));
     practise(run.session, letter_);
     return true;
   }
@@ -59,6 +63,8 @@ class SampleMode : public MenuMode {
   bool open(MenuRun& run) override {
     if (practice_) {
       practice_->loadSamples();
+      if constexpr (std::is_base_of_v<linePractice, Practice>)
+        practice_->setPace(linePaceOf(run.session));
       practise(run.session, *practice_);
     } else {
       menuMessage(15, 20, missing_);
@@ -175,6 +181,7 @@ class DrillMode : public MenuMode {
     DrillPractice mode(run.session.statistics(), words, DrillTarget{run.session.targetWpm});
     prepareDrill(run.session, mode);
     if (code != nullptr) mode.keepOwnText();
+    mode.setPace(linePaceOf(run.session));
     mode.loadSamples();
     practise(run.session, mode);
     return true;

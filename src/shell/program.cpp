@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "base/printable.h"
+#include "classroom/classname.h"
 #include "shell/classscreen.h"
 #include "shell/codefiles.h"
 #include "shell/drillcommands.h"
@@ -22,6 +23,7 @@
 #include "shell/layoutcommands.h"
 #include "shell/servercommands.h"
 #include "shell/statsscreen.h"
+#include "shell/testcommands.h"
 #include "shell/tutor.h"
 #include "stats/goal.h"
 
@@ -70,9 +72,6 @@ struct Command {
   int (*plain)(const CommandLine&) = nullptr;
 };
 
-// The longest class name, in bytes.
-constexpr size_t kClassNameLimit = 64;
-
 std::optional<std::string> needsText(const char* value, std::string_view option,
                                      std::string_view what) {
   if (*value != '\0') return std::nullopt;
@@ -84,7 +83,8 @@ constexpr Command kCommands[] = {
      .action = CommandLine::Tutor,
      .onConsole =
          [](const CommandLine& cl) {
-           return runTutor(cl.positional, cl.goalMinutes, cl.server, cl.targetWpm, cl.code.get());
+           return runTutor(cl.positional, cl.goalMinutes, cl.server, cl.targetWpm, cl.testKind,
+                           cl.pace, cl.code.get());
          }},
     {.option = "stats",
      .help = "show the statistics screen: weak keys and progress",
@@ -97,8 +97,71 @@ constexpr Command kCommands[] = {
      .action = CommandLine::Drill,
      .onConsole =
          [](const CommandLine& cl) {
-           return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes, cl.server, cl.code.get());
+           return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes, cl.server, cl.pace,
+                           cl.code.get());
          }},
+    {.option = "test",
+     .help = "a speed test of 30 seconds, raced against your best",
+     .isCommand = true,
+     .action = CommandLine::Test,
+     .onConsole =
+         [](const CommandLine& cl) {
+           return runSpeedTest(cl.positional, cl.testKind, cl.pace, cl.server);
+         }},
+    {.option = "test-seconds",
+     .valueName = "N",
+     .help = "a speed test of N seconds",
+     .number = Number{10, 600, 30, "seconds",
+                      [](CommandLine& cl, long n) {
+                        cl.testKind.unit = stats::TestKind::Unit::seconds;
+                        cl.testKind.length = static_cast<uint32_t>(n);
+                        cl.testLengthGiven = true;
+                      }}},
+    {.option = "test-words",
+     .valueName = "N",
+     .help = "a speed test of N words, in place of a time",
+     .number = Number{10, 1000, 50, "words",
+                      [](CommandLine& cl, long n) {
+                        cl.testKind.unit = stats::TestKind::Unit::words;
+                        cl.testKind.length = static_cast<uint32_t>(n);
+                        cl.testLengthGiven = true;
+                      }}},
+    {.option = "test-text",
+     .valueName = "KIND",
+     .help = "what the speed test types: words (the sample's commonest)\nor sample (its lines in "
+             "order)",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       const std::string kind = value;
+       if (kind != "words" && kind != "sample")
+         return "morvane: --test-text takes words or sample, not '" + printable(kind) + "'";
+       p.cl.testKind.text = kind;
+       p.cl.testTextGiven = true;
+       return std::nullopt;
+     }},
+    {.option = "pace",
+     .valueName = "PACE",
+     .help = "race a marker through the text: best, average (of the last\n10), last, or a "
+             "speed in words a minute (1 to 300)",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       const std::string pace = value;
+       if (pace == "best") {
+         p.cl.pace.kind = PaceSetting::Kind::best;
+       } else if (pace == "average") {
+         p.cl.pace.kind = PaceSetting::Kind::average;
+       } else if (pace == "last") {
+         p.cl.pace.kind = PaceSetting::Kind::last;
+       } else {
+         std::string message;
+         const std::optional<long> wpm = wholeNumber("pace", value, 1, 300, "", message);
+         if (!wpm)
+           return "morvane: --pace takes best, average, last or a whole number from 1 to 300, "
+                  "not '" +
+                  printable(pace) + "'";
+         p.cl.pace.kind = PaceSetting::Kind::wpm;
+         p.cl.pace.wpm = static_cast<uint32_t>(*wpm);
+       }
+       return std::nullopt;
+     }},
     {.option = "target-wpm",
      .valueName = "N",
      .help = "the drill's target speed in words (5 keys) a minute",
@@ -122,9 +185,16 @@ constexpr Command kCommands[] = {
      },
      .plain =
          [](const CommandLine& cl) {
-           return cl.server.given() ? runServerExport(cl.exportFormat, cl.server.conninfo)
-                                    : runExport(cl.exportFormat, cl.positional);
+           return cl.server.given()
+                      ? runServerExport(cl.exportFormat, cl.server.conninfo, cl.server.className)
+                      : runExport(cl.exportFormat, cl.positional, cl.exportTests);
          }},
+    {.option = "tests",
+     .help = "with --export: the speed tests, one row a test, not the lines",
+     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
+       p.cl.exportTests = true;
+       return std::nullopt;
+     }},
     {.option = "make-course",
      .help = "write a course for TEMPLATE to standard output",
      .isCommand = true,
@@ -143,14 +213,19 @@ constexpr Command kCommands[] = {
      .help = "the class the lines sent belong to",
      .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
        const std::string name = value;
-       bool plain = !name.empty() && name.size() <= kClassNameLimit;
-       for (const char ch : name)
-         if (const auto byte = static_cast<unsigned char>(ch); byte < 32 || byte == 127)
-           plain = false;
-       if (!plain)
-         return "morvane: --class takes a name of 1 to " + std::to_string(kClassNameLimit) +
-                " characters, no control characters, not '" + printable(name) + "'";
+       const std::string fault = stats::classNameFault(name);
+       if (!fault.empty())
+         return "morvane: --class takes a name of 1 to " + std::to_string(stats::kClassNameLimit) +
+                " characters, no control, direction or zero-width characters and no blank at "
+                "either end; '" +
+                printable(name) + "' " + fault;
        p.cl.server.className = name;
+       return std::nullopt;
+     }},
+    {.option = "no-wait",
+     .help = "at the end, leave the lines not yet sent for the next run",
+     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
+       p.cl.server.noWait = true;
        return std::nullopt;
      }},
     {.option = "server-setup",
@@ -382,7 +457,8 @@ std::optional<std::string> placeNamedFiles(CommandLine& cl) {
   switch (cl.action) {
     case CommandLine::Tutor:
     case CommandLine::Stats:
-    case CommandLine::Drill: {
+    case CommandLine::Drill:
+    case CommandLine::Test: {
       if (named.sample.empty() && named.course.empty() && named.templ.empty() &&
           named.record.empty())
         return std::nullopt;
@@ -493,6 +569,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     return cl;
   }
   if (p.commands > 1) return failure("morvane: choose one of " + commandOptions());
+  // A test's length alone starts the test, in place of --test.
+  if (cl.testLengthGiven && p.commands == 0) cl.action = CommandLine::Test;
+  if ((cl.testLengthGiven || cl.testTextGiven) && cl.action != CommandLine::Test &&
+      cl.action != CommandLine::Tutor)
+    return failure(
+        "morvane: --test-seconds, --test-words and --test-text go with the tutor or --test");
+  if (cl.pace.kind != PaceSetting::Kind::off && cl.action != CommandLine::Test &&
+      cl.action != CommandLine::Tutor && cl.action != CommandLine::Drill)
+    return failure("morvane: --pace goes with the tutor, --drill or --test");
   if (std::optional<std::string> wrong = placeNamedFiles(cl)) return failure(*wrong);
   // The goal is stored by a command that practises.
   if (cl.goalMinutes != 0 && cl.action != CommandLine::Tutor && cl.action != CommandLine::Drill)
@@ -523,6 +608,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
                    " needs --server CONNINFO (or MORVANE_SERVER)");
   if (!cl.server.className.empty() && !cl.server.given())
     return failure("morvane: --class needs --server CONNINFO (or MORVANE_SERVER)");
+  if (cl.exportTests && cl.action != CommandLine::Export)
+    return failure("morvane: --tests goes with --export");
+  if (cl.exportTests && cl.server.given())
+    return failure("morvane: --export --tests reads the record's statistics, not a server");
   if (cl.action == CommandLine::Export && cl.server.given() && !cl.positional.empty())
     return failure("morvane: --export with --server reads the server, not a record");
   if (cl.action == CommandLine::MakeCourse && (cl.positional.empty() || cl.positional[0].empty()))
@@ -535,7 +624,8 @@ std::vector<std::string> templateWarnings(const CommandLine& cl) {
   switch (cl.action) {
     case CommandLine::Tutor:
     case CommandLine::Stats:
-    case CommandLine::Drill: {
+    case CommandLine::Drill:
+    case CommandLine::Test: {
       const TutorFiles files = filesOf(cl.positional);
       texts = {files.sample, files.course};
       break;
@@ -570,11 +660,12 @@ std::string usageText() {
       "       morvane --stats [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]\n"
       "       morvane --drill [--target-wpm N] [--goal MINUTES] [SAMPLE [COURSE [TEMPLATE "
       "[RECORD [COLOUR]]]]]\n"
-      "       morvane --export csv|json [RECORD]\n"
+      "       morvane --test [--test-seconds N | --test-words N] [--pace PACE] [SAMPLE ...]\n"
+      "       morvane --export csv|json [--tests] [RECORD]\n"
       "       morvane --make-course TEMPLATE [SAMPLE]\n"
       "       morvane --server-setup --server CONNINFO\n"
       "       morvane --class-report --server CONNINFO [--class NAME]\n"
-      "       morvane --export csv|json --server CONNINFO\n"
+      "       morvane --export csv|json --server CONNINFO [--class NAME]\n"
       "       morvane --list-layouts | --make-template LAYOUT\n"
       "A touch-typing tutor for the text terminal.\n"
       "\n"
@@ -591,7 +682,7 @@ std::string usageText() {
       "\n"
       "Main menu keys: 1 or C Course, 2 or L Letter Practice, 3 or S Sentence Practice,\n"
       "4 or T Text Practice, 5 or F File, 6 or H Help, 0, E or Esc Exit;\n"
-      "D the drill, R the results (the statistics screen).\n"
+      "D the drill, R the results (the statistics screen), W the speed test.\n"
       "Esc always goes back; Backspace deletes while typing; Tab starts the line\n"
       "again (not in Text Practice).\n"
       "\n"
@@ -685,12 +776,15 @@ ProgramResult runOnConsole(const CommandLine& cl) { return commandOf(cl.action).
 
 ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes,
                        const stats::ServerOptions& server, unsigned targetWpm,
+                       const stats::TestKind& testKind, const PaceSetting& pace,
                        const CodeText* code) {
   return runInSession(
       positional,
-      [goalMinutes, targetWpm, code](Session& session) {
+      [goalMinutes, targetWpm, testKind, pace, code](Session& session) {
         session.keepGoal(goalMinutes);
         session.targetWpm = targetWpm;
+        session.testKind = testKind;
+        session.pace = pace;
         session.code = code;
         practiseTutor(session);
       },

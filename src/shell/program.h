@@ -29,6 +29,7 @@ struct CommandLine {
     ClassReport,   // --class-report: the teacher's screen
     ListLayouts,   // --list-layouts: the system's keyboard layouts
     MakeTemplate,  // --make-template NAME: a layout's template on standard output
+    Test,          // --test: straight into the speed test
     Error          // a bad option; `error` says what
   } action = Tutor;
   // The positional arguments: for the tutor, the statistics and the drill
@@ -45,9 +46,16 @@ struct CommandLine {
   std::string speechLog;      // --speech-log FILE: every message also written there
   bool screenReader = false;  // --screen-reader: the screen kept easy for a screen reader
   std::string exportFormat;   // "csv" or "json"
+  bool exportTests = false;   // --tests: the speed tests exported, not the lines
   // --server CONNINFO (or MORVANE_SERVER) and --class NAME: the class server
   // of the tutor, the drill, the set-up, the report and the export.
   stats::ServerOptions server;
+  // The speed test's kind: 30 seconds of the commonest words unless
+  // --test-seconds, --test-words or --test-text say otherwise.
+  stats::TestKind testKind;
+  bool testLengthGiven = false;
+  bool testTextGiven = false;
+  PaceSetting pace;        // --pace
   std::string layoutName;  // for MakeTemplate: the layout, "de(neo)"
   // --sample, --course, --layout and --record (empty when not given; the
   // colour is not named so): by the end of parsing each stands in
@@ -107,9 +115,11 @@ ProgramResult runOnConsole(const CommandLine& cl);
 // and 128 + the signal number when the person interrupts the program.
 // A goal given (goalMinutes not 0) is kept in the statistics first. With a
 // server given, every line is also sent there. The drill the menu opens aims
-// at targetWpm.
-// With code given, Text Practice practises it (codePractice).
+// at targetWpm, its speed test is of testKind and races pace. With code
+// given, Text Practice practises it (codePractice) and the drill and the
+// speed test take their text from it.
 ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes = 0,
                        const stats::ServerOptions& server = {},
                        unsigned targetWpm = DrillTarget::kDefaultWpm,
+                       const stats::TestKind& testKind = {}, const PaceSetting& pace = {},
                        const CodeText* code = nullptr);

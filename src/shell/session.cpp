@@ -76,6 +76,32 @@ void Session::keepGoal(int goalMinutes) {
   if (goalMinutes != 0) statistics_.setGoalMinutes(goalMinutes);
 }
 
+namespace {
+
+constexpr std::string_view kSending = " to the class server";
+
+// The end of a run that waits for the class server says so, on a screen of
+// its own, and Esc stops the wait.
+bool showSending(uint64_t waiting) {
+  try {
+    while (keyWaiting())
+      if (getKey() == 27) return false;
+    setBackground(color::black);
+    setColor(color::lightGrey);
+    clearScreen();
+    gotoXY(10, 10);
+    putText("Sending " + std::to_string(waiting) + (waiting == 1 ? " line" : " lines") +
+            std::string(kSending));
+    putCodePoint(U'\u2026');
+    showNow();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
 ProgramResult runInSession(const std::vector<std::string>& positional,
                            const std::function<void(Session&)>& body,
                            const stats::ServerOptions& server) {
@@ -103,7 +129,7 @@ ProgramResult runInSession(const std::vector<std::string>& positional,
   // Lines that met a database held by another program get one last try,
   // then the lines for the class server theirs.
   session.statistics().finish();
-  link.finish();
+  link.finish(showSending);
   for (const std::string& warning : {session.statistics().warning(), link.warning()})
     if (!warning.empty()) result.message += (result.message.empty() ? "" : "\n") + warning;
   // Lines the statistics could not keep are lost; those for the class

@@ -15,6 +15,7 @@
 #include "classroom/serverlink.h"
 #include "practice/codelines.h"
 #include "practice/drillplan.h"
+#include "practice/speedtest.h"
 #include "shell/datafiles.h"
 #include "stats/store.h"
 
@@ -88,6 +89,10 @@ class Session {
   unsigned targetWpm = DrillTarget::kDefaultWpm;
   // The code to practise (--code), not owned; none without it.
   const CodeText* code = nullptr;
+  // The speed test's kind (--test-seconds, --test-words, --test-text) and
+  // what its pace marker races (--pace).
+  stats::TestKind testKind;
+  PaceSetting pace;
   int16_t coursePosition = 1;
   uint32_t totalSeconds = 0;
   // The seconds practised in this run.

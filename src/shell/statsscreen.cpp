@@ -421,6 +421,40 @@ std::string spokenSummary(uint32_t totalSeconds, const stats::Totals* totals,
   return said + " Press any key to leave.";
 }
 
+// The second page: the speed tests of the last 30 days, a row a kind.
+bool testsPage(const stats::Store& store) {
+  setColor(color::lightGrey);
+  clearScreen();
+  write(2, 1, color::yellow, "Statistics");
+  write(14, 1, color::lightCyan, "Speed tests of the last 30 days");
+  write(2, 25, color::lightGrey, "Tab the first page, any other key to leave.");
+  const std::vector<stats::TestSummary> kinds =
+      store.testSummaries(calendarSeconds() - 30 * stats::kDaySeconds, 10);
+  std::string said = "Statistics. Speed tests of the last 30 days.";
+  if (kinds.empty()) {
+    write(4, 4, color::yellow, "No speed tests yet.");
+    write(4, 5, color::lightGrey, "Press W on the main menu, or start morvane --test.");
+    said += " No speed tests yet.";
+  } else {
+    write(4, 3, color::lightCyan,
+          "Test                          Tests   Best WPM   Last WPM   Last on");
+    int y = 4;
+    for (const stats::TestSummary& k : kinds) {
+      const std::string kind = stats::kindText(k.kind);
+      write(4, y, color::white, kind.substr(0, 28));
+      writeRight(38, y, color::lightGrey, std::to_string(k.tests));
+      writeRight(49, y, color::yellow, std::to_string(static_cast<long>(k.best)));
+      writeRight(60, y, color::white, std::to_string(static_cast<long>(k.last)));
+      write(64, y, color::lightGrey, stats::dateText(stats::dayOf(k.lastUtc)));
+      said += " " + kind + ": best " + std::to_string(static_cast<long>(k.best)) + ", last " +
+              std::to_string(static_cast<long>(k.last)) + " words a minute.";
+      ++y;
+    }
+  }
+  speech::say(said + " Tab for the first page, any other key to leave.", speech::Cut::yes);
+  return !store.failed();
+}
+
 void drawEmpty() {
   write(4, 4, color::yellow, "No statistics yet.");
   write(4, 5, color::lightGrey,
@@ -458,14 +492,19 @@ bool showStatisticsScreen(const Session& session, const StatisticsShown& shown,
     failure = store.failure();
     return false;
   }
-  std::vector<Key> keys = keysOfTemplate();
-  drawGoalRow(store.goal(calendarSeconds()), shown.coursePosition, courseLineCount(session));
-  if (store.lineCount() == 0) {
-    drawTitle(shown.totalSeconds, nullptr);
-    drawEmpty();
-    drawHeatMap(keys);  // every key dim: not practised yet
-    speech::say(spokenSummary(shown.totalSeconds, nullptr, keys), speech::Cut::yes);
-  } else {
+  // The first page, as it always was; false when the store failed.
+  const auto firstPage = [&]() {
+    setColor(color::lightGrey);
+    clearScreen();
+    std::vector<Key> keys = keysOfTemplate();
+    drawGoalRow(store.goal(calendarSeconds()), shown.coursePosition, courseLineCount(session));
+    if (store.lineCount() == 0) {
+      drawTitle(shown.totalSeconds, nullptr);
+      drawEmpty();
+      drawHeatMap(keys);  // every key dim: not practised yet
+      speech::say(spokenSummary(shown.totalSeconds, nullptr, keys), speech::Cut::yes);
+      return true;
+    }
     for (Key& k : keys) k.figures = store.keyFigures(k.chars, kWindow);
     const int64_t now = calendarSeconds();
     const stats::Totals totals = store.totals(now);
@@ -478,13 +517,28 @@ bool showStatisticsScreen(const Session& session, const StatisticsShown& shown,
     drawPairs(store.weakestPairs(5, stats::kPairWindow, kMinStrikes));
     drawWeeks(totals);
     speech::say(spokenSummary(shown.totalSeconds, &totals, keys), speech::Cut::yes);
-    if (store.failed()) {
+    return !store.failed();
+  };
+  if (!firstPage()) {
+    failure = store.failure();
+    return false;
+  }
+  // Tab turns to the speed tests and back; any other key leaves, an
+  // extended one taken whole.
+  for (bool first = true;;) {
+    gotoXY(25, 25);
+    const int code = getKey();
+    if (code == 0) {
+      getKey();
+      break;
+    }
+    if (code != keycode::tab) break;
+    first = !first;
+    if (first ? !firstPage() : !testsPage(store)) {
       failure = store.failure();
       return false;
     }
   }
-  gotoXY(25, 25);
-  waitAnyKey();
   return true;
 }
 

@@ -155,6 +155,18 @@ const Field kFields[] = {
     {"strikes", Kind::integer, "INTEGER", nullptr,
      [](const LineRecord& l) -> Value { return static_cast<int64_t>(l.strikes.size()); }, nullptr,
      nullptr, nullptr},
+    // Whose line it is and where it goes, given as a run with a class
+    // server stores it (empty without one). The local store keeps all
+    // three for its outbox, which reads them by name; the server keeps the
+    // class, and takes the learner from the sign-in, never from the line.
+    // The store's reader does not read them back (a database of an older
+    // version has no such columns), and the export has no column for them.
+    {"learner", Kind::text, "TEXT", nullptr, [](const LineRecord& l) -> Value { return l.learner; },
+     nullptr, nullptr, nullptr},
+    {"server", Kind::text, "TEXT", nullptr, [](const LineRecord& l) -> Value { return l.server; },
+     nullptr, nullptr, nullptr},
+    {"class", Kind::text, "TEXT", "text", [](const LineRecord& l) -> Value { return l.className; },
+     nullptr, nullptr, nullptr},
 };
 #undef MORVANE_WHOLE
 
@@ -256,6 +268,9 @@ KeyStrike readStrike(const sql::Statement& statement, int first, bool cp437Codes
   }
   return k;
 }
+
+Exported exportedTime(int64_t utc) { return isoTime(utc); }
+Exported exportedSeconds(double seconds) { return secondsOf(seconds); }
 
 }  // namespace linecodec
 }  // namespace stats

@@ -79,6 +79,12 @@ struct StrikeField {
 std::span<const Field> fields();
 std::span<const StrikeField> strikeFields();
 
+// A time as exported (ISO 8601, UTC) and seconds as exported (to the
+// millisecond), as the lines' own columns are: for other rows exported
+// beside them (the speed tests).
+Exported exportedTime(int64_t utc);
+Exported exportedSeconds(double seconds);
+
 enum class Place { local, server };
 bool storedIn(const Field& f, Place place);
 // Stored there and read back into a line.

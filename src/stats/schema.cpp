@@ -125,6 +125,43 @@ constexpr std::array kSteps{
                                             "strikes = strikes + excluded.strikes,"
                                             "  seconds = seconds + excluded.seconds;"
                                             " END;"},
+    // Each line keeps whose it is and where it goes from the moment it is
+    // stored: the learner and the server a run with a class server signs in
+    // as and to, and its class (NULL for none). Lines stored before carry
+    // none of them. `refused` is why the server refused a line, which then
+    // waits no more; a line that lost its id gets one.
+    Step{6,
+         "ALTER TABLE lines ADD COLUMN learner TEXT;"
+         "ALTER TABLE lines ADD COLUMN server TEXT;"
+         "ALTER TABLE lines ADD COLUMN class TEXT;"
+         "ALTER TABLE lines ADD COLUMN refused TEXT;"
+         "UPDATE lines SET uuid = " MORVANE_NEW_UUID " WHERE uuid IS NULL;"},
+    // The speed tests, one row a test, its strikes packed (speedtests.h);
+    // the best and the latest of a kind read along one index.
+    Step{7,
+         "CREATE TABLE IF NOT EXISTS tests("
+         "  id INTEGER PRIMARY KEY,"
+         "  when_utc INTEGER NOT NULL,"
+         "  unit TEXT NOT NULL,"  // seconds, words
+         "  length INTEGER NOT NULL,"
+         "  text TEXT NOT NULL,"  // words, sample, ...
+         "  seconds REAL NOT NULL,"
+         "  net_wpm REAL NOT NULL,"
+         "  raw_wpm REAL NOT NULL,"
+         "  accuracy REAL NOT NULL,"
+         "  consistency REAL NOT NULL,"
+         "  correct INTEGER NOT NULL,"
+         "  incorrect INTEGER NOT NULL,"
+         "  extra INTEGER NOT NULL,"
+         "  missed INTEGER NOT NULL,"
+         "  strikes BLOB NOT NULL,"
+         "  uuid TEXT,"
+         "  sent INTEGER NOT NULL DEFAULT 0);"
+         "CREATE INDEX IF NOT EXISTS tests_by_kind ON tests(unit, length, text, when_utc, "
+         "net_wpm);"
+         "CREATE TRIGGER tests_get_uuid AFTER INSERT ON tests WHEN NEW.uuid IS NULL BEGIN"
+         "  UPDATE tests SET uuid = " MORVANE_NEW_UUID " WHERE id = NEW.id;"
+         " END;"},
 };
 #undef MORVANE_NEW_UUID
 #undef MORVANE_DAY_OF

@@ -11,7 +11,7 @@ struct sqlite3;
 namespace stats {
 
 // The schema this program writes; kept in PRAGMA user_version.
-inline constexpr int kSchemaVersion = 5;
+inline constexpr int kSchemaVersion = 7;
 // From this version on each line has a UUID and a mark of whether the class
 // server has it.
 inline constexpr int kLineIdsVersion = 3;
@@ -22,6 +22,13 @@ inline constexpr int kCodePointVersion = 4;
 // seconds (kept by a trigger as lines come), and the best speed and accuracy
 // have indexes of their own.
 inline constexpr int kDayTotalsVersion = 5;
+// From this version on each line keeps its learner, server and class, and
+// why the server refused it.
+inline constexpr int kLineOwnerVersion = 6;
+
+// From this version on the speed tests are kept in `tests`, one row a test
+// with its strikes packed in a blob.
+inline constexpr int kTestsVersion = 7;
 
 namespace schema {
 

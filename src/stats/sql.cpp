@@ -77,6 +77,19 @@ void Statement::bindText(int index, std::string_view value) {
                          SQLITE_TRANSIENT));
 }
 
+Statement& Statement::bindBlob(int index, std::string_view bytes) {
+  keep(sqlite3_bind_blob(statement_, index, bytes.data(), static_cast<int>(bytes.size()),
+                         SQLITE_TRANSIENT));
+  return *this;
+}
+
+std::string Statement::blob(int column) const {
+  const void* bytes = sqlite3_column_blob(statement_, column);
+  const int size = sqlite3_column_bytes(statement_, column);
+  if (bytes == nullptr || size <= 0) return {};
+  return std::string(static_cast<const char*>(bytes), static_cast<size_t>(size));
+}
+
 Transaction::Transaction(sqlite3* db) : db_(db), open_(execute(db, "BEGIN IMMEDIATE")) {}
 
 Transaction::~Transaction() {

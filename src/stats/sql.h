@@ -64,10 +64,14 @@ class Statement {
   // Ready to run again (the bindings stay).
   void reset();
 
+  // Binds bytes as a blob at `index` (from 1), after bindAll or reset.
+  Statement& bindBlob(int index, std::string_view bytes);
+
   int64_t int64(int column) const;
   int integer(int column) const;
   double real(int column) const;
   std::string text(int column) const;  // empty for NULL
+  std::string blob(int column) const;  // empty for NULL
 
  private:
   template <class Value>

@@ -41,7 +41,16 @@ struct LineRecord {
   uint32_t words = 0;
   LineEnd end = LineEnd::done;
   std::vector<KeyStrike> strikes;
+  // Whose line it is and where it goes, given by a run with a class server
+  // as the line is stored (empty without one; className empty for none).
+  std::string learner, server, className;
 };
+
+// A line at this many keys a minute or more is faster than anyone types
+// (pasted, or a key held down): it is kept, and shown with a remark, but
+// counts for no best and no class figure.
+inline constexpr uint32_t kTooFastKpm = 1000;
+inline bool tooFast(const LineRecord& line) { return line.keysPerMinute >= kTooFastKpm; }
 
 // Where finished lines go.
 class LineSink {

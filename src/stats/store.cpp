@@ -155,6 +155,7 @@ bool Store::prepareSchema() const {
   // that never wrote a line) holds no statistics: nothing to read.
   cp437Codes_ = version >= 1 && version < kCodePointVersion;
   dayTotals_ = version >= kDayTotalsVersion;
+  testsKept_ = version >= kTestsVersion;
   if (access_ == Access::read) return version != 0;
   // WAL: two tutors on one record write side by side, and a reader never
   // stops a writer.
@@ -208,6 +209,7 @@ bool Store::prepareSchema() const {
   }
   cp437Codes_ = false;
   dayTotals_ = true;
+  testsKept_ = true;
   return true;
 }
 

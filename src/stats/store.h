@@ -15,12 +15,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "stats/goal.h"
 #include "stats/schema.h"
+#include "stats/speedtests.h"
 #include "stats/sql.h"
 #include "stats/stats.h"
 
@@ -97,13 +99,17 @@ struct Totals {
   PeriodFigures weekBefore;  // the seven days before that
 };
 
+struct LineSpeeds {
+  std::optional<double> best, average, last;
+};
+
 // A stored line with its number, for the export.
 struct StoredLine {
   int64_t id = 0;
   LineRecord line;
 };
 
-class Store : public LineSink, public StrikeReader {
+class Store : public LineSink, public StrikeReader, public TestBook {
  public:
   enum class Access {
     write,  // a tutor: the database is created with the first line
@@ -165,9 +171,24 @@ class Store : public LineSink, public StrikeReader {
   std::vector<PairFigures> weakestPairs(size_t count, size_t window = kPairWindow,
                                         uint32_t least = 10) const;
   LineBests lineBests() const;
+  // The words a minute of a mode's finished lines: the best, the mean of
+  // the latest `latest`, and the last; none of them before the first.
+  LineSpeeds lineSpeeds(const std::string& mode, size_t latest = 10) const;
   // Every stored line in the order written, with its strikes. Returns false
   // (and keeps the reason) when the database could not be read to its end.
   bool forEachLine(const std::function<bool(const StoredLine&)>& each) const;
+
+  // speedtests.cpp: one transaction per test; a test too fast to believe
+  // (kTooFastTestWpm) or with no strike is not kept.
+  bool recordTest(const TestRecord& test) noexcept override;
+  std::optional<double> bestNetWpm(const TestKind& kind) const override;
+  std::vector<double> recentNetWpm(const TestKind& kind, size_t count) const override;
+  // The kinds tested since sinceUtc, the one tested last first, at most
+  // `count` of them.
+  std::vector<TestSummary> testSummaries(int64_t sinceUtc, size_t count) const;
+  // Every stored test in the order kept, with its strikes; false (the
+  // reason kept) when they could not be read to the end.
+  bool forEachTest(const std::function<bool(const StoredTest&)>& each) const;
 
  private:
   struct Closer {
@@ -209,6 +230,8 @@ class Store : public LineSink, public StrikeReader {
   // The days table is there (kDayTotalsVersion): the figures of whole days
   // come from it rather than from every line.
   mutable bool dayTotals_ = false;
+  // The tests table is there (kTestsVersion).
+  mutable bool testsKept_ = false;
   mutable std::string failure_;
   Statement insertLine_;
   Statement insertStrike_;

@@ -146,11 +146,13 @@ LineBests Store::lineBests() const {
   // Each from the top of its index (a database of an older version, read
   // and not yet brought up to date, has none: then by a scan).
   auto best = [&](const char* column) -> std::optional<int64_t> {
+    // A line too fast to be typed is no best.
     const std::string query = std::string("SELECT ") + column +
-                              " FROM lines WHERE ended = 'done' AND keys >= ? ORDER BY " + column +
-                              " DESC LIMIT 1";
+                              " FROM lines WHERE ended = 'done' AND keys >= ? AND keys_per_minute"
+                              " < ? ORDER BY " +
+                              column + " DESC LIMIT 1";
     Statement s = prepare(query.c_str());
-    if (!s || !s.bindAll(kBestLineKeys).step()) return std::nullopt;
+    if (!s || !s.bindAll(kBestLineKeys, kTooFastKpm).step()) return std::nullopt;
     return s.int64(0);
   };
   const std::optional<int64_t> speed = best("keys_per_minute");
@@ -172,6 +174,27 @@ LineBests Store::lineBests() const {
     b.lastAccuracy = accuracyOf(last.int64(1));
   }
   return b;
+}
+
+LineSpeeds Store::lineSpeeds(const std::string& mode, size_t latest) const {
+  LineSpeeds speeds;
+  if (!openToRead()) return speeds;
+  Statement best = prepare("SELECT max(wpm) FROM lines WHERE mode = ? AND ended = 'done'");
+  if (!best || !best.bindAll(mode).step() || best.text(0).empty()) return speeds;
+  speeds.best = best.real(0);
+  Statement recent =
+      prepare("SELECT wpm FROM lines WHERE mode = ? AND ended = 'done' ORDER BY id DESC LIMIT ?");
+  if (!recent) return speeds;
+  recent.bindAll(mode, static_cast<int64_t>(latest));
+  double sum = 0;
+  size_t count = 0;
+  while (recent.step()) {
+    if (count == 0) speeds.last = recent.real(0);
+    sum += recent.real(0);
+    ++count;
+  }
+  if (count > 0) speeds.average = sum / static_cast<double>(count);
+  return speeds;
 }
 
 }  // namespace stats

@@ -53,15 +53,15 @@ TEST(ClassReport, GivesEachLearnerTheirFiguresAndFlags) {
   // Alice: twelve lines this week at 100..210 keys a minute (the last ten
   // 120..210: median 165), ten lines five weeks ago at 100; f struck as g.
   for (int i = 0; i < 12; ++i)
-    lines.push_back({"alice", "4b", (12 - i) * 600, "sentence", 0, 100 + 10 * i, 20, 1, 30,
+    lines.push_back({"alice", "4b", (12 - i) * 600, "sentence", 0, 100 + 10 * i, 20, 1, 5,
                      "{102,102,106,106,32}", "{103,102,106,106,32}"});
   for (int i = 0; i < 10; ++i)
-    lines.push_back({"alice", "4b", 35 * kDay + i, "sentence", 0, 100, 20, 0, 30, "{97}", "{97}"});
-  lines.push_back({"alice", "4b", 9000, "course", 7, 100, 20, 0, 30, "{97}", "{97}"});
-  lines.push_back({"alice", "4b", 8000, "drill", 0, 100, 20, 0, 30, "{97,115,100,102,32,97}",
+    lines.push_back({"alice", "4b", 35 * kDay + i, "sentence", 0, 100, 20, 0, 5, "{97}", "{97}"});
+  lines.push_back({"alice", "4b", 9000, "course", 7, 100, 20, 0, 5, "{97}", "{97}"});
+  lines.push_back({"alice", "4b", 8000, "drill", 0, 100, 20, 0, 5, "{97,115,100,102,32,97}",
                    "{97,115,100,102,32,97}"});
   // Bob: his last practice ten days ago, at 80 %.
-  lines.push_back({"bob", "4b", 10 * kDay, "letter", 0, 90, 50, 10, 60, "{97}", "{97}"});
+  lines.push_back({"bob", "4b", 10 * kDay, "letter", 0, 90, 50, 10, 30, "{97}", "{97}"});
   // Carol is in another class.
   lines.push_back({"carol", "5a", 60, "letter", 0, 200, 10, 0, 3, "{97}", "{97}"});
   store(*cluster, db, lines);
@@ -79,7 +79,7 @@ TEST(ClassReport, GivesEachLearnerTheirFiguresAndFlags) {
   ASSERT_EQ(r.rows.size(), 2u);
   const stats::ClassRow& alice = r.rows[0];
   EXPECT_EQ(alice.learner, "alice");
-  EXPECT_DOUBLE_EQ(alice.weekMinutes, 14 * 30 / 60.0);
+  EXPECT_DOUBLE_EQ(alice.weekMinutes, 14 * 5 / 60.0);
   EXPECT_TRUE(alice.hasSpeed);
   EXPECT_EQ(alice.medianKpm, 165u);
   ASSERT_TRUE(alice.hasChange);
@@ -117,9 +117,10 @@ TEST(ClassReport, ExportReadsTheLinesTheRoleMaySee) {
   ASSERT_NE(cluster, nullptr);
   const std::string db = cluster->freshDatabase();
   store(*cluster, db,
-        {{"alice", "4b", 60, "letter", 0, 100, 3, 1, 2, "{97,98,99}", "{97,120,99}"},
-         {"bob", "4b", 50, "letter", 0, 100, 1, 0, 1, "{97}", "{97}"}});
-  const auto read = [&](const std::string& role) {
+        {{"alice", "4b", 60, "letter", 0, 100, 3, 1, 1, "{97,98,99}", "{97,120,99}"},
+         {"bob", "4b", 50, "letter", 0, 100, 1, 0, 0.5, "{97}", "{97}"},
+         {"zo\u00eb", "\u00e9t\u00e9", 40, "letter", 0, 100, 1, 0, 0.5, "{97}", "{97}"}});
+  const auto read = [&](const std::string& role, const std::string& className = "") {
     stats::PgConnection c;
     EXPECT_TRUE(c.connect(cluster->conninfo(db, role)));
     std::vector<stats::ServerLine> out;
@@ -130,7 +131,7 @@ TEST(ClassReport, ExportReadsTheLinesTheRoleMaySee) {
           out.push_back(l);
           return true;
         },
-        error))
+        error, className))
         << error;
     // The connection serves the next statement after a whole read.
     EXPECT_TRUE(c.exec("SELECT 1").ok()) << c.error();
@@ -143,7 +144,65 @@ TEST(ClassReport, ExportReadsTheLinesTheRoleMaySee) {
   EXPECT_EQ(mine[0].id.size(), 36u);
   ASSERT_EQ(mine[0].line.strikes.size(), 3u);
   EXPECT_EQ(mine[0].line.strikes[1].typed, 'x');
-  EXPECT_EQ(read("teacher").size(), 2u);
+  EXPECT_EQ(read("teacher").size(), 3u);
+  // One class only, its name as UTF-8 text.
+  const auto ete = read("teacher", "\u00e9t\u00e9");
+  ASSERT_EQ(ete.size(), 1u);
+  EXPECT_EQ(ete[0].learner, "zo\u00eb");
+  EXPECT_EQ(read("teacher", "4b").size(), 2u);
+}
+
+// The report's rules where they turn: the ten latest completed lines (an
+// escaped one counts for nothing, older ones neither), their median
+// rounded half up, accuracy truncated, the change against the lines from
+// before 28 days exactly, the week from Monday 00:00 UTC, and a weak key
+// only once it has been struck five times.
+TEST(ClassReport, ItsRulesHoldWhereTheyTurn) {
+  PgCluster* cluster = PgCluster::get();
+  ASSERT_NE(cluster, nullptr);
+  const std::string db = cluster->freshDatabase();
+  constexpr int64_t kWeek = kNow - (3 * kDay + kDay / 2);  // Monday 2026-12-21 00:00
+  std::vector<Line> lines;
+  // The ten latest completed lines: five at 100, five at 101 keys a minute,
+  // 15 errors in their 200 keys; the first at the week's first second.
+  for (int i = 0; i < 10; ++i)
+    lines.push_back({"edge", "r", i == 0 ? kNow - kWeek : 1000 * (i + 1), "sentence", 0,
+                     i % 2 ? 101 : 100, 20, i < 5 ? 3 : 0, 10,
+                     i == 1   ? "{113,113,113,113,113}"
+                     : i == 2 ? "{122,122,122,122}"
+                              : "{97}",
+                     i == 1   ? "{119,113,113,113,113}"
+                     : i == 2 ? "{120,120,120,120}"
+                              : "{97}"});
+  // The second before the week, and the lines either side of 28 days ago.
+  lines.push_back({"edge", "r", kNow - kWeek + 1, "sentence", 0, 100, 20, 0, 10, "{97}", "{97}"});
+  lines.push_back({"edge", "r", 28 * kDay, "sentence", 0, 500, 20, 0, 2, "{97}", "{97}"});
+  lines.push_back({"edge", "r", 28 * kDay + 1, "sentence", 0, 81, 20, 0, 10, "{97}", "{97}"});
+  store(*cluster, db, lines);
+  // The latest line of all, escaped: fast and all wrong; and an escaped
+  // line from before 28 days, as fast.
+  for (const int64_t ago : {int64_t{10}, 28 * kDay + 2})
+    cluster->admin(
+        db,
+        "INSERT INTO morvane.lines(id, learner, class, when_utc, mode, course_line, keys,"
+        " errors, seconds, keys_per_minute, accuracy, wpm, words, ended, expected, typed,"
+        " ms) VALUES(gen_random_uuid(), 'edge', 'r', " +
+            std::to_string(kNow - ago) +
+            ", 'sentence', 0, 20, 20, 1, 900, 0, 0, 0, 'escaped', '{98}', '{98}', '{0}')");
+
+  stats::PgConnection teacher;
+  ASSERT_TRUE(teacher.connect(cluster->conninfo(db, "teacher")));
+  const stats::ClassReport r = stats::readClassReport(teacher, "r", kNow);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.rows.size(), 1u);
+  const stats::ClassRow& edge = r.rows[0];
+  EXPECT_DOUBLE_EQ(edge.weekMinutes, 101 / 60.0);
+  EXPECT_EQ(edge.medianKpm, 101u);  // 100.5, half up
+  EXPECT_EQ(edge.accuracy, 92u);    // 185 of 200: 92.5, truncated
+  ASSERT_TRUE(edge.hasChange);
+  EXPECT_EQ(edge.kpmChange, 101 - 81);
+  EXPECT_EQ(edge.weakKeys, (std::vector<uint32_t>{'q'}));  // z: four strikes only
+  EXPECT_EQ(edge.lastDay, (kNow - 10) / kDay);
 }
 
 }  // namespace

@@ -41,25 +41,47 @@ std::chrono::seconds loadSeconds() {
   return std::chrono::seconds(s != nullptr ? std::atoi(s) : 8);
 }
 
-// One learner's tutor: the local store, its outbox and the sender, as the
-// program wires them.
+// The local store, its own time at each line's end kept apart.
+struct TimedStore : stats::LineSink {
+  stats::Store store;
+  Clock::duration last{};
+  explicit TimedStore(const std::string& db) : store(db) {}
+  void recordLine(const stats::LineRecord& line) noexcept override {
+    last = heldtime::heldBy([&] { store.recordLine(line); });
+  }
+};
+
+// One learner's tutor: the local store, its outbox, the sender on its
+// thread and the sink that stamps and stores each line, as the program
+// wires them.
 struct Learner {
   std::string name, db;
-  stats::Store store;
+  TimedStore store;
+  stats::ServerIdentity id;
   stats::LocalOutbox outbox;
   stats::LineSender sender;
-  Clock::duration longestSend{};
+  stats::SendingThread sending;
+  stats::ServerSink sink;
+  Clock::duration longestSend{};  // of a line's end, less the local store's own time
   Learner(const std::string& learner, const std::string& database, const std::string& conninfo,
           const std::string& className)
       : name(learner),
         db(database),
         store(database),
-        outbox(database),
-        sender(conninfo, className, outbox) {}
+        id(stats::serverIdentity(conninfo)),
+        outbox(database, id.learner, id.server),
+        sender(conninfo, outbox),
+        sending(sender),
+        sink(store, sending, id.learner, id.server, className) {}
   void typeLine(int64_t when) {
-    // As ServerSink does it, with the send timed on its own.
-    store.recordLine(typedLine("the quick brown fox", when));
-    longestSend = std::max(longestSend, heldtime::heldBy([&] { sender.pumpLine(); }));
+    const stats::LineRecord line = typedLine("the quick brown fox", when);
+    const auto lineEnd = heldtime::heldBy([&] { sink.recordLine(line); });
+    longestSend = std::max(longestSend, lineEnd - std::min(lineEnd, store.last));
+  }
+  // The end of the run, then what is left sent by the sender alone.
+  bool sendTheRest() {
+    sending.finish(5s);
+    return sender.drain(20s);
   }
 };
 
@@ -108,8 +130,7 @@ void practiseTogether(std::vector<std::unique_ptr<Learner>>& learners,
   std::this_thread::sleep_until(end);
   stop = true;
   for (auto& t : threads) t.join();
-  for (auto& l : learners)
-    EXPECT_TRUE(l->sender.drain(20s)) << l->name << ": " << l->sender.reason();
+  for (auto& l : learners) EXPECT_TRUE(l->sendTheRest()) << l->name << ": " << l->sender.reason();
 }
 
 void expectEveryLineOnce(PgCluster& cluster, const std::string& db,
@@ -159,15 +180,16 @@ TEST(ClassUnderLoad, AServerStoppedForTenSecondsLosesNothingAndDelaysNoLine) {
     std::this_thread::sleep_for(3s);
     ASSERT_TRUE(cluster->stopServer());
     std::this_thread::sleep_for(10s);
-    for (auto& l : learners) waitingWhileAway += l->sender.waiting();
+    for (auto& l : learners) waitingWhileAway += l->sending.waiting();
     ASSERT_TRUE(cluster->startServer());
   });
   EXPECT_GT(waitingWhileAway, 0u);  // the gap's lines waited
   for (const auto& l : learners) {
-    // Neither the stop nor the start again held a line's end up: nothing
-    // near the 3 s the sender gives a server (the budget itself, 4 ms, is
-    // proven on a silent server; here the learners' threads and the
-    // server share the machine, and the time it gives them is not counted).
+    // Neither the stop nor the start again held a line's end up: the
+    // sending is on its own thread, and the line's end only stores the
+    // line (the time the machine gives to other work is not counted).
+    // (The bound leaves room for the allocator's and the kernel's own
+    // locks, which a thread the machine put aside may hold.)
     EXPECT_LT(l->longestSend, kSlowdown * 25ms) << l->name;
     EXPECT_EQ(l->sender.warning(), "") << l->name;
   }
@@ -199,7 +221,7 @@ TEST(ClassUnderLoad, ALearnerKilledWhileSendingLosesNothingAndSendsNothingTwice)
   // The next start sends what waits.
   {
     Learner alice("alice", local, conninfo, "4b");
-    EXPECT_TRUE(alice.sender.drain(20s)) << alice.sender.reason();
+    EXPECT_TRUE(alice.sendTheRest()) << alice.sender.reason();
   }
   const auto ids = storedIds(local);
   EXPECT_GT(ids.size(), 100u);

@@ -142,8 +142,9 @@ TEST(LineCodec, GreekCyrillicAndLatinLettersTypedReachTheServerAndComeBackWhole)
   }
   // A line the run's end could not wait for (a busy machine) goes now, as
   // the next run would send it.
-  stats::LocalOutbox outbox(dir.file("vx.db"));
-  stats::LineSender sender(cluster->conninfo(db, "alice"), "4b", outbox);
+  const stats::ServerIdentity alice = stats::serverIdentity(cluster->conninfo(db, "alice"));
+  stats::LocalOutbox outbox(dir.file("vx.db"), alice.learner, alice.server);
+  stats::LineSender sender(cluster->conninfo(db, "alice"), outbox);
   ASSERT_TRUE(sender.drain(10s)) << sender.reason();
   stats::Store local(dir.file("vx.db"), stats::Store::Access::read);
   std::vector<stats::StoredLine> kept;
@@ -233,13 +234,14 @@ TEST(LineCodec, EveryLineEndRoundTripsOnEveryPath) {
     EXPECT_EQ(csvFields(csvRow(kept[0]))[csvColumn(csvHeader(), "ended")], c.text);
     EXPECT_EQ(jsonMember(jsonRow(kept[0]), "ended"), c.text);
 
-    stats::LocalOutbox outbox(dir.file("vx.db"));
+    const stats::ServerIdentity alice = stats::serverIdentity(cluster->conninfo(db, "alice"));
+    stats::LocalOutbox outbox(dir.file("vx.db"), alice.learner, alice.server);
     const auto waiting = outbox.unsentLines(10);
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting[0].line.end, c.end);
     EXPECT_EQ(typedOf(waiting[0].line), U"aй");
 
-    stats::LineSender sender(cluster->conninfo(db, "alice"), "4b", outbox);
+    stats::LineSender sender(cluster->conninfo(db, "alice"), outbox);
     ASSERT_TRUE(sender.drain(10s)) << sender.reason();
     stats::PgResult onServer = cluster->admin(db, "SELECT ended FROM morvane.lines");
     ASSERT_EQ(onServer.rows(), 1);

@@ -43,6 +43,8 @@ constexpr const char* kFirstSchema =
     "INSERT INTO strikes VALUES(2, 0, 99, 120, 0);"
     "PRAGMA user_version=1;";
 
+constexpr const char* kServer = "host=/tmp port=5432 dbname=class1";
+
 class OutboxTest : public ::testing::Test {
  protected:
   std::string db() const { return folder.file("vx.db"); }
@@ -59,7 +61,7 @@ TEST_F(OutboxTest, TheUpgradeGivesEveryLineItsOwnIdAndKeepsTheLines) {
     ASSERT_TRUE(raw.exec(kFirstSchema)) << raw.error();
   }
 
-  stats::LocalOutbox outbox(db());
+  stats::LocalOutbox outbox(db(), "alice", kServer);
   EXPECT_EQ(outbox.unsentCount(), 0u);  // not upgraded yet: nothing to send by
   {
     stats::Store store(db());
@@ -96,7 +98,7 @@ TEST_F(OutboxTest, TheUpgradeGivesEveryLineItsOwnIdAndKeepsTheLines) {
 }
 
 TEST_F(OutboxTest, NoDatabaseYetMeansNothingWaitsAndNothingIsMade) {
-  stats::LocalOutbox outbox(db());
+  stats::LocalOutbox outbox(db(), "alice", kServer);
   EXPECT_EQ(outbox.unsentCount(), 0u);
   EXPECT_TRUE(outbox.unsentLines(10).empty());
   EXPECT_FALSE(std::filesystem::exists(db()));
@@ -124,7 +126,7 @@ TEST_F(OutboxTest, StrikesInCodePage437WaitForTheStoresUpgrade) {
         << raw.error();
   }
 
-  stats::LocalOutbox outbox(db());
+  stats::LocalOutbox outbox(db(), "alice", kServer);
   EXPECT_EQ(outbox.unsentCount(), 0u);
   EXPECT_TRUE(outbox.unsentLines(10).empty());
   stats::Store store(db());
@@ -141,7 +143,7 @@ TEST_F(OutboxTest, StrikesInCodePage437WaitForTheStoresUpgrade) {
 // nothing is read from it.
 TEST_F(OutboxTest, APipeInTheDatabasesPlaceIsNoOutbox) {
   ASSERT_EQ(mkfifo(db().c_str(), 0600), 0);
-  stats::LocalOutbox outbox(db());
+  stats::LocalOutbox outbox(db(), "alice", kServer);
   auto count = std::async(std::launch::async, [&] { return outbox.unsentCount(); });
   if (count.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
     ADD_FAILURE() << "the outbox waits on the pipe";
@@ -152,6 +154,61 @@ TEST_F(OutboxTest, APipeInTheDatabasesPlaceIsNoOutbox) {
   }
   EXPECT_EQ(count.get(), 0u);
   EXPECT_TRUE(outbox.unsentLines(10).empty());
+}
+
+// The step that gives each line its owner, from the version before it:
+// the lines already there have none and go with the next run's learner;
+// a line that lost its id gets one; a learner's outbox hands out only the
+// lines it may send, and tells of the others.
+TEST_F(OutboxTest, EachLineGoesOnlyWithItsOwnLearnerAndServer) {
+  {
+    testsupport::RawDatabase raw(db());
+    ASSERT_TRUE(raw.opened()) << raw.error();
+    ASSERT_TRUE(stats::schema::migrate(raw.handle(), 0, stats::kLineOwnerVersion - 1));
+    ASSERT_TRUE(
+        raw.exec("INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds,"
+                 " keys_per_minute, accuracy, wpm, words, ended, strikes) VALUES"
+                 " (1700000000, 'letter', 0, 1, 0, 1, 60, 100, 12, 0, 'done', 0),"
+                 " (1700000001, 'letter', 0, 1, 0, 1, 60, 100, 12, 0, 'done', 0);"
+                 "UPDATE lines SET uuid = NULL WHERE when_utc = 1700000001;"))
+        << raw.error();
+  }
+  {
+    stats::Store store(db());
+    stats::LineRecord bobs = line(1700000002);
+    bobs.learner = "bob";
+    bobs.server = kServer;
+    bobs.className = "4b";
+    store.recordLine(bobs);
+    stats::LineRecord elsewhere = line(1700000003);
+    elsewhere.learner = "alice";
+    elsewhere.server = "host=elsewhere port=5432 dbname=class1";
+    store.recordLine(elsewhere);
+    ASSERT_FALSE(store.failed()) << store.failure();
+  }
+  stats::LocalOutbox alice(db(), "alice", kServer);
+  const auto hers = alice.unsentLines(10);
+  ASSERT_EQ(hers.size(), 2u);
+  EXPECT_EQ(hers[0].line.whenUtc, 1700000000);
+  EXPECT_EQ(hers[1].line.whenUtc, 1700000001);
+  EXPECT_EQ(hers[1].uuid.size(), 36u);  // given a new id
+  EXPECT_NE(hers[0].uuid, hers[1].uuid);
+  EXPECT_EQ(hers[0].line.className, "");
+  EXPECT_EQ(alice.unsentCount(), 2u);
+  const auto others = alice.othersWaiting();
+  ASSERT_EQ(others.size(), 2u);
+  EXPECT_EQ(others[0].learner, "alice");
+  EXPECT_EQ(others[0].server, "host=elsewhere port=5432 dbname=class1");
+  EXPECT_EQ(others[1].learner, "bob");
+  EXPECT_EQ(others[1].count, 1u);
+  // Sent or set aside, a line waits no more.
+  ASSERT_TRUE(alice.markSent({hers[0].localId}));
+  ASSERT_TRUE(alice.setAside(hers[1].localId, "refused"));
+  EXPECT_EQ(alice.unsentCount(), 0u);
+  stats::LocalOutbox bob(db(), "bob", kServer);
+  const auto his = bob.unsentLines(10);
+  ASSERT_EQ(his.size(), 1u);
+  EXPECT_EQ(his[0].line.className, "4b");
 }
 
 }  // namespace

@@ -5,6 +5,12 @@
 #include "classroom/pgclient.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +60,50 @@ TEST(PgArrays, ASignWithoutADigitIsPassedOver) {
       {"{-}", {}}, {"{1,-,2}", {1, 2}}, {"-", {}}, {"{--3}", {-3}}, {"{4-5}", {4, -5}},
   };
   for (const Case& c : cases) EXPECT_EQ(stats::pgParseNumberArray(c.text), c.numbers) << c.text;
+}
+
+// Whose a line is and where it goes, as libpq would sign in: the string's
+// own words, then the PG* variables, then libpq's defaults (the system's
+// account name, the database of the user's name, port 5432); never a
+// password.
+TEST(ServerIdentity, IsWhoAndWhereLibpqWouldSignIn) {
+  const passwd* me = ::getpwuid(::geteuid());
+  ASSERT_NE(me, nullptr);
+  const std::string account = me->pw_name;
+  ::unsetenv("PGUSER");
+  ::unsetenv("PGHOST");
+  ::unsetenv("PGPORT");
+  ::unsetenv("PGDATABASE");
+  ::unsetenv("PGCONNECT_TIMEOUT");
+  struct Case {
+    const char* given;
+    const char* pgUser;  // PGUSER, or nullptr
+    std::string learner, server;
+    int timeout;
+  };
+  const std::vector<Case> cases = {
+      {"host=db.school port=5433 dbname=class user=alice password=sesame", nullptr, "alice",
+       "host=db.school port=5433 dbname=class", 0},
+      {"postgresql://bob:sesame@db.school/class?connect_timeout=7", nullptr, "bob",
+       "host=db.school port=5432 dbname=class", 7},
+      {"host=db.school dbname=class", "carol", "carol", "host=db.school port=5432 dbname=class", 0},
+      {"host=db.school", nullptr, account, "host=db.school port=5432 dbname=" + account, 0},
+      {"host=/run/x dbname='lab two' user=dana", nullptr, "dana",
+       "host=/run/x port=5432 dbname='lab two'", 0},
+  };
+  for (const Case& c : cases) {
+    if (c.pgUser != nullptr) ::setenv("PGUSER", c.pgUser, 1);
+    const stats::ServerIdentity id = stats::serverIdentity(c.given);
+    ::unsetenv("PGUSER");
+    EXPECT_TRUE(id.ok) << c.given;
+    EXPECT_EQ(id.learner, c.learner) << c.given;
+    EXPECT_EQ(id.server, c.server) << c.given;
+    EXPECT_EQ(id.connectTimeoutSeconds, c.timeout) << c.given;
+  }
+  ::setenv("PGCONNECT_TIMEOUT", "4", 1);
+  EXPECT_EQ(stats::serverIdentity("host=db.school user=x").connectTimeoutSeconds, 4);
+  ::unsetenv("PGCONNECT_TIMEOUT");
+  EXPECT_FALSE(stats::serverIdentity("dbname='open").ok);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "pgcluster.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,7 +17,20 @@ namespace pgtest {
 
 namespace {
 
-constexpr const char* kPort = "5432";
+// A TCP port on the loopback that no one holds just now.
+int freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+    port = ntohs(a.sin_port);
+  ::close(fd);
+  return port;
+}
 
 std::string serverBinaries() {
   // Debian keeps the server's programs by major version; the newest wins.
@@ -63,8 +79,9 @@ bool PgCluster::start() {
   }
   const std::string data = folder_ + "/data";
   if (std::system(asOwner(bin_ + "/initdb -D " + data +
-                          " --auth=trust -U admin --no-sync -E UTF8 --locale=C >" + folder_ +
-                          "/initdb.log 2>&1")
+                          " --auth-local=trust --auth-host=scram-sha-256 -U admin --no-sync -E UTF8"
+                          " --locale=C >" +
+                          folder_ + "/initdb.log 2>&1")
                       .c_str()) != 0)
     return false;
   // Should this program die without its destructor, the cluster goes too.
@@ -73,13 +90,18 @@ bool PgCluster::start() {
                                asOwner(bin_ + "/pg_ctl -D " + data + " -m immediate stop") +
                                "; rm -rf " + folder_ + ") >/dev/null 2>&1 </dev/null &";
   if (std::system(watchdog.c_str()) != 0) return false;
-  return startServer();
+  // Another program may take the port between the look and the start.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port_ = freePort();
+    if (port_ != 0 && startServer()) return true;
+  }
+  return false;
 }
 
 bool PgCluster::startServer() {
   const std::string data = folder_ + "/data";
-  const std::string options = "-k " + folder_ + " -p " + kPort +
-                              " -c listen_addresses='' -c max_connections=200" +
+  const std::string options = "-k " + folder_ + " -p " + std::to_string(port_) +
+                              " -c listen_addresses=127.0.0.1 -c max_connections=200" +
                               (durable ? "" : " -c fsync=off");
   running_ = std::system(asOwner(bin_ + "/pg_ctl -D " + data + " -o \"" + options + "\" -l " +
                                  folder_ + "/server.log -w -t 30 start >/dev/null 2>&1")
@@ -102,7 +124,19 @@ PgCluster::~PgCluster() {
 }
 
 std::string PgCluster::conninfo(const std::string& db, const std::string& user) const {
-  return "host=" + folder_ + " port=" + kPort + " dbname=" + db + " user=" + user;
+  return "host=" + folder_ + " port=" + std::to_string(port_) + " dbname=" + db + " user=" + user;
+}
+
+std::string PgCluster::tcpConninfo(const std::string& db, const std::string& user, int port) const {
+  return "host=127.0.0.1 port=" + std::to_string(port == 0 ? port_ : port) + " dbname=" + db +
+         " user=" + user;
+}
+
+void PgCluster::addPasswordRole(const std::string& name, const std::string& group,
+                                const std::string& password) {
+  if (!madeRoles().insert(name).second) return;
+  admin("postgres", "SET password_encryption = 'scram-sha-256'; CREATE ROLE " + name +
+                        " LOGIN PASSWORD '" + password + "'; GRANT " + group + " TO " + name);
 }
 
 stats::PgResult PgCluster::admin(const std::string& db, const std::string& sql) {

@@ -1,8 +1,10 @@
 #pragma once
 // A private PostgreSQL cluster for one test program: made with initdb in a
-// temporary folder, its socket in the same folder (no TCP port), run as the
+// temporary folder, its socket in the same folder, run as the
 // unprivileged "postgres" user when the tests run as root, since the server
-// refuses to run as root. It is stopped and removed at the program's end,
+// refuses to run as root. It also listens on a free TCP port of the
+// loopback, where every sign-in takes a password (SCRAM), as over a
+// school's network; the socket trusts its users. It is stopped and removed at the program's end,
 // and by a watchdog should the program die first.
 
 #include <string>
@@ -31,11 +33,17 @@ class PgCluster {
 
   // "host=<socket folder> port=<port> dbname=DB user=USER".
   std::string conninfo(const std::string& db, const std::string& user = "admin") const;
+  // The same over TCP: "host=127.0.0.1 port=<port, or the cluster's> ...".
+  std::string tcpConninfo(const std::string& db, const std::string& user, int port = 0) const;
+  int port() const { return port_; }
   // A new database set up with --server-setup's schema, and the learners
   // alice, bob, carol (morvane_learner) and teacher (morvane_teacher).
   std::string freshDatabase();
   // Makes a login role that is a member of `group` (once per cluster).
   void addRole(const std::string& name, const std::string& group);
+  // The same with a password, for sign-ins over TCP.
+  void addPasswordRole(const std::string& name, const std::string& group,
+                       const std::string& password);
   // Runs SQL as the cluster's owner in `db`; fails the test when it fails.
   stats::PgResult admin(const std::string& db, const std::string& sql);
 
@@ -48,6 +56,7 @@ class PgCluster {
   std::string asOwner(const std::string& command) const;
   std::string folder_, bin_;
   int databases_ = 0;
+  int port_ = 0;
   bool running_ = false;
 };
 

@@ -39,16 +39,16 @@ TEST(Sender, EachLineArrivesOnceAsTheLearnerWhoConnected) {
   ASSERT_NE(cluster, nullptr);
   const std::string db = cluster->freshDatabase();
   MemoryOutbox outbox;
-  for (int i = 0; i < 5; ++i) outbox.add(typedLine("asdf jkl", 1700000000 + i));
+  for (int i = 0; i < 5; ++i) outbox.add(typedLine("asdf jkl", 1700000000 + i, "sentence", "4b"));
   // The answers are lost: the same lines go again and again.
   outbox.forgetMarks = true;
   {
-    stats::LineSender sender(cluster->conninfo(db, "alice"), "4b", outbox);
+    stats::LineSender sender(cluster->conninfo(db, "alice"), outbox);
     EXPECT_FALSE(sender.drain(300ms));
     EXPECT_GE(sender.sent(), 10u);
   }
   outbox.forgetMarks = false;
-  stats::LineSender sender(cluster->conninfo(db, "alice"), "4b", outbox, {});
+  stats::LineSender sender(cluster->conninfo(db, "alice"), outbox);
   ASSERT_TRUE(sender.drain(5s)) << sender.reason();
   EXPECT_EQ(sender.warning(), "");
   EXPECT_EQ(serverCount(*cluster, db), 5);
@@ -77,7 +77,7 @@ TEST(Sender, ABatchLargerThanOneStatementArrivesWhole) {
   MemoryOutbox outbox;
   for (int i = 0; i < 450; ++i)
     outbox.add(typedLine("fj", 1700000000 + i, i % 2 ? "drill" : "course"));
-  stats::LineSender sender(cluster->conninfo(db, "bob"), "", outbox);
+  stats::LineSender sender(cluster->conninfo(db, "bob"), outbox);
   ASSERT_TRUE(sender.drain(10s)) << sender.reason();
   EXPECT_EQ(serverCount(*cluster, db, "learner = 'bob' AND class = ''"), 450);
 }
@@ -86,15 +86,33 @@ TEST(Sender, AServerThatIsNotThereCostsNoTimeAndSaysWhy) {
   MemoryOutbox outbox;
   for (int i = 0; i < 3; ++i) outbox.add(typedLine("abc", 1700000000 + i));
   stats::LineSender sender(
-      "host=/nonexistent-morvane-socket port=5432 dbname=x user=alice password=sesame", "", outbox);
-  EXPECT_LT(heldBy([&] { sender.pumpLine(); }), kSlowdown * 50ms);
+      "host=/nonexistent-morvane-socket port=5432 dbname=x user=alice password=sesame", outbox);
+  EXPECT_LT(heldBy([&] { sender.pump(4ms); }), kSlowdown * 50ms);
   EXPECT_EQ(sender.waiting(), 3u);
   const std::string w = sender.warning();
   EXPECT_EQ(w.rfind("morvane: 3 lines wait for the server (", 0), 0u) << w;
   EXPECT_NE(w.find("No such file or directory"), std::string::npos) << w;
   EXPECT_EQ(w.find("sesame"), std::string::npos) << w;
-  // Given up until later: the next line's end does not try again at once.
-  EXPECT_LT(heldBy([&] { sender.pumpLine(); }), kSlowdown * 5ms);
+}
+
+// After each failure the next try waits twice as long as the last, up to
+// its longest; a success starts again from the first wait.
+TEST(Sender, EachFailureWaitsTwiceAsLongAsTheLastUpToTheLongest) {
+  MemoryOutbox outbox;
+  outbox.add(typedLine("abc", 1700000000));
+  stats::SenderTimes times;
+  times.retryAfter = 200ms;
+  times.longestRetry = 700ms;
+  stats::LineSender sender("host=/nonexistent-morvane-socket port=5432 dbname=x user=alice", outbox,
+                           times);
+  for (const auto wait : {200ms, 400ms, 700ms, 700ms}) {
+    sender.tryNow();
+    sender.pump(4ms);
+    ASSERT_TRUE(sender.resting());
+    const auto left = sender.nextWork() - Clock::now();
+    EXPECT_LE(left, wait);
+    EXPECT_GT(left, wait - 100ms);
+  }
 }
 
 // A socket that takes connections and never answers: a server hung or
@@ -116,26 +134,31 @@ struct SilentServer {
   ~SilentServer() { ::close(fd); }
 };
 
-TEST(Sender, ASilentServerNeverHoldsALineEndLongerThanItsBudget) {
+TEST(Sender, ASilentServerHoldsNoLineEndAndIsGivenUpAfterItsLimit) {
   SilentServer silent;
-  MemoryOutbox outbox;
-  outbox.add(typedLine("abc", 1700000000));
+  MemoryOutbox store;
   stats::SenderTimes times;
   times.connectTimeout = 300ms;
-  stats::LineSender sender("host=" + silent.folder + " port=5432 dbname=x user=alice", "", outbox,
+  stats::LineSender sender("host=" + silent.folder + " port=5432 dbname=x user=alice", store,
                            times);
+  stats::SendingThread sending(sender);
+  stats::ServerSink sink(store, sending, "alice", "host=x port=5432 dbname=x", "");
   Clock::duration longest{};
   const auto start = Clock::now();
+  int64_t when = 1700000000;
   while (Clock::now() - start < 500ms) {
-    longest = std::max(longest, heldBy([&] { sender.pumpLine(); }));
+    const stats::LineRecord line = typedLine("abc", when++);
+    longest = std::max(longest, heldBy([&] { sink.recordLine(line); }));
     std::this_thread::sleep_for(20ms);  // the person types the next line
   }
-  // The budget, and a little for the sender's own work after it: never
-  // anything near the 300 ms the connection is given. Time the machine
-  // gave to other work does not count, so load cannot fail this.
-  EXPECT_LT(longest, times.lineBudget + kSlowdown * 5ms);
-  EXPECT_EQ(sender.waiting(), 1u);
+  // A line's end stores the line and wakes the thread: it never waits for
+  // the server. Time the machine gave to other work does not count.
+  EXPECT_LT(longest, kSlowdown * 2ms);
+  EXPECT_EQ(store.lines.front().line.learner, "alice");
+  // The end waits for the connection in hand, not for the next try.
+  EXPECT_FALSE(sending.finish(2s));
   EXPECT_EQ(sender.reason(), "the server did not answer in time");
+  EXPECT_EQ(sender.waiting(), store.lines.size());
 }
 
 TEST(Sender, ARoleOutsideTheClassKeepsItsLinesWaitingWithTheServersWords) {
@@ -145,31 +168,46 @@ TEST(Sender, ARoleOutsideTheClassKeepsItsLinesWaitingWithTheServersWords) {
   cluster->admin("postgres", "CREATE ROLE visitor LOGIN");
   MemoryOutbox outbox;
   outbox.add(typedLine("abc", 1700000000));
-  stats::LineSender sender(cluster->conninfo(db, "visitor"), "", outbox);
+  stats::LineSender sender(cluster->conninfo(db, "visitor"), outbox);
   EXPECT_FALSE(sender.drain(1s));
   EXPECT_NE(sender.reason().find("permission denied"), std::string::npos) << sender.reason();
   EXPECT_EQ(serverCount(*cluster, db), 0);
 }
 
-TEST(Sender, FiguresBeyondTheServersColumnsDoNotHoldTheLinesAfterThem) {
+// Lines the server refuses for what they hold: a figure out of its limits,
+// an id that is no UUID. Each is set aside; the lines around them arrive.
+TEST(Sender, ARefusedLineIsSetAsideAndTheOthersArrive) {
   PgCluster* cluster = PgCluster::get();
   ASSERT_NE(cluster, nullptr);
   const std::string db = cluster->freshDatabase();
   MemoryOutbox outbox;
-  stats::LineRecord odd = typedLine("ab", 1700000000);
-  odd.strikes[1].ms = 4000000000u;  // a pause of weeks, or a 32-bit wrap
-  odd.keys = UINT32_MAX;
+  outbox.add(typedLine("ab", 1700000000));
+  stats::LineRecord odd = typedLine("cd", 1700000001);
   odd.seconds = std::nan("");
   outbox.add(odd);
-  outbox.add(typedLine("cd", 1700000001));
-  stats::LineSender sender(cluster->conninfo(db, "alice"), "", outbox);
+  outbox.add(typedLine("ef", 1700000002));
+  outbox.add(typedLine("gh", 1700000003));
+  outbox.lines[3].uuid = "not-a-uuid";
+  outbox.add(typedLine("ij", 1700000004));
+  stats::LineSender sender(cluster->conninfo(db, "alice"), outbox);
   ASSERT_TRUE(sender.drain(5s)) << sender.reason();
-  stats::PgResult r =
-      cluster->admin(db, "SELECT ms[2], keys, seconds FROM morvane.lines ORDER BY when_utc");
-  ASSERT_EQ(r.rows(), 2);
-  EXPECT_EQ(r.integer(0, 0), 2147483647);
-  EXPECT_EQ(r.integer(0, 1), 2147483647);
-  EXPECT_EQ(r.real(0, 2), 0.0);
+  stats::PgResult r = cluster->admin(db, "SELECT when_utc FROM morvane.lines ORDER BY when_utc");
+  ASSERT_EQ(r.rows(), 3);
+  EXPECT_EQ(r.integer(0, 0), 1700000000);
+  EXPECT_EQ(r.integer(1, 0), 1700000002);
+  EXPECT_EQ(r.integer(2, 0), 1700000004);
+  EXPECT_EQ(sender.setAside(), 2u);
+  ASSERT_EQ(outbox.refusals.size(), 2u);
+  EXPECT_NE(outbox.refusals[0].find("check constraint"), std::string::npos) << outbox.refusals[0];
+  EXPECT_NE(outbox.refusals[1].find("uuid"), std::string::npos) << outbox.refusals[1];
+  EXPECT_EQ(sender.warning().rfind("morvane: 2 lines were set aside: the server refused them (", 0),
+            0u)
+      << sender.warning();
+  // A line after them goes in a batch of its own again.
+  outbox.add(typedLine("kl", 1700000005));
+  outbox.add(typedLine("mn", 1700000006));
+  ASSERT_TRUE(sender.drain(5s)) << sender.reason();
+  EXPECT_EQ(serverCount(*cluster, db), 5);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "classroom/serverschema.h"
 #include "pgcluster.h"
 
@@ -14,7 +16,8 @@ using pgtest::PgCluster;
 constexpr const char* kInsertAs =
     "INSERT INTO morvane.lines(id, learner, when_utc, mode, course_line, keys, errors, seconds,"
     " keys_per_minute, accuracy, wpm, words, ended, expected, typed, ms)"
-    " VALUES(gen_random_uuid(), $1, 0, 'letter', 0, 1, 0, 1, 60, 100, 12, 0, 'done', '{97}', "
+    " VALUES(gen_random_uuid(), $1, 1700000000, 'letter', 0, 1, 0, 1, 60, 100, 12, 0, 'done', "
+    "'{97}', "
     "'{97}', '{0}')";
 
 struct Session {
@@ -106,6 +109,112 @@ TEST(ServerSetup, ATeacherReadsEveryoneAndWritesNothing) {
   Session stranger(*cluster, db, "stranger");
   EXPECT_FALSE(stranger.c.exec("SELECT count(*) FROM morvane.lines").ok());
   EXPECT_FALSE(stranger.insertAs("stranger"));
+}
+
+}  // namespace
+
+namespace {
+
+// A line a learner stores in plain SQL through their own role, every
+// figure as the tutor gives it unless a case changes one.
+std::string forged(const std::map<std::string, std::string>& changes) {
+  std::map<std::string, std::string> v = {{"class", "'4b'"},
+                                          {"when_utc", "extract(epoch FROM now())::bigint"},
+                                          {"mode", "'letter'"},
+                                          {"course_line", "0"},
+                                          {"keys", "20"},
+                                          {"errors", "1"},
+                                          {"seconds", "10"},
+                                          {"keys_per_minute", "120"},
+                                          {"accuracy", "95"},
+                                          {"wpm", "24"},
+                                          {"words", "4"},
+                                          {"ended", "'done'"},
+                                          {"expected", "'{97,98}'"},
+                                          {"typed", "'{97,99}'"},
+                                          {"ms", "'{0,200}'"}};
+  for (const auto& [column, value] : changes) v[column] = value;
+  std::string names, values;
+  for (const auto& [name, text] : v) {
+    names += ", " + name;
+    values += ", " + text;
+  }
+  return "INSERT INTO morvane.lines(id" + names + ") VALUES(gen_random_uuid()" + values + ")";
+}
+
+TEST(ServerLimits, TheServerRefusesWhatNoLearnerCouldType) {
+  PgCluster* cluster = PgCluster::get();
+  ASSERT_NE(cluster, nullptr);
+  const std::string db = cluster->freshDatabase();
+  Session alice(*cluster, db, "alice");
+  ASSERT_TRUE(alice.c.exec(forged({})).ok()) << alice.c.error();
+  struct Case {
+    const char* column;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {"accuracy", "2147483647"},
+      {"accuracy", "-1"},
+      {"seconds", "'NaN'"},
+      {"seconds", "'Infinity'"},
+      {"seconds", "1e308"},
+      {"seconds", "-1"},
+      {"keys", "1001"},
+      {"errors", "21"},
+      {"keys_per_minute", "165600"},
+      {"wpm", "121"},
+      {"words", "21"},
+      {"when_utc", "9223372036854775807"},
+      {"when_utc", "-9223372036854775808"},
+      {"when_utc", "extract(epoch FROM now())::bigint + 2 * 86400"},
+      {"when_utc", "946684799"},
+      {"class", "E'4\\033b'"},
+      {"class", "E'4\\u202eb'"},
+      {"class", "' 4b'"},
+      {"class", "repeat('c', 65)"},
+      {"ended", "'won'"},
+      {"mode", "''"},
+      {"expected", "array_fill(97, ARRAY[3000000])"},
+      {"typed", "'{97}'"},
+      {"ms", "'{0,-5}'"},
+      {"expected", "'{97,NULL}'"},
+  };
+  for (const Case& c : cases) {
+    const stats::PgResult r = alice.c.exec(forged({{c.column, c.value}}));
+    EXPECT_FALSE(r.ok()) << c.column << " = " << c.value;
+  }
+  // The time of receipt is the server's own, whatever the line says.
+  ASSERT_TRUE(alice.c.exec(forged({{"received", "'2001-01-01'"}})).ok()) << alice.c.error();
+  EXPECT_EQ(alice.count("received < now() - interval '1 hour'"), 0);
+  EXPECT_EQ(alice.count(), 2);
+  // A line too fast to be typed (pasted: 20 keys in a second) is kept and
+  // marked.
+  ASSERT_TRUE(alice.c.exec(forged({{"seconds", "1"}})).ok()) << alice.c.error();
+  EXPECT_EQ(alice.count("too_fast"), 0);
+  ASSERT_TRUE(alice.c.exec(forged({{"seconds", "1"}, {"keys_per_minute", "1200"}})).ok())
+      << alice.c.error();
+  EXPECT_EQ(alice.count("too_fast"), 1);
+}
+
+// The limits come to a server of the version before them; the lines it
+// already holds stay, whatever they hold.
+TEST(ServerLimits, AnUpgradeKeepsTheLinesAndHoldsNewOnesToTheLimits) {
+  PgCluster* cluster = PgCluster::get();
+  ASSERT_NE(cluster, nullptr);
+  cluster->admin("postgres", "CREATE DATABASE limits_upgrade");
+  stats::PgConnection owner;
+  ASSERT_TRUE(owner.connect(cluster->conninfo("limits_upgrade")));
+  const stats::ServerSetup one = stats::setUpServer(owner, 1);
+  ASSERT_TRUE(one.ok) << one.error;
+  EXPECT_EQ(one.toVersion, 1);
+  ASSERT_TRUE(owner.exec(forged({{"accuracy", "2147483647"}})).ok()) << owner.error();
+  const stats::ServerSetup two = stats::setUpServer(owner);
+  ASSERT_TRUE(two.ok) << two.error;
+  EXPECT_EQ(two.fromVersion, 1);
+  EXPECT_EQ(two.toVersion, 2);
+  EXPECT_EQ(owner.exec("SELECT count(*) FROM morvane.lines").integer(0, 0), 1);
+  EXPECT_FALSE(owner.exec(forged({{"accuracy", "2147483647"}})).ok());
+  EXPECT_TRUE(owner.exec(forged({})).ok()) << owner.error();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "shell/classscreen.h"
 
+#include <cmath>
+
 #include "console/colors.h"
 #include "console/scripted.h"
 #include "support/screen_expect.h"
@@ -13,6 +15,10 @@ using testsupport::rowsAre;
 using testsupport::text;
 
 namespace {
+
+bool startsWith(const std::string& text, const std::string& start) {
+  return text.rfind(start, 0) == 0;
+}
 
 constexpr int64_t kNow = 1798113600;  // Thursday 2026-12-24 12:00 UTC
 constexpr int64_t kToday = kNow / 86400;
@@ -148,6 +154,39 @@ TEST_F(ClassScreenTest, ScrollsALongClassAndLeavesOnAnyOtherKey) {
   EXPECT_NE(seen[0].find("1-19 of 45"), std::string::npos) << seen[0];
   for (size_t i = 0; i < std::size(steps); ++i)
     EXPECT_EQ(seen[i + 1], std::string(steps[i].first) + " " + steps[i].last) << "step " << i;
+}
+
+// Names are UTF-8 text, shown and cut as characters; figures no practice
+// gives show as "?", never as whatever a cast of them would be.
+TEST_F(ClassScreenTest, NamesAreCharactersAndOddFiguresAreNotCast) {
+  stats::ClassReport report;
+  report.ok = true;
+  report.rows.push_back(learner("zo\u00eb", 100));
+  stats::ClassRow li = learner(
+      "\u674e\u96f7\u674e\u96f7\u674e\u96f7\u674e\u96f7\u674e\u96f7\u674e\u96f7\u674e", 100);
+  li.className = "\u00e9t\u00e9-2026";
+  li.weekMinutes = std::nan("");
+  li.weakKeys = {U'\u00df', 0x9B, 'q'};
+  report.rows.push_back(li);
+  stats::ClassRow zoeAgain = learner("zo\u00eb", 100);
+  zoeAgain.className = "5a";
+  zoeAgain.weekMinutes = INFINITY;
+  report.rows.push_back(zoeAgain);
+  stats::ClassRow broken = learner(
+      "a\xff\x1b"
+      "b",
+      100);
+  report.rows.push_back(broken);
+  EXPECT_FALSE(show(report));
+  EXPECT_EQ(row(1), " Class report  Class 4b, 3 learners, week from 2026-12-21");
+  EXPECT_PRED2(startsWith, row(4), " zo\u00eb         4b     42      100");
+  // Ten characters and the cut's mark; the class's five likewise.
+  EXPECT_PRED2(startsWith, row(5),
+               " \u674e\u96f7\u674e\u96f7\u674e\u96f7\u674e\u96f7\u674e\u96f7~ \u00e9t\u00e9-~   ? "
+               "     100    +12");
+  EXPECT_NE(row(5).find(" \u00dfq "), std::string::npos) << row(5);
+  EXPECT_PRED2(startsWith, row(6), " zo\u00eb         5a      ?      100");
+  EXPECT_PRED2(startsWith, row(7), " a\ufffd?b");
 }
 
 TEST_F(ClassScreenTest, AnEmptyClassSaysSo) {

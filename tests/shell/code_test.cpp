@@ -134,7 +134,7 @@ TEST_F(CodeTest, TextPracticeTypesTheCode) {
   ended = false;
   ProgramResult result;
   try {
-    result = runTutor(files(), 0, {}, 35, cl.code.get());
+    result = runTutor(files(), 0, {}, 35, {}, {}, cl.code.get());
   } catch (const ScriptEnd&) {
     ended = true;
   }
@@ -170,7 +170,7 @@ TEST_F(CodeTest, TheDrillTakesItsWordsFromTheCode) {
                                      "Teens", "nest", "tent",  "->"};
   ended = false;
   try {
-    runDrill(files(), 35, 0, {}, cl.code.get());
+    runDrill(files(), 35, 0, {}, {}, cl.code.get());
   } catch (const ScriptEnd&) {
     ended = true;
   }

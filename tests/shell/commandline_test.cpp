@@ -16,6 +16,12 @@
 
 namespace {
 
+std::string repeated(const std::string& s, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += s;
+  return out;
+}
+
 using Args = std::vector<std::string>;
 
 struct ActionCase {
@@ -179,6 +185,50 @@ TEST(CommandLine, SettingsAndTheirValues) {
   EXPECT_EQ(parseCommandLine({"--rate=100"}).rate, 100);
 }
 
+// A test's length alone starts it; its kind and pace reach the test.
+TEST(CommandLine, TheSpeedTestsKindAndPace) {
+  using Unit = stats::TestKind::Unit;
+  using Pace = PaceSetting::Kind;
+  struct Case {
+    Args args;
+    CommandLine::Action action;
+    Unit unit;
+    uint32_t length;
+    std::string text;
+    Pace pace;
+    uint32_t wpm;
+  };
+  const Case cases[] = {
+      {{"--test"}, CommandLine::Test, Unit::seconds, 30, "words", Pace::off, 0},
+      {{"--test-seconds", "10"}, CommandLine::Test, Unit::seconds, 10, "words", Pace::off, 0},
+      {{"--test", "--test-words=1000", "--test-text", "sample"},
+       CommandLine::Test,
+       Unit::words,
+       1000,
+       "sample",
+       Pace::off,
+       0},
+      {{"--test", "--pace", "best"}, CommandLine::Test, Unit::seconds, 30, "words", Pace::best, 0},
+      {{"--pace=average"}, CommandLine::Tutor, Unit::seconds, 30, "words", Pace::average, 0},
+      {{"--test", "--pace", "last"}, CommandLine::Test, Unit::seconds, 30, "words", Pace::last, 0},
+      {{"--test-seconds", "600", "--pace", "300"},
+       CommandLine::Test,
+       Unit::seconds,
+       600,
+       "words",
+       Pace::wpm,
+       300},
+  };
+  for (const Case& c : cases) {
+    const CommandLine cl = parseCommandLine(c.args);
+    SCOPED_TRACE(c.args.front());
+    EXPECT_EQ(cl.action, c.action) << cl.error;
+    EXPECT_EQ(cl.testKind, (stats::TestKind{c.unit, c.length, c.text}));
+    EXPECT_EQ(cl.pace.kind, c.pace);
+    EXPECT_EQ(cl.pace.wpm, c.wpm);
+  }
+}
+
 TEST(CommandLine, TheSpeechFollowsTheLayoutsLanguage) {
   const std::pair<const char*, const char*> cases[] = {
       {"uk.key", "en-GB"},
@@ -223,7 +273,21 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
       {{"--server", "dbname=x", "--class", ""}, "--class takes a name of 1 to 64"},
       {{"--server", "dbname=x", "--class", std::string(65, 'c')},
        "--class takes a name of 1 to 64"},
-      {{"--server", "dbname=x", "--class", "4\tb"}, "no control characters, not '4\\tb'"},
+      {{"--server", "dbname=x", "--class", "4\tb"}, "'4\\tb' holds a control character"},
+      {{"--server", "dbname=x", "--class",
+        "4\xc2\x9b"
+        "b"},
+       "holds a control character"},
+      {{"--server", "dbname=x", "--class",
+        "4\xff"
+        "b"},
+       "is not valid UTF-8"},
+      {{"--server", "dbname=x", "--class", "4\xc3"}, "is not valid UTF-8"},
+      {{"--server", "dbname=x", "--class", "4\u202eb"}, "direction mark or a zero-width"},
+      {{"--server", "dbname=x", "--class", "4\u200bb"}, "direction mark or a zero-width"},
+      {{"--server", "dbname=x", "--class", " 4b"}, "begins or ends with a blank"},
+      {{"--server", "dbname=x", "--class", "4b\u00a0"}, "begins or ends with a blank"},
+      {{"--server", "dbname=x", "--class", repeated("\u00eb", 65)}, "is longer than 64 characters"},
       {{"--server", "dbname=x", "--export", "csv", "vx.rec"}, "reads the server, not a record"},
       {{"--rate", "101"}, "--rate takes a whole number from -100 to 100"},
       {{"--rate", "-101"}, "--rate takes a whole number from -100 to 100"},
@@ -264,6 +328,11 @@ TEST(CommandLine, TheClassServerComesFromTheOptionOrTheEnvironment) {
   EXPECT_EQ(cl.action, CommandLine::Tutor);
   EXPECT_EQ(cl.server.conninfo, "host=lab dbname=class");
   EXPECT_EQ(cl.server.className, "4b");
+  // Characters are counted, not bytes: 64 of them, two bytes each.
+  const std::string wide = repeated("\u00eb", 64);
+  cl = parseCommandLine({"--server", "dbname=x", "--class", wide, "--no-wait"});
+  EXPECT_EQ(cl.server.className, wide) << cl.error;
+  EXPECT_TRUE(cl.server.noWait);
   EXPECT_FALSE(parseCommandLine({"--drill"}).server.given());
 
   ::setenv("MORVANE_SERVER", "postgresql://alice@lab/class", 1);
@@ -289,11 +358,12 @@ constexpr std::string_view kUsage =
     R"(Usage: morvane [OPTION]... [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]
        morvane --stats [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]
        morvane --drill [--target-wpm N] [--goal MINUTES] [SAMPLE [COURSE [TEMPLATE [RECORD [COLOUR]]]]]
-       morvane --export csv|json [RECORD]
+       morvane --test [--test-seconds N | --test-words N] [--pace PACE] [SAMPLE ...]
+       morvane --export csv|json [--tests] [RECORD]
        morvane --make-course TEMPLATE [SAMPLE]
        morvane --server-setup --server CONNINFO
        morvane --class-report --server CONNINFO [--class NAME]
-       morvane --export csv|json --server CONNINFO
+       morvane --export csv|json --server CONNINFO [--class NAME]
        morvane --list-layouts | --make-template LAYOUT
 A touch-typing tutor for the text terminal.
 
@@ -310,20 +380,29 @@ Arguments, by position (each replaces its default):
 
 Main menu keys: 1 or C Course, 2 or L Letter Practice, 3 or S Sentence Practice,
 4 or T Text Practice, 5 or F File, 6 or H Help, 0, E or Esc Exit;
-D the drill, R the results (the statistics screen).
+D the drill, R the results (the statistics screen), W the speed test.
 Esc always goes back; Backspace deletes while typing; Tab starts the line
 again (not in Text Practice).
 
 Options:
   --stats            show the statistics screen: weak keys and progress
   --drill            practise lines made for your weakest keys
+  --test             a speed test of 30 seconds, raced against your best
+  --test-seconds N   a speed test of N seconds (30)
+  --test-words N     a speed test of N words, in place of a time (50)
+  --test-text KIND   what the speed test types: words (the sample's commonest)
+                     or sample (its lines in order)
+  --pace PACE        race a marker through the text: best, average (of the last
+                     10), last, or a speed in words a minute (1 to 300)
   --target-wpm N     the drill's target speed in words (5 keys) a minute (35)
   --goal MINUTES     practice minutes a day to aim at, kept until set again (15)
   --export FORMAT    write the line history to standard output (csv or json)
+  --tests            with --export: the speed tests, one row a test, not the lines
   --make-course      write a course for TEMPLATE to standard output
   --server CONNINFO  also send every line to a class server (a libpq connection
                      string or URI; MORVANE_SERVER when not given)
   --class NAME       the class the lines sent belong to
+  --no-wait          at the end, leave the lines not yet sent for the next run
   --server-setup     create or upgrade the class server's schema and roles
   --class-report     show the teacher's report of the class server
   --list-layouts     list the system's keyboard layouts and variants
@@ -371,6 +450,23 @@ TEST(CommandLine, EveryNumberIsReadOneWay) {
        "--tab-width takes a whole number from 1 to 16, not '0'"},
       {{"--code", "a.c", "--tab-width", "17"},
        "--tab-width takes a whole number from 1 to 16, not '17'"},
+      {{"--test-seconds", "9"},
+       "--test-seconds takes a whole number of seconds from 10 to 600, not '9'"},
+      {{"--test-seconds", "601"},
+       "--test-seconds takes a whole number of seconds from 10 to 600, not '601'"},
+      {{"--test-words", "1001"},
+       "--test-words takes a whole number of words from 10 to 1000, not '1001'"},
+      {{"--pace", "0"},
+       "--pace takes best, average, last or a whole number from 1 to 300, not '0'"},
+      {{"--pace", "fastest"},
+       "--pace takes best, average, last or a whole number from 1 to 300, not 'fastest'"},
+      {{"--test-text", "code"}, "--test-text takes words or sample, not 'code'"},
+      {{"--stats", "--pace", "best"}, "--pace goes with the tutor, --drill or --test"},
+      {{"--stats", "--tests"}, "--tests goes with --export"},
+      {{"--export", "csv", "--tests", "--server", "dbname=x"},
+       "--export --tests reads the record's statistics, not a server"},
+      {{"--drill", "--test-words", "20"},
+       "--test-seconds, --test-words and --test-text go with the tutor or --test"},
   };
   for (const auto& c : cases) {
     const CommandLine cl = parseCommandLine(c.args);
@@ -391,11 +487,11 @@ TEST(CommandLine, EveryNumberIsReadOneWay) {
 TEST(CommandLine, UsageListsEveryOption) {
   const std::string usage = usageText();
   for (const char* option :
-       {"--stats",       "--drill",    "--target-wpm",   "--goal",          "--export",
-        "--make-course", "--quiet",    "--no-blink",     "--help",          "--version",
-        "--server",      "--class",    "--server-setup", "--class-report",  "--speak",
-        "--voice",       "--rate",     "--speech-log",   "--screen-reader", "--code",
-        "--type-indent", "--tab-width"})
+       {"--stats",       "--drill",       "--target-wpm", "--goal",         "--export",
+        "--make-course", "--quiet",       "--no-blink",   "--help",         "--version",
+        "--server",      "--class",       "--no-wait",    "--server-setup", "--class-report",
+        "--speak",       "--voice",       "--rate",       "--speech-log",   "--screen-reader",
+        "--code",        "--type-indent", "--tab-width"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

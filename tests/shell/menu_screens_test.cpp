@@ -48,14 +48,14 @@ class MenuScreensTest : public TutorTest {
   }
 };
 
-TEST_F(MenuScreensTest, TheRowBelowTheBoxNamesTheDrillAndTheResults) {
+TEST_F(MenuScreensTest, TheRowBelowTheBoxNamesTheDrillTheResultsAndTheSpeedTest) {
   toMenu(keys());
   run(files());
   ASSERT_TRUE(ended);
-  EXPECT_EQ(row(22),
-            "║" + std::string(27, ' ') + "D Drill   R Results" + std::string(32, ' ') + "║");
-  for (int x = 29; x < 48; ++x) {
-    const bool letter = x == 29 || x == 39;
+  EXPECT_EQ(row(22), "║" + std::string(27, ' ') + "D Drill   R Results   W Speed test" +
+                         std::string(17, ' ') + "║");
+  for (int x = 29; x < 63; ++x) {
+    const bool letter = x == 29 || x == 39 || x == 51;
     EXPECT_EQ(attr(x, 22),
               attributeOf(letter ? color::lightMagenta : color::lightGrey, color::blue))
         << "column " << x;
@@ -161,7 +161,7 @@ TEST_F(MenuScreensTest, LeavingEitherComesBackToTheMenu) {
     run(files());
     EXPECT_TRUE(ended);
     EXPECT_EQ(text(35, 10, 9), "Main Menu") << dump();
-    EXPECT_EQ(text(29, 22, 19), "D Drill   R Results");
+    EXPECT_EQ(text(29, 22, 34), "D Drill   R Results   W Speed test");
     EXPECT_EQ(attr(35, 10) >> 4, color::blue);
   }
 }

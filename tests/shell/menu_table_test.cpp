@@ -69,8 +69,8 @@ TEST_F(MenuTableTest, AHintWithAConditionShowsAndOpensOnlyWhileItHolds) {
     int taken;          // openings of the exam after x, X
   };
   const Case cases[] = {
-      {false, "D Drill   R Results", 0},
-      {true, "D Drill   R Results   X Exam", 2},
+      {false, "D Drill   R Results   W Speed test", 0},
+      {true, "D Drill   R Results   W Speed test   X Exam", 2},
   };
   for (const Case& c : cases) {
     ScriptedConsole fresh;
@@ -83,17 +83,18 @@ TEST_F(MenuTableTest, AHintWithAConditionShowsAndOpensOnlyWhileItHolds) {
     runMenu(menuWithExam());
     ASSERT_TRUE(ended);
     EXPECT_EQ(examsTaken, c.taken) << c.open;
-    EXPECT_EQ(text(29, 22, 28), c.hints + std::string(28 - c.hints.size(), ' ')) << c.open;
+    EXPECT_EQ(text(29, 22, 44), c.hints + std::string(44 - c.hints.size(), ' ')) << c.open;
     if (c.open) {
-      EXPECT_EQ(attr(51, 22), attributeOf(color::lightMagenta, color::blue));
-      EXPECT_EQ(attr(52, 22), attributeOf(color::lightGrey, color::blue));
+      EXPECT_EQ(attr(66, 22), attributeOf(color::lightMagenta, color::blue));
+      EXPECT_EQ(attr(67, 22), attributeOf(color::lightGrey, color::blue));
     }
     std::string said;
     for (const std::string& s : speech.said())
       if (s.rfind("Main Menu.", 0) == 0) said = s;
     ASSERT_NE(said.find("0 Exit"), std::string::npos) << said;
     EXPECT_EQ(said.substr(said.find("0 Exit")),
-              c.open ? "0 Exit, D Drill, R Results, X Exam" : "0 Exit, D Drill, R Results");
+              c.open ? "0 Exit, D Drill, R Results, W Speed test, X Exam"
+                     : "0 Exit, D Drill, R Results, W Speed test");
   }
 }
 

@@ -45,7 +45,7 @@ TEST_F(TutorTest, EveryScreenIsSaidOnArrivalAndALineAsItIsTyped) {
       "The total time you spent on practice was 0 hours 0 minutes 0 seconds. Press any key",
       kCut,
       "Main Menu. 1 Course, 2 Letter Practice, 3 Sentence Practice, 4 Text Practice, 5 File, 6 "
-      "Help, 0 Exit, D Drill, R Results",
+      "Help, 0 Exit, D Drill, R Results, W Speed test",
       kCut,
       "Sentence Practice",
       "Press Esc to exit or Enter to go to the next sample",

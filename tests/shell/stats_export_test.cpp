@@ -253,11 +253,12 @@ class ExportTest : public ::testing::Test {
   }
 
   // Runs the export with standard output and standard error captured.
-  int exportAs(const std::string& format, const std::vector<std::string>& args) {
+  int exportAs(const std::string& format, const std::vector<std::string>& args,
+               bool tests = false) {
     std::stringstream o, e;
     auto* oldOut = std::cout.rdbuf(o.rdbuf());
     auto* oldErr = std::cerr.rdbuf(e.rdbuf());
-    const int status = runExport(format, args);
+    const int status = runExport(format, args, tests);
     std::cout.rdbuf(oldOut);
     std::cerr.rdbuf(oldErr);
     out = o.str();
@@ -308,6 +309,65 @@ TEST_F(ExportTest, CsvHasAHeaderAndReadsBack) {
                                            "escaped", "xy",
                                            "xy",      "0 210"};
   EXPECT_EQ(rows[2], second);
+}
+
+// --tests: one row a test, the lines' export as it was.
+TEST_F(ExportTest, TheSpeedTestsOneRowATest) {
+  fill();
+  {
+    stats::Store store((dir / "vx.db").string());
+    stats::TestRecord t;
+    t.whenUtc = kWhen;
+    t.kind = {stats::TestKind::Unit::words, 50, "sample"};
+    t.seconds = 31.5;
+    t.netWpm = 72.456;
+    t.rawWpm = 80;
+    t.accuracy = 96.5;
+    t.consistency = 81.25;
+    t.correct = 190;
+    t.incorrect = 4;
+    t.extra = 1;
+    t.missed = 2;
+    t.strikes = {{U'a', U'a', 0}, {U',', U';', 150}};
+    ASSERT_TRUE(store.recordTest(t));
+  }
+  ASSERT_EQ(exportAs("csv", {record}, true), 0) << err;
+  const auto rows = parseCsv(out);
+  ASSERT_EQ(rows.size(), 2u) << out;
+  const std::vector<std::string> header = {
+      "test",      "uuid",    "when",    "unit",     "length",      "text",
+      "seconds",   "net_wpm", "raw_wpm", "accuracy", "consistency", "correct",
+      "incorrect", "extra",   "missed",  "expected", "typed",       "ms"};
+  EXPECT_EQ(rows[0], header);
+  ASSERT_EQ(rows[1].size(), header.size());
+  EXPECT_EQ(rows[1][1].size(), 36u) << rows[1][1];
+  std::vector<std::string> row = rows[1];
+  row.erase(row.begin() + 1);
+  const std::vector<std::string> expected = {"1",      "2023-11-14T22:13:20Z",
+                                             "words",  "50",
+                                             "sample", "31.500",
+                                             "72.46",  "80.00",
+                                             "96.50",  "81.25",
+                                             "190",    "4",
+                                             "1",      "2",
+                                             "a,",     "a;",
+                                             "0 150"};
+  EXPECT_EQ(row, expected);
+
+  ASSERT_EQ(exportAs("json", {record}, true), 0) << err;
+  const std::string firstLine = out.substr(0, out.find('\n'));
+  JsonReader reader(firstLine);
+  const Json test = reader.value();
+  EXPECT_EQ(test["test"].num(), 1);
+  EXPECT_EQ(test["text"].str(), "sample");
+  EXPECT_DOUBLE_EQ(test["net_wpm"].num(), 72.46);
+  ASSERT_EQ(test["strikes"].arr().size(), 2u);
+  EXPECT_EQ(test["strikes"].arr()[1]["typed"].str(), ";");
+  EXPECT_EQ(out.find('\n'), out.size() - 1) << "one test, one line";
+
+  // The lines' export has not changed for the tests beside them.
+  ASSERT_EQ(exportAs("csv", {record}), 0) << err;
+  EXPECT_EQ(parseCsv(out).size(), 3u);
 }
 
 TEST_F(ExportTest, JsonIsOneObjectALineAndReadsBack) {

@@ -649,11 +649,74 @@ TEST_F(StatsScreenTest, EveryRowKeepsItsColumnsWhateverTheDatabaseHolds) {
   show(files());
   EXPECT_EQ(row(1), " Statistics  Practice time 1193046 Hr 28 Min 15 Sec, 18E lines, 0 keys")
       << dump();
-  EXPECT_EQ(row(10), " Best 168k keys/min 33k WPM  100 %   Last line 168k keys/min 33k WPM  100 %");
+  // The pasted line is too fast to be any best; the last line is shown as
+  // it was.
+  EXPECT_EQ(row(10), " Best 0 keys/min 0 WPM  0 %   Last line 168k keys/min 33k WPM  100 %");
   EXPECT_EQ(row(11).substr(0, 16), " Errors per key ");
   EXPECT_EQ(text(2, 4, 4), "168k") << dump();
   EXPECT_EQ(text(7, 9, 5), "01-01") << dump();
   EXPECT_EQ(text(32, 20, 19), "s;     13 100%    -") << dump();
+}
+
+}  // namespace
+
+namespace {
+
+stats::TestRecord speedTest(const stats::TestKind& kind, double net, int64_t when) {
+  stats::TestRecord t;
+  t.whenUtc = when;
+  t.kind = kind;
+  t.netWpm = net;
+  t.strikes = {{U'a', U'a', 0}};
+  return t;
+}
+
+// Tab turns to the speed tests of the last 30 days, a kind a row, the one
+// tested last first; Tab again turns back; another key leaves.
+TEST_F(StatsScreenTest, TabTurnsToTheSpeedTestsAndBack) {
+  const stats::TestKind thirty{stats::TestKind::Unit::seconds, 30, "words"};
+  const stats::TestKind fifty{stats::TestKind::Unit::words, 50, "sample"};
+  const stats::TestKind sixty{stats::TestKind::Unit::seconds, 60, "words"};
+  {
+    stats::Store store(db());
+    for (const auto& t :
+         {speedTest(thirty, 80.5, kNow - 40 * kDay), speedTest(thirty, 61, kNow - kDay),
+          speedTest(fifty, 70, kNow - 2 * kDay), speedTest(thirty, 55.9, kNow - 3600),
+          speedTest(sixty, 90, kNow - 31 * kDay)})
+      ASSERT_TRUE(store.recordTest(t));
+  }
+  fill({strikes('a', 20, 0, "", 200)});
+  std::optional<Screen> first, second, back;
+  const auto keep = [this](std::optional<Screen>& into) {
+    return [this, &into] { into = console.script().lastPresented(); };
+  };
+  keys()
+      .action(keep(first), 10)
+      .key('\t')
+      .action(keep(second), 10)
+      .key('\t')
+      .action(keep(back), 10)
+      .key('x');
+  show(files());
+  ASSERT_TRUE(first && second && back);
+  const auto rowOf = [](const Screen& s, int y) {
+    std::string out;
+    for (int x = 1; x <= Screen::kWidth; ++x) out += static_cast<char>(s.cell(x, y).ch);
+    return out;
+  };
+  EXPECT_EQ(rowOf(*second, 1).substr(1, 43), "Statistics  Speed tests of the last 30 days");
+  // The tests of the 30 days, the best of all the kind's tests, the last
+  // and its day. The kind tested only 31 days ago is not shown.
+  EXPECT_EQ(rowOf(*second, 4).substr(3, 70),
+            "30 seconds of words               2         80         55   2023-11-14");
+  EXPECT_EQ(rowOf(*second, 5).substr(3, 70),
+            "50 words of sample                1         70         70   2023-11-12");
+  EXPECT_EQ(rowOf(*second, 6).substr(3, 70), std::string(70, ' '));
+  EXPECT_EQ(rowOf(*second, 25).substr(1, 43), "Tab the first page, any other key to leave.");
+  // The first page as it was, both times.
+  for (int y = 1; y <= Screen::kHeight; ++y) EXPECT_EQ(rowOf(*back, y), rowOf(*first, y)) << y;
+  EXPECT_EQ(rowOf(*first, 25).substr(1, 23), "Press any key to leave.");
+  EXPECT_FALSE(ended) << "x left the screen";
 }
 
 }  // namespace

@@ -181,7 +181,11 @@ TEST_F(StoreTest, FailuresAreKeptNotThrown) {
        "file is not a database"},
       {"directory", [](const std::string& db) { std::filesystem::create_directory(db); },
        "not a plain file"},
-      {"newer", [](const std::string& db) { RawDatabase(db).exec("PRAGMA user_version=7"); },
+      {"newer",
+       [](const std::string& db) {
+         RawDatabase(db).exec(
+             ("PRAGMA user_version=" + std::to_string(stats::kSchemaVersion + 1)).c_str());
+       },
        "newer version"},
       {"a version below 0",
        [](const std::string& db) {

@@ -275,3 +275,28 @@ TEST_F(SummariesTest, ImpossibleValuesNeverStopTheStepToTheDays) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line faster than anyone types (pasted, a key held down) is kept, but no
+// best: the best figures are those of the lines under the threshold.
+TEST_F(SummariesTest, ALineTooFastToBeTypedIsKeptButIsNoBest) {
+  Store store(db);
+  LineRecord typed = line(kNoon, 10, "abcdefghijkl");
+  typed.keysPerMinute = 400;
+  typed.accuracy = 90;
+  LineRecord pasted = typed;
+  pasted.whenUtc = kNoon + 60;
+  pasted.keysPerMinute = stats::kTooFastKpm;
+  pasted.accuracy = 100;
+  store.recordLine(typed);
+  store.recordLine(pasted);
+  ASSERT_FALSE(store.failed()) << store.failure();
+  const stats::LineBests b = store.lineBests();
+  EXPECT_EQ(store.lineCount(), 2u);
+  EXPECT_EQ(b.bestKeysPerMinute, 400u);
+  EXPECT_EQ(b.bestAccuracy, 90u);
+  EXPECT_EQ(b.lastKeysPerMinute, stats::kTooFastKpm);  // the last line is shown as it was
+}
+
+}  // namespace

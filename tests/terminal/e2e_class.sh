@@ -29,7 +29,7 @@ server() { printf 'host=%s dbname=class user=%s' "$pg" "$1"; }
 # --- the set-up: the database, --server-setup, the roles ---------------------
 sql postgres "CREATE DATABASE class" || fail "no database"
 out=$("$exe" --server-setup --server "$(server admin)") || fail "--server-setup failed: $out"
-[[ $out == *"set up (schema version 1)"* ]] || fail "--server-setup said: $out"
+[[ $out == *"set up (schema version 2)"* ]] || fail "--server-setup said: $out"
 out=$("$exe" --server-setup --server "$(server admin)") || fail "a second --server-setup failed: $out"
 sql postgres "CREATE ROLE alice LOGIN; CREATE ROLE bob LOGIN; CREATE ROLE teacher LOGIN;
   GRANT morvane_learner TO alice, bob; GRANT morvane_teacher TO teacher" || fail "no roles"
@@ -121,4 +121,23 @@ for command in --server-setup "--export csv"; do
     fail "$command on a bad server said: $err"
 done
 
-echo "PASS: set-up, two learners, the teacher's report, a stopped server, the export"
+# --- names as characters ------------------------------------------------------
+# A learner and a class named in UTF-8: shown as the letters they are, and
+# where the terminal lacks them, as stand-ins that keep the columns in place.
+sql class "INSERT INTO morvane.lines(id, learner, class, when_utc, mode, course_line, keys, errors,
+  seconds, keys_per_minute, accuracy, wpm, words, ended, expected, typed, ms) VALUES
+  (gen_random_uuid(), 'zoë', 'été', extract(epoch FROM now())::bigint - 60, 'letter', 0, 10, 0,
+   6, 100, 100, 20, 2, 'done', '{97}', '{97}', '{0}')" || fail "no line of zoë"
+for locale in C.UTF-8 C; do
+  launch "names-${locale//./}" 80 25 xterm-256color "$locale" --class-report --server "$(server teacher)" --class été
+  wait_text 2 1 "Class report"
+  if [[ $locale == C.UTF-8 ]]; then
+    wait_text 2 4 "zoë"
+    wait_text 14 4 "été"
+  fi
+  wait_text 29 4 "100"
+  keys x
+  expect_ended 0
+done
+
+echo "PASS: set-up, two learners, the teacher's report, a stopped server, the export, names as characters"

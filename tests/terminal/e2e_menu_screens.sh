@@ -17,7 +17,7 @@ tutor_pid=$(pgrep -P "$pane_pid" | head -1)
 for library in libpq libxkbregistry libxml2 libicu libgnutls libkrb5; do
   ! grep -q "/$library[.-]" "/proc/$tutor_pid/maps" || fail "the tutor at the menu has $library loaded"
 done
-wait_text 29 22 "D Drill   R Results"
+wait_text 29 22 "D Drill   R Results   W Speed test"
 expect_look 29 22 "95 44 -" "the drill's key (light magenta on blue)"
 expect_look 31 22 "37 44 -" "the drill's name (light grey on blue)"
 expect_look 39 22 "95 44 -" "the results' key"
@@ -32,7 +32,7 @@ line=$shown_line
 [[ $(text 7 21 72) == *"  Accuracy: 100%  WPM: "* ]] || fail "the score row is \"$(text 7 21 72)\""
 keys Escape
 wait_text 35 10 "Main Menu"
-wait_text 29 22 "D Drill   R Results"
+wait_text 29 22 "D Drill   R Results   W Speed test"
 
 # --- R: the results, any key back to the menu ----------------------------------
 keys r

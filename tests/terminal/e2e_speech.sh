@@ -50,7 +50,7 @@ $texts"
 }
 expect_said "Morvane. Press any key"
 expect_said "The total time you spent on practice was 0 hours 0 minutes 0 seconds. Press any key"
-expect_said "Main Menu. 1 Course, 2 Letter Practice, 3 Sentence Practice, 4 Text Practice, 5 File, 6 Help, 0 Exit, D Drill, R Results"
+expect_said "Main Menu. 1 Course, 2 Letter Practice, 3 Sentence Practice, 4 Text Practice, 5 File, 6 Help, 0 Exit, D Drill, R Results, W Speed test"
 expect_said "Sentence Practice"
 expect_said "capital Jack apostrophe s, dog, ran full stop"
 expect_said "d, left middle finger"

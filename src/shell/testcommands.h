@@ -1,0 +1,30 @@
+#pragma once
+// The speed test as the menu and the command line start it.
+
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "classroom/serverlink.h"
+#include "practice/speedtest.h"
+#include "shell/session.h"
+
+// The text of a test of that kind from the sample's lines: "sample" for the
+// lines in order, any other kind the commonest words.
+TestText testTextFor(const stats::TestKind& kind, std::istream& sample);
+
+// One speed test (again and again while the person asks) on the sample
+// given, kept in the session's statistics; its seconds credited.
+void practiseSpeedTest(Session& session, std::istream& sample);
+
+// The pace of the session's --pace for the line modes: best, average and
+// last of that mode's finished lines in the session's statistics; nothing
+// without --pace.
+LinePace linePaceOf(Session& session);
+
+// morvane --test [--test-seconds N | --test-words N] [--test-text sample]
+// [--pace ...]: straight into the test, out through the record, the time
+// spent and the closing screens, as --drill does. A sample that can not be
+// opened is said, and ends the command with status 1.
+ProgramResult runSpeedTest(const std::vector<std::string>& positional, const stats::TestKind& kind,
+                           const PaceSetting& pace, const stats::ServerOptions& server = {});

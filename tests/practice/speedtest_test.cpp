@@ -1,0 +1,348 @@
+// The speed test: its figures from known strikes, the countdown and the end
+// on the scripted clock, Tab starting again, the best kept and beaten, and
+// the pace marker moving while no key is pressed.
+
+#include "practice/speedtest.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/helpers.h"
+#include "practice_fixture.h"
+#include "support/scripted_keys.h"
+
+namespace {
+
+using practicetest::PracticeTest;
+using testsupport::text;
+
+// One key of a scripted typing: a character (\b rubs out) at its time.
+struct At {
+  char key;
+  uint32_t ms;
+};
+
+TestTyping typed(std::vector<std::string> words, const std::vector<At>& keys) {
+  TestTyping t(std::move(words));
+  for (const At& k : keys) {
+    if (k.key == '\b') {
+      t.rubOut();
+    } else {
+      t.strike(static_cast<uint8_t>(k.key), k.ms);
+    }
+  }
+  return t;
+}
+
+TEST(SpeedTestFigures, FromKnownStrikes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::vector<At> keys;
+    double seconds;
+    double net, raw, accuracy, consistency;
+    uint32_t correct, incorrect, extra, missed;
+  };
+  const Case cases[] = {
+      // Five right keys over two seconds: [2, 3] keys a second.
+      {"clean",
+       {"ab", "cd"},
+       {{'a', 0}, {'b', 500}, {' ', 1000}, {'c', 1500}, {'d', 2000}},
+       2.0,
+       30,
+       30,
+       100,
+       80,
+       5,
+       0,
+       0,
+       0},
+      // A wrong key rubbed out and typed right: it stands right at the end
+      // but costs accuracy, and counts in the raw speed.
+      {"corrected",
+       {"ab"},
+       {{'a', 0}, {'x', 300}, {'\b', 400}, {'b', 600}},
+       1.0,
+       24,
+       36,
+       2.0 / 3.0 * 100,
+       100,
+       2,
+       0,
+       0,
+       0},
+      // "abc" left after "ab": one missed, its blank a wrong strike; "de"
+      // with one key more: one extra.
+      {"extra and missed",
+       {"abc", "de", "f"},
+       {{'a', 0},
+        {'b', 100},
+        {' ', 200},
+        {'d', 300},
+        {'e', 400},
+        {'x', 500},
+        {' ', 600},
+        {'f', 700}},
+       1.0,
+       84,
+       96,
+       75,
+       100,
+       7,
+       0,
+       1,
+       1},
+      // A wrong key standing wrong; all keys in the first of four seconds:
+      // the variation passes 1 and the consistency stops at 0.
+      {"uneven",
+       {"abcd"},
+       {{'a', 0}, {'b', 100}, {'x', 200}, {'d', 300}},
+       4.0,
+       3.0 * 60 / 5 / 4,
+       4.0 * 60 / 5 / 4,
+       75,
+       0,
+       3,
+       1,
+       0,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TestFigures f = typed(c.words, c.keys).figures(c.seconds);
+    EXPECT_NEAR(f.netWpm, c.net, 1e-9);
+    EXPECT_NEAR(f.rawWpm, c.raw, 1e-9);
+    EXPECT_NEAR(f.accuracy, c.accuracy, 1e-9);
+    EXPECT_NEAR(f.consistency, c.consistency, 1e-9);
+    EXPECT_EQ(f.correct, c.correct);
+    EXPECT_EQ(f.incorrect, c.incorrect);
+    EXPECT_EQ(f.extra, c.extra);
+    EXPECT_EQ(f.missed, c.missed);
+  }
+}
+
+// The text ends with its last word typed to the end, or left by a blank:
+// then what it lacks is missed, and no key changes it any more.
+TEST(SpeedTestFigures, TheLastWordEndsTheText) {
+  TestTyping full = typed({"ab", "cd"}, {{'a', 0}, {'b', 100}, {' ', 200}, {'c', 300}});
+  EXPECT_FALSE(full.allTyped());
+  full.strike('d', 400);
+  EXPECT_TRUE(full.allTyped());
+
+  TestTyping left =
+      typed({"ab", "cde"}, {{'a', 0}, {'b', 100}, {' ', 200}, {'c', 300}, {' ', 400}});
+  EXPECT_TRUE(left.allTyped());
+  left.strike('x', 500);
+  left.rubOut();
+  const TestFigures f = left.figures(1.0);
+  EXPECT_EQ(f.correct, 5u);  // a, b, c and both blanks, as after any word left
+  EXPECT_EQ(f.missed, 2u);
+  EXPECT_EQ(left.strikes().size(), 5u);
+}
+
+TEST(SpeedTestFigures, SlowestKeysAndTheChartsColumns) {
+  // 'a' after the blank takes 1 s, 'b' 300 and 100 ms.
+  const TestFigures f =
+      typed({"ab", "ab"}, {{'a', 0}, {'b', 300}, {' ', 400}, {'a', 1400}, {'b', 1500}})
+          .figures(2.0);
+  const std::vector<std::pair<char32_t, uint32_t>> slowest = {{U'a', 1000}, {U'b', 200}};
+  EXPECT_EQ(f.slowest, slowest);
+  EXPECT_EQ(f.chart.size(), 2u);
+
+  // 200 seconds in 78 columns: three seconds a column, 67 columns, the last
+  // of two seconds.
+  std::vector<At> keys;
+  for (uint32_t s = 0; s < 200; ++s) keys.push_back({'a', s * 1000});
+  const TestFigures longer = typed({std::string(77, 'a')}, keys).figures(200.0);
+  EXPECT_EQ(longer.chartSeconds, 3u);
+  ASSERT_EQ(longer.chart.size(), 67u);
+  EXPECT_NEAR(longer.chart.front(), 12.0, 1e-9);  // a key a second: 12 WPM
+  EXPECT_NEAR(longer.chart.back(), 12.0, 1e-9);
+}
+
+// A book of tests in memory.
+class Book : public stats::TestBook {
+ public:
+  bool recordTest(const stats::TestRecord& test) noexcept override {
+    tests.push_back(test);
+    return true;
+  }
+  std::optional<double> bestNetWpm(const stats::TestKind& kind) const override {
+    std::optional<double> best;
+    for (const auto& t : tests)
+      if (t.kind == kind && (!best || t.netWpm > *best)) best = t.netWpm;
+    return best;
+  }
+  std::vector<double> recentNetWpm(const stats::TestKind& kind, size_t count) const override {
+    std::vector<double> out;
+    for (auto t = tests.rbegin(); t != tests.rend() && out.size() < count; ++t)
+      if (t->kind == kind) out.push_back(t->netWpm);
+    return out;
+  }
+  std::vector<stats::TestRecord> tests;
+};
+
+// "ab cd ab cd ...", as many words as asked.
+TestText repeating() {
+  return [](size_t wanted) {
+    std::vector<std::string> words;
+    for (size_t i = 0; i < wanted; ++i) words.push_back(i % 2 == 0 ? "ab" : "cd");
+    return words;
+  };
+}
+
+const stats::TestKind kTenSeconds{stats::TestKind::Unit::seconds, 10, "words"};
+
+// A test of ten seconds taken before, at that net speed.
+stats::TestRecord earlier(double netWpm) {
+  stats::TestRecord test;
+  test.kind = kTenSeconds;
+  test.netWpm = netWpm;
+  return test;
+}
+
+class SpeedTestScreen : public PracticeTest {
+ protected:
+  // The screen as the person saw it at a point of the script.
+  std::function<void()> keep(std::optional<Screen>& into) {
+    return [this, &into] { into = script().lastPresented(); };
+  }
+  static std::string row(const Screen& s, int y, int x, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += static_cast<char>(s.cell(x + i, y).ch);
+    return out;
+  }
+};
+
+TEST_F(SpeedTestScreen, CountsDownFromTheFirstKeyAndEndsOnTheClock) {
+  Book book;
+  book.tests.push_back(earlier(5));
+  std::optional<Screen> before, typing, last, results;
+  // The first key comes 5 s after the screen, the rest 100 ms apart; no
+  // key after "ab cd" until the end.
+  script()
+      .action(keep(before), 4000)
+      .key('a', 1000)
+      .type("b cd", 100)
+      .action(keep(typing), 3000)
+      .action(keep(last), 6500)
+      .action(keep(results), 500)
+      .key(kEsc);
+  SpeedTest test(book, kTenSeconds, repeating());
+  test.run();
+
+  ASSERT_TRUE(before && typing && last && results);
+  // Nothing counts before the first key.
+  EXPECT_EQ(row(*before, 2, 2, 10), "Speed Test");
+  EXPECT_EQ(row(*before, 2, 74, 4), "0:10");
+  EXPECT_EQ(row(*before, 4, 2, 9), "ab cd ab ");
+  // The first key's beep (50 ms) starts the clock: 3.35 s gone, 7 s and a
+  // part left.
+  EXPECT_EQ(row(*typing, 2, 74, 4), "0:07");
+  EXPECT_EQ(typing->cell(2, 4).attr, attributeOf(color::white, color::black));
+  EXPECT_EQ(typing->cell(7, 4).attr, attributeOf(color::lightGrey, color::black));
+  EXPECT_EQ(row(*last, 2, 74, 4), "0:01");
+  // At 10 s the results, whatever keys come.
+  EXPECT_EQ(row(*results, 2, 2, 18), "Speed Test Results");
+  EXPECT_EQ(row(*results, 4, 3, 54), "Net 6 WPM   Raw 6 WPM   Accuracy 100%   Consistency 0%");
+  EXPECT_NE(row(*results, 8, 3, 70).find("New best!"), std::string::npos);
+  ASSERT_EQ(book.tests.size(), 2u);
+  EXPECT_EQ(book.tests.back().seconds, 10.0);
+  EXPECT_EQ(book.tests.back().correct, 5u);
+  EXPECT_EQ(book.tests.back().strikes.size(), 5u);
+  EXPECT_EQ(test.practiceSeconds(), 10u);
+}
+
+TEST_F(SpeedTestScreen, ABestNotBeatenIsShownWithoutPraise) {
+  Book book;
+  book.tests.push_back(earlier(50));
+  script().key('a').type("b", 100).key(kEsc, 11000);
+  SpeedTest test(book, kTenSeconds, repeating());
+  test.run();
+  EXPECT_EQ(text(3, 8, 40), "Best for 10 seconds of words: 50 WPM    ");
+}
+
+TEST_F(SpeedTestScreen, TabStartsAgainAndEscLeavesWithNothingKept) {
+  Book book;
+  std::optional<Screen> after;
+  script().key('a').type("b c", 100).key('\t', 100).action(keep(after), 2000).key(kEsc);
+  SpeedTest test(book, kTenSeconds, repeating());
+  test.run();
+  ASSERT_TRUE(after);
+  // A fresh text with the whole time, waiting for its first key.
+  EXPECT_EQ(row(*after, 2, 74, 4), "0:10");
+  EXPECT_EQ(after->cell(2, 4).attr, attributeOf(color::lightGrey, color::black));
+  EXPECT_TRUE(book.tests.empty());
+}
+
+TEST_F(SpeedTestScreen, AWordTestCountsItsWordsAndEndsWithTheLast) {
+  Book book;
+  const stats::TestKind tenWords{stats::TestKind::Unit::words, 10, "words"};
+  std::optional<Screen> midway;
+  script()
+      .key('a')
+      .type("b cd ab", 200)
+      .action(keep(midway), 100)
+      .type(" cd ab cd ab cd ab cd", 200);
+  SpeedTest test(book, tenWords, repeating());
+  EXPECT_THROW(test.run(), ScriptEnd);
+  ASSERT_TRUE(midway);
+  EXPECT_EQ(row(*midway, 2, 74, 5), "2/10 ");
+  ASSERT_EQ(book.tests.size(), 1u);
+  EXPECT_EQ(book.tests[0].correct, 29u);
+  // From the end of the first key's beep (50 ms) to the last key: 28 gaps
+  // of 200 ms and the look midway (100 ms).
+  EXPECT_NEAR(book.tests[0].seconds, 5.65, 1e-9);
+  EXPECT_EQ(text(2, 2, 18), "Speed Test Results");
+}
+
+TEST_F(SpeedTestScreen, ThePaceMarkerMovesWithNoKeyAndOnlyItsCellsChange) {
+  Book book;
+  // 60 WPM: five characters a second, one each 200 ms from the first key.
+  std::optional<Screen> first, second;
+  script().key('a').action(keep(first), 1260).action(keep(second), 200).key(kEsc, 100);
+  SpeedTest test(book, kTenSeconds, repeating(), {PaceSetting::Kind::wpm, 60});
+  test.run();
+  ASSERT_TRUE(first && second);
+  constexpr uint8_t kPace = attributeOf(color::black, color::cyan);
+  // 1.2 s after the clock started (after the first key's beep): six
+  // characters, "ab cd " passed; the marker on the second "ab"'s 'a'
+  // (column 8), then on its 'b'.
+  EXPECT_EQ(first->cell(8, 4).attr, kPace);
+  EXPECT_EQ(second->cell(9, 4).attr, kPace);
+  std::vector<std::pair<int, int>> changed;
+  for (int y = 1; y <= Screen::kHeight; ++y)
+    for (int x = 1; x <= Screen::kWidth; ++x)
+      if (!(first->cell(x, y) == second->cell(x, y))) changed.emplace_back(x, y);
+  const std::vector<std::pair<int, int>> markerCells = {{8, 4}, {9, 4}};
+  EXPECT_EQ(changed, markerCells);
+}
+
+// Spoken: the kind, the row to type, the time left every ten seconds, and
+// the results.
+TEST_F(SpeedTestScreen, SaysTheTimeLeftEveryTenSecondsAndTheResults) {
+  Book book;
+  RecordedSpeech speech;
+  const stats::TestKind thirty{stats::TestKind::Unit::seconds, 30, "words"};
+  script().key('a').key(kEsc, 31000);
+  SpeedTest test(book, thirty,
+                 [](size_t wanted) { return std::vector<std::string>(wanted, "ab"); });
+  test.run();
+  const std::vector<std::string> said = speech.said();
+  const std::string cut(RecordingSpeech::kCut);
+  ASSERT_GE(said.size(), 5u);
+  EXPECT_EQ(said[0], cut);
+  EXPECT_EQ(said[1], "Speed Test. 30 seconds of words. Esc leaves, Tab starts again with new text");
+  EXPECT_EQ(said[2].substr(0, 6), "ab, 26") << said[2];
+  const std::vector<std::string> rest(said.begin() + 3, said.end());
+  const std::vector<std::string> times = {"20 seconds left", "10 seconds left", cut};
+  ASSERT_GE(rest.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + 3), times);
+  EXPECT_EQ(rest[3].rfind("Speed Test Results. Net 0 WPM   Raw 0 WPM   Accuracy 100%", 0), 0u)
+      << rest[3];
+}
+
+}  // namespace
