@@ -22,7 +22,7 @@
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"
 #include "keyboard/palms.h"
-#include "keyboard/xkblayouts.h"
+#include "keyboard/xkbcompile.h"
 #include "practice/samples.h"
 #include "terminal/terminal.h"
 

@@ -2,7 +2,8 @@
 // plain reading of the file gives (line feeds end lines, carriage returns are
 // dropped, character 26 ends the text, lines are cut into pieces of 78, at
 // most 1600 pieces, a NUL ends its piece, a UTF-8 file converted character by
-// character with typographic punctuation as the keyboard types it), and the
+// character as a reader sees them, with typographic punctuation as the
+// keyboard types it), and the
 // sentence, course and text modes must run on whatever it holds.
 
 #include <cstdint>
@@ -12,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/charset.h"
 #include "base/cp437.h"
+#include "base/graphemes.h"
 #include "check.h"
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
@@ -62,7 +65,11 @@ std::optional<std::u32string> strictUtf8(std::string_view text) {
 // CP437 lacks.
 char fromUnicode(char32_t cp) {
   if (cp < 0x80) return static_cast<char>(cp);
-  const auto code = cp437::fromUnicode(cp);
+  auto code = cp437::fromUnicode(cp);
+  // A Greek vowel with its accent is typed without it.
+  for (char32_t plain = charset::withoutTonos(cp); !code && plain != 0;
+       plain = charset::withoutTonos(plain))
+    code = cp437::fromUnicode(plain);
   if (!code || *code == 7 || *code == 8 || *code == 10 || *code == 13) return '?';
   return static_cast<char>(*code);
 }
@@ -88,17 +95,21 @@ std::vector<std::string> expectedSamples(std::string_view file) {
   // The file's lines, each in the console's character set.
   std::vector<std::string> lines(1);
   if (converted) {
-    for (size_t i = 0; i < codePoints->size(); ++i) {
-      const char32_t cp = (*codePoints)[i];
-      if (i == 0 && cp == 0xFEFF) continue;  // byte-order mark
-      if (cp == '\n') {
+    // Character by character as a reader sees them (Unicode's clusters,
+    // composed, the invisible ones gone: the base layer's reading).
+    graphemes::forEachComposed(text, [&](std::u32string_view cluster) {
+      if (cluster.empty()) return;
+      const char32_t cp = cluster[0];
+      if (cluster.size() > 1) {
+        lines.back().push_back('?');  // one character no key gives
+      } else if (cp == '\n') {
         lines.emplace_back();
       } else if (const auto typed = cp437::typedForm(cp); !typed.empty()) {
         lines.back() += typed;  // curly quotes, dashes, the ellipsis, odd spaces
       } else {
         lines.back().push_back(fromUnicode(cp));
       }
-    }
+    });
   } else {
     for (char c : text) {
       if (c == '\n') {

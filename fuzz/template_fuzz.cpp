@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <iomanip>
 #include <map>
 #include <sstream>
 #include <string>
@@ -55,25 +54,50 @@ struct number {
   }
 };
 
+// The value of a digit in a base, or the base itself for none.
+unsigned digitOf(char c, unsigned base) {
+  const auto u = static_cast<unsigned char>(c);
+  unsigned d = base;
+  if (std::isdigit(u)) d = static_cast<unsigned>(u - '0');
+  if (std::isalpha(u)) d = static_cast<unsigned>(std::tolower(u) - 'a' + 10);
+  return d < base ? d : base;
+}
+
+// The numbers as strtol reads them (sign; 0x and a hex digit, a leading 0
+// octal, else decimal), of any length, each by its low 16 bits.
 std::vector<number> numbersOf(const std::string& text) {
   std::vector<number> numbers;
-  std::istringstream in(text);
+  size_t i = 0;
+  auto at = [&](size_t k) { return k < text.size() ? text[k] : '\0'; };
   for (;;) {
-    in >> std::ws;
-    if (in.peek() == 'U') {
-      in.get();
-      if (in.get() != '+') break;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (at(i) == 'U') {
+      if (at(i + 1) != '+') break;
+      i += 2;
       std::string hex;
-      while (hex.size() < 7 && std::isxdigit(in.peek())) hex.push_back(static_cast<char>(in.get()));
+      while (hex.size() < 7 && std::isxdigit(static_cast<unsigned char>(at(i)))) hex += text[i++];
       if (hex.empty()) break;
       const long v = std::strtol(hex.c_str(), nullptr, 16);
       if (v > 0x10FFFF) break;
       numbers.push_back({v, true});
       continue;
     }
-    int v = 0;
-    if (!(in >> std::setbase(0) >> v)) break;
-    numbers.push_back({v, false});
+    const bool negative = at(i) == '-';
+    if (negative || at(i) == '+') ++i;
+    unsigned base = 10;
+    size_t digits = 0;
+    if (at(i) == '0') {
+      base = 8;
+      if ((at(i + 1) == 'x' || at(i + 1) == 'X') && digitOf(at(i + 2), 16) < 16) {
+        base = 16;
+        i += 2;
+      }
+    }
+    unsigned low = 0;
+    for (; digitOf(at(i), base) < base; ++i, ++digits)
+      low = (low * base + digitOf(at(i), base)) & 0xFFFF;
+    if (digits == 0) break;
+    numbers.push_back({negative ? -static_cast<long>(low) : static_cast<long>(low), false});
   }
   return numbers;
 }

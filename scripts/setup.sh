@@ -36,6 +36,8 @@ need_cmd clang-format clang-format
 need_file libncurses-dev '/usr/include/ncursesw/term.h'
 need_file libgtest-dev '/usr/include/gtest/gtest.h'
 need_file libsqlite3-dev '/usr/include/sqlite3.h'
+# Grapheme clusters and composed forms of sample texts.
+need_file libutf8proc-dev '/usr/include/utf8proc.h'
 need_file libpq-dev '/usr/include/postgresql/libpq-fe.h'
 # The class server's tests run a private PostgreSQL cluster.
 need_file postgresql '/usr/lib/postgresql/*/bin/initdb'

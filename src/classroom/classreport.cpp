@@ -33,10 +33,12 @@ SELECT m.learner, m.class,
   (SELECT l.course_line FROM morvane.lines l
     WHERE l.learner = m.learner AND l.class = m.class AND l.mode = 'course'
     ORDER BY l.when_utc DESC LIMIT 1),
-  (SELECT count(DISTINCT e) FROM
-     (SELECT l.expected FROM morvane.lines l
-      WHERE l.learner = m.learner AND l.class = m.class AND l.mode = 'drill'
-      ORDER BY l.when_utc DESC LIMIT 10) d, unnest(d.expected) e WHERE e > 32),
+  (SELECT array_agg(k.e ORDER BY k.n DESC, k.e) FROM
+     (SELECT e, count(*) AS n FROM
+        (SELECT l.expected FROM morvane.lines l
+         WHERE l.learner = m.learner AND l.class = m.class AND l.mode = 'drill'
+         ORDER BY l.when_utc DESC LIMIT 10) d, unnest(d.expected) e
+      WHERE e > 32 GROUP BY e) k),
   (SELECT array_agg(k.e ORDER BY k.rate DESC, k.e) FROM
      (SELECT s.e, count(*) FILTER (WHERE s.e <> s.t)::float8 / count(*) AS rate
       FROM (SELECT l.expected, l.typed FROM morvane.lines l
@@ -95,7 +97,8 @@ ClassReport readClassReport(PgConnection& connection, const std::string& classNa
       row.kpmChange =
           static_cast<int32_t>(row.medianKpm) - static_cast<int32_t>(r.real(i, 6) + 0.5);
     row.courseLine = static_cast<int>(r.integer(i, 7));
-    row.drillKeys = static_cast<uint32_t>(r.integer(i, 8));
+    for (const long long k : pgParseNumberArray(r.text(i, 8)))
+      row.drillKeys.push_back(static_cast<uint32_t>(k));
     for (const long long k : pgParseNumberArray(r.text(i, 9)))
       row.weakKeys.push_back(static_cast<uint32_t>(k));
     const int64_t last = r.integer(i, 10);

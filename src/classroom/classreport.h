@@ -19,18 +19,18 @@ inline constexpr int64_t kIdleDays = 7;       // days without practice that flag
 
 struct ClassRow {
   std::string learner, className;
-  double weekMinutes = 0;          // practice since Monday 00:00 UTC
-  bool hasSpeed = false;           // any completed line
-  uint32_t medianKpm = 0;          // of the last 10 completed lines
-  bool hasChange = false;          // completed lines four weeks before, too
-  int32_t kpmChange = 0;           // against the last 10 of those
-  uint32_t accuracy = 0;           // of the last 10 completed lines
-  int courseLine = 0;              // of the latest course line; 0 with none
-  uint32_t drillKeys = 0;          // keys in the latest drill lines
-  std::vector<uint32_t> weakKeys;  // the three weakest, weakest first
-  int64_t lastDay = 0;             // days since the epoch of the latest line
-  bool lowAccuracy = false;        // accuracy under kLowAccuracy
-  bool idle = false;               // no line for kIdleDays
+  double weekMinutes = 0;           // practice since Monday 00:00 UTC
+  bool hasSpeed = false;            // any completed line
+  uint32_t medianKpm = 0;           // of the last 10 completed lines
+  bool hasChange = false;           // completed lines four weeks before, too
+  int32_t kpmChange = 0;            // against the last 10 of those
+  uint32_t accuracy = 0;            // of the last 10 completed lines
+  int courseLine = 0;               // of the latest course line; 0 with none
+  std::vector<uint32_t> drillKeys;  // keys of the latest drill lines, most struck first
+  std::vector<uint32_t> weakKeys;   // the three weakest, weakest first
+  int64_t lastDay = 0;              // days since the epoch of the latest line
+  bool lowAccuracy = false;         // accuracy under kLowAccuracy
+  bool idle = false;                // no line for kIdleDays
 };
 
 struct ClassReport {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/cp437.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
@@ -11,11 +12,20 @@ namespace {
 // any background.
 constexpr uint8_t kLitAttribute = attributeOf(color::black + color::blink, color::cyan);
 
-// Legends show capitals; every character outside a..z stands as it is. A
-// key without a character shows a blank.
+// Legends show capitals; every character outside a..z stands as it is, a
+// code from 1 to 31 as its code page 437 glyph (21 is the German and French
+// keyboards' section sign). A key without a character shows a blank.
 char32_t legend(int32_t ch) {
-  if (ch <= 32) return U' ';
+  if (ch <= 0 || ch == 32) return U' ';
+  if (ch < 32) return cp437::toUnicode(static_cast<uint8_t>(ch));
   return static_cast<char32_t>((ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch);
+}
+
+// The bell, backspace, line feed and carriage return write nothing on the
+// screen, so a legend of one of them leaves its cell as it was, silently.
+void putLegend(int32_t ch) {
+  if (ch == 7 || ch == 8 || ch == 10 || ch == 13) return;
+  putCodePoint(legend(ch));
 }
 
 constexpr std::string_view kAltGrNote = "Hold AltGr";
@@ -46,7 +56,7 @@ void keyboard::drawKeys(const std::function<int(int entry)>& colourOf) {
     const auto i = static_cast<size_t>(e);
     gotoXY(cells_[i].x, cells_[i].y);
     setColor(colourOf(e));
-    putCodePoint(legend(keyTable[i].character));
+    putLegend(keyTable[i].character);
   }
 }
 
@@ -82,7 +92,7 @@ void keyboard::lightKey(int16_t ch) {
   const auto i = static_cast<size_t>(e);
   setAttribute(kLitAttribute);
   gotoXY(cells_[i].x, cells_[i].y);
-  putCodePoint(legend(c));
+  putLegend(c);
 }
 
 void keyboard::dimKey(int16_t ch) {
@@ -97,7 +107,7 @@ void keyboard::dimKey(int16_t ch) {
   if (!legendItself && keyTable[i].place == 0) i |= 1;
   setColor(keyColor[i]);
   gotoXY(cells_[i].x, cells_[i].y);
-  putCodePoint(legend(legendItself ? c : keyTable[i].character));
+  putLegend(legendItself ? c : keyTable[i].character);
 }
 
 void keyboard::moveLight(int16_t ch) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <iomanip>
 #include <optional>
 #include <vector>
 
@@ -27,32 +26,70 @@ constexpr int32_t kLastCodePoint = 0x10FFFF;
 // One template number: sign and automatic base (0x hex, leading 0 octal), or
 // U+ and hex digits. False, with the stream failed, when none can be read;
 // the stream then stays failed so that nothing after it is read either.
+// The characters are taken from the stream's buffer: a number that ends
+// the text is read whole and leaves the stream good, as >> does.
 bool readNumber(std::istream& in, long& value, bool& codePoint) {
   codePoint = false;
   in >> std::ws;
-  if (in.peek() == 'U') {
-    in.get();
+  std::streambuf* text = in ? in.rdbuf() : nullptr;
+  const auto fail = [&in] {
+    in.setstate(std::ios_base::failbit);
+    return false;
+  };
+  if (text == nullptr) return fail();
+  const auto peek = [text] { return text->sgetc(); };
+  const auto take = [text] { text->sbumpc(); };
+  const auto hexDigit = [](int c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  const auto valueOf = [](int c) {
+    return static_cast<unsigned>(c <= '9' ? c - '0' : std::tolower(c) - 'a' + 10);
+  };
+  if (peek() == 'U') {
+    take();
     int digits = 0;
     long v = 0;
-    if (in.peek() == '+') {
-      in.get();
-      while (digits < 7 && std::isxdigit(in.peek())) {
-        const int c = in.get();
-        v = v * 16 + (std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
-        ++digits;
-      }
+    if (peek() == '+') {
+      take();
+      for (; digits < 7 && hexDigit(peek()); ++digits, take())
+        v = v * 16 + static_cast<long>(valueOf(peek()));
     }
-    if (digits == 0 || v > kLastCodePoint) {
-      in.setstate(std::ios_base::failbit);
-      return false;
-    }
+    if (digits == 0 || v > kLastCodePoint) return fail();
     value = v;
     codePoint = true;
     return true;
   }
-  int number = 0;
-  if (!(in >> std::setbase(0) >> number)) return false;
-  value = number;
+  // Sign and digits by hand: a number of any length keeps its low 16 bits
+  // and leaves the stream good for the values after it.
+  const bool negative = peek() == '-';
+  if (negative || peek() == '+') take();
+  unsigned base = 10;
+  bool digits = false;
+  if (peek() == '0') {
+    take();
+    digits = true;
+    base = 8;
+    // 0x starts a hexadecimal number only with a hex digit after it;
+    // otherwise the number is the 0 and the x is left, as strtol reads it.
+    if (peek() == 'x' || peek() == 'X') {
+      take();
+      if (hexDigit(peek())) {
+        base = 16;
+      } else {
+        text->sungetc();
+      }
+    }
+  }
+  uint16_t low = 0;
+  for (;; take()) {
+    const int c = peek();
+    const unsigned digit = hexDigit(c) ? valueOf(c) : base;
+    if (digit >= base) break;
+    low = static_cast<uint16_t>(low * base + digit);
+    digits = true;
+  }
+  if (!digits) return fail();
+  value = negative ? -static_cast<long>(low) : static_cast<long>(low);
   return true;
 }
 

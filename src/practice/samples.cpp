@@ -7,6 +7,7 @@
 
 #include "base/charset.h"
 #include "base/cp437.h"
+#include "base/graphemes.h"
 #include "base/utf8.h"
 
 namespace {
@@ -64,31 +65,35 @@ std::optional<std::string> fromUtf8(std::string_view text, bool cut) {
   }
   if (!beyondAscii) return std::nullopt;
 
-  constexpr char32_t kByteOrderMark = 0xFEFF;
   std::string converted;
   converted.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const auto d = utf8::decodeAt(text, i);
-    if (d->incomplete) break;
-    const bool atStart = i == 0;
-    i += d->length;
-    if (atStart && d->codePoint == kByteOrderMark) continue;
+  // Character by character as the reader sees them: composed first, so that
+  // e with a combining accent is the é a key gives; what is never seen (a
+  // zero-width space, a direction mark, the byte-order mark) is dropped.
+  graphemes::forEachComposed(text, [&](std::u32string_view cluster) {
+    if (cluster.empty()) return;
+    // A letter with an accent no character has, an emoji family: one
+    // character to the reader, one question mark to type.
+    if (cluster.size() > 1) {
+      converted.push_back('?');
+      return;
+    }
+    const char32_t c = cluster[0];
     // Curly quotes, dashes and the like become what the keyboard types.
-    if (const std::string_view typed = cp437::typedForm(d->codePoint); !typed.empty()) {
+    if (const std::string_view typed = cp437::typedForm(c); !typed.empty()) {
       converted += typed;
-      continue;
+      return;
     }
     // A character the character set lacks becomes a question mark, which can be typed; so does
     // the glyph of a code that the screen takes as a move (bell, backspace, line feed, return).
-    std::optional<uint8_t> code = charset::fromCodePoint(d->codePoint);
+    std::optional<uint8_t> code = charset::fromCodePoint(c);
     // ΐ without its tonos is ϊ, which may lack a key too: then ι.
-    for (char32_t plain = charset::withoutTonos(d->codePoint); !code && plain != 0;
+    for (char32_t plain = charset::withoutTonos(c); !code && plain != 0;
          plain = charset::withoutTonos(plain))
       code = charset::fromCodePoint(plain);
-    const bool move =
-        d->codePoint >= 0x80 && code && (*code == 7 || *code == 8 || *code == 10 || *code == 13);
+    const bool move = c >= 0x80 && code && (*code == 7 || *code == 8 || *code == 10 || *code == 13);
     converted.push_back(static_cast<char>(move || !code ? '?' : *code));
-  }
+  });
   return converted;
 }
 

@@ -17,6 +17,9 @@ using namespace classscreen;
 // Scan codes of the keys that scroll.
 constexpr int kUp = 72, kDown = 80, kPageUp = 73, kPageDown = 81, kHome = 71, kEnd = 79;
 
+// The drill's keys from this column: "e t a +99" fills it to column 60.
+constexpr int kDrillColumn = 52;
+
 constexpr std::string_view kTitle = "Class report";
 constexpr std::string_view kLegend = "Flags: A accuracy under 90 %   I no practice for 7 days";
 constexpr std::string_view kKeys = "Up, Down, PgUp, PgDn scroll; any other key leaves.";
@@ -38,26 +41,57 @@ std::string signedText(int32_t n) {
   return text;
 }
 
+// A key as the server keeps it (a code point), one cell; ? for a value
+// that is no character a key gives.
+char32_t keyShown(uint32_t k) {
+  return k > 32 && k <= 0x10FFFF && k != 127 && !utf8::isC1(k) ? char32_t{k} : U'?';
+}
+
+// The drill's keys: up to three, the most struck first, a blank between
+// them, and how many more ("e t a +9"), in the nine cells up to column 60;
+// fewer keys are shown where the count needs the room.
+void drawDrillKeys(const std::vector<uint32_t>& keys, int y) {
+  constexpr size_t kWidth = 9;
+  gotoXY(kDrillColumn, y);
+  setColor(color::white);
+  if (keys.empty()) {
+    putText("-");
+    return;
+  }
+  size_t shown = std::min<size_t>(keys.size(), 3);
+  std::string more;
+  for (;; --shown) {
+    more = shown < keys.size() ? "+" + std::to_string(keys.size() - shown) : std::string();
+    const size_t cells = shown == 0 ? 0 : 2 * shown - 1;
+    if (cells + (shown > 0 && !more.empty() ? 1 : 0) + more.size() <= kWidth || shown == 0) break;
+  }
+  for (size_t i = 0; i < shown; ++i) {
+    if (i > 0) putText(" ");
+    putCodePoint(keyShown(keys[i]));
+  }
+  if (!more.empty()) putText(shown > 0 ? " " + more : more);
+}
+
 void drawRow(const stats::ClassRow& r, int y) {
-  write(2, y, color::white, fitted(r.learner, 12));
-  write(15, y, color::white, fitted(r.className, 6));
-  writeRight(24, y, color::white, std::to_string(static_cast<uint64_t>(r.weekMinutes)));
-  writeRight(33, y, color::white, r.hasSpeed ? std::to_string(r.medianKpm) : "-");
-  writeRight(40, y, r.hasChange && r.kpmChange < 0 ? color::lightRed : color::white,
+  write(2, y, color::white, fitted(r.learner, 11));
+  write(14, y, color::white, fitted(r.className, 5));
+  writeRight(22, y, color::white, std::to_string(static_cast<uint64_t>(r.weekMinutes)));
+  writeRight(31, y, color::white, r.hasSpeed ? std::to_string(r.medianKpm) : "-");
+  writeRight(38, y, r.hasChange && r.kpmChange < 0 ? color::lightRed : color::white,
              r.hasChange ? signedText(r.kpmChange) : "-");
-  writeRight(45, y, r.lowAccuracy ? color::lightRed : color::white,
+  writeRight(43, y, r.lowAccuracy ? color::lightRed : color::white,
              r.hasSpeed ? std::to_string(r.accuracy) : "-");
-  writeRight(52, y, color::white, r.courseLine > 0 ? std::to_string(r.courseLine) : "-");
-  writeRight(58, y, color::white, r.drillKeys > 0 ? std::to_string(r.drillKeys) : "-");
-  gotoXY(60, y);
+  writeRight(50, y, color::white, r.courseLine > 0 ? std::to_string(r.courseLine) : "-");
+  drawDrillKeys(r.drillKeys, y);
+  gotoXY(62, y);
   setColor(color::yellow);
   // Code points, whatever keyboard the learners practise on; a control code
   // (a damaged row) is never written to the screen.
   for (const uint32_t k : r.weakKeys)
     if (k > 32 && k != 127 && !utf8::isC1(k) && k <= 0x10FFFF) putCodePoint(k);
-  write(65, y, r.idle ? color::lightRed : color::white, stats::dateText(r.lastDay));
-  write(76, y, color::lightRed, r.lowAccuracy ? "A" : "");
-  write(77, y, color::lightRed, r.idle ? "I" : "");
+  write(67, y, r.idle ? color::lightRed : color::white, stats::dateText(r.lastDay));
+  write(78, y, color::lightRed, r.lowAccuracy ? "A" : "");
+  write(79, y, color::lightRed, r.idle ? "I" : "");
 }
 
 void draw(const stats::ClassReport& report, const std::string& className, const std::string& server,
@@ -73,16 +107,16 @@ void draw(const stats::ClassReport& report, const std::string& className, const 
   write(2, 2, color::lightGrey, fitted(server, 77));
   // Each heading over its column: numbers right-aligned, words from the left.
   write(2, kHeadRow, color::lightCyan, "Learner");
-  write(15, kHeadRow, color::lightCyan, "Class");
-  writeRight(24, kHeadRow, color::lightCyan, "Min");
-  writeRight(33, kHeadRow, color::lightCyan, "Keys/min");
-  writeRight(40, kHeadRow, color::lightCyan, "Change");
-  writeRight(45, kHeadRow, color::lightCyan, "Acc%");
-  writeRight(52, kHeadRow, color::lightCyan, "Course");
-  writeRight(58, kHeadRow, color::lightCyan, "Drill");
-  write(60, kHeadRow, color::lightCyan, "Weak");
-  write(65, kHeadRow, color::lightCyan, "Last day");
-  write(76, kHeadRow, color::lightCyan, "AI");
+  write(14, kHeadRow, color::lightCyan, "Class");
+  writeRight(22, kHeadRow, color::lightCyan, "Min");
+  writeRight(31, kHeadRow, color::lightCyan, "Keys/min");
+  writeRight(38, kHeadRow, color::lightCyan, "Change");
+  writeRight(43, kHeadRow, color::lightCyan, "Acc%");
+  writeRight(50, kHeadRow, color::lightCyan, "Course");
+  write(kDrillColumn, kHeadRow, color::lightCyan, "Drill");
+  write(62, kHeadRow, color::lightCyan, "Weak");
+  write(67, kHeadRow, color::lightCyan, "Last day");
+  write(78, kHeadRow, color::lightCyan, "AI");
   if (report.rows.empty()) write(2, kFirstRow, color::lightGrey, kEmpty);
   for (size_t i = top; i < report.rows.size() && i < top + kRows; ++i)
     drawRow(report.rows[i], kFirstRow + static_cast<int>(i - top));

@@ -26,10 +26,13 @@ using stats::linecodec::strikeFields;
 constexpr size_t kChunk = 64 * 1024;
 
 // A character of a strike as UTF-8. Nothing expected (past the end of an
-// empty line) is left out.
+// empty line) is left out; a value that is no character (past U+10FFFF, a
+// surrogate, a negative number read back) is U+FFFD, one for each.
 void appendCharacter(std::string& out, char32_t codePoint) {
+  constexpr char32_t kReplacement = 0xFFFD;
   if (codePoint == 0) return;
-  cp437::appendUtf8(out, codePoint);
+  const bool character = codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF);
+  cp437::appendUtf8(out, character ? codePoint : kReplacement);
 }
 
 void appendHex(std::string& out, unsigned char c) {

@@ -10,7 +10,8 @@
 
 #include "base/cp437.h"
 #include "base/printable.h"
-#include "keyboard/xkblayouts.h"
+#include "keyboard/xkbcompile.h"
+#include "keyboard/xkbregistry.h"
 #include "practice/wordlist.h"
 #include "shell/datafiles.h"
 
@@ -80,8 +81,7 @@ std::optional<std::string> layoutRefusal(const CommandLine& cl) {
   if (!layouts::templateForArgument(name, error)) return "morvane: " + printable(error);
   if (!onTerminal || localeIsUtf8()) return std::nullopt;
   // The layout compiled a moment ago is in the data files' cache.
-  const std::optional<layouts::LayoutName> layout =
-      name == "system" ? layouts::systemLayout() : layouts::parseName(name);
+  const std::optional<layouts::LayoutName> layout = layouts::layoutOfArgument(name);
   std::optional<layouts::LayoutTemplate> keys =
       layout ? layouts::compileLayout(*layout, error) : std::nullopt;
   if (!keys) return std::nullopt;
@@ -93,8 +93,7 @@ std::optional<std::string> layoutRefusal(const CommandLine& cl) {
 
 std::vector<std::string> layoutWords(const std::string& templateArgument, size_t count) {
   if (!layouts::namesLayout(templateArgument)) return {};
-  const std::optional<layouts::LayoutName> name =
-      templateArgument == "system" ? layouts::systemLayout() : layouts::parseName(templateArgument);
+  const std::optional<layouts::LayoutName> name = layouts::layoutOfArgument(templateArgument);
   if (!name) return {};
   std::vector<std::string> languages;
   for (const layouts::RegistryEntry& e : layouts::registry())
@@ -105,7 +104,7 @@ std::vector<std::string> layoutWords(const std::string& templateArgument, size_t
 }
 
 int runListLayouts() {
-  const std::vector<layouts::RegistryEntry> entries = layouts::registry();
+  const std::vector<layouts::RegistryEntry>& entries = layouts::registry();
   if (entries.empty()) {
     std::cerr << "morvane: the XKB registry (xkb-data) can not be read\n";
     return 1;
@@ -117,18 +116,22 @@ int runListLayouts() {
 }
 
 int runMakeTemplate(const std::string& name) {
-  const std::optional<layouts::LayoutName> layout =
-      name == "system" ? layouts::systemLayout() : layouts::parseName(name);
+  // A name that is none, or names no layout the system offers, is a bad
+  // value of the option (status 2); data that cannot be read, or a layout
+  // that gives no keys, a failure (1). The machine's own layout is never
+  // the person's mistake.
+  const bool given = name != "system";
+  const std::optional<layouts::LayoutName> layout = layouts::layoutOfArgument(name);
   if (!layout) {
     std::cerr << "morvane: '" << printable(name)
               << "' is no keyboard layout name (try --list-layouts)\n";
-    return 1;
+    return 2;
   }
   std::string error;
   const std::optional<layouts::LayoutTemplate> keys = layouts::compileLayout(*layout, error);
   if (!keys) {
     std::cerr << "morvane: " << printable(error) << " (try --list-layouts)\n";
-    return 1;
+    return given && !layouts::offered(*layout) ? 2 : 1;
   }
   return writeStandardOutput(layouts::templateText(*keys));
 }

@@ -112,11 +112,12 @@ int followLinks(const std::string& path, std::string& target) {
   return ELOOP;
 }
 
-// Waits a while for the advisory lock; false when it is not had (another
-// program holds it too long, or the file system has no locks), and the rewrite
-// goes on without it.
-bool lockWithin(int fd, unsigned waitMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+// Waits until the deadline for the advisory lock; false when it is not had
+// (another program holds it too long, or the file system has no locks), and
+// the rewrite goes on without it. The deadline is the caller's own instant,
+// never a count of milliseconds taken again later and cut to whole ones, so
+// the wait never ends before it.
+bool lockBy(int fd, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return false;
@@ -144,12 +145,7 @@ int openLocked(const std::string& path, unsigned lockWaitMs, LockedFile& out) {
   using std::chrono::steady_clock;
   const auto deadline = steady_clock::now() + std::chrono::milliseconds(lockWaitMs);
   for (int late = 0; late < kMostLooksAfterWait;) {
-    const auto now = steady_clock::now();
-    if (now >= deadline) ++late;
-    const auto left =
-        now >= deadline
-            ? 0
-            : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    if (steady_clock::now() >= deadline) ++late;
     std::string target;
     if (const int e = followLinks(path, target)) return e;
     struct stat seen {};
@@ -176,7 +172,7 @@ int openLocked(const std::string& path, unsigned lockWaitMs, LockedFile& out) {
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0)
       ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);  // plain blocking writes from here
-    lockWithin(fd.get(), static_cast<unsigned>(left));
+    lockBy(fd.get(), deadline);
     struct stat current {};
     if (::lstat(target.c_str(), &current) != 0 || !sameFile(current, st)) continue;
     if (::fstat(fd.get(), &st) != 0) return errno;

@@ -91,9 +91,9 @@ ProgramResult runInSession(const std::vector<std::string>& positional,
     try {
       body(session);
       // A record that could not be written at the end was shown on the
-      // screen; the reason follows on standard error. The end is still a
-      // normal one.
-      result = {0, session.recordMessage()};
+      // screen; the reason follows on standard error, and the status says
+      // that a file could not be written.
+      result = {session.recordMessage().empty() ? 0 : 1, session.recordMessage()};
     } catch (const ProgramExit& e) {
       result = {e.status, e.message};
     } catch (const Interrupted& e) {
@@ -106,5 +106,8 @@ ProgramResult runInSession(const std::vector<std::string>& positional,
   link.finish();
   for (const std::string& warning : {session.statistics().warning(), link.warning()})
     if (!warning.empty()) result.message += (result.message.empty() ? "" : "\n") + warning;
+  // Lines the statistics could not keep are lost; those for the class
+  // server wait in the outbox for the next run.
+  if (result.status == 0 && !session.statistics().warning().empty()) result.status = 1;
   return result;
 }

@@ -147,13 +147,30 @@ void drawScale() {
   write(x + 2, kScaleRow, kUnpractisedColour, "dim: not yet");
 }
 
-// A figure of the scale in the four columns left of the chart: a pasted
-// line's speed in thousands (k), millions (M) or billions (G), cut down.
-std::string scaleLabel(uint64_t n) {
+// A figure in at most four columns: from 10,000 on (a pasted line's speed)
+// in thousands (k), millions (M), billions (G) and on, cut down.
+std::string shortNumber(uint64_t n) {
+  static constexpr std::string_view kUnits = "kMGTPE";
   if (n < 10'000) return std::to_string(n);
-  if (n < 1'000'000) return std::to_string(n / 1'000) + "k";
-  if (n < 1'000'000'000) return std::to_string(n / 1'000'000) + "M";
-  return std::to_string(n / 1'000'000'000) + "G";
+  uint64_t unit = 1'000;
+  size_t u = 0;
+  while (u + 1 < kUnits.size() && n / unit >= 1'000) {
+    unit *= 1'000;
+    ++u;
+  }
+  return std::to_string(n / unit) + kUnits[u];
+}
+
+// A figure in full where it fits the columns it has, else cut down.
+std::string fitted(uint64_t n, size_t width) {
+  std::string text = std::to_string(n);
+  return text.size() <= width ? text : shortNumber(n);
+}
+
+// "11-14" of 2023-11-14: the last five characters, whatever the year's width.
+std::string monthAndDay(int64_t day) {
+  const std::string date = stats::dateText(day);
+  return date.substr(date.size() - 5);
 }
 
 void drawChart(const std::vector<stats::DayFigures>& days) {
@@ -172,7 +189,7 @@ void drawChart(const std::vector<stats::DayFigures>& days) {
   for (int r = 0; r < kChartRows; ++r) {
     const int y = kChartTop + r;
     writeRight(kChartLeft - 2, y, color::lightGrey,
-               scaleLabel(scale * static_cast<uint64_t>(kChartRows - r) / kChartRows));
+               shortNumber(scale * static_cast<uint64_t>(kChartRows - r) / kChartRows));
     write(kChartLeft - 1, y, color::lightGrey, "");
     putGlyph(kVertical);
     write(right, y, color::lightGrey, "");
@@ -211,11 +228,11 @@ void drawChart(const std::vector<stats::DayFigures>& days) {
     putGlyph(kAccuracyMark);
   }
   if (!days.empty()) {
-    const std::string first = stats::dateText(days.front().day).substr(5);
+    const std::string first = monthAndDay(days.front().day);
     write(kChartLeft, kAxisRow, color::lightGrey, first);
     const int lastEnd = kChartLeft + 2 * static_cast<int>(std::min(days.size(), kDays) - 1) + 1;
     if (days.size() > 1 && lastEnd - 4 > kChartLeft + static_cast<int>(first.size()))
-      writeRight(lastEnd, kAxisRow, color::lightGrey, stats::dateText(days.back().day).substr(5));
+      writeRight(lastEnd, kAxisRow, color::lightGrey, monthAndDay(days.back().day));
   }
 }
 
@@ -269,7 +286,9 @@ void drawWeakest(const std::vector<Key>& keys) {
 }
 
 void drawPairs(const std::vector<stats::PairFigures>& pairs) {
-  write(kPairsLeft, kWeakTop, color::lightCyan, "Pair Hits Err  ms");
+  // Each column as wide as its widest figure can be (5000 strikes in the
+  // window, 100%, 2000 ms at most), one blank between them.
+  write(kPairsLeft, kWeakTop, color::lightCyan, "Pair Hits  Err   ms");
   if (pairs.empty()) {
     write(kPairsLeft, kWeakTop + 1, color::lightGrey, "None yet.");
     return;
@@ -282,10 +301,10 @@ void drawPairs(const std::vector<stats::PairFigures>& pairs) {
     setColor(colourOf(step));
     putChar(p.first);
     putChar(p.second);
-    writeRight(kPairsLeft + 8, y, color::white, std::to_string(p.strikes));
-    writeRight(kPairsLeft + 12, y, color::white,
-               std::to_string(uint64_t{p.errors} * 100 / p.strikes) + "%");
-    writeRight(kPairsLeft + 16, y, color::white, p.meanMs > 0 ? std::to_string(p.meanMs) : "-");
+    writeRight(kPairsLeft + 8, y, color::white, fitted(p.strikes, 4));
+    writeRight(kPairsLeft + 13, y, color::white,
+               std::to_string(std::min<uint64_t>(uint64_t{p.errors} * 100 / p.strikes, 100)) + "%");
+    writeRight(kPairsLeft + 18, y, color::white, p.meanMs > 0 ? fitted(p.meanMs, 4) : "-");
   }
 }
 
@@ -300,9 +319,10 @@ void drawGoalRow(const stats::GoalFigures& goal, int16_t courseLine, size_t cour
   write(2, kGoalRow, color::lightCyan, text.substr(0, 78));
 }
 
-// Keys per minute with the standard words per minute (five keys a word).
+// Keys per minute with the standard words per minute (five keys a word),
+// from 10,000 on cut down as the chart's scale is.
 std::string speedText(uint32_t keysPerMinute) {
-  return std::to_string(keysPerMinute) + " keys/min " + std::to_string(keysPerMinute / 5) + " WPM";
+  return shortNumber(keysPerMinute) + " keys/min " + shortNumber(keysPerMinute / 5) + " WPM";
 }
 
 void drawBest(const stats::LineBests& b) {
@@ -313,31 +333,38 @@ void drawBest(const stats::LineBests& b) {
             std::to_string(b.lastAccuracy) + " %");
 }
 
-std::string minutesText(double seconds) {
-  const auto s = static_cast<uint64_t>(seconds);
-  return std::to_string(s / 60) + " min";
-}
-
 void drawWeeks(const stats::Totals& t) {
   const int x = kTotalsLeft;
   writeRight(67, kWeakTop, color::lightCyan, "This week");
   writeRight(79, kWeakTop, color::lightCyan, "Week before");
-  // A week without a completed line has no speed or accuracy to show.
-  auto speed = [](const stats::PeriodFigures& p) {
-    return p.keysPerMinute > 0 ? std::to_string(p.keysPerMinute) : std::string("-");
+  // The columns a figure has: this week's between the longest label and
+  // column 67, the week before's from column 69; beyond that cut down.
+  struct Width {
+    size_t now, before;
+  };
+  constexpr Width kFigure{7, 11}, kMinutes{7 - 4, 11 - 4};
+  // A week without a completed line has no speed; one without a key struck
+  // no accuracy either.
+  auto speed = [](const stats::PeriodFigures& p, size_t width) {
+    return p.keysPerMinute > 0 ? fitted(p.keysPerMinute, width) : std::string("-");
   };
   auto accuracy = [](const stats::PeriodFigures& p) {
-    return p.keysPerMinute > 0 ? std::to_string(p.accuracy) + "%" : std::string("-");
+    return p.scoredKeys > 0 ? std::to_string(p.accuracy) + "%" : std::string("-");
+  };
+  auto minutes = [](double seconds, size_t width) {
+    return fitted(static_cast<uint64_t>(seconds) / 60, width) + " min";
   };
   struct Row {
     const char* label;
     std::string now, before;
   } rows[] = {
-      {"Lines", std::to_string(t.thisWeek.lines), std::to_string(t.weekBefore.lines)},
-      {"Keys", std::to_string(t.thisWeek.strikes), std::to_string(t.weekBefore.strikes)},
-      {"Keys/min", speed(t.thisWeek), speed(t.weekBefore)},
+      {"Lines", fitted(t.thisWeek.lines, kFigure.now), fitted(t.weekBefore.lines, kFigure.before)},
+      {"Keys", fitted(t.thisWeek.strikes, kFigure.now),
+       fitted(t.weekBefore.strikes, kFigure.before)},
+      {"Keys/min", speed(t.thisWeek, kFigure.now), speed(t.weekBefore, kFigure.before)},
       {"Accuracy", accuracy(t.thisWeek), accuracy(t.weekBefore)},
-      {"Time", minutesText(t.thisWeek.seconds), minutesText(t.weekBefore.seconds)},
+      {"Time", minutes(t.thisWeek.seconds, kMinutes.now),
+       minutes(t.weekBefore.seconds, kMinutes.before)},
   };
   int y = kWeakTop + 1;
   for (const Row& r : rows) {
@@ -353,10 +380,16 @@ void drawTitle(uint32_t totalSeconds, const stats::Totals* totals) {
   const Hms t = splitSeconds(totalSeconds);
   std::string line = "Practice time " + std::to_string(t.hours) + " Hr " +
                      std::to_string(t.minutes) + " Min " + std::to_string(t.seconds) + " Sec";
-  if (totals != nullptr)
-    line += ", " + std::to_string(totals->all.lines) + " lines, " +
-            std::to_string(totals->all.strikes) + " keys";
-  write(14, 1, color::lightCyan, line.substr(0, 66));
+  // Up to column 79; lines and keys past what fits are cut down, never cut off.
+  constexpr size_t kWidth = 66;
+  if (totals != nullptr) {
+    const std::string full = line + ", " + std::to_string(totals->all.lines) + " lines, " +
+                             std::to_string(totals->all.strikes) + " keys";
+    line = full.size() <= kWidth ? full
+                                 : line + ", " + shortNumber(totals->all.lines) + " lines, " +
+                                       shortNumber(totals->all.strikes) + " keys";
+  }
+  write(14, 1, color::lightCyan, line.substr(0, kWidth));
   write(2, 25, color::lightGrey, "Press any key to leave.");
 }
 

@@ -1,4 +1,5 @@
 // Days and weeks in UTC, as the store groups its lines.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -20,7 +21,11 @@ int64_t dayOf(int64_t utcSeconds) { return floorDiv(utcSeconds, kDaySeconds); }
 
 std::string dateText(int64_t day) {
   using namespace std::chrono;
-  const year_month_day ymd{sys_days{days{day}}};
+  // The calendar's arithmetic holds for the years of four digits; a day a
+  // damaged database gives outside them is shown as their first or last.
+  constexpr int64_t kFirstDay = -719'528;  // 0000-01-01
+  constexpr int64_t kLastDay = 2'932'896;  // 9999-12-31
+  const year_month_day ymd{sys_days{days{std::clamp(day, kFirstDay, kLastDay)}}};
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
                 static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));

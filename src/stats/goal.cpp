@@ -15,7 +15,12 @@ GoalFigures goalFigures(const std::vector<DaySeconds>& days, int goalMinutes, in
   GoalFigures g;
   g.goalMinutes = goalMinutes;
   const auto now = seconds.find(today);
-  g.todayMinutes = now == seconds.end() ? 0 : static_cast<uint32_t>(now->second / 60);
+  // Seconds a damaged database may give (below 0, no number, past any
+  // day's) count as none or as the most a count holds.
+  const double minutes = now == seconds.end() ? 0 : now->second / 60;
+  g.todayMinutes = !(minutes > 0)            ? 0u
+                   : minutes >= 4294967295.0 ? UINT32_MAX
+                                             : static_cast<uint32_t>(minutes);
   for (int64_t day = met(today) ? today : today - 1; met(day); --day) ++g.streak;
   return g;
 }

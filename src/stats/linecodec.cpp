@@ -93,11 +93,12 @@ Exported isoTime(int64_t utc) {
 }
 
 // Seconds to the millisecond; nothing for what a database may hold but no
-// line can take (infinity, not a number).
+// line can take: infinity, not a number, below 0, or past the 32-bit
+// seconds every time of the tutor is counted in (136 years).
 Exported secondsOf(double s) {
-  if (!std::isfinite(s)) return {};
-  // Room for the largest double written out in full.
-  char out[400];
+  constexpr double kMostSeconds = 4294967295.0;
+  if (!(s >= 0 && s <= kMostSeconds)) return {};
+  char out[32];
   std::snprintf(out, sizeof out, "%.3f", s);
   return {As::number, out};
 }

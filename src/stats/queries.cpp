@@ -17,7 +17,7 @@ using failures::kCannotRead;
 namespace {
 
 uint32_t kpmOf(uint64_t keys, double seconds) {
-  if (seconds <= 0) return 0;
+  if (!(seconds > 0)) return 0;
   const double v = static_cast<double>(keys) * 60.0 / seconds;
   return v >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(v);
 }
@@ -26,6 +26,23 @@ uint32_t accuracyOf(uint64_t keys, uint64_t errors) {
   if (keys == 0) return 0;
   const uint64_t right = errors >= keys ? 0 : keys - errors;
   return static_cast<uint32_t>(right * 100 / keys);
+}
+
+// A count as a damaged database may hold it: below 0 is none.
+uint64_t countOf(int64_t stored) { return stored > 0 ? static_cast<uint64_t>(stored) : 0; }
+
+// A count summed as a real (SQLite's total()): none below 0 or for no
+// number, at most what 64 bits hold.
+uint64_t countOf(double stored) {
+  if (!(stored > 0)) return 0;
+  return stored >= 18446744073709549568.0 ? UINT64_MAX : static_cast<uint64_t>(stored);
+}
+
+// Seconds as a damaged database may hold them: none below 0 or for no
+// number, and at most 10^18 (a figure any 64-bit count holds).
+double secondsOf(double stored) {
+  if (!(stored > 0)) return 0;
+  return std::min(stored, 1e18);
 }
 
 }  // namespace
@@ -125,9 +142,9 @@ std::vector<DayFigures> Store::days(size_t count, int64_t nowUtc) const {
     DayFigures& d = out.back();
     ++d.lines;
     if (s.integer(1) != 0) {
-      d.keys += static_cast<uint64_t>(s.int64(2));
-      d.errors += static_cast<uint64_t>(s.int64(3));
-      d.seconds += s.real(4);
+      d.keys += countOf(s.int64(2));
+      d.errors += countOf(s.int64(3));
+      d.seconds = secondsOf(d.seconds + secondsOf(s.real(4)));
     }
   }
   if (!full && !s.ranToEnd()) failWithDatabase(kCannotRead);
@@ -142,20 +159,31 @@ std::vector<DayFigures> Store::days(size_t count, int64_t nowUtc) const {
 PeriodFigures Store::period(int64_t from, int64_t to) const {
   PeriodFigures p;
   Statement s = prepare(
-      "SELECT count(*), coalesce(sum(strikes), 0), coalesce(sum(seconds), 0),"
-      " coalesce(sum(CASE WHEN ended = 'done' THEN keys ELSE 0 END), 0),"
-      " coalesce(sum(CASE WHEN ended = 'done' THEN errors ELSE 0 END), 0),"
-      " coalesce(sum(CASE WHEN ended = 'done' THEN seconds ELSE 0 END), 0)"
+      "SELECT count(*), total(strikes), total(seconds),"
+      " total(CASE WHEN ended = 'done' THEN keys ELSE 0 END),"
+      " total(CASE WHEN ended = 'done' THEN errors ELSE 0 END),"
+      " total(CASE WHEN ended = 'done' THEN seconds ELSE 0 END)"
       " FROM lines WHERE when_utc >= :from AND when_utc < :to");
   if (!s) return p;
   if (!s.bind(":from", from).bind(":to", to).step()) return p;
-  p.lines = static_cast<uint64_t>(s.int64(0));
-  p.strikes = static_cast<uint64_t>(s.int64(1));
-  p.seconds = s.real(2);
-  const auto keys = static_cast<uint64_t>(s.int64(3));
-  const auto errors = static_cast<uint64_t>(s.int64(4));
-  p.keysPerMinute = kpmOf(keys, s.real(5));
+  p.lines = countOf(s.int64(0));
+  p.strikes = countOf(s.real(1));
+  p.seconds = secondsOf(s.real(2));
+  uint64_t keys = countOf(s.real(3));
+  uint64_t errors = countOf(s.real(4));
+  p.keysPerMinute = kpmOf(keys, secondsOf(s.real(5)));
+  // The accuracy counts a line given up too, by the keys struck in it and
+  // those struck wrongly, as the export scores it; its speed does not.
+  Statement given = prepare(
+      "SELECT count(*), total(s.typed <> s.expected) FROM lines l"
+      " JOIN strikes s ON s.line_id = l.id"
+      " WHERE l.when_utc >= :from AND l.when_utc < :to AND l.ended <> 'done'");
+  if (!given) return p;
+  if (!given.bind(":from", from).bind(":to", to).step()) return p;
+  keys += countOf(given.int64(0));
+  errors += countOf(given.real(1));
   p.accuracy = accuracyOf(keys, errors);
+  p.scoredKeys = keys;
   return p;
 }
 
@@ -166,13 +194,13 @@ Totals Store::totals(int64_t nowUtc) const {
   // All of it: only the count of lines, keys and seconds, from the days
   // table (or one pass over the lines of an older database read as it is).
   {
-    Statement s = prepare(
-        dayTotals_ ? "SELECT coalesce(sum(lines), 0), total(strikes), total(seconds) FROM days"
-                   : "SELECT count(*), total(strikes), total(seconds) FROM lines");
+    Statement s =
+        prepare(dayTotals_ ? "SELECT total(lines), total(strikes), total(seconds) FROM days"
+                           : "SELECT count(*), total(strikes), total(seconds) FROM lines");
     if (s && s.step()) {
-      t.all.lines = static_cast<uint64_t>(s.int64(0));
-      t.all.strikes = static_cast<uint64_t>(s.real(1));
-      t.all.seconds = s.real(2);
+      t.all.lines = countOf(s.real(0));
+      t.all.strikes = countOf(s.real(1));
+      t.all.seconds = secondsOf(s.real(2));
     }
   }
   // A line dated after now (a clock set wrong for a while) is in no week.
@@ -183,10 +211,10 @@ Totals Store::totals(int64_t nowUtc) const {
 
 uint64_t Store::lineCount() const {
   if (!openToRead()) return 0;
-  Statement s = prepare(dayTotals_ ? "SELECT coalesce(sum(lines), 0) FROM days"
-                                   : "SELECT count(*) FROM lines");
+  Statement s =
+      prepare(dayTotals_ ? "SELECT total(lines) FROM days" : "SELECT count(*) FROM lines");
   if (!s || !s.step()) return 0;
-  return static_cast<uint64_t>(s.int64(0));
+  return countOf(s.real(0));
 }
 
 bool Store::forEachLine(const std::function<bool(const StoredLine&)>& each) const {

@@ -101,24 +101,30 @@ constexpr std::array kSteps{
     // read every line: the best line's speed and accuracy from the top of
     // an index, and each day's lines, keys and seconds (UTC days, as
     // calendar.cpp counts them, floored before 1970 too) from a table the
-    // lines keep up as they come.
-    Step{5,
-         "CREATE INDEX IF NOT EXISTS lines_by_speed ON lines(keys_per_minute, ended, keys);"
-         "CREATE INDEX IF NOT EXISTS lines_by_accuracy ON lines(accuracy, ended, keys);"
-         "CREATE TABLE days(day INTEGER PRIMARY KEY, lines INTEGER NOT NULL, strikes INTEGER NOT "
-         "NULL,"
-         "  seconds REAL NOT NULL);"
-         "INSERT INTO days SELECT " MORVANE_DAY_OF(
-             "when_utc") ", count(*), coalesce(sum(strikes), 0),"
-                         "  total(seconds) FROM lines GROUP BY 1;"
-                         "CREATE TRIGGER lines_count_day AFTER INSERT ON lines BEGIN"
-                         "  INSERT INTO days(day, lines, strikes, seconds)"
-                         "  VALUES(" MORVANE_DAY_OF(
-                             "NEW.when_utc") ", 1, NEW.strikes, NEW.seconds)"
-                                             "  ON CONFLICT(day) DO UPDATE SET lines = lines + 1, "
-                                             "strikes = strikes + excluded.strikes,"
-                                             "  seconds = seconds + excluded.seconds;"
-                                             " END;"},
+    // lines keep up as they come. A value no line can have (seconds that
+    // are infinite or below 0, strikes beyond a line's 1024, a time that is
+    // no whole number) counts as none, so that a damaged line never stops
+    // the step: +inf and -inf seconds on one day would sum to no number.
+    Step{
+        5,
+        "CREATE INDEX IF NOT EXISTS lines_by_speed ON lines(keys_per_minute, ended, keys);"
+        "CREATE INDEX IF NOT EXISTS lines_by_accuracy ON lines(accuracy, ended, keys);"
+        "CREATE TABLE days(day INTEGER PRIMARY KEY, lines INTEGER NOT NULL, strikes INTEGER NOT "
+        "NULL,"
+        "  seconds REAL NOT NULL);"
+        "INSERT INTO days SELECT CAST(" MORVANE_DAY_OF(
+            "when_utc") " AS INTEGER), count(*),"
+                        "  coalesce(sum(CASE WHEN strikes BETWEEN 0 AND 1024 THEN strikes END), 0),"
+                        "  total(CASE WHEN seconds BETWEEN 0 AND 1e300 THEN seconds END)"
+                        " FROM lines GROUP BY 1;"
+                        "CREATE TRIGGER lines_count_day AFTER INSERT ON lines BEGIN"
+                        "  INSERT INTO days(day, lines, strikes, seconds)"
+                        "  VALUES(" MORVANE_DAY_OF(
+                            "NEW.when_utc") ", 1, NEW.strikes, NEW.seconds)"
+                                            "  ON CONFLICT(day) DO UPDATE SET lines = lines + 1, "
+                                            "strikes = strikes + excluded.strikes,"
+                                            "  seconds = seconds + excluded.seconds;"
+                                            " END;"},
 };
 #undef MORVANE_NEW_UUID
 #undef MORVANE_DAY_OF

@@ -140,6 +140,11 @@ bool Store::prepareSchema() const {
     fail("the statistics database was made by a newer version of morvane");
     return false;
   }
+  // No morvane numbers its schema below 0.
+  if (version < 0) {
+    fail("the statistics database is damaged: its version is " + std::to_string(version));
+    return false;
+  }
   // A file that is no database of ours is made into one only when it is the
   // running user's own: never another user's file that a link leads to.
   if (access_ == Access::write && version == 0 && !ownedByUs(path_)) {
@@ -188,6 +193,9 @@ bool Store::prepareSchema() const {
     }
   } else if (now > kSchemaVersion) {
     fail("the statistics database was made by a newer version of morvane");
+    return false;
+  } else if (now < 0) {
+    fail("the statistics database is damaged: its version is " + std::to_string(now));
     return false;
   }
   if (!schema::migrate(db_.get(), now)) {

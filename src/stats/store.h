@@ -85,7 +85,10 @@ struct PeriodFigures {
   uint64_t strikes = 0;  // every key struck
   double seconds = 0;
   uint32_t keysPerMinute = 0;  // of the completed lines
-  uint32_t accuracy = 0;       // of the completed lines
+  // Of the completed lines' keys and errors and the keys struck in the
+  // lines given up (Esc, Enter) with those struck wrongly.
+  uint32_t accuracy = 0;
+  uint64_t scoredKeys = 0;  // the keys the accuracy is of
 };
 
 struct Totals {
@@ -226,7 +229,8 @@ class SinkScope {
 
 inline constexpr int64_t kDaySeconds = 86400;
 
-// Day number (since the epoch, UTC) of a calendar second, and "YYYY-MM-DD".
+// Day number (since the epoch, UTC) of a calendar second, and "YYYY-MM-DD"
+// (a day outside the years 0000 to 9999 as the first or the last of them).
 int64_t dayOf(int64_t utcSeconds);
 std::string dateText(int64_t day);
 // The start (UTC seconds) of the Monday-to-Sunday week that holds utcSeconds.

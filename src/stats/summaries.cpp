@@ -82,7 +82,10 @@ GoalFigures Store::goal(int64_t nowUtc) const {
           }
           practised.push_back({day, 0});
         }
-        practised.back().seconds += s.real(1);
+        // A day's seconds that no practice gives (below 0, infinite) count
+        // as none, so that +inf and -inf never make it no number at all.
+        const double seconds = s.real(1);
+        if (seconds > 0 && seconds <= 1e18) practised.back().seconds += seconds;
       }
       if (!stopped && !s.ranToEnd()) failWithDatabase(failures::kCannotRead);
     }
@@ -124,25 +127,38 @@ std::vector<PairFigures> Store::weakestPairs(size_t count, size_t window, uint32
   return pairs;
 }
 
+namespace {
+
+// A line's figure as a damaged database may hold it, within what a line can
+// score: a speed of 0 to 2^32 - 1 keys a minute, an accuracy of 0 to 100.
+uint32_t speedOf(int64_t stored) {
+  return static_cast<uint32_t>(std::clamp<int64_t>(stored, 0, UINT32_MAX));
+}
+uint32_t accuracyOf(int64_t stored) {
+  return static_cast<uint32_t>(std::clamp<int64_t>(stored, 0, 100));
+}
+
+}  // namespace
+
 LineBests Store::lineBests() const {
   LineBests b;
   if (!openToRead()) return b;
   // Each from the top of its index (a database of an older version, read
   // and not yet brought up to date, has none: then by a scan).
-  auto best = [&](const char* column) -> std::optional<uint32_t> {
+  auto best = [&](const char* column) -> std::optional<int64_t> {
     const std::string query = std::string("SELECT ") + column +
                               " FROM lines WHERE ended = 'done' AND keys >= ? ORDER BY " + column +
                               " DESC LIMIT 1";
     Statement s = prepare(query.c_str());
     if (!s || !s.bindAll(kBestLineKeys).step()) return std::nullopt;
-    return static_cast<uint32_t>(s.int64(0));
+    return s.int64(0);
   };
-  const std::optional<uint32_t> speed = best("keys_per_minute");
-  const std::optional<uint32_t> accuracy = best("accuracy");
+  const std::optional<int64_t> speed = best("keys_per_minute");
+  const std::optional<int64_t> accuracy = best("accuracy");
   if (!speed || !accuracy) return b;
   b.any = true;
-  b.bestKeysPerMinute = *speed;
-  b.bestAccuracy = *accuracy;
+  b.bestKeysPerMinute = speedOf(*speed);
+  b.bestAccuracy = accuracyOf(*accuracy);
   // The latest time along the time index, then the last line of it: an
   // ORDER BY of both would sort every line.
   Statement last = prepare(
@@ -152,8 +168,8 @@ LineBests Store::lineBests() const {
       "LIMIT 1)"
       " ORDER BY id DESC LIMIT 1");
   if (last && last.bindAll(kBestLineKeys).step()) {
-    b.lastKeysPerMinute = static_cast<uint32_t>(last.int64(0));
-    b.lastAccuracy = static_cast<uint32_t>(last.int64(1));
+    b.lastKeysPerMinute = speedOf(last.int64(0));
+    b.lastAccuracy = accuracyOf(last.int64(1));
   }
   return b;
 }

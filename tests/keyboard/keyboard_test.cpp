@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -246,4 +247,24 @@ TEST(KeyboardLevels, LegendsOfAnyScriptAreShownAsThemselves) {
   board.moveLight(static_cast<int16_t>(cp437::fromUnicode(U'°').value_or(0)));
   EXPECT_EQ(console::screen().cell(18, 12).ch, U'°');
   EXPECT_EQ(attr(18, 12), kLit);
+}
+
+// A legend code from 1 to 31 shows its code page 437 glyph; the four codes
+// that only move the cursor (bell, backspace, line feed, carriage return)
+// write nothing and ring nothing, so a one-cell key keeps its first legend.
+TEST(KeyboardLegends, CodesBelowSpaceShowTheirGlyphs) {
+  const loadedTemplate keys(
+      "0 0 0 0\n"
+      "9  51 21 12  1 31 12  7 8 12  10 13 12  52 7 0  53 8 0  54 10 0  55 13 0  0 -3 12\n"
+      "  7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7\n"
+      "0\n0\n0\n"
+      "2 3 4 5 6 7 8 9 10 12\n");
+  ScriptedConsole console;
+  keyboard board(2, 10);
+  board.drawKeys();
+  EXPECT_TRUE(rowsAre(12, {"      3§   ☺▼             4    5    6    7"}));
+  const auto& events = console.script().events();
+  EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const ScriptedPlatform::Event& e) {
+    return e.kind == ScriptedPlatform::Event::Bell;
+  }));
 }

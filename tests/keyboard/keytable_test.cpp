@@ -94,6 +94,33 @@ TEST(KeyTable, TemplatesAreReadAsTheirValuesSay) {
          EXPECT_EQ(keyTable[0].character, 'a');
          EXPECT_EQ(keyTable[1].character, 'A');
        }},
+      {"numbers past 32 bits keep their low 16 bits and the rest is read",
+       "4294967393 -4294967298 123456789012345678901234567890 0x1000000000000002A"
+       "  1  4294967393 0x1000000041 0  0 0  0 0 0" +
+           kFingerColors,
+       [] {
+         EXPECT_EQ(rowIndent[1], 97);
+         EXPECT_EQ(rowIndent[2], -2);
+         EXPECT_EQ(rowIndent[3], 2770);  // the number modulo 65536
+         EXPECT_EQ(rowIndent[4], 42);
+         EXPECT_EQ(entryCount, 2);
+         EXPECT_EQ(keyTable[0].character, 'a');
+         EXPECT_EQ(keyTable[1].character, 'A');
+         EXPECT_EQ(fingerColor, kReadColors);
+       }},
+      {"0x without a hex digit is 0, and reading stops at the x", "1 2 0xg 4  1  97 65 3  14 14",
+       [] {
+         EXPECT_EQ(rowIndent[2], 2);
+         EXPECT_EQ(rowIndent[3], 0);
+         EXPECT_EQ(rowIndent[4], 0);
+         EXPECT_EQ(entryCount, 0);
+       }},
+      {"a 0 that ends the text is read whole", "010 0 0 0  1  97 65 0",
+       [] {
+         EXPECT_EQ(rowIndent[1], 8);
+         EXPECT_EQ(entryCount, 2);
+         EXPECT_EQ(keyFinger[0], 0);
+       }},
       {"missing finger colours stay 11", "0 0 0 0  1  97 65 3  14 14  0 0 0",
        [] {
          EXPECT_EQ(entryCount, 2);

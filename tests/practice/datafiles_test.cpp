@@ -18,7 +18,7 @@
 #include "base/checked.h"
 #include "keyboard/keytable.h"
 #include "keyboard/learningorder.h"
-#include "keyboard/xkblayouts.h"
+#include "keyboard/xkbcompile.h"
 #include "practice/coursemaker.h"
 #include "practice/samples.h"
 

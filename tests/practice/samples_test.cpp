@@ -91,6 +91,23 @@ const std::vector<FileCase> kFiles = {
      "plain\n",
      {"plain"}},
     {"Utf8MissingGlyphBecomesQuestionMark", "5 \xE2\x82\xAC\n", {"5 ?"}},
+    // What a reader sees as one character is one character to type.
+    {"Utf8CombiningAccentComposed", "cafe\xCC\x81\n", {"caf\x82"}},
+    {"Utf8ZeroWidthSpaceDropped", "zero\xE2\x80\x8Bwidth\n", {"zerowidth"}},
+    {"Utf8DirectionMarksDropped",
+     "a\xE2\x80\x8F"
+     "b\xE2\x80\xAE"
+     "c\xE2\x81\xA6"
+     "d\xE2\x81\xA9"
+     "e\n",
+     {"abcde"}},
+    // Man, zero-width joiner, woman, joiner, girl, joiner, boy.
+    {"Utf8EmojiFamilyIsOneQuestionMark",
+     "a\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
+     "\xE2\x80\x8D\xF0\x9F\x91\xA6z\n",
+     {"a?z"}},
+    // An accent that no character carries: q with a tilde is one ?.
+    {"Utf8UncomposableClusterIsOneQuestionMark", "q\xCC\x83q\n", {"?q"}},
     {"Utf8LengthCountsCharacters", kAcute78Utf8 + "\n", {std::string(78, '\x82'), ""}},
     {"Cp437BytesKept",
      "caf\x82 \x9C"

@@ -44,7 +44,7 @@ TEST(ClassReportCommand, ShowsTheClassFromTheServerAndLeavesOnAKey) {
   // The connection string as shown: no password.
   EXPECT_EQ(seen[1].find("sesame"), std::string::npos) << seen[1];
   EXPECT_NE(seen[1].find("user=teacher"), std::string::npos) << seen[1];
-  EXPECT_EQ(seen[3].substr(0, 30), " alice        4b       1      ");
+  EXPECT_EQ(seen[3].substr(0, 30), " alice       4b      1       1");
   EXPECT_NE(seen[3].find("2023-11-14 A"), std::string::npos) << seen[3];
   EXPECT_EQ(seen[4], "");
 }

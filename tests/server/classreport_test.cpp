@@ -86,7 +86,8 @@ TEST(ClassReport, GivesEachLearnerTheirFiguresAndFlags) {
   EXPECT_EQ(alice.kpmChange, 65);
   EXPECT_EQ(alice.accuracy, 95u);  // 190 right of 200
   EXPECT_EQ(alice.courseLine, 7);
-  EXPECT_EQ(alice.drillKeys, 4u);
+  // a struck twice, then d, f and s once each.
+  EXPECT_EQ(alice.drillKeys, (std::vector<uint32_t>{'a', 'd', 'f', 's'}));
   EXPECT_EQ(alice.weakKeys, (std::vector<uint32_t>{'f'}));
   EXPECT_EQ(alice.lastDay, (kNow - 600) / kDay);
   EXPECT_FALSE(alice.lowAccuracy);

@@ -180,7 +180,7 @@ TEST(LineCodec, GreekCyrillicAndLatinLettersTypedReachTheServerAndComeBackWhole)
   EXPECT_EQ(report.rows[0].weakKeys, (std::vector<uint32_t>{U'é', U'σ', U'й'}));
   ScriptedConsole console;
   std::string shown;
-  console.script().action([&] { shown = testsupport::text(60, 4, 5); });
+  console.script().action([&] { shown = testsupport::text(62, 4, 5); });
   console.script().key('q');
   EXPECT_EQ(runClassReport(cluster->conninfo(db, "teacher"), "4b").status, 0);
   EXPECT_EQ(shown, "éσй  ");

@@ -164,10 +164,10 @@ TEST_F(BadInputTest, KeyboardTemplates) {
        {{14, ""}},
        0},
       {"1000 keys", thousandKeys, {{14, thousandKeysRow}, {16, ""}}, 5},
-      {"a number too large for 32 bits stops the reading",
+      {"a number too large for 32 bits keeps its low 16 bits",
        "0 0 0 4294967296\n1 97 65 1 14 14\n0 0 0 2 3 4 5 6 7 8 9 10 11\n",
-       {{14, ""}},
-       11},
+       {{14, "       A"}},
+       6},
       {"negative and wrapping numbers",
        "-100 100000 -99999 70000\n2 70000 -5 4 97 65 1 999 -999 14 14\n0 0 0\n"
        "-1 -2 300 4 9 6 7 8 9 10\n",

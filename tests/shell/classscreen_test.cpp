@@ -10,6 +10,7 @@
 using testsupport::attr;
 using testsupport::row;
 using testsupport::rowsAre;
+using testsupport::text;
 
 namespace {
 
@@ -27,7 +28,7 @@ stats::ClassRow learner(const std::string& name, uint32_t kpm) {
   r.kpmChange = 12;
   r.accuracy = 96;
   r.courseLine = 7;
-  r.drillKeys = 10;
+  r.drillKeys = {'e', 't', 'a', 'o', 'n'};
   r.weakKeys = {'f', 'j', ';'};
   r.lastDay = kToday;
   return r;
@@ -59,23 +60,56 @@ TEST_F(ClassScreenTest, ARowPerLearnerWithItsFlags) {
   bob.lastDay = kToday - 10;
   bob.weakKeys.clear();
   bob.courseLine = 0;
+  bob.drillKeys = {'s', U'é'};
   report.rows.push_back(bob);
   EXPECT_FALSE(show(report));  // waits for the key that leaves
   EXPECT_TRUE(rowsAre(
       1, {
              " Class report  Class 4b, 2 learners, week from 2026-12-21",
              " host=lab dbname=class",
-             " Learner      Class  Min Keys/min Change Acc% Course Drill Weak Last day   AI",
-             " alice        4b      42      165    +12   96      7    10 fj;  2026-12-24",
-             " bob-with-a-~ 4b      42       90      -   80      -    10      2026-12-14 AI",
+             " Learner     Class Min Keys/min Change Acc% Course Drill     Weak Last day   AI",
+             " alice       4b     42      165    +12   96      7 e t a +2  fj;  2026-12-24",
+             " bob-with-a~ 4b     42       90      -   80      - s é            2026-12-14 AI",
          }));
   EXPECT_TRUE(rowsAre(24, {" Flags: A accuracy under 90 %   I no practice for 7 days",
                            " Up, Down, PgUp, PgDn scroll; any other key leaves."}));
-  EXPECT_EQ(attr(44, 4) & 0x0F, color::white);
-  EXPECT_EQ(attr(44, 5) & 0x0F, color::lightRed);  // the low accuracy
-  EXPECT_EQ(attr(65, 5) & 0x0F, color::lightRed);  // the last day of an idle learner
-  EXPECT_EQ(attr(76, 5) & 0x0F, color::lightRed);
-  EXPECT_EQ(attr(65, 4) & 0x0F, color::white);
+  EXPECT_EQ(attr(42, 4) & 0x0F, color::white);
+  EXPECT_EQ(attr(42, 5) & 0x0F, color::lightRed);  // the low accuracy
+  EXPECT_EQ(attr(67, 5) & 0x0F, color::lightRed);  // the last day of an idle learner
+  EXPECT_EQ(attr(78, 5) & 0x0F, color::lightRed);
+  EXPECT_EQ(attr(67, 4) & 0x0F, color::white);
+}
+
+// The drill's keys, the most struck first: up to three with a blank
+// between them, then how many more, in the nine cells before the weak keys.
+TEST_F(ClassScreenTest, TheDrillColumnShowsUpToThreeKeysAndHowManyMore) {
+  const auto keysOf = [](size_t n) {
+    std::vector<uint32_t> keys = {'e', 't', 'a'};
+    for (size_t i = 3; i < n; ++i) keys.push_back(static_cast<uint32_t>(0x100 + i));
+    keys.resize(n);
+    return keys;
+  };
+  struct Case {
+    size_t keys;
+    const char* shown;
+  };
+  const std::vector<Case> cases = {
+      {0, "-        "},   {1, "e        "},   {3, "e t a    "},       {4, "e t a +1 "},
+      {102, "e t a +99"}, {103, "e t +101 "}, {100'002, "e +100001"},
+  };
+  stats::ClassReport report;
+  report.ok = true;
+  for (const Case& c : cases) {
+    stats::ClassRow r = learner("learner" + std::to_string(report.rows.size()), 100);
+    r.drillKeys = keysOf(c.keys);
+    report.rows.push_back(r);
+  }
+  EXPECT_FALSE(show(report));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const int y = classscreen::kFirstRow + static_cast<int>(i);
+    EXPECT_EQ(text(52, y, 10), std::string(cases[i].shown) + " ") << cases[i].keys;
+    EXPECT_EQ(text(62, y, 3), "fj;") << cases[i].keys;
+  }
 }
 
 TEST_F(ClassScreenTest, ScrollsALongClassAndLeavesOnAnyOtherKey) {

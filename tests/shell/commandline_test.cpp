@@ -233,6 +233,18 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
     EXPECT_EQ(cl.action, CommandLine::Error) << c.says;
     EXPECT_NE(cl.error.find(c.says), std::string::npos) << cl.error;
     EXPECT_EQ(cl.error.find('\033'), std::string::npos) << cl.error;
+    EXPECT_EQ(runPlain(cl), 2) << c.says;
+  }
+}
+
+// A layout name that is none, or that the system does not offer, is a bad
+// value of --make-template: status 2, as every bad option value.
+TEST(CommandLine, AnUnknownLayoutToMakeIsABadValue) {
+  for (const char* name : {"de/neo", "nosuch", "xkb:us+de", "de(nosuchvariant)"}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runPlain(parseCommandLine({"--make-template", name})), 2) << name;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("(try --list-layouts)"), std::string::npos) << said;
   }
 }
 

@@ -125,6 +125,25 @@ TEST_F(DemonstrateTest, AKeyStopsItAtTheNextTestAndStaysWaiting) {
   }
 }
 
+// The German 3 key and the French ! key give code 21, the section sign.
+TEST_F(DemonstrateTest, ShippedLegendsBelowSpaceShowTheirGlyphs) {
+  struct Case {
+    const char* file;
+    int x, y;           // the cell of the section sign
+    const char* shown;  // the key's legend from the cell before it
+  };
+  const std::vector<Case> cases = {{"de.key", 24, 14, "3§"}, {"fr.key", 65, 20, "!§"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ScriptedConsole console;
+    resetKeyTable();
+    loadKeyTemplateOrQuit(c.file, std::string(MORVANE_SOURCE_DIR "/data/") + c.file);
+    demonstrate();
+    EXPECT_EQ(console::screen().cell(c.x, c.y).ch, U'§');
+    EXPECT_EQ(testsupport::text(c.x - 1, c.y, 2), c.shown);
+  }
+}
+
 TEST_F(DemonstrateTest, AMissingTemplateEndsTheProgramWithItsName) {
   const std::string expected = "Error: nokeys.key can not open keyboard template --Quit now";
   try {

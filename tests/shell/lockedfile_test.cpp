@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -192,18 +193,61 @@ TEST_F(LockedFileTest, RecordInADirectoryThePersonCanNotWrite) {
 }
 
 // A lock held by some other program for good does not keep the tutor from
-// saving: after the wait it saves without the lock.
+// saving: it waits the whole wait, then saves without the lock. What is
+// measured is when the save went ahead (the moment it reads the file), not
+// how long the call took with its writes to the disk: never before the wait
+// is over. A wait of 1 ms, counted again in whole milliseconds once the file
+// was open, was no wait at all. The monotonic clock only runs on, so a busy
+// machine can make the wait seen here longer, never shorter.
 TEST_F(LockedFileTest, LockHeldByAnotherProgramDelaysTheSaveOnly) {
+  using std::chrono::steady_clock;
+  for (const unsigned waitMs : {1u, 100u}) {
+    write("vx.rec", "1 100\n");
+    const int fd = ::open(path("vx.rec").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    LockedRewriteOptions options;
+    options.lockWaitMs = waitMs;
+    steady_clock::time_point wentAhead{};
+    const auto start = steady_clock::now();
+    const LockedRewrite saved = rewriteLocked(
+        path("vx.rec"),
+        [&](const std::string&) {
+          wentAhead = steady_clock::now();
+          return std::string("2 105\n");
+        },
+        options);
+    ::close(fd);
+    EXPECT_TRUE(saved.written) << saved.reason;
+    EXPECT_GE(wentAhead - start, std::chrono::milliseconds(waitMs)) << waitMs << " ms";
+    EXPECT_EQ(read("vx.rec"), "2 105\n");
+  }
+}
+
+// A lock another program lets go of within the wait: the save reads the
+// file only after that, so it never writes over the other program's save.
+TEST_F(LockedFileTest, ALockLetGoWithinTheWaitIsWaitedFor) {
   write("vx.rec", "1 100\n");
   const int fd = ::open(path("vx.rec").c_str(), O_RDONLY);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  std::atomic<bool> letGo{false};
+  std::thread other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    letGo = true;
+    ::close(fd);
+  });
   LockedRewriteOptions options;
-  options.lockWaitMs = 100;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(rewrite("vx.rec", "2 105\n", options).written);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-  ::close(fd);
-  EXPECT_EQ(read("vx.rec"), "2 105\n");
+  options.lockWaitMs = 60'000;
+  bool readAfterLetGo = false;
+  const LockedRewrite saved = rewriteLocked(
+      path("vx.rec"),
+      [&](const std::string&) {
+        readAfterLetGo = letGo;
+        return std::string("2 105\n");
+      },
+      options);
+  other.join();
+  EXPECT_TRUE(saved.written) << saved.reason;
+  EXPECT_TRUE(readAfterLetGo);
 }
 
 // Temporary files that earlier saves left (killed half-way) are removed at

@@ -231,7 +231,7 @@ TEST_F(RecordTest, FailedSaveOnASignalIsReportedOnStandardError) {
 }
 
 // At Exit the screen's message stays as it always was; the reason follows
-// on standard error, and the program still ends normally.
+// on standard error, and the status is 1: a file could not be written.
 TEST_F(RecordTest, FailedSaveAtExitGivesTheReasonAfterTheScreens) {
   std::filesystem::create_directory(dir / "gone");
   write("gone/vx.rec", "2 100\n");
@@ -248,7 +248,7 @@ TEST_F(RecordTest, FailedSaveAtExitGivesTheReasonAfterTheScreens) {
   exitFromMenu(toMenu(fresh.script())).key(' ');
   const auto result = run(args);
   EXPECT_FALSE(ended);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.message, "morvane: can not write record file '" + path("gone/vx.rec") + "': " +
                                 std::strerror(ENOENT) + "; 0 seconds of this run not saved");
 }

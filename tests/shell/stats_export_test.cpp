@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -572,10 +573,8 @@ TEST(CsvFields, TypedAndExpectedTextsAreGuardedNumbersAreNot) {
   // Numbers keep their sign.
   stats::StoredLine l = storedLine("course");
   l.line.courseLine = -3;
-  l.line.seconds = -1.5;
   const auto fields = rawFields(csvRow(l));
   EXPECT_EQ(fields[3], "-3");
-  EXPECT_EQ(fields[6], "-1.500");
 }
 
 TEST(ExportDates, OutOfRangeTimesAreEmptyNeverUndefined) {
@@ -607,6 +606,28 @@ TEST(ExportDates, OutOfRangeTimesAreEmptyNeverUndefined) {
   }
 }
 
+// A stored character that is no code point (past U+10FFFF, below 0 as the
+// database may hold it, a surrogate) is written as U+FFFD in both formats.
+TEST(ExportCharacters, NoCharacterIsWrittenAsTheReplacement) {
+  stats::StoredLine l = storedLine("sentence");
+  l.line.strikes = {
+      {0x110000, U'a', 0}, {static_cast<char32_t>(-1), 0xD800, 0}, {0x10FFFF, 0x7FFFFFFF, 0}};
+  const std::string row = csvRow(l);
+  expectShowable(row);
+  const std::string bad = "\xEF\xBF\xBD", last = "\xF4\x8F\xBF\xBF";
+  EXPECT_EQ(rawFields(row)[13], bad + bad + last) << row;
+  EXPECT_EQ(rawFields(row)[14], "a" + bad + bad) << row;
+  const std::string json = jsonRow(l);
+  expectShowable(json);
+  JsonReader reader(json);
+  const Json j = reader.value();
+  const JsonArray& strikes = j["strikes"].arr();
+  ASSERT_EQ(strikes.size(), 3u) << json;
+  EXPECT_EQ(strikes[1]["expected"].str(), bad);
+  EXPECT_EQ(strikes[1]["typed"].str(), bad);
+  EXPECT_EQ(strikes[2]["expected"].str(), last);
+}
+
 TEST(ExportJson, ValidWhateverTheDatabaseHolds) {
   struct Case {
     double seconds;
@@ -620,6 +641,10 @@ TEST(ExportJson, ValidWhateverTheDatabaseHolds) {
        "\xc2\x9d"
        "0;X\xc2\x9c"},  // C1 escaped, read back
       {1e300, std::string("a\0\x1b", 3), std::string("a\0\x1b", 3)},
+      {DBL_MAX, "sentence", "sentence"},
+      {-0.5, "sentence", "sentence"},
+      {4294967295.0, "sentence", "sentence"},
+      {0, "sentence", "sentence"},
   };
   for (const auto& c : cases) {
     stats::StoredLine l = storedLine(c.mode);
@@ -631,7 +656,9 @@ TEST(ExportJson, ValidWhateverTheDatabaseHolds) {
     ASSERT_NO_THROW(j = reader.value()) << row;
     EXPECT_TRUE(reader.atEnd()) << row;
     EXPECT_EQ(j["mode"].str(), c.modeRead) << row;
-    if (std::isfinite(c.seconds)) {
+    // No line takes more than the 32-bit seconds of the tutor's times, nor
+    // less than none: such seconds are written as none, never as 309 digits.
+    if (c.seconds >= 0 && c.seconds <= 4294967295.0) {
       EXPECT_DOUBLE_EQ(j["seconds"].num(), c.seconds) << row;
       const std::string csvSeconds = rawFields(csvRow(l))[6];
       EXPECT_DOUBLE_EQ(std::stod(csvSeconds), c.seconds);

@@ -18,6 +18,7 @@
 #include "shell/statsscreen.h"
 #include "stats/store.h"
 #include "support/line_record.h"
+#include "support/raw_database.h"
 #include "tutor_fixture.h"
 
 using testsupport::attr;
@@ -498,6 +499,7 @@ TEST_F(StatsScreenTest, TheWeekStartsOnMondayAtMidnight) {
         << dump();
 }
 
+// Its accuracy comes from the keys struck in the lines given up.
 TEST_F(StatsScreenTest, AWeekWithoutACompletedLineHasNoSpeed) {
   fill({dayAt(kNow, 100, 20, 5), dayAt(kNow - 7 * kDay, 40, 10, 0, stats::LineEnd::escaped)});
   show(files());
@@ -505,7 +507,7 @@ TEST_F(StatsScreenTest, AWeekWithoutACompletedLineHasNoSpeed) {
       "Lines          1           1",
       "Keys         100          40",
       "Keys/min     300           -",
-      "Accuracy     95%           -",
+      "Accuracy     95%        100%",
   };
   for (size_t i = 0; i < rows.size(); ++i)
     EXPECT_EQ(text(52, 20 + static_cast<int>(i), static_cast<int>(rows[i].size())), rows[i])
@@ -526,10 +528,10 @@ TEST_F(StatsScreenTest, TiesAmongTheWeakestGoToTheSlowerThenToTheKeyboardsOrder)
   };
   // The keys' columns, up to the pairs beside them.
   for (size_t i = 0; i < rows.size(); ++i)
-    EXPECT_EQ(text(2, 20 + static_cast<int>(i), 31),
-              rows[i] + std::string(31 - rows[i].size(), ' '))
+    EXPECT_EQ(text(2, 20 + static_cast<int>(i), 30),
+              rows[i] + std::string(30 - rows[i].size(), ' '))
         << dump();
-  EXPECT_EQ(text(2, 24, 31), std::string(31, ' '));
+  EXPECT_EQ(text(2, 24, 30), std::string(30, ' '));
 }
 
 TEST_F(StatsScreenTest, ACharacterOnTwoKeysCountsForTheFirstOnly) {
@@ -549,7 +551,7 @@ TEST_F(StatsScreenTest, ACharacterOnTwoKeysCountsForTheFirstOnly) {
   EXPECT_EQ(code(mKey.x + 1, mKey.y), ' ');
   // One key among the weakest, with its 100 strikes once.
   EXPECT_EQ(text(2, 20, 18), "A    100  30%  200");
-  EXPECT_EQ(text(2, 21, 31), std::string(31, ' '));
+  EXPECT_EQ(text(2, 21, 30), std::string(30, ' '));
 }
 
 }  // namespace
@@ -584,15 +586,65 @@ TEST_F(StatsScreenTest, TheGoalTheCourseLineTheBestAndLastLineAndTheWeakestPairs
   show(files());
   EXPECT_EQ(row(2), " Today 10 of 20 min   Streak 1 day   Course line 12 of 40 (30 %)") << dump();
   EXPECT_EQ(row(10), " Best 310 keys/min 62 WPM  100 %   Last line 289 keys/min 57 WPM  99 %");
-  EXPECT_EQ(text(33, 19, 17), "Pair Hits Err  ms");
+  EXPECT_EQ(text(32, 19, 19), "Pair Hits  Err   ms");
   // h-e: wrong 12 times in 33 (4 lines of three); then the pairs with no
   // error, the slowest first and then by their keys.
-  EXPECT_EQ(text(33, 20, 17), "he     33 36% 150");
-  EXPECT_EQ(attr(33, 20) & 0x0F, statsscreen::colourOf(4));  // 20 % wrong or more, as on the keys
-  EXPECT_EQ(text(33, 21, 2), "th");
+  EXPECT_EQ(text(32, 20, 19), "he     33  36%  150");
+  EXPECT_EQ(attr(32, 20) & 0x0F, statsscreen::colourOf(4));  // 20 % wrong or more, as on the keys
+  EXPECT_EQ(text(32, 21, 2), "th");
   // The keys still beside them, the weeks beyond.
   EXPECT_EQ(text(2, 20, 1), "E");
   EXPECT_EQ(text(52, 20, 5), "Lines");
+}
+
+// The week's accuracy counts the keys struck in a line given up and those
+// struck wrongly there, as the export scores such a line; its speed is of
+// the completed lines alone.
+TEST_F(StatsScreenTest, TheWeeksAccuracyCountsTheLinesGivenUp) {
+  stats::LineRecord givenUp = strikes('a', 10, 5, "s", 100, kNow - 60);
+  givenUp.end = stats::LineEnd::escaped;
+  givenUp.keys = 30;  // the whole line, as the tutor stores it
+  fill({strikes('a', 100, 5, "s", 100, kNow), givenUp});
+  show(files());
+  // (95 + 5) right of 110 struck.
+  EXPECT_EQ(text(52, 22, 16), "Keys/min     600") << dump();
+  EXPECT_EQ(text(52, 23, 16), "Accuracy     90%") << dump();
+}
+
+// Figures no line can have, or a pasted line's, never push a row past its
+// columns: a speed of 168,000 keys a minute, and counts past what a row
+// holds, are cut down as the chart's scale is; counts below 0 are none; a
+// pair wrong every time keeps a blank before its 100%.
+TEST_F(StatsScreenTest, EveryRowKeepsItsColumnsWhateverTheDatabaseHolds) {
+  write("vx.rec", "1 4294967295\n");
+  stats::LineRecord pasted = strikes('a', 20, 0, "", 0, kNow - kDay);
+  pasted.seconds = 20 * 60.0 / 168000;
+  pasted.keysPerMinute = 168000;
+  pasted.accuracy = 100;
+  stats::LineRecord pairs;
+  pairs.whenUtc = kNow;
+  pairs.mode = "sentence";
+  for (int i = 0; i < 13; ++i) {
+    pairs.strikes.push_back({U's', U's', 150});
+    pairs.strikes.push_back({U';', U'l', 150});
+  }
+  pairs.keys = 26;
+  pairs.errors = 13;
+  pairs.seconds = 4;
+  pairs.end = stats::LineEnd::escaped;
+  // Dated before any calendar: its day on the axis is the first there is.
+  const stats::LineRecord ancient = strikes('a', 20, 0, "", 100, INT64_MIN);
+  fill({ancient, pasted, pairs});
+  ASSERT_TRUE(testsupport::RawDatabase(db()).exec(
+      "UPDATE days SET lines = 9223372036854775807, strikes = -5, seconds = -1e308"));
+  show(files());
+  EXPECT_EQ(row(1), " Statistics  Practice time 1193046 Hr 28 Min 15 Sec, 18E lines, 0 keys")
+      << dump();
+  EXPECT_EQ(row(10), " Best 168k keys/min 33k WPM  100 %   Last line 168k keys/min 33k WPM  100 %");
+  EXPECT_EQ(row(11).substr(0, 16), " Errors per key ");
+  EXPECT_EQ(text(2, 4, 4), "168k") << dump();
+  EXPECT_EQ(text(7, 9, 5), "01-01") << dump();
+  EXPECT_EQ(text(32, 20, 19), "s;     13 100%    -") << dump();
 }
 
 }  // namespace

@@ -217,7 +217,8 @@ TEST_F(StatsTutorTest, ADatabaseThatCannotBeWrittenLeavesPracticeAsItIs) {
     runOnce(true, seen, result, kept);
     EXPECT_TRUE(seen == atEnd) << dump();
     EXPECT_EQ(kept, record);
-    EXPECT_EQ(result.status, whole.status);
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(result.status, 1) << "lines were lost";
     EXPECT_EQ(result.message.rfind("morvane: the statistics were not saved: ", 0), 0u)
         << result.message;
     EXPECT_NE(result.message.find(c.reason), std::string::npos) << result.message;

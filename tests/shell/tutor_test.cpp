@@ -437,7 +437,7 @@ TEST_F(TutorTest, RecordThatCannotBeWrittenIsReportedAndLeftAlone) {
   const auto result =
       run({path("vx.txt"), path("vxcourse.txt"), path("uk.key"), path("no/such/dir/vx.rec")});
   EXPECT_FALSE(ended);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1) << "a file that could not be written";
 }
 
 TEST_F(TutorTest, ReadOnlyRecordIsLeftAsItWas) {

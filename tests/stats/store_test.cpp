@@ -183,6 +183,11 @@ TEST_F(StoreTest, FailuresAreKeptNotThrown) {
        "not a plain file"},
       {"newer", [](const std::string& db) { RawDatabase(db).exec("PRAGMA user_version=7"); },
        "newer version"},
+      {"a version below 0",
+       [](const std::string& db) {
+         RawDatabase(db).exec("CREATE TABLE lines(id); PRAGMA user_version=-1");
+       },
+       "is damaged: its version is -1"},
       {"foreign", [](const std::string& db) { RawDatabase(db).exec("CREATE TABLE notes(text)"); },
        "not morvane's statistics"},
   };

@@ -205,4 +205,37 @@ TEST_F(SummariesTest, TheDaysOfAnOlderDatabaseAreCountedOnceAndKeptByEveryLine) 
   EXPECT_EQ(figures(Store(copy, Store::Access::read)), figures(tutor));
 }
 
+// Values no line can have in a database of the version before (a file
+// damaged or written by hand): the step to the days table still completes,
+// counts them as none, and every line after it is kept.
+TEST_F(SummariesTest, ImpossibleValuesNeverStopTheStepToTheDays) {
+  {
+    testsupport::RawDatabase raw(db);
+    ASSERT_TRUE(stats::schema::migrate(raw.handle(), 0, stats::kDayTotalsVersion - 1));
+  }
+  // 19681 is 2023-11-20: +inf and -inf seconds, seconds below 0, strikes that
+  // would overflow a sum, and one sound line; a time that is no whole number.
+  sql("INSERT INTO lines(when_utc, mode, course_line, keys, errors, seconds, keys_per_minute, "
+      "accuracy, wpm, words, ended, strikes) VALUES"
+      "(1700481600, 'drill', 0, 2, 0, 9e999, 1, 100, 1, 1, 'done', 9223372036854775807),"
+      "(1700481601, 'drill', 0, 2, 0, -9e999, 1, 100, 1, 1, 'done', 9223372036854775807),"
+      "(1700481602, 'drill', 0, 2, 0, -5.0, 1, 100, 1, 1, 'done', -7),"
+      "(1700481603, 'drill', 0, 2, 0, 60.0, 2, 100, 1, 1, 'done', 2),"
+      "(1e300, 'drill', 0, 2, 0, 1.0, 2, 100, 1, 1, 'done', 2);");
+  Store tutor(db);
+  tutor.recordLine(line(kNoon + 60, 30));
+  EXPECT_FALSE(tutor.failed()) << tutor.failure();
+  EXPECT_EQ(sql("PRAGMA user_version"), std::to_string(stats::kSchemaVersion) + ";");
+  EXPECT_EQ(sql("SELECT day, lines, strikes, seconds FROM days ORDER BY day"),
+            "19681;5;4;90.0;9223372036854775807;1;2;1.0;");
+  EXPECT_EQ(tutor.lineCount(), 6u);
+  // The day's minutes from seconds no day holds: as many as a count holds;
+  // infinite seconds the day before count as none, and so end the streak.
+  sql("UPDATE days SET seconds = 1e15 WHERE day = 19681;"
+      "INSERT INTO days VALUES(19680, 1, 2, 9e999), (19679, 1, 2, -9e999);");
+  const stats::GoalFigures g = tutor.goal(kNoon);
+  EXPECT_EQ(g.todayMinutes, UINT32_MAX);
+  EXPECT_EQ(g.streak, 1u);
+}
+
 }  // namespace

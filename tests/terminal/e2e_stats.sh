@@ -79,7 +79,13 @@ for n in 1 2 3 4 5 6; do
 done
 keys Escape
 wait_text 35 10 "Main Menu"
-leave_by_exit
+# The lines past the limit were lost: the run ends with status 1.
+keys Escape
+wait_for "typing this time."
+keys x
+wait_text 37 2 "Morvane"
+keys x
+expect_ended 1
 limited=$(home limited)
 [[ $(cat "$limited/vx.rec") =~ ^1\ [0-9]+$ ]] || fail "the record holds \"$(cat "$limited/vx.rec")\""
 warnings=$(grep -c "morvane: the statistics were not saved: " "$work/limited/stderr")

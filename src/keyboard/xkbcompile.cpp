@@ -1,28 +1,22 @@
-#include "keyboard/xkblayouts.h"
+#include "keyboard/xkbcompile.h"
 
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
-#include <xkbcommon/xkbregistry.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <tuple>
 
-#include "base/sharedlibrary.h"
+#include "keyboard/xkbregistry.h"
 
 namespace layouts {
 namespace {
 
-constexpr std::string_view kPrefix = "xkb:";
-constexpr std::string_view kSystem = "system";
 constexpr const char* kRules = "evdev";
 constexpr const char* kModel = "pc105";
-constexpr const char* kDefaultLayout = "us";
 
 // The colours of us.key: each key in its finger's colour, fingers 0..9.
 constexpr std::array<int, 10> kFingerColours{7, 10, 14, 12, 13, 15, 11, 6, 2, 5};
@@ -99,49 +93,6 @@ struct ComposeTableFree {
 struct ComposeStateFree {
   void operator()(xkb_compose_state* s) const { xkb_compose_state_unref(s); }
 };
-// The layout registry, loaded when the layouts are first listed (see
-// SharedLibrary): a tutor on a shipped keyboard never pays for it.
-struct Registry {
-  runtime::SharedLibrary lib{"libxkbregistry.so.0"};
-  decltype(&rxkb_context_new) contextNew = nullptr;
-  decltype(&rxkb_context_parse) contextParse = nullptr;
-  decltype(&rxkb_context_set_log_level) contextSetLogLevel = nullptr;
-  decltype(&rxkb_context_unref) contextUnref = nullptr;
-  decltype(&rxkb_iso639_code_get_code) iso639CodeGetCode = nullptr;
-  decltype(&rxkb_iso639_code_next) iso639CodeNext = nullptr;
-  decltype(&rxkb_layout_first) layoutFirst = nullptr;
-  decltype(&rxkb_layout_get_description) layoutGetDescription = nullptr;
-  decltype(&rxkb_layout_get_iso639_first) layoutGetIso639First = nullptr;
-  decltype(&rxkb_layout_get_name) layoutGetName = nullptr;
-  decltype(&rxkb_layout_get_variant) layoutGetVariant = nullptr;
-  decltype(&rxkb_layout_next) layoutNext = nullptr;
-  bool ready = false;
-
-  Registry() {
-    ready = lib.loaded() && lib.bind(contextNew, "rxkb_context_new") &&
-            lib.bind(contextParse, "rxkb_context_parse") &&
-            lib.bind(contextSetLogLevel, "rxkb_context_set_log_level") &&
-            lib.bind(contextUnref, "rxkb_context_unref") &&
-            lib.bind(iso639CodeGetCode, "rxkb_iso639_code_get_code") &&
-            lib.bind(iso639CodeNext, "rxkb_iso639_code_next") &&
-            lib.bind(layoutFirst, "rxkb_layout_first") &&
-            lib.bind(layoutGetDescription, "rxkb_layout_get_description") &&
-            lib.bind(layoutGetIso639First, "rxkb_layout_get_iso639_first") &&
-            lib.bind(layoutGetName, "rxkb_layout_get_name") &&
-            lib.bind(layoutGetVariant, "rxkb_layout_get_variant") &&
-            lib.bind(layoutNext, "rxkb_layout_next");
-  }
-};
-
-const Registry& rxkb() {
-  static const Registry library;
-  return library;
-}
-
-struct RegistryFree {
-  void operator()(rxkb_context* c) const { rxkb().contextUnref(c); }
-};
-
 // One context for the run: it caches the XKB data files it has read.
 xkb_context* context() {
   static const std::unique_ptr<xkb_context, ContextFree> shared = [] {
@@ -152,11 +103,6 @@ xkb_context* context() {
     return c;
   }();
   return shared.get();
-}
-
-bool nameCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-' || c == '+' || c == '.';
 }
 
 // Characters a person types: no control codes, no space (it has its own bar).
@@ -297,74 +243,7 @@ void appendNumber(std::string& out, char32_t c) {
   }
 }
 
-std::string shellValue(std::string value) {
-  const auto first = value.find_first_not_of(" \t");
-  value.erase(0, first == std::string::npos ? value.size() : first);
-  if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
-    const char quote = value.front();
-    const auto end = value.find(quote, 1);
-    return value.substr(1, end == std::string::npos ? std::string::npos : end - 1);
-  }
-  const auto end = value.find_first_of(" \t#");
-  return value.substr(0, end);
-}
-
-std::string firstOfList(const std::string& list) { return list.substr(0, list.find(',')); }
-
 }  // namespace
-
-std::string LayoutName::text() const {
-  return variant.empty() ? layout : layout + "(" + variant + ")";
-}
-
-std::optional<LayoutName> parseName(std::string_view text) {
-  if (text.substr(0, kPrefix.size()) == kPrefix) text.remove_prefix(kPrefix.size());
-  LayoutName name;
-  const auto open = text.find('(');
-  if (open == std::string_view::npos) {
-    name.layout = text;
-  } else {
-    if (text.back() != ')') return std::nullopt;
-    name.layout = text.substr(0, open);
-    name.variant = text.substr(open + 1, text.size() - open - 2);
-    if (name.variant.empty()) return std::nullopt;
-  }
-  // Only the characters of XKB's own names: a slash or a dot-dot path could
-  // otherwise lead the compiler to a file outside its data.
-  for (const std::string* part : {&name.layout, &name.variant})
-    if (!std::all_of(part->begin(), part->end(), nameCharacter) ||
-        part->find("..") != std::string::npos)
-      return std::nullopt;
-  if (name.layout.empty()) return std::nullopt;
-  return name;
-}
-
-bool namesLayout(std::string_view templateArgument) {
-  return templateArgument == kSystem || templateArgument.substr(0, kPrefix.size()) == kPrefix;
-}
-
-LayoutName systemLayout(const std::string& keyboardFile) {
-  LayoutName name;
-  if (const char* layout = std::getenv("XKB_DEFAULT_LAYOUT"); layout && *layout) {
-    name.layout = firstOfList(layout);
-    if (const char* variant = std::getenv("XKB_DEFAULT_VARIANT"))
-      name.variant = firstOfList(variant);
-  } else {
-    std::ifstream in(keyboardFile);
-    std::string line;
-    while (std::getline(in, line)) {
-      const auto eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      std::string key = line.substr(0, eq);
-      key.erase(0, key.find_first_not_of(" \t"));
-      if (key.rfind("export ", 0) == 0) key.erase(0, 7);
-      if (key == "XKBLAYOUT") name.layout = firstOfList(shellValue(line.substr(eq + 1)));
-      if (key == "XKBVARIANT") name.variant = firstOfList(shellValue(line.substr(eq + 1)));
-    }
-  }
-  if (name.layout.empty()) return {kDefaultLayout, ""};
-  return name;
-}
 
 std::optional<LayoutTemplate> compileLayout(const LayoutName& name, std::string& error) {
   xkb_context* ctx = context();
@@ -372,11 +251,18 @@ std::optional<LayoutTemplate> compileLayout(const LayoutName& name, std::string&
     error = "the XKB data can not be read";
     return std::nullopt;
   }
+  const std::string unknown = "the XKB data has no keyboard layout '" + name.text() + "'";
+  // XKB compiles names no list offers ("us+de", "us+inet(evdev)": symbols
+  // put together); a template is made only of a layout a person can choose.
+  if (!offered(name)) {
+    error = unknown;
+    return std::nullopt;
+  }
   const xkb_rule_names names{kRules, kModel, name.layout.c_str(), name.variant.c_str(), ""};
   const std::unique_ptr<xkb_keymap, KeymapFree> keymap(
       xkb_keymap_new_from_names(ctx, &names, XKB_KEYMAP_COMPILE_NO_FLAGS));
   if (!keymap) {
-    error = "the XKB data has no keyboard layout '" + name.text() + "'";
+    error = unknown;
     return std::nullopt;
   }
   xkb_keymap* km = keymap.get();
@@ -464,12 +350,7 @@ std::optional<std::string> templateForArgument(std::string_view templateArgument
                                                std::string& error) {
   static std::map<std::string, std::string, std::less<>> made;
   if (auto it = made.find(templateArgument); it != made.end()) return it->second;
-  std::optional<LayoutName> name;
-  if (templateArgument == kSystem) {
-    name = systemLayout();
-  } else {
-    name = parseName(templateArgument);
-  }
+  const std::optional<LayoutName> name = layoutOfArgument(templateArgument);
   if (!name) {
     error.assign("'")
         .append(templateArgument)
@@ -540,31 +421,6 @@ std::optional<std::u32string> deadKeyOnlyCharacters(const LayoutName& name) {
         for (const xkb_keysym_t third : plain) composed({first, second, third});
   }
   return only;
-}
-
-std::vector<RegistryEntry> registry() {
-  std::vector<RegistryEntry> entries;
-  if (!rxkb().ready) return entries;
-  const std::unique_ptr<rxkb_context, RegistryFree> ctx(rxkb().contextNew(RXKB_CONTEXT_NO_FLAGS));
-  if (!ctx) return entries;
-  rxkb().contextSetLogLevel(ctx.get(), RXKB_LOG_LEVEL_CRITICAL);
-  if (!rxkb().contextParse(ctx.get(), kRules)) return entries;
-  std::map<std::string, std::vector<std::string>> layoutLanguages;
-  for (rxkb_layout* l = rxkb().layoutFirst(ctx.get()); l; l = rxkb().layoutNext(l)) {
-    RegistryEntry e;
-    e.name.layout = rxkb().layoutGetName(l);
-    if (const char* v = rxkb().layoutGetVariant(l)) e.name.variant = v;
-    if (const char* d = rxkb().layoutGetDescription(l)) e.description = d;
-    for (rxkb_iso639_code* c = rxkb().layoutGetIso639First(l); c; c = rxkb().iso639CodeNext(c))
-      e.languages.emplace_back(rxkb().iso639CodeGetCode(c));
-    if (e.name.variant.empty()) {
-      layoutLanguages[e.name.layout] = e.languages;
-    } else if (e.languages.empty()) {
-      e.languages = layoutLanguages[e.name.layout];
-    }
-    entries.push_back(std::move(e));
-  }
-  return entries;
 }
 
 }  // namespace layouts

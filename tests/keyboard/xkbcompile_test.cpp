@@ -1,4 +1,4 @@
-#include "keyboard/xkblayouts.h"
+#include "keyboard/xkbcompile.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 
 #include "keyboard/keytable.h"
 #include "keyboard/learningorder.h"
+#include "keyboard/xkbregistry.h"
 #include "support/key_table_loader.h"
-#include "support/temp_folder.h"
 
 namespace {
 
@@ -133,7 +133,7 @@ TEST(XkbLayouts, ACharacterOnTwoKeysKeepsTheEasierKey) {
 // legends through findEntry, levels 3 and 4 through findLevel). The rest are
 // listed with why.
 TEST(XkbLayouts, TheWholeRegistryCompilesAndMapsBack) {
-  const std::vector<layouts::RegistryEntry> entries = layouts::registry();
+  const std::vector<layouts::RegistryEntry>& entries = layouts::registry();
   ASSERT_GT(entries.size(), 500u);
   size_t good = 0;
   std::string rest;
@@ -168,43 +168,28 @@ TEST(XkbLayouts, TheWholeRegistryCompilesAndMapsBack) {
   EXPECT_GE(good, 577u);
 }
 
-TEST(XkbLayouts, NamesAreReadWithOrWithoutThePrefix) {
-  EXPECT_EQ(layouts::parseName("de"), (LayoutName{"de", ""}));
-  EXPECT_EQ(layouts::parseName("xkb:de(neo)"), (LayoutName{"de", "neo"}));
-  EXPECT_EQ(layouts::parseName("us(colemak_dh_iso)"), (LayoutName{"us", "colemak_dh_iso"}));
-  for (const char* bad : {"", "xkb:", "de(", "de()", "(neo)", "de(neo", "../../etc/passwd",
-                          "de(../x)", "de neo", "de/neo"})
-    EXPECT_FALSE(layouts::parseName(bad)) << bad;
-  EXPECT_TRUE(layouts::namesLayout("system"));
-  EXPECT_TRUE(layouts::namesLayout("xkb:ru"));
-  EXPECT_FALSE(layouts::namesLayout("ru"));
-  EXPECT_FALSE(layouts::namesLayout("us.key"));
-
+// XKB compiles what no list offers ("us+de" puts two layouts' symbols
+// together); such a name is refused as an unknown layout is.
+TEST(XkbLayouts, OnlyLayoutsTheRegistryListsAreMade) {
+  struct Case {
+    LayoutName name;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {{"nosuchlayout", ""}, "the XKB data has no keyboard layout 'nosuchlayout'"},
+      {{"de", "nosuchvariant"}, "the XKB data has no keyboard layout 'de(nosuchvariant)'"},
+      {{"us+de", ""}, "the XKB data has no keyboard layout 'us+de'"},
+      {{"us+inet", "evdev"}, "the XKB data has no keyboard layout 'us+inet(evdev)'"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(layouts::compileLayout(c.name, error)) << c.name.text();
+    EXPECT_EQ(error, c.error);
+  }
   std::string error;
-  EXPECT_FALSE(layouts::compileLayout({"nosuchlayout", ""}, error));
-  EXPECT_EQ(error, "the XKB data has no keyboard layout 'nosuchlayout'");
-  EXPECT_FALSE(layouts::compileLayout({"de", "nosuchvariant"}, error));
-  EXPECT_EQ(error, "the XKB data has no keyboard layout 'de(nosuchvariant)'");
-}
-
-// The machine's layout: the environment first, then /etc/default/keyboard
-// (shell syntax, first of a list), then us.
-TEST(XkbLayouts, TheSystemLayoutComesFromTheEnvironmentOrTheKeyboardFile) {
-  const testsupport::TempFolder folder{"xkb"};
-  const std::string file =
-      folder.write("keyboard",
-                   "# KEYBOARD CONFIGURATION FILE\nXKBMODEL=\"pc105\"\nXKBLAYOUT=\"fr,us\"\n"
-                   "XKBVARIANT='bepo,'\nXKBOPTIONS=\"\"\n");
-  unsetenv("XKB_DEFAULT_LAYOUT");
-  unsetenv("XKB_DEFAULT_VARIANT");
-  EXPECT_EQ(layouts::systemLayout(file), (LayoutName{"fr", "bepo"}));
-  EXPECT_EQ(layouts::systemLayout(file + ".none"), (LayoutName{"us", ""}));
-  setenv("XKB_DEFAULT_LAYOUT", "de", 1);
-  setenv("XKB_DEFAULT_VARIANT", "neo", 1);
-  EXPECT_EQ(layouts::systemLayout(file), (LayoutName{"de", "neo"}));
-  unsetenv("XKB_DEFAULT_VARIANT");
-  EXPECT_EQ(layouts::systemLayout(file), (LayoutName{"de", ""}));
-  unsetenv("XKB_DEFAULT_LAYOUT");
+  EXPECT_FALSE(layouts::templateForArgument("xkb:us+de", error));
+  EXPECT_EQ(error, "the XKB data has no keyboard layout 'us+de' (try --list-layouts)");
+  EXPECT_TRUE(layouts::templateForArgument("xkb:de(neo)", error)) << error;
 }
 
 // The template a layout gives is the one a person can edit: written with

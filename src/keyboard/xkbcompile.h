@@ -17,28 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "keyboard/xkbnames.h"
+
 namespace layouts {
-
-struct LayoutName {
-  std::string layout;   // "de"
-  std::string variant;  // "neo", or empty
-  // As --list-layouts writes it and --make-template takes it: "de(neo)".
-  std::string text() const;
-  bool operator==(const LayoutName&) const = default;
-};
-
-// "de", "de(neo)", with or without the "xkb:" prefix; nothing for text that
-// is no layout name (empty, stray brackets, characters XKB names never use).
-std::optional<LayoutName> parseName(std::string_view text);
-
-// True for a template argument that names a layout rather than a file:
-// "system" or "xkb:...". A file of that name wins; the caller looks first.
-bool namesLayout(std::string_view templateArgument);
-
-// The layout this machine is set to: XKB_DEFAULT_LAYOUT and
-// XKB_DEFAULT_VARIANT, else XKBLAYOUT and XKBVARIANT of keyboardFile (shell
-// syntax, the first of a comma list), else "us".
-LayoutName systemLayout(const std::string& keyboardFile = "/etc/default/keyboard");
 
 // A key of a template made from a layout.
 struct LayoutKey {
@@ -75,15 +56,5 @@ std::optional<std::string> templateForArgument(std::string_view templateArgument
 // UTF-8): none of them is on the template, so none is practised. Nothing
 // when the layout does not compile.
 std::optional<std::u32string> deadKeyOnlyCharacters(const LayoutName& name);
-
-// A layout or variant of the XKB registry.
-struct RegistryEntry {
-  LayoutName name;
-  std::string description;             // "German (Neo 2)"
-  std::vector<std::string> languages;  // ISO 639 codes, from the variant or its layout
-};
-
-// Every layout and variant the registry (rules/evdev.xml) lists, in its order.
-std::vector<RegistryEntry> registry();
 
 }  // namespace layouts
