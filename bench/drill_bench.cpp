@@ -38,7 +38,7 @@
 #include "console/scripted.h"
 #include "keyboard/keytable.h"
 #include "keyboard/learningorder.h"
-#include "keyboard/xkblayouts.h"
+#include "keyboard/xkbcompile.h"
 #include "practice/drillline.h"
 #include "practice/drillplan.h"
 #include "practice/drillwords.h"
