@@ -263,7 +263,7 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
     return true;
   };
   for (int n = 1; n <= kTypistLines; ++n) {
-    plan = planNextLine(order, strikes, DrillTarget{}, plan.included).plan;
+    plan = planNextLine(order, strikes, DrillTarget{}, plan).plan;
     if (n == 37) f.keysAfter36 = plan.included.size();
     const std::string line = makeDrillLine(plan, words);
     const size_t run = longestRun(line);
@@ -373,7 +373,7 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
     std::string line;
     for (int r = 0; r < kRepeats; ++r) {
       const auto start = Clock::now();
-      timed = planNextLine(order, full, DrillTarget{}, timed.included).plan;
+      timed = planNextLine(order, full, DrillTarget{}, timed).plan;
       line = makeDrillLine(timed, words);
       fastest = std::min(fastest,
                          std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -898,7 +898,7 @@ RaceResult raceOurs(const DrillWords& words, const std::string& letters, uint32_
     const size_t from =
         strikes.size() > drill::kStrikeHistory ? strikes.size() - drill::kStrikeHistory : 0;
     plan = planNextLine(order, {strikes.begin() + static_cast<std::ptrdiff_t>(from), strikes.end()},
-                        DrillTarget{}, plan.included)
+                        DrillTarget{}, plan)
                .plan;
     if (!r.finished && std::all_of(letters.begin(), letters.end(), [&](char c) {
           return plan.included.find(c) != std::string::npos;
@@ -1136,7 +1136,7 @@ TargetPair raceTargets(const DrillWords& words, const std::string& letters, uint
               history.size() > drill::kStrikeHistory ? history.size() - drill::kStrikeHistory : 0;
           plan = planNextLine(order,
                               {history.begin() + static_cast<std::ptrdiff_t>(from), history.end()},
-                              DrillTarget{}, plan.included)
+                              DrillTarget{}, plan)
                      .plan;
           return makeDrillLine(plan, words);
         },
