@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <random>
 #include <sstream>
@@ -743,6 +744,48 @@ class ForgettingLearner {
   uint64_t strokes() const { return strokes_; }
   uint32_t days() const { return days_; }
 
+  // Bounds on any teaching, from this learner's own curves (which no
+  // teacher knows). A letter's time after a blank, or in any context, is
+  // never below its key's time at its practice; a night only takes
+  // practice away; and each keystroke practises one key. So the strikes a
+  // letter needs to be within ms (and, with accuracy, within 5 % wrong) are
+  // a floor under its share of any run, and their sum over the letters a
+  // floor under the keystrokes of the whole.
+  double strikesToReach(uint8_t c, double ms) const {
+    const Key& k = keys_[c];
+    if (ms >= k.t0) return 0;
+    if (ms <= k.tmin) return std::numeric_limits<double>::infinity();
+    const double share = (ms - k.tmin) / (k.t0 - k.tmin);
+    return std::max(0.0, exponential_ ? -k.tau * std::log(share) : std::pow(share, -1 / k.b) - 1);
+  }
+  double strikesToBeSure(uint8_t c) const {
+    const double e0 = keys_[c].e0;
+    return e0 <= 0.05 ? 0 : std::max(0.0, std::pow((e0 - kLeastError) / 0.04, 2) - 1);
+  }
+  // The least keystrokes before every letter can be within criterion.
+  double leastStrokesWithin(const std::string& letters, double targetMs) const {
+    double total = 0;
+    for (char l : letters) {
+      const auto c = static_cast<uint8_t>(l);
+      total += std::max(strikesToReach(c, std::max(targetMs, 1.2 * floorMs(' ', c))),
+                        strikesToBeSure(c));
+    }
+    return total;
+  }
+  // The least time of the slowest letter after `strokes` keystrokes: the
+  // lowest ms whose strikes to reach, over the letters, fit in them.
+  double leastSlowestLetter(const std::string& letters, double strokes) const {
+    double low = 0, high = 0;
+    for (char l : letters) high = std::max(high, keys_[static_cast<uint8_t>(l)].t0);
+    for (int i = 0; i < 60; ++i) {
+      const double mid = (low + high) / 2;
+      double need = 0;
+      for (char l : letters) need += strikesToReach(static_cast<uint8_t>(l), mid);
+      (need <= strokes ? high : low) = mid;
+    }
+    return high;
+  }
+
  private:
   static constexpr double kSameFingerMs = 120;
   static constexpr double kSameFingerPower = 0.3;
@@ -780,6 +823,10 @@ struct TargetRun {
   double nextDaySpeed = 0, nextDayAccuracy = 0;
   double belowShare = 0;
   bool allInByStuckLimit = false;
+  // The learner's bounds (--bound): the least slowest letter at each
+  // checkpoint and the least keystrokes to everything within criterion.
+  std::array<double, 3> leastLetter{};
+  double leastWithin = 0;
 };
 
 constexpr std::array<uint64_t, 3> kCheckpoints = {20000, 45000, 90000};
@@ -798,6 +845,9 @@ TargetRun runTargets(ForgettingLearner& person, Policy& policy, const std::strin
                      const std::vector<uint32_t>& common, const std::string& text, bool stuck) {
   const double target = DrillTarget{}.keyMs();
   TargetRun r;
+  for (size_t c = 0; c < kCheckpoints.size(); ++c)
+    r.leastLetter[c] = person.leastSlowestLetter(letters, double(kCheckpoints[c]));
+  r.leastWithin = person.leastStrokesWithin(letters, target);
   size_t checkpoint = 0;
   uint64_t below = 0, counted = 0;
   const uint64_t limit = stuck ? kStuckLimit : kCheckpoints.back();
@@ -1400,6 +1450,14 @@ int main(int argc, char** argv) {
             100 * (mean(op) / mean(tp) - 1), pair.low, pair.high, speed.mean, speed.low,
             speed.high);
         const double need = c < 2 ? 0.8 : 1.0;
+        // What no teaching can beat, for this learner: a target below it
+        // is out of reach, not missed by the drill.
+        std::vector<double> least;
+        for (const TargetPair& run : tr.runs) least.push_back(run.ours.leastLetter[c]);
+        const double neededLetter = need * mean(tl);
+        std::printf("           bound: slowest letter at least %6.0f ms (target %6.0f): %s\n",
+                    mean(least), neededLetter,
+                    mean(least) > neededLetter ? "out of reach" : "within reach");
         met =
             met && mean(ol) <= need * mean(tl) && mean(op) <= need * mean(tp) && speed.mean >= -2.0;
       }
@@ -1433,6 +1491,13 @@ int main(int argc, char** argv) {
       std::printf("  2 within: %6.0f vs %6.0f keystrokes (%+5.1f%% [%+.0f, %+.0f]), runs %d/%d\n",
                   mean(ow), mean(tw), 100 * (mean(ow) / mean(tw) - 1), within.low, within.high,
                   oWithin, tWithin);
+      std::vector<double> leastWithin;
+      for (const TargetPair& r : tr.runs) leastWithin.push_back(r.ours.leastWithin);
+      std::printf(
+          "           bound: every letter within criterion takes at least %6.0f keystrokes "
+          "(target %6.0f): %s\n",
+          mean(leastWithin), 0.75 * mean(tw),
+          mean(leastWithin) > 0.75 * mean(tw) ? "out of reach" : "within reach");
       std::printf("  3 next day: speed %+5.2f%% [%+.2f, %+.2f], accuracy %+5.2f [%+.2f, %+.2f]\n",
                   next.mean, next.low, next.high, acc.mean, acc.low, acc.high);
       std::printf("  4 below criterion: ours %4.1f%%, reference %4.1f%% (%+.1f [%+.1f, %+.1f])\n",
