@@ -845,8 +845,12 @@ TargetRun runTargets(ForgettingLearner& person, Policy& policy, const std::strin
                      const std::vector<uint32_t>& common, const std::string& text, bool stuck) {
   const double target = DrillTarget{}.keyMs();
   TargetRun r;
+  // The slowest letter is taken over the letters the text holds.
+  std::string held;
+  for (char l : letters)
+    if (text.find(l) != std::string::npos) held.push_back(l);
   for (size_t c = 0; c < kCheckpoints.size(); ++c)
-    r.leastLetter[c] = person.leastSlowestLetter(letters, double(kCheckpoints[c]));
+    r.leastLetter[c] = person.leastSlowestLetter(held, double(kCheckpoints[c]));
   r.leastWithin = person.leastStrokesWithin(letters, target);
   size_t checkpoint = 0;
   uint64_t below = 0, counted = 0;
