@@ -48,9 +48,11 @@ test-asan: setup
 
 # Not part of test: types at the real program in a pseudo-terminal for about
 # two minutes and prints what each key costs (figures also in build-bench/bench.json);
-# then the statistics and the class server (a private PostgreSQL cluster: the
-# report over a million lines, a line's send, forty learners for a minute,
-# typing with and without a server; about eight minutes more).
+# then the statistics, the drill, a key's time to its sound with --speak
+# (eSpeak NG into ALSA's file plugin: a median under 100 ms, or it fails),
+# and the class server (a private PostgreSQL cluster: the report over a
+# million lines, a line's send, forty learners for a minute, typing with and
+# without a server; about eight minutes more).
 bench:
 	@MORVANE_SETUP_EXTRA=libbenchmark-dev scripts/setup.sh
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_WERROR=ON \
@@ -60,6 +62,7 @@ bench:
 	@build-bench/bench/morvane_bench --program build-bench/morvane --json build-bench/bench.json $(BENCH_ARGS)
 	@build-bench/bench/stats_bench $(if $(findstring --strict,$(BENCH_ARGS)),--strict)
 	@build-bench/bench/drill_bench $(if $(findstring --strict,$(BENCH_ARGS)),--strict)
+	@build-bench/bench/speech_bench --program build-bench/morvane
 	@build-bench/bench/server_bench --morvane-bench build-bench/bench/morvane_bench --program build-bench/morvane \
 		$(if $(findstring --strict,$(BENCH_ARGS)),--strict)
 

@@ -53,6 +53,10 @@ need_file hunspell-el '/usr/share/hunspell/el_GR.dic'
 need_file libspeechd-dev '/usr/include/libspeechd.h' '/usr/include/speech-dispatcher/libspeechd.h'
 need_file libespeak-ng-dev '/usr/include/espeak-ng/espeak_ng.h'
 need_file libasound2-dev '/usr/include/alsa/asoundlib.h'
+# The terminal tests start a speech-dispatcher of their own, with eSpeak NG
+# as its voice, and hear what it plays.
+need_cmd speech-dispatcher speech-dispatcher
+need_file speech-dispatcher-espeak-ng '/usr/lib/speech-dispatcher-modules/sd_espeak-ng'
 need_file libclang-rt-14-dev '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' \
   '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a'
 # The word lists the drill learns its languages from (the tests use them).

@@ -6,17 +6,13 @@
 // or the recording one of the tests) and writes them to the speech log.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 // Where the messages are spoken. Called from one thread only, the speaker's.
@@ -37,10 +33,24 @@ struct VoiceSettings {
   std::string language;  // "en-GB", "de", ...; empty: the back end's own
 };
 
-// Makes the back end; run on the speaker's thread, so that a slow start
-// (speech-dispatcher spawning its server) holds up no key. Returns null, with
-// the reason in why, when there is nothing to speak with.
+// Makes the back end. Returns null, with the reason in why, when there is
+// nothing to speak with.
 using SpeechOpener = std::function<std::unique_ptr<SpeechBackend>(std::string& why)>;
+
+// One way to speak, tried in turn: its name, for the reasons, and its opener.
+struct SpeechWay {
+  std::string name;
+  SpeechOpener open;
+};
+
+// How long the speaker lets speech hold it. A back end that takes longer
+// to open, or to take a message or a cut-off, is given up (its thread left
+// to itself) for the next way; leaving waits no longer than leave.
+struct SpeechLimits {
+  std::chrono::milliseconds open{1000};
+  std::chrono::milliseconds call{1000};
+  std::chrono::milliseconds leave{200};
+};
 
 // The times from a key's arrival to the hand-over of the message it caused,
 // in microseconds.
@@ -56,15 +66,22 @@ class Speaker {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // How messages reach the back end: through the speaker's own thread
+  // How messages reach the back end: through the speaker's own threads
   // (the program), or at once on the caller's thread (tests that look at
-  // the order of messages and cut-offs without timing in between).
+  // the order of messages and cut-offs without timing in between; no
+  // limits hold there).
   enum Mode { threaded, direct };
 
-  // Without an opener only the log is written. log may be null; the speaker
-  // owns it and closes it.
+  // With no way to speak only the log is written. log may be null; the
+  // speaker owns it and closes it. The speaker's thread writes the log and
+  // passes messages on to a thread of the back end's own, which opens it
+  // (a slow start, such as speech-dispatcher spawning its server, holds up
+  // no key) and speaks.
+  Speaker(std::vector<SpeechWay> ways, std::FILE* log, Mode mode = threaded,
+          SpeechLimits limits = {});
+  // One way, whose reason is given as it is.
   Speaker(SpeechOpener open, std::FILE* log, Mode mode = threaded);
-  // Hands over and logs what was said before, then ends the thread.
+  // finish()
   ~Speaker();
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
@@ -74,40 +91,31 @@ class Speaker {
   // that caused it arrived at keyArrival, when there was one.
   void say(std::string text, bool cut, uint32_t ms, std::optional<Clock::time_point> keyArrival);
 
-  // Waits until every message said so far is handed over and logged.
-  void drain();
-  // Why nothing is spoken: the opener's reason, once it has run; empty
-  // while speech works or when only the log was asked for.
+  // Waits until every message said so far is logged and handed over (or
+  // nothing can speak), at most for limit; false when the time ran out.
+  bool drain(std::optional<Clock::duration> limit = std::nullopt);
+  // Ends the speech: logs what is left and closes the log, and silences
+  // the back end, waiting no longer than the leave limit. Later messages
+  // are dropped.
+  void finish();
+  // Why nothing is spoken: every way's reason, once they are tried
+  // ("speech-dispatcher: ...; eSpeak NG: ..."); empty while speech works
+  // or when only the log was asked for. Drains first.
   std::string why();
+  // The ways given up for taking too long, with the way that spoke in
+  // their place; empty when none was.
+  std::string stalled();
+  // Why the log could not be written (the system's words), once it failed.
+  std::string logError();
   SpeechLatency latency();
 
+  struct State;
+  struct Voice;
+
  private:
-  struct Message {
-    std::string text;
-    bool cut;
-    uint32_t ms;
-    std::optional<Clock::time_point> keyArrival;
-  };
-  void work();
-  void openBackend();
-  void pass(std::deque<Message>& batch);
-  void speakBatch(const std::deque<Message>& batch);
-
-  SpeechOpener open_;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> log_;
+  void openDirect();
   Mode mode_;
-  std::unique_ptr<SpeechBackend> backend_;
-  bool opened_ = false;
-  std::string why_;
-  std::vector<uint64_t> latencies_;
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable drained_;
-  std::deque<Message> queue_;
-  bool busy_ = false;
-  bool stopping_ = false;
-  std::thread thread_;
+  std::shared_ptr<State> state_;
 };
 
 namespace speech {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/cp437.h"
+#include "console/phrases.h"
 
 namespace speech {
 namespace {
@@ -85,21 +86,29 @@ char32_t codePointOf(uint8_t code) { return code < 128 ? char32_t{code} : cp437:
 
 std::string nameOf(char32_t c) {
   const std::string_view mark = markName(c);
-  if (!mark.empty()) return std::string(mark);
+  if (!mark.empty()) return phrase(mark);
   std::string glyph;
-  if (c < 32 || c == 127) return "control character";
+  if (c < 32 || c == 127) return phrase("control character");
   cp437::appendUtf8(glyph, c);
-  if (isCapital(c)) return "capital " + glyph;
+  if (isCapital(c)) return phrase("capital {}", glyph);
   return glyph;
 }
 
 std::string nameOfCode(uint8_t code) { return nameOf(codePointOf(code)); }
 
 std::string wordsOf(std::string_view line) {
-  std::string said;    // the words so far
-  std::string word;    // the pieces of the word being read
-  bool inRun = false;  // within a run of letters and digits
+  std::string said;  // the words so far
+  std::string word;  // the pieces of the word being read
+  std::string run;   // the letters and digits being read
+  bool capital = false;
+  const auto endRun = [&] {
+    if (run.empty()) return;
+    if (!word.empty()) word += ' ';
+    word += capital ? phrase("capital {}", run) : run;
+    run.clear();
+  };
   const auto endWord = [&] {
+    endRun();
     if (word.empty()) return;
     if (!said.empty()) said += ", ";
     said += word;
@@ -109,18 +118,13 @@ std::string wordsOf(std::string_view line) {
     const char32_t c = codePointOf(static_cast<uint8_t>(ch));
     if (c == U' ') {
       endWord();
-      inRun = false;
     } else if (isLetterOrDigit(c)) {
-      if (!inRun) {
-        if (!word.empty()) word += ' ';
-        if (isCapital(c)) word += "capital ";
-      }
-      cp437::appendUtf8(word, c);
-      inRun = true;
+      if (run.empty()) capital = isCapital(c);
+      cp437::appendUtf8(run, c);
     } else {
+      endRun();
       if (!word.empty()) word += ' ';
       word += nameOf(c);
-      inRun = false;
     }
   }
   endWord();

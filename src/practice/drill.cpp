@@ -6,6 +6,7 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "console/phrases.h"
 #include "console/speech.h"
 #include "keyboard/learningorder.h"
 #include "practice/drillline.h"
@@ -64,7 +65,8 @@ void DrillPractice::showPlan(const KeyFigureTable& figures, const PairFigureTabl
   putText(notice_.empty() ? focusText(plan_, figures, target_, &pairs) : notice_);
   notice_.clear();
   // The focus key on each new line; the line itself follows it.
-  speech::say("Focus key " + expectedText(static_cast<int16_t>(static_cast<uint8_t>(plan_.focus))),
+  speech::say(speech::phrase("Focus key {}",
+                             expectedText(static_cast<int16_t>(static_cast<uint8_t>(plan_.focus)))),
               titleSaid ? speech::Cut::no : speech::Cut::yes);
   titleSaid = true;
   clearLine(kPlanX, kKeysY);

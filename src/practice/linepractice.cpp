@@ -47,6 +47,7 @@ int16_t linePractice::practiseLine() {
   board.moveLight(keycode::space);
   palms.dropFinger();
   if (result == lineDone) {
+    sayLineDone();
     waitAnyKey();
     showScore();
   }

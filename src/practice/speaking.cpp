@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/phrases.h"
 #include "console/speech.h"
 #include "console/spoken.h"
 #include "keyboard/keytable.h"
@@ -21,7 +22,7 @@ constexpr std::array<std::string_view, 10> kFingers = {
 
 std::string fingerName(int16_t finger) {
   if (finger < 0 || finger >= static_cast<int16_t>(kFingers.size())) return {};
-  return std::string(kFingers[static_cast<size_t>(finger)]);
+  return speech::phrase(kFingers[static_cast<size_t>(finger)]);
 }
 
 std::string expectedText(int16_t code) {
@@ -40,8 +41,8 @@ std::string expectedText(int16_t code) {
 
 std::string scoreText(uint32_t keys, uint32_t errors, uint32_t words, double seconds) {
   const TypingScore score = scoreOf(keys, errors, words, seconds);
-  std::string text = std::to_string(score.keysPerMinute) + " keys a minute, " +
-                     std::to_string(score.accuracy) + " percent";
+  std::string text = speech::phrase("{} keys a minute", std::to_string(score.keysPerMinute)) +
+                     ", " + speech::phrase("{} percent", std::to_string(score.accuracy));
   if (score.tooFast()) text += ". " + std::string(kTooFastRemark.substr(1));
   return text;
 }
@@ -70,7 +71,7 @@ std::string spokenLine(std::string_view line) {
       said += (said.empty() ? "" : ", ") + piece;
     };
     if (count >= 3) {
-      add(w + ", " + std::to_string(count) + " times");
+      add(w + ", " + speech::phrase("{} times", std::to_string(count)));
     } else {
       for (int i = 0; i < count; ++i) add(w);
     }
@@ -82,3 +83,5 @@ void sayLine(std::string_view line, bool afterTitle) {
   if (!speech::on()) return;
   speech::say(spokenLine(line), afterTitle ? speech::Cut::no : speech::Cut::yes);
 }
+
+void sayLineDone() { speech::say(speech::phrase("line done, press a key")); }

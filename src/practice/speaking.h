@@ -23,6 +23,10 @@ std::string scoreText(uint32_t keys, uint32_t errors, uint32_t words, double sec
 // times"), as the letter drill's lines are.
 std::string spokenLine(std::string_view line);
 
+// Says that the line is done and the tutor waits for a key ("line done,
+// press a key"), after what was said of it.
+void sayLineDone();
+
 // Says a line to type (spokenLine); cuts off what is being said unless
 // the line follows its screen's title.
 void sayLine(std::string_view line, bool afterTitle);

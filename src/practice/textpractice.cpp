@@ -1,3 +1,4 @@
+#include <string>
 #include <string_view>
 
 #include "base/checked.h"
@@ -22,6 +23,14 @@ constexpr std::string_view kRuler =
 constexpr std::string_view kMoreBefore = "-------- There are more ";
 constexpr std::string_view kMoreAfter = " lines to go on ---->>>";
 constexpr std::string_view kLeftOut = "...";
+
+// The "more lines" row as it is read: its words, without the dashes and arrows.
+std::string moreLinesSaid(int32_t remaining) {
+  std::string_view before = kMoreBefore, after = kMoreAfter;
+  before.remove_prefix(before.find_first_not_of("- "));
+  after.remove_suffix(after.size() - 1 - after.find_last_not_of("-> "));
+  return std::string(before) + std::to_string(remaining) + std::string(after);
+}
 
 }  // namespace
 
@@ -109,12 +118,14 @@ void textPractice::run() {
       putText(kRuler);
       setColor(color::lightGrey);
 
+      // As the page shows it; the first line follows it without a cut.
+      if (remaining > 0) speech::say(moreLinesSaid(remaining), speech::Cut::yes);
       for (size_t k = 0; k < page.size() && key != keycode::esc; ++k) {
         const std::string& line = *page[k];
         const size_t len = line.size();
         words += countWords(line);
         gotoXY(typeX, typeY + checked::narrow<int>(k));
-        sayLine(line, false);
+        sayLine(line, k == 0 && remaining > 0);
         const TypingStep::Typed typed =
             step.typeLine(line, timing, false, TabKey::ignored, {kStatsMode});
         key = typed.key;
@@ -123,7 +134,10 @@ void textPractice::run() {
         keys += static_cast<uint32_t>(len);
         // Wrong keys and, after Enter, the positions never typed.
         if (key != keycode::esc) errors += step.missed(len);
-        if (key != keycode::enter && key != keycode::esc) waitAnyKey();
+        if (key != keycode::enter && key != keycode::esc) {
+          sayLineDone();
+          waitAnyKey();
+        }
         if (key == keycode::enter && typed.position < len) putText(kLeftOut);
       }
     }

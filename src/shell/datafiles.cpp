@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "base/printable.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "console/phrases.h"
 #include "keyboard/keytable.h"
 #include "shell/layoutcommands.h"
 
@@ -45,6 +47,45 @@ std::string findDataFile(const std::string& name) {
     if (isPlainFile(candidate)) return candidate;
   }
   return name;
+}
+
+std::vector<std::string> shippedDataFiles(std::string_view prefix, std::string_view suffix) {
+  std::vector<std::string> places;
+  if (runFromBuildTree()) places.emplace_back(MORVANE_SOURCE_DATA_DIR);
+  places.emplace_back(MORVANE_INSTALL_DATA_DIR);
+  for (const std::string& dir : places) {
+    std::error_code ec;
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() >= prefix.size() + suffix.size() && name.rfind(prefix, 0) == 0 &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+          isPlainFile(entry.path().string()))
+        found.push_back(entry.path().string());
+    }
+    if (!found.empty()) {
+      std::sort(found.begin(), found.end());
+      return found;
+    }
+  }
+  return {};
+}
+
+void choosePhrases(const std::string& voice, const std::string& language) {
+  std::vector<speech::Phrases> tables;
+  for (const std::string& path : shippedDataFiles("speech-", ".txt")) {
+    std::ifstream in;
+    if (openInput(in, path)) tables.push_back(speech::readPhrases(in));
+  }
+  for (const std::string& name : {voice, language}) {
+    for (speech::Phrases& table : tables) {
+      if (speech::speaksFor(table, name)) {
+        speech::usePhrases(std::move(table));
+        return;
+      }
+    }
+  }
+  speech::usePhrases({});
 }
 
 bool openInput(std::ifstream& stream, const std::string& path) {

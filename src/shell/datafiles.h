@@ -6,8 +6,20 @@
 
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 std::string findDataFile(const std::string& name);
+
+// The shipped data files whose names begin with prefix and end with suffix,
+// by path, in the order of their names (those of the source tree when the
+// program runs from its build tree); never the current directory's.
+std::vector<std::string> shippedDataFiles(std::string_view prefix, std::string_view suffix);
+
+// The phrases of speech (console/phrases.h) in the voice's language: that
+// of the voice asked for by name, when a shipped table (speech-*.txt) is
+// for it, else the language given (the layout's); English without either.
+void choosePhrases(const std::string& voice, const std::string& language);
 
 // Opens a plain file for reading. Directories, pipes and devices are refused
 // (they cannot hold samples, and a pipe would block the program).

@@ -14,6 +14,7 @@
 #include "base/printable.h"
 #include "console/console.h"
 #include "console/speech.h"
+#include "shell/datafiles.h"
 #include "shell/layoutcommands.h"
 #include "shell/program.h"
 #include "speech/voices.h"
@@ -36,11 +37,11 @@ bool openSpeechLog(const CommandLine& cl, std::FILE*& log) {
 // The speaker that --speak and --speech-log ask for, or none.
 std::unique_ptr<Speaker> startSpeech(const CommandLine& cl, std::FILE* log) {
   if (!cl.speak && log == nullptr) return nullptr;
-  SpeechOpener open;
-  if (cl.speak)
-    open = voices::programSpeech(
-        {cl.voice, cl.rate, languageOfTemplate(filesOf(cl.positional).templ)});
-  return std::make_unique<Speaker>(std::move(open), log);
+  const std::string language = languageOfTemplate(filesOf(cl.positional).templ);
+  choosePhrases(cl.voice, language);
+  std::vector<SpeechWay> ways;
+  if (cl.speak) ways = voices::programSpeech({cl.voice, cl.rate, language});
+  return std::make_unique<Speaker>(std::move(ways), log);
 }
 
 // Runs one of the programs that take over the terminal, then writes its
@@ -82,12 +83,24 @@ int onTerminal(const CommandLine& cl, const std::vector<std::string>& warnings, 
     std::cerr << "morvane: " << printable(e.what()) << "\n";
     return 1;
   }
-  const std::string silent = speaker ? speaker->why() : std::string();
-  speaker.reset();
+  // Leaving waits for speech only briefly, whatever the back end does.
+  std::string silent, stalled, unlogged;
+  if (speaker) {
+    speaker->finish();
+    silent = speaker->why();
+    stalled = speaker->stalled();
+    unlogged = speaker->logError();
+    speaker.reset();
+  }
   for (const std::string& warning : warnings) std::cerr << warning << "\n";
   if (!result.message.empty()) std::cerr << result.message << "\n";
   if (!silent.empty())
     std::cerr << "morvane: could not speak, so the tutor was silent: " << printable(silent) << "\n";
+  if (!stalled.empty())
+    std::cerr << "morvane: speech was slow to answer: " << printable(stalled) << "\n";
+  if (!unlogged.empty())
+    std::cerr << "morvane: could not write the speech log '" << printable(cl.speechLog)
+              << "': " << unlogged << "\n";
   return result.status;
 }
 

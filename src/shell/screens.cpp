@@ -1,5 +1,7 @@
 #include "shell/screens.h"
 
+#include <cctype>
+
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
@@ -67,17 +69,24 @@ std::string spokenTime(uint32_t seconds) {
 
 std::string spokenRows(const std::string_view* rows, size_t count) {
   std::string said;
+  const auto endSentence = [&said] {
+    if (!said.empty() && std::string_view(".!?:").find(said.back()) == std::string_view::npos)
+      said += '.';
+  };
   for (size_t i = 0; i < count; ++i) {
     std::string_view row = rows[i];
     while (!row.empty() && row.front() == ' ') row.remove_prefix(1);
     while (!row.empty() && row.back() == ' ') row.remove_suffix(1);
+    // A blank row ends a paragraph; a row that does not go on in small
+    // letters begins a sentence (or a heading) of its own.
+    if (row.empty() || std::islower(static_cast<unsigned char>(row.front())) == 0) endSentence();
     if (row.empty()) continue;
     if (!said.empty()) said += ' ';
     // Spaced out on the screen, said as words.
     for (const char c : row)
       if (c != ' ' || said.empty() || said.back() != ' ') said += c;
-    if (row.back() != '.') said += '.';
   }
+  endSentence();
   return said;
 }
 

@@ -33,6 +33,9 @@ void showSpentTime(uint32_t spentSeconds);
 
 // A time as it is said: "1 hour 5 minutes 3 seconds", "0 hours 0 minutes 12 seconds".
 std::string spokenTime(uint32_t seconds);
-// The rows of a screen's text as one message: each row trimmed, runs of
-// blanks made one, the empty rows left out, a pause (a full stop) after each.
+// The rows of a screen's text as one message, read as a person reads them:
+// each row trimmed and its runs of blanks made one; a row that goes on in
+// small letters joined to the one before by a space, as one sentence; a
+// full stop where a paragraph (before an empty row) or a heading ends
+// without a mark of its own.
 std::string spokenRows(const std::string_view* rows, size_t count);

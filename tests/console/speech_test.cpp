@@ -4,10 +4,14 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -162,6 +166,162 @@ TEST(Speaker, OneMessageIsOneLineOfTheLog) {
     speaker.say("a\tb\nc", false, 7, std::nullopt);
   }
   EXPECT_EQ(readFile(logPath), "7\ta b c\n");
+}
+
+// What a back end was given, shared with threads that may outlive the test's
+// speaker (a back end given up is left to itself); a gate holds a back end
+// in its call, as a server that accepts and never answers does, until the
+// test lets it go.
+struct Heard {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool gateOpen = false;
+  bool held = false;  // a call is at the gate
+  std::vector<std::string> said;
+
+  void add(const std::string& s) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    said.push_back(s);
+  }
+  std::vector<std::string> all() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return said;
+  }
+  void hold() {
+    std::unique_lock<std::mutex> lock(mutex);
+    held = true;
+    opened.notify_all();
+    opened.wait(lock, [this] { return gateOpen; });
+  }
+  void waitHeld() {
+    std::unique_lock<std::mutex> lock(mutex);
+    opened.wait(lock, [this] { return held; });
+  }
+  void release() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      gateOpen = true;
+    }
+    opened.notify_all();
+  }
+};
+
+class HeardSpeech : public SpeechBackend {
+ public:
+  HeardSpeech(std::shared_ptr<Heard> heard, std::string name, bool hangs)
+      : heard_(std::move(heard)), name_(std::move(name)), hangs_(hangs) {}
+  void speak(const std::string& text) override {
+    if (hangs_) heard_->hold();
+    heard_->add(name_ + ":" + text);
+  }
+  void cancel() override {}
+
+ private:
+  std::shared_ptr<Heard> heard_;
+  std::string name_;
+  bool hangs_;
+};
+
+enum class Opens { fails, hangs, speaks, speaksThenHangs };
+
+SpeechWay way(const std::shared_ptr<Heard>& heard, const std::string& name, Opens how) {
+  return {name, [heard, name, how](std::string& why) -> std::unique_ptr<SpeechBackend> {
+            if (how == Opens::fails) {
+              why = "can not connect\n";
+              return nullptr;
+            }
+            if (how == Opens::hangs) heard->hold();
+            return std::make_unique<HeardSpeech>(heard, name, how == Opens::speaksThenHangs);
+          }};
+}
+
+TEST(Speaker, EachWayIsTriedInTurnAndOneThatHangsIsGivenUp) {
+  struct Case {
+    Opens first, second;
+    std::vector<std::string> heard;  // by the second way, once the first is given up
+    const char* why;
+    const char* stalled;
+  };
+  const Case cases[] = {
+      {Opens::fails, Opens::speaks, {"b:one", "b:two"}, "", ""},
+      {Opens::hangs,
+       Opens::speaks,
+       {"b:one", "b:two"},
+       "",
+       "a: did not answer within 100 ms; spoke with b"},
+      // "one" is lost in the call that hangs; what follows goes to the next way.
+      {Opens::speaksThenHangs,
+       Opens::speaks,
+       {"b:two"},
+       "",
+       "a: stopped answering for 100 ms; spoke with b"},
+      {Opens::fails, Opens::fails, {}, "a: can not connect; b: can not connect", ""},
+      {Opens::hangs, Opens::fails, {}, "a: did not answer within 100 ms; b: can not connect", ""},
+  };
+  for (const Case& c : cases) {
+    const auto heard = std::make_shared<Heard>();
+    const ScratchLog log("ways.log");
+    {
+      Speaker speaker({way(heard, "a", c.first), way(heard, "b", c.second)},
+                      std::fopen(log.path.c_str(), "w"), Speaker::threaded,
+                      {std::chrono::milliseconds(100), std::chrono::milliseconds(100),
+                       std::chrono::milliseconds(50)});
+      speaker.say("one", false, 1, std::nullopt);
+      // "one" is in the first way's call before "two" comes.
+      if (c.first == Opens::speaksThenHangs) heard->waitHeld();
+      speaker.say("two", false, 2, std::nullopt);
+      EXPECT_EQ(speaker.why(), c.why);
+      EXPECT_EQ(speaker.stalled(), c.stalled);
+      speaker.finish();
+      EXPECT_EQ(speaker.logError(), "");
+    }
+    std::vector<std::string> byB;
+    for (const std::string& s : heard->all())
+      if (s.rfind("b:", 0) == 0) byB.push_back(s);
+    EXPECT_EQ(byB, c.heard) << c.why << c.stalled;
+    // The log holds the session whatever spoke.
+    EXPECT_EQ(readFile(log.path), "1\tone\n2\ttwo\n");
+    heard->release();
+  }
+}
+
+TEST(Speaker, LeavingWaitsOnAHungBackEndOnlyBriefly) {
+  for (const Opens how : {Opens::hangs, Opens::speaksThenHangs}) {
+    const auto heard = std::make_shared<Heard>();
+    const ScratchLog log("leave.log");
+    {
+      // Limits far beyond the test's patience: only the leave limit can end it.
+      Speaker speaker({way(heard, "a", how)}, std::fopen(log.path.c_str(), "w"), Speaker::threaded,
+                      {std::chrono::hours(1), std::chrono::hours(1), 50ms});
+      speaker.say("one", false, 1, std::nullopt);
+      speaker.say("two", true, 2, std::nullopt);
+      heard->waitHeld();  // opening, or saying "one"
+      EXPECT_FALSE(speaker.drain(20ms));
+      const auto before = Speaker::Clock::now();
+      speaker.finish();
+      // 50 ms asked; seconds would mean it waited on the back end.
+      EXPECT_LT(Speaker::Clock::now() - before, 2s);
+      EXPECT_EQ(speaker.why(), how == Opens::hangs ? "a: did not answer before the end" : "");
+    }
+    EXPECT_EQ(readFile(log.path), "1\tone\n2\ttwo\n");
+    heard->release();
+  }
+}
+
+TEST(Speaker, ALogThatCanNotBeWrittenIsToldOnceAndSpeechGoesOn) {
+  const auto heard = std::make_shared<Heard>();
+  for (const Speaker::Mode mode : {Speaker::threaded, Speaker::direct}) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    Speaker speaker({way(heard, "a", Opens::speaks)}, full, mode);
+    speaker.say("one", false, 1, std::nullopt);
+    speaker.say("two", false, 2, std::nullopt);
+    speaker.drain();
+    speaker.finish();
+    EXPECT_EQ(speaker.logError(), std::strerror(ENOSPC));
+    EXPECT_EQ(speaker.why(), "");
+  }
+  EXPECT_EQ(heard->all(), (std::vector<std::string>{"a:one", "a:two", "a:one", "a:two"}));
 }
 
 TEST(SpeechOnTheConsole, MessagesCarryTheClockSinceStartAndTheKeyTheyAnswer) {

@@ -78,7 +78,8 @@ TEST_F(SpeakingTest, ALineWithTwoErrorsAndARubOutIsSaidInOrderWithItsCutOffs) {
             (Said{
                 kCut, "Sentence Practice", "Press Esc to exit or Enter to go to the next sample",
                 "dad, as", kCut, "a, left little finger", kCut, "x",  // rubbed out
-                kCut, "s, left ring finger", "360 keys a minute, 83 percent", kCut,
+                kCut, "s, left ring finger", "360 keys a minute, 83 percent",
+                "line done, press a key", kCut,
                 "dad, as",  // the next line cuts in
             }));
 }
@@ -140,7 +141,24 @@ TEST_F(SpeakingTest, TheCourseSaysItsPlaceAndItsChoicesAndTextPracticeItsLinesAn
   script().key(' ');  // the score shows; one more key leaves
   mode.run();
   EXPECT_EQ(speech.said(), (Said{kCut, "How many lines would you practise?", kCut, "2", kCut, "ab",
-                                 kCut, "cd", kCut, "240 keys a minute, 100 percent"}));
+                                 "line done, press a key", kCut, "cd", "line done, press a key",
+                                 kCut, "240 keys a minute, 100 percent"}));
+}
+
+TEST_F(SpeakingTest, TextPracticeSaysHowManyLinesMoreThePageLeavesAsItShowsIt) {
+  std::istringstream file("aa\nbb\ncc\ndd\nee\nff\ngg\nhh\nii\njj\nkk\nll\n");
+  textPractice mode(file);
+  mode.loadSamples();
+  RecordedSpeech speech;
+  script().randoms({0});
+  script().type("12").key(kEnter);
+  script().type("aa").key(' ');
+  script().key(kEsc);
+  mode.run();
+  // The first line follows the row without a cut, as a hint follows its title.
+  EXPECT_EQ(speech.said(),
+            (Said{kCut, "How many lines would you practise?", kCut, "1", kCut, "2", kCut,
+                  "There are more 2 lines to go on", "aa", "line done, press a key", kCut, "bb"}));
 }
 
 int changedCells(const Screen& a, const Screen& b) {

@@ -59,13 +59,15 @@ TEST_F(TutorTest, EveryScreenIsSaidOnArrivalAndALineAsItIsTyped) {
             expected);
   // Then the score, the next line, the menu again and the closing screens.
   const Said rest(heard.begin() + static_cast<std::ptrdiff_t>(expected.size()), heard.end());
-  ASSERT_EQ(rest.size(), 9u) << ::testing::PrintToString(rest);
+  ASSERT_EQ(rest.size(), 10u) << ::testing::PrintToString(rest);
   EXPECT_TRUE(rest[0].find(" keys a minute, 93 percent") != std::string::npos) << rest[0];
-  EXPECT_EQ(rest[1], kCut);
-  EXPECT_EQ(rest[2], "the, sample, line");
-  EXPECT_EQ(rest[4].rfind("Main Menu.", 0), 0u);
-  EXPECT_EQ(rest[6].rfind("You spent 0 hours 0 minutes ", 0), 0u) << rest[6];
-  EXPECT_EQ(rest[8], "Morvane. Version 4.0. Press any key");
+  // The line is done and the tutor waits for a key before the score shows.
+  EXPECT_EQ(rest[1], "line done, press a key");
+  EXPECT_EQ(rest[2], kCut);
+  EXPECT_EQ(rest[3], "the, sample, line");
+  EXPECT_EQ(rest[5].rfind("Main Menu.", 0), 0u);
+  EXPECT_EQ(rest[7].rfind("You spent 0 hours 0 minutes ", 0), 0u) << rest[7];
+  EXPECT_EQ(rest[9], "Morvane. Version 4.0. Press any key");
 }
 
 TEST_F(TutorTest, MessagesOfTheMenuAndTheHelpAreSaid) {
@@ -82,9 +84,16 @@ TEST_F(TutorTest, MessagesOfTheMenuAndTheHelpAreSaid) {
   ASSERT_FALSE(wrong.empty());
   const Said help = from(said, "HELP (for QWERTY English keyboard).");
   ASSERT_FALSE(help.empty());
-  EXPECT_NE(help[0].find("You may use the Backspace to delete. Press any key to continue."),
-            std::string::npos)
-      << help[0];
+  // Read as sentences: a line break inside one is a space.
+  for (const char* sentence :
+       {"HELP (for QWERTY English keyboard). 1. Use all your fingers to type. With your fingers "
+        "curved and positioned upright, place your fingers on the home keys \"A S D F J K L ;\"; "
+        "Place your thumbs slightly above the space bar. 2. Hit the keys",
+        " the Shift key. 4. Always make your fingers are on the home keys after striking keys out "
+        "of home. 5. Never look",
+        " should be used. * Any time you can press",
+        "You may use the Backspace to delete. Press any key to continue."})
+    EXPECT_NE(help[0].find(sentence), std::string::npos) << sentence << "\n in: " << help[0];
 }
 
 TEST_F(TutorTest, AKeysMessageReachesTheSpeechWellWithin100Ms) {

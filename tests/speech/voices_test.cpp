@@ -64,44 +64,4 @@ TEST(Espeak, RateAndLanguageAreMappedToItsOwnTerms) {
   EXPECT_EQ(voices::espeakLanguage(""), "");
 }
 
-class Named : public SpeechBackend {
- public:
-  explicit Named(std::string n) : name(std::move(n)) {}
-  void speak(const std::string&) override {}
-  void cancel() override {}
-  std::string name;
-};
-
-SpeechOpener failing(std::string reason) {
-  return [reason](std::string& why) -> std::unique_ptr<SpeechBackend> {
-    why = reason;
-    return nullptr;
-  };
-}
-
-SpeechOpener working(std::string name) {
-  return [name](std::string&) -> std::unique_ptr<SpeechBackend> {
-    return std::make_unique<Named>(name);
-  };
-}
-
-TEST(SpeechChoice, TheFirstThatSpeaksElseEveryReason) {
-  std::string why;
-  auto chosen = voices::firstOf(
-      {{"speech-dispatcher", failing("can not connect")}, {"eSpeak NG", working("espeak")}}, why);
-  ASSERT_NE(chosen, nullptr);
-  EXPECT_EQ(dynamic_cast<Named&>(*chosen).name, "espeak");
-  EXPECT_EQ(why, "");
-
-  chosen = voices::firstOf(
-      {{"speech-dispatcher", working("speechd")}, {"eSpeak NG", working("espeak")}}, why);
-  EXPECT_EQ(dynamic_cast<Named&>(*chosen).name, "speechd");
-
-  EXPECT_EQ(
-      voices::firstOf(
-          {{"speech-dispatcher", failing("can not connect")}, {"eSpeak NG", failing("")}}, why),
-      nullptr);
-  EXPECT_EQ(why, "speech-dispatcher: can not connect; eSpeak NG: can not speak");
-}
-
 }  // namespace

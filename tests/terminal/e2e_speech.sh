@@ -9,7 +9,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$@"
 
 sentence="Jack's dog ran."
-for name in logged silent reader normal; do
+for name in logged full silent reader normal; do
   printf '%s\n' "$sentence" > "$(home "$name")/sample.txt"
 done
 
@@ -74,6 +74,14 @@ status=$?
 [[ $out == "morvane: can not write the speech log '$work/no/such/dir/said.log': No such file or directory" ]] ||
   fail "an unwritable speech log said \"$out\""
 
+# A log that fills the disk: one line at the end, and the run goes on as it would.
+launch full 80 25 xterm-256color C.UTF-8 --speech-log /dev/full sample.txt
+to_menu
+leave_by_exit
+[[ $(cat "$work/full/stderr") == "morvane: could not write the speech log '/dev/full': No space left on device" ]] ||
+  fail "a full disk under the speech log said \"$(cat "$work/full/stderr")\""
+echo "PASS: a speech log that can not be written"
+
 # --- speech asked for where none is possible ----------------------------------
 : > "$work/no-alsa.conf"
 # Under the sanitizers, a leak inside libspeechd is not the tutor's.
@@ -81,6 +89,8 @@ launch -e "SPEECHD_ADDRESS=unix_socket:$work/no-server.sock" -e "ALSA_CONFIG_PAT
   -e "LSAN_OPTIONS=suppressions=$source_dir/tests/terminal/speechd.supp:fast_unwind_on_malloc=0:print_suppressions=0" \
   silent 80 25 xterm-256color C.UTF-8 --speak sample.txt
 to_menu
+# Long enough for every way to be tried, even one that never answers.
+sleep 1.5
 keys 3
 wait_text 2 8 "$sentence"
 keys Escape
