@@ -47,14 +47,15 @@ test-asan: setup
 	@$(TESTS) asan build-asan/logs/ctest.log
 
 # Not part of test: types at the real program in a pseudo-terminal for about
-# two minutes and prints what each key costs (figures also in build-bench/bench.json);
+# four minutes, beside the echo floor and gtypist (installed for it), and
+# prints what each key costs (figures also in build-bench/bench.json);
 # then the statistics, the drill, a key's time to its sound with --speak
 # (eSpeak NG into ALSA's file plugin: a median under 100 ms, or it fails),
 # and the class server (a private PostgreSQL cluster: the report over a
 # million lines, a line's send, forty learners for a minute, typing with and
 # without a server; about eight minutes more).
 bench:
-	@MORVANE_SETUP_EXTRA=libbenchmark-dev scripts/setup.sh
+	@MORVANE_SETUP_EXTRA="libbenchmark-dev gtypist" scripts/setup.sh
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_WERROR=ON \
 		-DMORVANE_TESTS=OFF -DMORVANE_BENCH=ON >/dev/null
 	@cmake --build build-bench -j $(JOBS)

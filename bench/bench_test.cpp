@@ -137,6 +137,26 @@ TEST(LeanEncoder, PaysForMovesAndColoursOnlyWhenTheyChange) {
   EXPECT_EQ(e.bytesFor(s), 3);
 }
 
+// gtypist's speed test is the sample line over and over, with a key for
+// every typing key of the plan and lines to spare, so that it never ends
+// (and shows its results) while the tutor still types.
+TEST(PeerLesson, GtypistsTestOutlastsThePlansTypingKeys) {
+  const std::vector<bench::Step> plan = bench::buildPlan(1);
+  size_t typing = 0;
+  for (const bench::Step& s : plan) typing += s.kind == bench::Step::Key && s.typing ? 1 : 0;
+  const bench::PeerLesson lesson = bench::gtypistLesson(plan);
+  EXPECT_GE(lesson.keys.size(), typing + bench::kSampleLine.size());
+  const std::string line = bench::kSampleLine + "\r";
+  for (size_t at = 0; at < lesson.keys.size(); at += line.size())
+    EXPECT_EQ(lesson.keys.substr(at, line.size()), line);
+  // One line of the test for each line of keys, then its end.
+  const size_t lines = lesson.keys.size() / line.size();
+  EXPECT_EQ(lesson.script.rfind("*:BENCH\nS:" + bench::kSampleLine + "\n", 0), 0u);
+  std::string rest;
+  for (size_t i = 1; i < lines; ++i) rest += " :" + bench::kSampleLine + "\n";
+  EXPECT_EQ(lesson.script.substr(lesson.script.find('\n', 8) + 1), rest + "X:\n");
+}
+
 TEST(KeyPlan, WalksTheScriptedTutorThroughEveryPlannedScreen) {
   const Fixture f = writeFixture(std::string(MORVANE_SOURCE_DIR) + "/data/uk.key");
   const std::vector<Step> plan = buildPlan(1);

@@ -24,6 +24,7 @@ namespace {
 struct options {
   std::string program;
   std::string floor;
+  std::string peer = "/usr/bin/gtypist";
   std::string keyTemplate = std::string(MORVANE_SOURCE_DIR) + "/data/uk.key";
   std::string json;
   std::string dump;
@@ -48,10 +49,12 @@ std::string defaultProgram() {
 }
 
 const char* const kUsage =
-    "Usage: morvane_bench [--program PATH] [--floor PATH] [--template PATH] [--json PATH]\n"
-    "                     [--dump PATH] [--idle SECONDS] [--micro-time SECONDS] [--no-micro]\n"
+    "Usage: morvane_bench [--program PATH] [--floor PATH] [--gtypist PATH] [--template PATH]\n"
+    "                     [--json PATH] [--dump PATH] [--idle SECONDS] [--micro-time SECONDS] "
+    "[--no-micro]\n"
     "                     [--strict]\n"
     "Types at the tutor in a pseudo-terminal and prints what each key costs.\n"
+    "  --gtypist the peer typed at beside the tutor (\"\": none)\n"
     "  --dump    write every key's answer, escape sequences spelled out, to PATH\n"
     "  --strict  end with status 1 when a target fails (status 2 when the run is doubtful)\n";
 
@@ -67,6 +70,8 @@ options parse(int argc, char** argv) {
       o.program = value();
     } else if (a == "--floor") {
       o.floor = value();
+    } else if (a == "--gtypist") {
+      o.peer = value();
     } else if (a == "--template") {
       o.keyTemplate = value();
     } else if (a == "--json") {
@@ -123,10 +128,30 @@ int main(int argc, char** argv) {
     report.changes = bench::countScreenChanges(fixture, plan);
     bench::resetRecord(fixture);
 
-    std::cerr << "typing at " << o.program << " ...\n";
-    report.tutor = bench::runTutorInPty(o.program, fixture, plan);
-    std::cerr << "typing at the echo floor ...\n";
-    report.floor = bench::runFloorInPty(o.floor, fixture, plan, std::min(o.idleSeconds, 2));
+    // The echo floor gets the tutor's own keys; gtypist types a speed test
+    // of the sample line, one of its keys beside each of the tutor's.
+    std::vector<bench::PeerSpec> peers;
+    peers.push_back({"floor", o.floor, {}, "ready", {}, std::min(o.idleSeconds, 2)});
+    const bool withPeer = !o.peer.empty() && access(o.peer.c_str(), X_OK) == 0;
+    if (withPeer) {
+      const bench::PeerLesson lesson = bench::gtypistLesson(plan);
+      const std::string script = fixture.dir + "/bench.typ";
+      std::ofstream(script, std::ios::trunc) << lesson.script;
+      peers.push_back({"gtypist",
+                       o.peer,
+                       {"-t", "-q", "-S", "-e", "100", script},
+                       "Speed test",
+                       lesson.keys,
+                       0});
+    } else if (!o.peer.empty()) {
+      std::cerr << "morvane_bench: no " << o.peer << ": typing without gtypist\n";
+    }
+    std::cerr << "typing at " << o.program << ", the echo floor" << (withPeer ? " and gtypist" : "")
+              << " side by side ...\n";
+    bench::InterleavedFigures run = bench::runInterleaved(o.program, fixture, plan, peers);
+    report.tutor = std::move(run.tutor);
+    report.floor = std::move(run.peers.at(0));
+    if (withPeer) report.peer = std::move(run.peers.at(1));
     if (o.micro) {
       std::cerr << "micro-benchmarks ...\n";
       report.micro =

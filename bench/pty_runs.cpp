@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "pty_child.h"
 #include "terminal_output.h"
@@ -145,9 +147,80 @@ blinkRhythm learnRhythm(const std::vector<int64_t>& starts) {
   return r;
 }
 
-RunFigures runTutorInPty(const std::string& program, const Fixture& fixture,
-                         const std::vector<Step>& plan) {
+namespace {
+
+struct PeerRun {
+  const PeerSpec* spec = nullptr;
+  std::unique_ptr<PtyChild> child;
   RunFigures run;
+  size_t nextKey = 0;
+  bool started = false;
+};
+
+// Starts a peer and waits until it takes keys; its start-up figures are
+// timed as the tutor's are.
+void startPeer(PeerRun& p, const Fixture& fixture) {
+  p.run.program = p.spec->program;
+  try {
+    p.child =
+        std::make_unique<PtyChild>(PtyChild::Options{p.spec->program, p.spec->args, fixture.dir});
+  } catch (const std::exception& e) {
+    p.run.problems.push_back(e.what());
+    return;
+  }
+  PtyChild& child = *p.child;
+  const int64_t start = child.startedNs();
+  const auto ready = waitForText(child, p.spec->ready, start + 5 * kSecond);
+  if (!ready) {
+    p.run.problems.push_back("\"" + p.spec->ready + "\" never showed");
+    if (!child.output().empty())
+      p.run.problems.push_back("output: " + visibleText(child.output()).substr(0, 200));
+    return;
+  }
+  child.pumpUntilQuiet(10 * kMs, nowNs() + kSecond);
+  p.run.firstByteMs = msOf(child.chunks().front().atNs - start);
+  p.run.firstBurstMs = msOf(burstEndFrom(child.chunks(), 0, 10 * kMs) - start);
+  p.run.promptMs = msOf(child.chunks()[*ready].atNs - start);
+  p.run.firstFrameMs = msOf(burstEndFrom(child.chunks(), *ready, 10 * kMs) - start);
+  if (p.spec->idleSeconds > 0) p.run.idle["menu"] = measureIdle(child, p.spec->idleSeconds);
+  p.started = true;
+}
+
+void peerKey(PeerRun& p, const Step& s, size_t step) {
+  if (!p.started || p.child->outputClosed()) return;
+  uint8_t code = s.code;
+  if (!p.spec->keys.empty()) {
+    if (p.nextKey >= p.spec->keys.size()) return;
+    code = static_cast<uint8_t>(p.spec->keys[p.nextKey++]);
+  }
+  blinkRhythm none;
+  KeyFigures k = sendKey(*p.child, none, code, {});
+  k.step = step;
+  k.mode = s.mode;
+  k.typing = true;
+  p.run.keys.push_back(k);
+}
+
+}  // namespace
+
+InterleavedFigures runInterleaved(const std::string& program, const Fixture& fixture,
+                                  const std::vector<Step>& plan,
+                                  const std::vector<PeerSpec>& peers) {
+  InterleavedFigures figures;
+  std::vector<PeerRun> peerRuns(peers.size());
+  for (size_t i = 0; i < peers.size(); ++i) {
+    peerRuns[i].spec = &peers[i];
+    startPeer(peerRuns[i], fixture);
+  }
+  auto finish = [&]() {
+    for (PeerRun& p : peerRuns) {
+      if (p.child) p.run.peakKb = p.child->peakResidentKb();
+      figures.peers.push_back(std::move(p.run));
+    }
+    return std::move(figures);
+  };
+
+  RunFigures& run = figures.tutor;
   run.program = program;
   PtyChild child({program, fixture.arguments(), fixture.dir});
   const int64_t start = child.startedNs();
@@ -162,7 +235,7 @@ RunFigures runTutorInPty(const std::string& program, const Fixture& fixture,
     run.exitStatus = status;
     if (!child.output().empty())
       run.problems.push_back("output: " + visibleText(child.output()).substr(0, 200));
-    return run;
+    return finish();
   }
   child.pumpUntilQuiet(10 * kMs, nowNs() + kSecond);
   const auto& chunks = child.chunks();
@@ -180,6 +253,7 @@ RunFigures runTutorInPty(const std::string& program, const Fixture& fixture,
       learnRhythm(burstStarts(child.chunks(), quietFrom, child.chunks().size(), kQuietNs));
   run.blinkPeriodMs = msOf(rhythm.periodNs);
 
+  size_t typed = 0;
   for (size_t i = 0; i < plan.size(); ++i) {
     const Step& s = plan[i];
     if (child.outputClosed()) {
@@ -194,7 +268,12 @@ RunFigures runTutorInPty(const std::string& program, const Fixture& fixture,
       run.peakKb = child.peakResidentKb();
       continue;
     }
+    // The tutor's key goes first, last or between the peers' in turn.
+    const size_t turns = peerRuns.size() + 1;
+    const size_t tutorTurn = s.typing ? typed++ % turns : 0;
+    for (size_t t = 0; s.typing && t < tutorTurn; ++t) peerKey(peerRuns[t], s, i);
     KeyFigures k = sendKey(child, rhythm, s.code, s.expect);
+    for (size_t t = tutorTurn; s.typing && t < peerRuns.size(); ++t) peerKey(peerRuns[t], s, i);
     k.step = i;
     k.mode = s.mode;
     k.typing = s.typing;
@@ -209,38 +288,22 @@ RunFigures runTutorInPty(const std::string& program, const Fixture& fixture,
   run.exited = child.waitExit(5 * kSecond, status);
   run.exitStatus = run.exited ? status : -1;
   if (!run.exited) run.problems.push_back("the tutor did not end after the last key");
-  return run;
+  return finish();
 }
 
-RunFigures runFloorInPty(const std::string& program, const Fixture& fixture,
-                         const std::vector<Step>& plan, int idleSeconds) {
-  RunFigures run;
-  run.program = program;
-  PtyChild child({program, {}, fixture.dir});
-  const int64_t start = child.startedNs();
-  const auto ready = waitForText(child, "ready", start + 5 * kSecond);
-  if (!ready) {
-    run.problems.push_back("the echo floor never said it was ready");
-    return run;
-  }
-  child.pumpUntilQuiet(10 * kMs, nowNs() + kSecond);
-  run.firstByteMs = msOf(child.chunks().front().atNs - start);
-  run.firstBurstMs = msOf(burstEndFrom(child.chunks(), 0, 10 * kMs) - start);
-  run.promptMs = msOf(child.chunks()[*ready].atNs - start);
-  run.firstFrameMs = msOf(burstEndFrom(child.chunks(), *ready, 10 * kMs) - start);
-  run.idle["menu"] = measureIdle(child, idleSeconds);
-
-  blinkRhythm none;
-  for (size_t i = 0; i < plan.size(); ++i) {
-    if (plan[i].kind != Step::Key || !plan[i].typing) continue;
-    KeyFigures k = sendKey(child, none, plan[i].code, {});
-    k.step = i;
-    k.mode = plan[i].mode;
-    k.typing = true;
-    run.keys.push_back(k);
-  }
-  run.peakKb = child.peakResidentKb();
-  return run;
+PeerLesson gtypistLesson(const std::vector<Step>& plan) {
+  size_t keys = 0;
+  for (const Step& s : plan) keys += s.kind == Step::Key && s.typing ? 1 : 0;
+  // Every line ends with Enter; a few lines more than the keys need, so that
+  // the test never ends (and shows its results) while the tutor still types.
+  const size_t perLine = kSampleLine.size() + 1;
+  const size_t lines = keys / perLine + 2;
+  PeerLesson lesson;
+  lesson.script = "*:BENCH\nS:" + kSampleLine + "\n";
+  for (size_t i = 1; i < lines; ++i) lesson.script += " :" + kSampleLine + "\n";
+  lesson.script += "X:\n";
+  for (size_t i = 0; i < lines; ++i) lesson.keys += kSampleLine + "\r";
+  return lesson;
 }
 
 }  // namespace bench

@@ -1,6 +1,8 @@
 #pragma once
-// The two programs driven in a pseudo-terminal: the tutor through the whole
-// plan, and the echo floor with the same keys.
+// The programs driven in pseudo-terminals side by side: the tutor through the
+// whole plan and, key for key beside each of its typing keys, the echo floor
+// and a peer tutor, so that whatever else loads the machine meanwhile
+// loads all of them alike.
 
 #include <cstdint>
 #include <map>
@@ -74,11 +76,34 @@ struct RunFigures {
   std::vector<std::string> problems;
 };
 
-RunFigures runTutorInPty(const std::string& program, const Fixture& fixture,
-                         const std::vector<Step>& plan);
+// A program typed at beside the tutor: one key for each typing key of the
+// plan, sent just before or just after the tutor's own (in turn).
+struct PeerSpec {
+  std::string name;
+  std::string program;
+  std::vector<std::string> args;
+  std::string ready;  // on its screen once it takes keys
+  // The keys it is given, one per typing key of the plan, in order (a peer
+  // with a text of its own types that text); empty: the plan's own keys.
+  std::string keys;
+  int idleSeconds = 0;  // its idle CPU measured before the tutor starts
+};
 
-// The echo floor with every typing key of the plan, in the same rhythm.
-RunFigures runFloorInPty(const std::string& program, const Fixture& fixture,
-                         const std::vector<Step>& plan, int idleSeconds);
+struct InterleavedFigures {
+  RunFigures tutor;
+  std::vector<RunFigures> peers;  // in the order of the specs
+};
+
+InterleavedFigures runInterleaved(const std::string& program, const Fixture& fixture,
+                                  const std::vector<Step>& plan,
+                                  const std::vector<PeerSpec>& peers);
+
+// gtypist's lesson file for the run (a speed test of lines long enough for
+// every typing key of the plan) and the keys that type it.
+struct PeerLesson {
+  std::string script;
+  std::string keys;
+};
+PeerLesson gtypistLesson(const std::vector<Step>& plan);
 
 }  // namespace bench

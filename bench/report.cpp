@@ -10,7 +10,7 @@ namespace bench {
 
 namespace {
 
-constexpr double kFirstByteOverFloorUs = 50;
+constexpr double kFirstByteOverFloorUs = 30;
 constexpr double kFirstByteP99Us = 1000;
 constexpr double kBytesPerCell = 8;
 constexpr double kIdleMenuMsPerS = 1;
@@ -116,15 +116,22 @@ void judge(Report& r) {
   r.groups.push_back(groupKeys("typing, all modes", r.tutor.keys, cells, lean, true, {}));
   r.groups.push_back(groupKeys("menus and new screens", r.tutor.keys, cells, lean, false, {}));
   r.groups.push_back(groupKeys("echo floor", r.floor.keys, {}, {}, true, {}));
+  r.groups.push_back(groupKeys("gtypist", r.peer.keys, {}, {}, true, {}));
   const KeyGroup& typing = r.groups[4];
   const KeyGroup& floor = r.groups[6];
+  const KeyGroup& peer = r.groups[7];
 
   r.targets.clear();
   const double overFloor = typing.firstUs.median >= 0 && floor.firstUs.median >= 0
                                ? typing.firstUs.median - floor.firstUs.median
                                : -1;
   r.targets.push_back(target("keystroke to first byte: median over the floor", overFloor, "us",
-                             "<= 50", overFloor <= kFirstByteOverFloorUs));
+                             "<= 30", overFloor <= kFirstByteOverFloorUs));
+  const double overPeer = typing.firstUs.median >= 0 && peer.firstUs.median > 0
+                              ? typing.firstUs.median / peer.firstUs.median
+                              : -1;
+  r.targets.push_back(target("keystroke to first byte: median against gtypist's", overPeer, "x",
+                             "<= 1", overPeer <= 1, r.peer.program.empty() ? "no gtypist" : ""));
   r.targets.push_back(target("keystroke to first byte: 99th percentile", typing.firstUs.p99, "us",
                              "< 1000", typing.firstUs.p99 < kFirstByteP99Us));
   r.targets.push_back(target("output per changed cell while typing", typing.bytesPerCell, "bytes",
@@ -152,6 +159,7 @@ void judge(Report& r) {
   r.problems.clear();
   for (const auto& p : r.tutor.problems) r.problems.push_back("tutor in the terminal: " + p);
   for (const auto& p : r.floor.problems) r.problems.push_back("echo floor: " + p);
+  for (const auto& p : r.peer.problems) r.problems.push_back("gtypist: " + p);
   if (!r.changes.finished) r.problems.push_back("scripted tutor: " + r.changes.problem);
   for (size_t i = 0; i < r.changes.expectMet.size(); ++i) {
     if (!r.changes.expectMet[i]) {
@@ -193,6 +201,7 @@ std::string rpad(const std::string& s, size_t w) {
 void printTable(std::ostream& out, const Report& r) {
   const KeyGroup& typing = r.groups[4];
   const KeyGroup& floor = r.groups[6];
+  const KeyGroup& peer = r.groups[7];
   out << "\nMorvane benchmark: " << r.tutor.program << " in an 80x25 pseudo-terminal\n";
   out << "(times from writing a key: first byte / end of the burst, in microseconds;"
          " bytes and changed cells per key;\n lean: bytes per changed cell that a lean encoder"
@@ -209,16 +218,22 @@ void printTable(std::ostream& out, const Report& r) {
   }
   out << "\n"
       << pad("against the echo floor", 40) << rpad("tutor", 12) << rpad("floor", 12)
-      << rpad("ratio", 9) << "\n";
-  auto line = [&out](const std::string& name, double a, double b, int decimals) {
+      << rpad("ratio", 9) << rpad("gtypist", 12) << rpad("ratio", 9) << "\n";
+  auto line = [&out](const std::string& name, double a, double b, int decimals, double c = -1) {
     out << pad(name, 40) << rpad(fixed(a, decimals), 12) << rpad(fixed(b, decimals), 12)
-        << rpad(ratio(a, b), 9) << "\n";
+        << rpad(ratio(a, b), 9);
+    if (c >= 0) out << rpad(fixed(c, decimals), 12) << rpad(ratio(a, c), 9);
+    out << "\n";
   };
-  line("first byte, median (us)", typing.firstUs.median, floor.firstUs.median, 0);
-  line("first byte, 99th percentile (us)", typing.firstUs.p99, floor.firstUs.p99, 0);
-  line("end of burst, median (us)", typing.burstEndUs.median, floor.burstEndUs.median, 0);
-  line("end of burst, 99th percentile (us)", typing.burstEndUs.p99, floor.burstEndUs.p99, 0);
-  line("bytes per typing key", typing.bytesPerKey, floor.bytesPerKey, 1);
+  line("first byte, median (us)", typing.firstUs.median, floor.firstUs.median, 0,
+       peer.firstUs.median);
+  line("first byte, 99th percentile (us)", typing.firstUs.p99, floor.firstUs.p99, 0,
+       peer.firstUs.p99);
+  line("end of burst, median (us)", typing.burstEndUs.median, floor.burstEndUs.median, 0,
+       peer.burstEndUs.median);
+  line("end of burst, 99th percentile (us)", typing.burstEndUs.p99, floor.burstEndUs.p99, 0,
+       peer.burstEndUs.p99);
+  line("bytes per typing key", typing.bytesPerKey, floor.bytesPerKey, 1, peer.bytesPerKey);
   line("start-up: first byte (ms)", r.tutor.firstByteMs, r.floor.firstByteMs, 2);
   line("start-up: first burst of output (ms)", r.tutor.firstBurstMs, r.floor.firstBurstMs, 2);
   line("start-up: prompt arrived (ms)", r.tutor.promptMs, r.floor.promptMs, 2);
@@ -255,9 +270,9 @@ void printTable(std::ostream& out, const Report& r) {
   out << "\ntargets\n";
   for (const auto& t : r.targets) {
     out << "  " << (t.pass ? "PASS" : "FAIL") << "  " << pad(t.name, 48)
-        << rpad(fixed(t.value, t.unit == "ms/s"                        ? 3
-                               : (t.unit == "bytes" || t.unit == "ms") ? 2
-                                                                       : 0),
+        << rpad(fixed(t.value, t.unit == "ms/s"                                         ? 3
+                               : (t.unit == "bytes" || t.unit == "ms" || t.unit == "x") ? 2
+                                                                                        : 0),
                 10)
         << " " << pad(t.unit, 6) << " (" << t.limit << ")" << (t.note.empty() ? "" : "  " + t.note)
         << "\n";
@@ -376,6 +391,7 @@ std::string toJson(const Report& r) {
   j.open('{');
   runJson(j, "tutor", r.tutor);
   runJson(j, "floor", r.floor);
+  runJson(j, "gtypist", r.peer);
   j.open('[', "key_groups");
   for (const auto& g : r.groups) {
     j.open('{');

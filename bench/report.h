@@ -61,9 +61,10 @@ struct Target {
 struct Report {
   RunFigures tutor;
   RunFigures floor;
+  RunFigures peer;  // gtypist, typed at beside the tutor (no keys: not run)
   ScreenChanges changes;
   std::vector<MicroResult> micro;
-  std::vector<KeyGroup> groups;  // per mode, all typing, screens, floor
+  std::vector<KeyGroup> groups;  // per mode, all typing, screens, floor, peer
   std::vector<Target> targets;
   std::vector<std::string> problems;  // anything that makes the run doubtful
 };

@@ -4,7 +4,8 @@
 #
 #   fuzz/run.sh BUILD_DIR SECONDS [TARGET...]
 #
-# TARGET is template, samples, record or keydecoder (default: all four).
+# TARGET is template, samples, record, keydecoder, conninfo, pgarray, xkbname,
+# keyboardfile, hunspell, classname, export or spoken (default: all).
 # Each target starts from the seeds in fuzz/corpus/TARGET and keeps what it
 # learns in BUILD_DIR/fuzz-work/TARGET/corpus, so later runs go on from there.
 # A failing input is written to BUILD_DIR/fuzz-work/TARGET/artifacts/; run the
@@ -20,14 +21,15 @@ seconds=$2
 shift 2
 source_dir=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(template samples record keydecoder)
+[ ${#targets[@]} -eq 0 ] && targets=(template samples record keydecoder conninfo pgarray xkbname keyboardfile hunspell
+  classname export spoken)
 
 # The longest input worth trying for each target.
 max_len() {
   case $1 in
     template) echo 8192 ;;
     samples) echo 16384 ;;
-    record) echo 256 ;;
+    record | xkbname | classname) echo 256 ;;
     *) echo 4096 ;;
   esac
 }

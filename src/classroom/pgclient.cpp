@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -101,8 +102,9 @@ ParsedConninfo parseConninfo(const std::string& conninfo) {
 std::string quotedValue(const char* value) {
   std::string v(value);
   bool plain = !v.empty();
+  // libpq ends an unquoted value at any blank of isspace, \f and \v too.
   for (const char c : v)
-    if (c == ' ' || c == '\'' || c == '\\' || c == '\t' || c == '\n') plain = false;
+    if (c == '\'' || c == '\\' || std::isspace(static_cast<unsigned char>(c)) != 0) plain = false;
   if (plain) return v;
   std::string out = "'";
   for (const char c : v) {
@@ -354,8 +356,11 @@ std::string pgTextArray(const std::vector<std::string>& values) {
 std::vector<long long> pgParseNumberArray(const std::string& text) {
   std::vector<long long> out;
   const char* p = text.c_str();
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   while (*p != '\0') {
-    if ((*p >= '0' && *p <= '9') || *p == '-') {
+    // A sign counts only before a digit: anything else is passed over, so
+    // that every turn of the loop moves on.
+    if (digit(*p) || (*p == '-' && digit(p[1]))) {
       char* end = nullptr;
       out.push_back(std::strtoll(p, &end, 10));
       p = end;

@@ -1,11 +1,41 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/cp437.h"
 
+namespace {
+// Marks are handed out in order, never twice (0 is a screen as made).
+std::atomic<uint64_t> gLastMark{0};
+}  // namespace
+
+void Screen::touch(int y) {
+  marks_[static_cast<size_t>(y - 1)] = gLastMark.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void Screen::touchAll() {
+  for (int y = 1; y <= kHeight; ++y) touch(y);
+}
+
+void Screen::copyRow(const Screen& from, int y) {
+  const auto start = static_cast<std::ptrdiff_t>(index(1, y));
+  std::copy_n(from.cells_.begin() + start, kWidth, cells_.begin() + start);
+  marks_[static_cast<size_t>(y - 1)] = from.marks_[static_cast<size_t>(y - 1)];
+}
+
+void Screen::takeChanges(const Screen& from) {
+  for (int y = 1; y <= kHeight; ++y)
+    if (marks_[static_cast<size_t>(y - 1)] != from.marks_[static_cast<size_t>(y - 1)])
+      copyRow(from, y);
+  x_ = from.x_;
+  y_ = from.y_;
+  attr_ = from.attr_;
+}
+
 void Screen::clear() {
   cells_.fill(Cell{' ', attr_});
+  touchAll();
   x_ = 1;
   y_ = 1;
 }
@@ -24,6 +54,7 @@ void Screen::setBackground(int b) {
 void Screen::scrollUp() {
   std::copy(cells_.begin() + kWidth, cells_.end(), cells_.begin());
   std::fill(cells_.end() - kWidth, cells_.end(), Cell{' ', attr_});
+  touchAll();
 }
 
 bool Screen::put(uint8_t code) {
@@ -54,6 +85,7 @@ bool Screen::putCodePoint(char32_t codePoint) {
   // Any other control code shows its glyph (0 a blank), as on the PC.
   if (codePoint < 32) codePoint = cp437::toUnicode(static_cast<uint8_t>(codePoint));
   cells_[index(x_, y_)] = Cell{codePoint, attr_};
+  touch(y_);
   if (++x_ > kWidth) {
     x_ = 1;
     if (++y_ > kHeight) {

@@ -25,6 +25,9 @@ inline constexpr uint8_t kPlainAttribute = attributeOf(color::lightGrey, color::
 struct Cell {
   char32_t ch = U' ';
   uint8_t attr = kPlainAttribute;
+  // Always zero, in place of padding: equal cells are equal byte for byte,
+  // so that a backend compares a row with one memcmp.
+  std::array<uint8_t, 3> unused{};
   bool operator==(const Cell&) const = default;
 };
 
@@ -60,20 +63,41 @@ class Screen {
   int write(std::string_view text);
 
   const Cell& cell(int x, int y) const { return cells_[index(x, y)]; }
-  Cell& cell(int x, int y) { return cells_[index(x, y)]; }
+  // For writing the cell: its row counts as changed.
+  Cell& cell(int x, int y) {
+    touch(y);
+    return cells_[index(x, y)];
+  }
+
+  // A mark of the last change to row y (1-based), unique in the process:
+  // two screens whose row has the same mark hold the same cells there (one
+  // is a copy of the other, or neither was written since it was made). A
+  // backend compares marks rather than cells to find what a key changed.
+  uint64_t rowMark(int y) const { return marks_[static_cast<size_t>(y - 1)]; }
+  // Row y of `from`, its cells and its mark.
+  void copyRow(const Screen& from, int y);
+  // The rows of `from` whose marks differ from this screen's, and its cursor
+  // and attribute: this screen is then equal to `from`.
+  void takeChanges(const Screen& from);
 
   // Row y (1-based) as UTF-8 glyphs, 80 of them.
   std::string rowText(int y) const;
   // The whole screen, one line of UTF-8 glyphs per row, trailing blanks cut.
   std::string text() const;
 
-  bool operator==(const Screen&) const = default;
+  // The cells, the cursor and the attribute (not the marks).
+  bool operator==(const Screen& other) const {
+    return cells_ == other.cells_ && x_ == other.x_ && y_ == other.y_ && attr_ == other.attr_;
+  }
 
  private:
   static size_t index(int x, int y) { return checked::narrow<size_t>((y - 1) * kWidth + (x - 1)); }
   void scrollUp();
+  void touch(int y);
+  void touchAll();
 
   std::array<Cell, kWidth * kHeight> cells_{};
+  std::array<uint64_t, kHeight> marks_{};
   int x_ = 1;
   int y_ = 1;
   uint8_t attr_ = kPlainAttribute;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/charset.h"
+#include "base/utf8.h"
 
 namespace {
 
@@ -19,29 +20,13 @@ bool isLetter(uint8_t c) { return charset::isLetter(charset::toCodePoint(c)); }
 std::optional<std::string> fromUtf8(std::string_view line) {
   std::string out;
   for (size_t i = 0; i < line.size();) {
-    const auto lead = static_cast<uint8_t>(line[i]);
-    size_t length = 1;
-    char32_t cp = lead;
-    if (lead >= 0x80) {
-      if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2, cp = lead & 0x1F;
-      else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3, cp = lead & 0x0F;
-      else if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4, cp = lead & 0x07;
-      else
-        return std::nullopt;
-      if (i + length > line.size()) return std::nullopt;
-      for (size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<uint8_t>(line[i + k]);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        cp = (cp << 6) | (next & 0x3F);
-      }
-    }
-    const auto code = charset::fromCodePoint(cp);
+    // Overlong forms and surrogates are no UTF-8: such a line is read as Latin-1.
+    const std::optional<utf8::Decoded> d = utf8::decodeAt(line, i);
+    if (!d || d->incomplete) return std::nullopt;
+    const auto code = charset::fromCodePoint(d->codePoint);
     if (!code) return std::nullopt;
     out.push_back(static_cast<char>(*code));
-    i += length;
+    i += d->length;
   }
   return out;
 }

@@ -47,7 +47,8 @@ void appendHex(std::string& out, unsigned char c) {
 // Control characters (C0, DEL, C1) and bytes that belong to no UTF-8
 // character are written as \xHH a byte and a backslash as \\, so that the
 // file can be shown on a terminal and read back byte for byte. A text that
-// a spreadsheet would take for a formula starts with a '.
+// a spreadsheet would take for a formula starts with a ', and so does one
+// that starts with ' itself, so that the guard is never taken for the text.
 std::string csvField(const std::string& value, bool text = true) {
   bool quote = !value.empty() && (value.front() == ' ' || value.back() == ' ');
   for (const char ch : value) {
@@ -56,7 +57,7 @@ std::string csvField(const std::string& value, bool text = true) {
   }
   std::string out = quote ? "\"" : "";
   if (text && !value.empty() &&
-      std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos)
+      std::string_view("=+-@\t\r'").find(value.front()) != std::string_view::npos)
     out += '\'';
   for (size_t i = 0; i < value.size();) {
     const auto c = static_cast<unsigned char>(value[i]);

@@ -1,6 +1,7 @@
 #include "terminal/frame_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 using look::Look;
 
@@ -199,6 +200,19 @@ class Writer {
   std::string backs_;
 };
 
+// Whether row y of both screens holds the same cells (a row written again
+// as it was). Cells have no padding, so one memcmp tells.
+bool sameRow(const Screen& a, const Screen& b, int y) {
+  static_assert(sizeof(Cell) == sizeof(char32_t) + 4, "a cell is its fields, no padding");
+  return std::memcmp(&a.cell(1, y), &b.cell(1, y), sizeof(Cell) * Screen::kWidth) == 0;
+}
+
+bool rowBlinks(const look::Looks& looks, const Screen& screen, int y) {
+  for (int x = 1; x <= Screen::kWidth; ++x)
+    if (looks.blinks(screen.cell(x, y))) return true;
+  return false;
+}
+
 }  // namespace
 
 void frame(const TermCaps& caps, const look::Looks& looks, TerminalView& view, const Screen& screen,
@@ -219,12 +233,22 @@ void frame(const TermCaps& caps, const look::Looks& looks, TerminalView& view, c
   const bool utf8 = looks.utf8();
   // Without the right margin's grace, writing the bottom right cell scrolls.
   const bool cornerScrolls = caps.autoMargin && !caps.eatNewline;
+  const bool halfChanged = hidden != view.hidden;
   for (int y = 1; y <= Screen::kHeight; ++y) {
+    // A row as it was, with no cell that looks otherwise in this half of
+    // the blink, is passed over whole: by its mark, without reading it, when
+    // nothing wrote to it since the last frame.
+    const Screen& shown = view.screen;
+    const bool same = screen.rowMark(y) == shown.rowMark(y) || sameRow(screen, shown, y);
+    if (!whole && same && (!halfChanged || !rowBlinks(looks, screen, y))) {
+      if (screen.rowMark(y) != shown.rowMark(y)) view.screen.copyRow(screen, y);
+      continue;
+    }
     const size_t rowStart = size_t(y - 1) * Screen::kWidth;
     for (int x = 1; x <= Screen::kWidth; ++x) {
       // Most cells are as they were, and look so unless they blink.
       const Cell& c = screen.cell(x, y);
-      if (!whole && c == view.screen.cell(x, y) && (hidden == view.hidden || !looks.blinks(c))) {
+      if (!whole && c == shown.cell(x, y) && (hidden == view.hidden || !looks.blinks(c))) {
         continue;
       }
       const Look want = looks.of(c, hidden);
@@ -296,10 +320,12 @@ void frame(const TermCaps& caps, const look::Looks& looks, TerminalView& view, c
       view.penX = tx + 1 < view.cols ? tx + 1 : -1;
       if (view.penX < 0) view.penY = -1;
     }
+    if (!whole) view.screen.copyRow(screen, y);
   }
   w.moveTo(view.originX + screen.cursorX() - 1, view.originY + screen.cursorY() - 1);
   w.cursor(true);
-  view.screen = screen;
+  // Row by row above: a key's frame copies the few rows it changed.
+  if (whole) view.screen = screen;
   view.hidden = hidden;
   view.valid = true;
 }

@@ -27,7 +27,9 @@ struct TerminalView {
   // written whole.
   bool valid = false;
   std::vector<look::Look> cells;  // the screen's 80 x 25 as written
-  Screen screen;                  // the screen written last, and in which half of the blink
+  // The cells of the screen written last (its cursor and pen are not
+  // kept), and in which half of the blink.
+  Screen screen;
   bool hidden = false;
   int penX = -1;  // where the terminal's cursor is; -1: not known
   int penY = -1;

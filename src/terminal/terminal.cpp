@@ -136,6 +136,8 @@ struct TerminalPlatform::Impl {
   bool inputGone = false;
 
   Screen model;
+  // Which rows of the model hold a cell that blinks.
+  std::array<bool, Screen::kHeight> rowBlinks{};
   bool blinking = false;
   int64_t blinkStartMs = 0;
 
@@ -523,17 +525,20 @@ int TerminalPlatform::random() { return static_cast<int>(impl_->rng() >> 17); }
 void TerminalPlatform::present(const Screen& screen) {
   if (!impl_->active || impl_->interruptNow() != 0) return;
   impl_->service();
-  impl_->model = screen;
-  const bool wasBlinking = impl_->blinking;
-  impl_->blinking = false;
-  for (int y = 1; y <= Screen::kHeight && !impl_->blinking; ++y) {
-    for (int x = 1; x <= Screen::kWidth; ++x) {
-      if (impl_->looks->blinks(screen.cell(x, y))) {
-        impl_->blinking = true;
-        break;
-      }
-    }
+  // Only the rows written since the last present are copied and looked at
+  // for blinking cells: a key changes a few.
+  Impl& m = *impl_;
+  for (int y = 1; y <= Screen::kHeight; ++y) {
+    if (m.model.rowMark(y) == screen.rowMark(y)) continue;
+    m.model.copyRow(screen, y);
+    bool blinks = false;
+    for (int x = 1; x <= Screen::kWidth && !blinks; ++x)
+      blinks = m.looks->blinks(screen.cell(x, y));
+    m.rowBlinks[static_cast<size_t>(y - 1)] = blinks;
   }
+  m.model.takeChanges(screen);
+  const bool wasBlinking = impl_->blinking;
+  impl_->blinking = std::find(m.rowBlinks.begin(), m.rowBlinks.end(), true) != m.rowBlinks.end();
   // The blinking starts with the cells that blink, so that they show at once.
   if (impl_->blinking && !wasBlinking) impl_->blinkStartMs = monotonicMs();
   impl_->draw(false);

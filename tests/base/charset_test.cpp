@@ -17,6 +17,9 @@ TEST_F(Charset, IsCodePage437UntilAKeyboardNeedsRoom) {
               cp437::toUnicode(static_cast<uint8_t>(c)))
         << c;
   EXPECT_EQ(charset::toCodePoint('a'), U'a');
+  // 127 is code page 437's house, as a key and on the screen, not DEL.
+  EXPECT_EQ(charset::toCodePoint(127), U'⌂');
+  EXPECT_EQ(charset::fromCodePoint(U'⌂'), 127);
   EXPECT_EQ(charset::fromCodePoint(U'ä'), 132);
   EXPECT_FALSE(charset::fromCodePoint(U'ж'));
   // A keyboard of code page 437's own characters changes nothing.
@@ -67,7 +70,8 @@ TEST(CharsetLetters, CasesTonosAndScripts) {
   EXPECT_EQ(charset::withoutTonos(U'ά'), U'α');
   EXPECT_EQ(charset::withoutTonos(U'ΐ'), U'ϊ');
   EXPECT_EQ(charset::withoutTonos(U'α'), 0u);
-  for (char32_t c : std::u32string(U"aZжЖąσქא"))
+  // Ё Є І Ї Ў and ё є і ї ў stand before and after the Russian alphabet.
+  for (char32_t c : std::u32string(U"aZжЖąσქאЁЄІЇЎёєіїў"))
     EXPECT_TRUE(charset::isLetter(c)) << static_cast<int>(c);
   for (char32_t c : std::u32string(U"1 ;×÷€"))
     EXPECT_FALSE(charset::isLetter(c)) << static_cast<int>(c);

@@ -13,6 +13,8 @@ TEST(Utf8, EveryByteOutsideAWellFormedCharacterIsReplaced) {
        "b",
        "a" + r + "b"},
       {"\xc0\xaf", r + r},                  // overlong '/'
+      {"\xe0\x80\xaf", r + r + r},          // overlong '/' in three bytes
+      {"\xf0\x80\x80\xaf", r + r + r + r},  // and in four
       {"\xed\xa0\x80", r + r + r},          // a surrogate
       {"\xf4\x90\x80\x80", r + r + r + r},  // past U+10FFFF
       {"end\xe2\x82", "end" + r + r},       // cut short

@@ -69,6 +69,7 @@ TEST(SpokenNames, ALineIsSaidWordByWordWithItsMarksNamed) {
   const Case cases[] = {
       {"asdf jkl;", "asdf, jkl semicolon"},
       {"The cat's hat.", "capital The, cat apostrophe s, hat full stop"},
+      {"Hi Bob", "capital Hi, capital Bob"},  // a capital after a blank too
       {"  two   spaces  ", "two, spaces"},
       {"(x+1)", "left parenthesis x plus 1 right parenthesis"},
       {"\x81"

@@ -143,6 +143,19 @@ TEST_F(ShippedLayoutOrder, TheDrillTakesTheMostUsedLettersFirstWeighedByReachWit
   }
 }
 
+// Letters used alike: a finger's key on the row above the home row comes
+// before its key on the row below.
+TEST_F(ShippedLayoutOrder, TheRowAboveTheHomeRowWeighsMoreThanTheRowBelow) {
+  load("uk.key");
+  std::array<double, 256> same{};
+  for (char c = 'a'; c <= 'z'; ++c) same[static_cast<uint8_t>(c)] = 1;
+  const std::string order = frequencyOrder(same, 6);
+  for (const std::string above_below : {"rv", "um", "wx"}) {
+    SCOPED_TRACE(above_below);
+    EXPECT_LT(order.find(above_below[0]), order.find(above_below[1])) << order;
+  }
+}
+
 TEST_F(ShippedLayoutOrder, TwoVowelsAreAmongTheFirstKeysEvenWhenTheyAreRare) {
   load("uk.key");
   std::array<double, 256> w = englishWeights();

@@ -128,6 +128,37 @@ TEST(XkbLayouts, ACharacterOnTwoKeysKeepsTheEasierKey) {
   resetKeyTable();
 }
 
+// The legends a key of a layout gets and whether they take two cells: a key
+// of one level gives its character with Shift too (one cell), and a key
+// that lost a legend to another key shows what it keeps in its own cell.
+TEST(XkbLayouts, AKeysLegendsAndItsCells) {
+  struct Case {
+    LayoutName name;
+    const char* position;
+    char32_t first, second;
+    bool twoCells;
+  };
+  const Case cases[] = {
+      {{"in", "ben"}, "AE01", U'\u09E7', U'\u09E7', false},  // one level
+      {{"kz", "latin"}, "AB07", U'm', 0, true},  // M kept by another key: m in its own cell
+      {{"us", ""}, "AC01", U'a', U'A', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.text() + " " + c.position);
+    std::string error;
+    const auto layout = layouts::compileLayout(c.name, error);
+    ASSERT_TRUE(layout) << error;
+    const layouts::LayoutKey* key = nullptr;
+    for (const auto& row : layout->rows)
+      for (const layouts::LayoutKey& k : row)
+        if (k.position == c.position) key = &k;
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->levels[0], c.first);
+    EXPECT_EQ(key->levels[1], c.second);
+    EXPECT_EQ(key->twoCells, c.twoCells);
+  }
+}
+
 // Every layout and variant the registry lists is compiled and loaded; a
 // template counts when every character on it leads back to its own key (the
 // legends through findEntry, levels 3 and 4 through findLevel). The rest are

@@ -61,6 +61,29 @@ TEST(LetterModel, AWordCanBeMadeToBeginWithALetterAndNoneIsMadeWhereNoneFits) {
   EXPECT_EQ(LetterModel().makeWord(keySetOf("asdfl")), "");
 }
 
+// Where the longest context never led on (no word begins "ab"), the model
+// backs off to a shorter one that did.
+TEST(LetterModel, AnUnseenContextBacksOffToAShorterOne) {
+  ScriptedConsole console;
+  EXPECT_EQ(modelOf({"cabcd"}).makeWord(keySetOf("abcd"), 0, 'a'), "abcd");
+}
+
+// Words that run one letter three times are what the model learned most, yet
+// no made-up word does.
+TEST(LetterModel, NoMadeUpWordHasALetterThreeTimesRunning) {
+  ScriptedConsole console;
+  const LetterModel model = modelOf({"aaaa", "aaaa", "baaab"});
+  size_t made = 0;
+  for (int n = 0; n < 50; ++n) {
+    const std::string word = model.makeWord(keySetOf("ab"));
+    if (word.empty()) continue;
+    ++made;
+    EXPECT_EQ(word.find("aaa"), std::string::npos) << word;
+    EXPECT_EQ(word.find("bbb"), std::string::npos) << word;
+  }
+  EXPECT_GT(made, 25u);
+}
+
 TEST(LetterModel, WordsOfTheLanguageCostFewerBitsThanTheSameLettersShuffled) {
   const LetterModel model = modelOf(kWords);
   const KeySet keys = keySetOf("asdflek");
@@ -88,15 +111,16 @@ TEST(LetterModel, TheSameRandomNumbersGiveTheSameWords) {
 
 TEST(WordList, ReadsWordsOfThreeToTenLettersInTheConsolesCharacterSet) {
   std::istringstream list(
-      "42\n"             // a hunspell count line
-      "Haus/SN\n"        // hunspell flags
-      "caf\xc3\xa9\n"    // UTF-8
-      "na\xefve\n"       // Latin-1
-      "it\n"             // too short
-      "extraordinary\n"  // too long
-      "cat's\n"          // not letters alone
-      "xxiii\n"          // a Roman numeral
-      "dog\r\n");        // a DOS line end
+      "42\n"              // a hunspell count line
+      "Haus/SN\n"         // hunspell flags
+      "caf\xc3\xa9\n"     // UTF-8
+      "na\xefve\n"        // Latin-1
+      "it\n"              // too short
+      "extraordinary\n"   // too long
+      "cat's\n"           // not letters alone
+      "xxiii\n"           // a Roman numeral
+      "\xe0\x81\xa1pe\n"  // an overlong "a" is no UTF-8, nor a Latin-1 word (U+0081)
+      "dog\r\n");         // a DOS line end
   EXPECT_EQ(readWordList(list), (std::vector<std::string>{"Haus", "caf\x82", "na\x8bve", "dog"}));
   std::istringstream many("one\ntwo\nsix\nten\nfig\nyew\n");
   EXPECT_EQ(readWordList(many, 3), (std::vector<std::string>{"one", "six", "fig"}));

@@ -238,6 +238,21 @@ TEST_F(LineRecordsTest, TabStartsTheLineAgainInEveryLineMode) {
   }
 }
 
+// The right keys before a Tab are gone with it: a line left after the
+// Tab counts as typed only what was typed after it.
+TEST_F(LineRecordsTest, ALineLeftAfterTabCountsOnlyTheKeysAfterIt) {
+  std::istringstream file("ab cd\n");
+  sentencePractice mode(file);
+  mode.loadSamples();
+  script().randoms({0, 0});
+  script().type("ab c").key(kTab).key('a').key(kEsc);
+  mode.run();
+  ASSERT_EQ(kept.lines.size(), 1u);
+  EXPECT_EQ(kept.lines[0].end, LineEnd::escaped);
+  EXPECT_EQ(kept.lines[0].errors, 4u) << "b, the blank, c and d were not typed after the Tab";
+  EXPECT_EQ(strikesOf(kept.lines[0]), (std::vector<Strike>{{'a', 'a', 0}}));
+}
+
 TEST_F(LineRecordsTest, OnlyLinesWithAKeyStruckAreHandedOver) {
   struct Case {
     const char* name;

@@ -66,6 +66,53 @@ TEST_F(HunspellWords, StemsInTheEncodingTheAffixFileNames) {
   EXPECT_TRUE(wordlist::wordsOf(folder_.file("none.dic"), 10).empty());
 }
 
+// How the .aff and the lines of the .dic are read, under a Latin keyboard
+// with ß, ü and the apostrophe: SET only at a line's start, Latin-1 without
+// one, stems of letters alone, and only whole lines however the reading
+// steps through the file.
+TEST_F(HunspellWords, TheAffixFilesSetAndTheDictionarysWholeStems) {
+  std::optional<loadedTemplate> keys;
+  // A template gives code page 437's characters by their codes: ß 225, ü 129.
+  keys.emplace(keysFor(U"abcdefghijklmnopqrstuvwxyz'2\u00e1\u0081"));
+  struct Case {
+    const char* what;
+    std::string aff, dic;
+    size_t count;
+    std::vector<std::string> words;  // as UTF-8
+  };
+  const std::vector<Case> cases = {
+      {"no SET: Latin-1",
+       "TRY abc\n",
+       "2\nstra\xdf"
+       "e/X\n\xfc"
+       "ber\n",
+       10,
+       {"straße", "über"}},
+      {"SET only at a line's start",
+       "# SET UTF-8\n",
+       "1\n\xfc"
+       "ber\n",
+       10,
+       {"über"}},
+      {"stems of letters alone", "SET UTF-8\n", "3\ncan't\nb2b\nbeer/Z\n", 10, {"beer"}},
+      // Four tries in a file of long lines: each lands inside a word and
+      // takes the next whole line, never the rest of the one it fell in.
+      {"whole lines after a seek",
+       "SET UTF-8\n",
+       "4\nhellohellohello\nworldworldworld\nappleappleapple\nlemonlemonlemon\n",
+       2,
+       {"worldworldworld", "appleappleapple"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("xx_XX.aff", c.aff);
+    std::vector<std::string> got;
+    for (const std::string& w : wordlist::wordsOf(write("xx_XX.dic", c.dic), c.count))
+      got.push_back(utf8Of(w));
+    EXPECT_EQ(got, c.words);
+  }
+}
+
 // A stem's flags give its inflected forms: suffixes where their condition
 // holds at the end (a class of letters, one left out), prefixes, and both
 // together only where both rules allow it.

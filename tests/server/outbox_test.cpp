@@ -4,10 +4,14 @@
 
 #include "classroom/outbox.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <regex>
 #include <set>
 
@@ -131,6 +135,23 @@ TEST_F(OutboxTest, StrikesInCodePage437WaitForTheStoresUpgrade) {
   ASSERT_EQ(lines[0].line.strikes.size(), 1u);
   EXPECT_EQ(lines[0].line.strikes[0].expected, U'σ');
   EXPECT_EQ(lines[0].line.strikes[0].typed, U'é');
+}
+
+// A pipe in the database's place is not the outbox: nothing waits on it,
+// nothing is read from it.
+TEST_F(OutboxTest, APipeInTheDatabasesPlaceIsNoOutbox) {
+  ASSERT_EQ(mkfifo(db().c_str(), 0600), 0);
+  stats::LocalOutbox outbox(db());
+  auto count = std::async(std::launch::async, [&] { return outbox.unsentCount(); });
+  if (count.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "the outbox waits on the pipe";
+    // Something to read, so that the test can end.
+    const int fd = ::open(db().c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(::write(fd, "not a database", 14), 0);
+    ::close(fd);
+  }
+  EXPECT_EQ(count.get(), 0u);
+  EXPECT_TRUE(outbox.unsentLines(10).empty());
 }
 
 }  // namespace

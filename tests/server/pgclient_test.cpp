@@ -21,6 +21,8 @@ TEST(ShownConninfo, LeavesThePasswordOutOfEitherForm) {
       {"dbname=class password='two words'", "dbname=class"},
       {"service=lab", "service=lab"},
       {"dbname='lab two'", "dbname='lab two'"},
+      // Every blank libpq ends a value at is quoted, so the shown string reads back.
+      {"dbname='lab\ftwo' user='a\vb' host='c\rd'", "user='a\vb' dbname='lab\ftwo' host='c\rd'"},
   };
   for (const Case& c : cases) EXPECT_EQ(stats::shownConninfo(c.given), c.shown) << c.given;
 }
@@ -39,6 +41,19 @@ TEST(PgArrays, TextValuesAreQuotedAndNumbersReadBack) {
   EXPECT_EQ(stats::pgNumberArray(std::vector<int>{1, -2, 30}), "{1,-2,30}");
   EXPECT_EQ(stats::pgParseNumberArray("{97,-1,300}"), (std::vector<long long>{97, -1, 300}));
   EXPECT_TRUE(stats::pgParseNumberArray("{}").empty());
+}
+
+// Whatever the text, the reading ends (a sign without a digit once held it
+// for ever) and takes the signed numbers in it.
+TEST(PgArrays, ASignWithoutADigitIsPassedOver) {
+  struct Case {
+    const char* text;
+    std::vector<long long> numbers;
+  };
+  const Case cases[] = {
+      {"{-}", {}}, {"{1,-,2}", {1, 2}}, {"-", {}}, {"{--3}", {-3}}, {"{4-5}", {4, -5}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(stats::pgParseNumberArray(c.text), c.numbers) << c.text;
 }
 
 }  // namespace

@@ -94,6 +94,19 @@ TEST_F(MenuScreensTest, DAndROpenTheDrillAndTheResultsInEitherCase) {
   EXPECT_EQ(text(4, 4, 18), "No statistics yet.");
 }
 
+// The results show the course line reached in this run, not the one it
+// started at.
+TEST_F(MenuScreensTest, TheResultsShowTheCourseLineReached) {
+  write("vx.rec", "1 0\n");
+  toMenu(keys()).key('1').key('c');
+  keys().type("first course line").key(' ');  // line 1 done, its score shown
+  keys().key(' ').key(kEsc).key(kEsc);        // on to line 2, left, and to the menu
+  keys().key('R');
+  run(files());
+  ASSERT_TRUE(ended);
+  EXPECT_NE(row(2).find("Course line 2 of 3 (66 %)"), std::string::npos) << dump();
+}
+
 TEST_F(MenuScreensTest, TheDrillsSecondsCountIntoTheRunAndTheResultsShowThem) {
   write("vx.rec", "1 100\n");
   const std::string line = firstDrillLine();

@@ -214,4 +214,21 @@ TEST_F(SpokenStatsTest, AWeakKeyBeyondAsciiIsSaidByItsOwnCharacter) {
   EXPECT_NE(said[1].find(" Weakest keys: σ, e, i."), std::string::npos) << said[1];
 }
 
+// A week of lines left before their end has no speed to say.
+TEST_F(SpokenStatsTest, AWeekWithoutSpeedIsSaidWithoutOne) {
+  {
+    stats::Store store(path("vx.db"));
+    stats::LineRecord left = typed('a', 100, 1, 300);
+    left.end = stats::LineEnd::escaped;
+    left.keysPerMinute = 0;
+    store.recordLine(left);
+  }
+  RecordedSpeech speech;
+  show();
+  const Said said = speech.said();
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_NE(said[1].find(" This week 0 minutes. "), std::string::npos) << said[1];
+  EXPECT_EQ(said[1].find("keys a minute"), std::string::npos) << said[1];
+}
+
 }  // namespace

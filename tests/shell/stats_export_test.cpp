@@ -535,7 +535,9 @@ TEST(CsvFields, ControlsAreEscapedFormulasDefusedAndBlanksQuoted) {
       {"@SUM(A1)", "'@SUM(A1)"},
       {"\tx", "\"'\\x09x\""},
       {"\rx", "\"'\\x0dx\""},
-      {"a=b", "a=b"},           // only a formula's first character
+      {"a=b", "a=b"},   // only a formula's first character
+      {"'=1", "''=1"},  // a guard of its own is guarded, so "=1" reads otherwise
+      {"'x", "''x"},
       {"a\tb", "\"a\\x09b\""},  // a tab is quoted
       {" lead", "\" lead\""},
       {"trail ", "\"trail \""},

@@ -558,6 +558,15 @@ TEST_F(StatsScreenTest, ACharacterOnTwoKeysCountsForTheFirstOnly) {
 
 namespace {
 
+// A course of one line at its line is the whole of it.
+TEST_F(StatsScreenTest, ACourseOfOneLineIsShownWhole) {
+  write("vx.rec", "1 0\n");
+  write("vxcourse.txt", "the only line\n");
+  fill({strikes('a', 10, 0, "", 100)});
+  show(files());
+  EXPECT_NE(row(2).find("Course line 1 of 1 (100 %)"), std::string::npos) << row(2);
+}
+
 TEST_F(StatsScreenTest, TheGoalTheCourseLineTheBestAndLastLineAndTheWeakestPairs) {
   write("vx.rec", "12 725\n");
   std::string course;

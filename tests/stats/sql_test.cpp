@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/cp437.h"
 #include "stats/schema.h"
 #include "stats/store.h"
 #include "support/line_record.h"
@@ -89,6 +90,38 @@ TEST_F(SqlTest, ATransactionRollsBackUnlessCommitted) {
   EXPECT_TRUE(outer.began());
   EXPECT_FALSE(inner.began());
   EXPECT_FALSE(inner.commit());
+}
+
+// The step to code points turns each code of 128..255 into its code page
+// 437 character, and a migration never goes back a version.
+TEST_F(SqlTest, TheCodePointStepTurnsEveryCodeAndNoStepGoesBack) {
+  RawDatabase db(path("codes.db"));
+  ASSERT_TRUE(stats::schema::migrate(db.handle(), 0, stats::kCodePointVersion - 1));
+  std::string insert =
+      "INSERT INTO lines(id, when_utc, mode, course_line, keys, errors, seconds, keys_per_minute,"
+      " accuracy, wpm, words, ended, strikes) VALUES(1, 1700438400, 'sentence', 0, 128, 0, 9, 900,"
+      " 100, 0, 1, 'done', 128);"
+      "INSERT INTO strikes(line_id, seq, expected, typed, ms) VALUES";
+  for (int code = 128; code < 256; ++code)
+    insert += (code == 128 ? " (1, " : ", (1, ") + std::to_string(code - 128) + ", " +
+              std::to_string(code) + ", " + std::to_string(code) + ", 0)";
+  ASSERT_TRUE(db.exec(insert)) << db.error();
+  ASSERT_TRUE(
+      stats::schema::migrate(db.handle(), stats::kCodePointVersion - 1, stats::kCodePointVersion));
+  Statement s(db.handle(), "SELECT seq, expected, typed FROM strikes ORDER BY seq");
+  int seen = 0;
+  while (s.step()) {
+    const auto code = static_cast<uint8_t>(128 + s.int64(0));
+    SCOPED_TRACE(static_cast<int>(code));
+    EXPECT_EQ(s.int64(1), static_cast<int64_t>(cp437::toUnicode(code)));
+    EXPECT_EQ(s.int64(2), static_cast<int64_t>(cp437::toUnicode(code)));
+    ++seen;
+  }
+  EXPECT_EQ(seen, 128);
+
+  EXPECT_FALSE(stats::schema::migrate(db.handle(), stats::kCodePointVersion, 1));
+  EXPECT_EQ(db.integer("PRAGMA user_version"), stats::kCodePointVersion)
+      << "a refused step back leaves the version";
 }
 
 // Each step of the schema from the version before it: a database left at

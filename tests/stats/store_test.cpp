@@ -460,6 +460,22 @@ TEST_F(StoreTest, APipeOrADeviceInTheDatabasesPlaceIsRefusedAtOnce) {
   }
 }
 
+// Each file of the database is looked at before the open, and each names
+// itself in the reason.
+TEST_F(StoreTest, EachFileBesideTheDatabaseIsLookedAtBeforeTheOpen) {
+  const std::string db = path("vx.db");
+  EXPECT_EQ(stats::notPlainFile(db), "") << "none there yet";
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    SCOPED_TRACE(suffix);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    ASSERT_EQ(mkfifo((db + suffix).c_str(), 0600), 0);
+    EXPECT_EQ(stats::notPlainFile(db),
+              *suffix == '\0' ? std::string("it is not a plain file")
+                              : std::string("its ") + suffix + " file is not a plain file");
+  }
+}
+
 // The same refusal where a pipe takes the file's place between the check
 // and the open: SQLite's own open does not wait either.
 TEST_F(StoreTest, EveryOpenOfTheDatabaseRefusesAPipeWithoutWaiting) {
@@ -467,6 +483,15 @@ TEST_F(StoreTest, EveryOpenOfTheDatabaseRefusesAPipeWithoutWaiting) {
   Store(path("vx.db")).recordLine(lineOf("ab", "ab", 100, kMonday));
   const std::string fifo = path("late.db");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A character device is refused as well (only SQLite's own source of
+  // random numbers is let through).
+  const std::string device = path("device.db");
+  std::filesystem::create_symlink("/dev/zero", device);
+  for (const auto mode : {RawDatabase::Mode::readOnly, RawDatabase::Mode::readWrite}) {
+    RawDatabase raw(device, mode);
+    EXPECT_FALSE(raw.exec("PRAGMA user_version"));
+    EXPECT_TRUE(stats::tookRefusal()) << "the device was opened";
+  }
   for (const auto mode : {RawDatabase::Mode::readOnly, RawDatabase::Mode::readWrite}) {
     auto attempt = std::async(std::launch::async, [&] {
       RawDatabase raw(fifo, mode);

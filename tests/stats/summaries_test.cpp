@@ -115,6 +115,42 @@ TEST_F(SummariesTest, TheWeakestPairsComeFromTheStrikesOneAfterTheOther) {
       << "the last six strikes hold each pair under ten times";
 }
 
+// The pairs come from the newest strikes of the window, and a pair struck
+// exactly the least number of times is named.
+TEST_F(SummariesTest, ThePairsOfTheWindowAreTheNewestAndTheLeastCountIsEnough) {
+  Store store(db);
+  store.recordLine(line(kNoon, 1, "xyxyxyxy", "xyxzxzxz", 500));  // the oldest: slow and wrong
+  store.recordLine(line(kNoon + 60, 1, "abab", "", 200));         // a-b twice, b-a once
+  const std::vector<stats::PairFigures> pairs = store.weakestPairs(5, 4, 2);
+  ASSERT_EQ(pairs.size(), 1u) << "the window holds the last line's four strikes";
+  EXPECT_EQ(std::string({char(pairs[0].first), char(pairs[0].second)}), "ab");
+  EXPECT_EQ(pairs[0].strikes, 2u);
+}
+
+// A line dated after now (a clock set wrong, then right) neither hides
+// today's minutes nor breaks the streak.
+TEST_F(SummariesTest, ALineFromTheFutureLeavesTodayAndTheStreakAsTheyAre) {
+  Store store(db);
+  store.setGoalMinutes(10);
+  store.recordLine(line(kNoon - kDay, 600));
+  store.recordLine(line(kNoon, 300));
+  store.recordLine(line(kNoon + 3 * kDay, 900));
+  const stats::GoalFigures g = store.goal(kNoon);
+  EXPECT_EQ(g.todayMinutes, 5u);
+  EXPECT_EQ(g.streak, 1u);
+}
+
+// A goal below the least (or above the most) another program stored is not
+// believed: the default holds.
+TEST_F(SummariesTest, AStoredGoalOutOfRangeGivesTheDefault) {
+  Store(db).setGoalMinutes(20);
+  for (const int stored : {stats::kLeastGoalMinutes - 1, stats::kMostGoalMinutes + 1}) {
+    SCOPED_TRACE(stored);
+    sql("UPDATE settings SET value = " + std::to_string(stored) + " WHERE name = 'goal_minutes'");
+    EXPECT_EQ(Store(db, Store::Access::read).goalMinutes(), stats::kDefaultGoalMinutes);
+  }
+}
+
 TEST_F(SummariesTest, ADatabaseOfTheVersionBeforeGetsTheSettingsAndKeepsItsLines) {
   // A database of the first version with one line of 900 seconds today.
   {
