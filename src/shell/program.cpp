@@ -106,7 +106,7 @@ constexpr Command kCommands[] = {
      .action = CommandLine::Test,
      .onConsole =
          [](const CommandLine& cl) {
-           return runSpeedTest(cl.positional, cl.testKind, cl.pace, cl.server);
+           return runSpeedTest(cl.positional, cl.testKind, cl.pace, cl.server, cl.code.get());
          }},
     {.option = "test-seconds",
      .valueName = "N",
@@ -582,8 +582,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   // The goal is stored by a command that practises.
   if (cl.goalMinutes != 0 && cl.action != CommandLine::Tutor && cl.action != CommandLine::Drill)
     return failure("morvane: --goal goes with the tutor or --drill");
-  if (!cl.codePaths.empty() && cl.action != CommandLine::Tutor && cl.action != CommandLine::Drill)
-    return failure("morvane: --code goes with the tutor or --drill");
+  if (!cl.codePaths.empty() && cl.action != CommandLine::Tutor && cl.action != CommandLine::Drill &&
+      cl.action != CommandLine::Test)
+    return failure("morvane: --code goes with the tutor, --drill or --test");
   if (cl.codePaths.empty() && (cl.typeIndent || p.tabWidthGiven))
     return failure(std::string("morvane: --") + (cl.typeIndent ? "type-indent" : "tab-width") +
                    " goes with --code");

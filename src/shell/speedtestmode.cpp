@@ -12,6 +12,11 @@ namespace {
 class SpeedTestMode : public MenuMode {
  public:
   bool open(MenuRun& run) override {
+    // With --code the test is of the code.
+    if (run.session.code != nullptr) {
+      practiseCodeTest(run.session);
+      return true;
+    }
     // Its words are the sample's: without one there is nothing to test.
     std::ifstream sample;
     if (!run.sampleOpen || !run.session.openData(sample, run.currentSample)) {

@@ -5,6 +5,7 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
+#include "practice/codelines.h"
 #include "practice/samples.h"
 #include "practice/typing.h"
 #include "shell/tutor.h"
@@ -45,22 +46,36 @@ void practiseSpeedTest(Session& session, std::istream& sample) {
   test.run();
 }
 
+void practiseCodeTest(Session& session) {
+  stats::TestKind kind = session.testKind;
+  kind.text = "code";
+  SpeedTest test(session.statistics(), kind, sampleLinesText(codeTestLines(*session.code)),
+                 session.pace);
+  const RunCredit credit(session.spentSeconds, test);
+  test.run();
+}
+
 ProgramResult runSpeedTest(const std::vector<std::string>& positional, const stats::TestKind& kind,
-                           const PaceSetting& pace, const stats::ServerOptions& server) {
+                           const PaceSetting& pace, const stats::ServerOptions& server,
+                           const CodeText* code) {
   return runInSession(
       positional,
       [&](Session& session) {
         session.testKind = kind;
         session.pace = pace;
+        session.code = code;
         clearScreen();
         session.loadTemplate();
         session.readRecord();
         std::ifstream sample;
-        if (!session.openSample(sample))
+        if (code == nullptr && !session.openSample(sample))
           console::exitProgram(1, "morvane: no sample text to test with");
         session.seedPractice();
         try {
-          practiseSpeedTest(session, sample);
+          if (code != nullptr)
+            practiseCodeTest(session);
+          else
+            practiseSpeedTest(session, sample);
         } catch (const Interrupted&) {
           session.saveRecord(session.coursePosition);
           throw;

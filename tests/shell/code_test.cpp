@@ -13,6 +13,7 @@
 
 #include "shell/codefiles.h"
 #include "shell/drillcommands.h"
+#include "shell/testcommands.h"
 #include "stats/store.h"
 #include "tutor_fixture.h"
 
@@ -186,6 +187,49 @@ TEST_F(CodeTest, TheDrillTakesItsWordsFromTheCode) {
   }
   EXPECT_GT(fromCode, 0u) << line;
   EXPECT_EQ(fromSample, 0u) << line;
+}
+
+// --test --code: the test is of the code's rows in order, with no sample
+// needed, and kept as a kind of its own so that its best is not prose's.
+TEST_F(CodeTest, ASpeedTestOfTheCodeIsAKindOfItsOwn) {
+  write("hello.c", "main\n\n\tput hello\n");
+  std::filesystem::remove(dir / "vx.txt");
+  CommandLine cl = parseCommandLine({"--test", "--test-seconds", "10", "--code", path("hello.c")});
+  ASSERT_EQ(cl.action, CommandLine::Test) << cl.error;
+  std::vector<std::string> warnings;
+  ASSERT_EQ(loadCode(cl, warnings), std::nullopt);
+  keys().type("main put", 100);
+  // The results come at 10 s; Esc there leaves for the closing screens.
+  keys().key(kEsc, 11000);
+  ended = false;
+  try {
+    runSpeedTest(files(), cl.testKind, {}, {}, cl.code.get());
+  } catch (const ScriptEnd&) {
+    ended = true;
+  }
+  EXPECT_TRUE(ended) << dump();
+
+  const stats::Store db(path("vx.db"), stats::Store::Access::read);
+  std::vector<stats::TestRecord> tests;
+  db.forEachTest([&](const stats::StoredTest& t) {
+    tests.push_back(t.test);
+    return true;
+  });
+  ASSERT_EQ(tests.size(), 1u);
+  EXPECT_EQ(tests[0].kind, (stats::TestKind{stats::TestKind::Unit::seconds, 10, "code"}));
+  std::u32string expected;
+  for (const stats::KeyStrike& k : tests[0].strikes) expected += k.expected;
+  EXPECT_EQ(expected, U"main put");
+  EXPECT_EQ(tests[0].incorrect, 0u);
+  EXPECT_FALSE(db.bestNetWpm({stats::TestKind::Unit::seconds, 10, "words"}).has_value());
+}
+
+TEST_F(CodeTest, CodeGoesWithTheTutorTheDrillAndTheTest) {
+  EXPECT_EQ(parseCommandLine({"--test", "--code", "x.c"}).action, CommandLine::Test);
+  const CommandLine stats = parseCommandLine({"--stats", "--code", "x.c"});
+  EXPECT_EQ(stats.action, CommandLine::Error);
+  EXPECT_EQ(stats.error.substr(0, stats.error.find('\n')),
+            "morvane: --code goes with the tutor, --drill or --test");
 }
 
 }  // namespace

@@ -296,7 +296,7 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
       {{"--voice="}, "--voice needs the name of a voice"},
       {{"--speech-log="}, "--speech-log needs a file name"},
       {{"--code="}, "--code needs a file or a folder"},
-      {{"--stats", "--code", "src"}, "--code goes with the tutor or --drill"},
+      {{"--stats", "--code", "src"}, "--code goes with the tutor, --drill or --test"},
       {{"--type-indent"}, "--type-indent goes with --code"},
       {{"--tab-width", "8"}, "--tab-width goes with --code"},
       // A name that would retitle the window is shown harmlessly.
