@@ -322,7 +322,10 @@ std::string templateText(const LayoutTemplate& layout) {
       appendNumber(out, k.levels[0]);
       out += " ";
       appendNumber(out, k.levels[1]);
-      out += " " + std::to_string((k.twoCells ? 10 : 0) + k.finger);
+      // Two appends: GCC 12 at -O3 takes " " + a temporary string for
+      // overlapping copies (-Wrestrict) and the release build stops.
+      out += ' ';
+      out += std::to_string((k.twoCells ? 10 : 0) + k.finger);
       const std::string colour = std::to_string(kFingerColours[static_cast<size_t>(k.finger)]);
       colours += (i == 0 ? "" : "  ") + colour + " " + colour;
       ++number;
@@ -352,9 +355,11 @@ std::optional<std::string> templateForArgument(std::string_view templateArgument
   if (auto it = made.find(templateArgument); it != made.end()) return it->second;
   const std::optional<LayoutName> name = layoutOfArgument(templateArgument);
   if (!name) {
-    error.assign("'")
-        .append(templateArgument)
-        .append("' is no keyboard layout name (try --list-layouts)");
+    // Begun by push_back: GCC 12 at -O3 takes a copy of "'" here for an
+    // overlapping one (-Wrestrict) and the release build stops.
+    error.clear();
+    error.push_back('\'');
+    error.append(templateArgument).append("' is no keyboard layout name (try --list-layouts)");
     return std::nullopt;
   }
   const std::optional<LayoutTemplate> layout = compileLayout(*name, error);

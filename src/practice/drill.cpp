@@ -89,7 +89,7 @@ void DrillPractice::showPlan(const KeyFigureTable& figures, const PairFigureTabl
 int16_t DrillPractice::nextSample() {
   // Keys brought in during this run stay in, whatever their figures do.
   const DrillStep next = planNextLine(
-      order_, inCharset(strikes_.recentStrikes(drill::kStrikeHistory)), target_, plan_.included);
+      order_, inCharset(strikes_.recentStrikes(drill::kStrikeHistory)), target_, plan_);
   plan_ = next.plan;
   showPlan(next.keys, next.pairs);
   std::string line = makeDrillLine(plan_, words_);

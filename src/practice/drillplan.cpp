@@ -118,17 +118,19 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::
 }
 
 DrillStep planNextLine(std::string_view order, const std::vector<stats::KeyStrike>& strikes,
-                       const DrillTarget& target, std::string_view keptIn) {
+                       const DrillTarget& target, const DrillPlan& previous) {
   DrillStep step;
   step.keys = keyFigures(strikes, target);
   step.pairs = pairFigures(strikes, target);
+  const std::string_view keptIn = previous.included;
   step.plan = planDrill(order, step.keys, keptIn, &step.pairs);
   // Before every key is in, a pair has every other line at most: the weak
   // key that pairs would crowd out keeps its lines, and the next key its
-  // way in.
-  const auto lines = std::count_if(strikes.begin(), strikes.end(),
-                                   [](const stats::KeyStrike& s) { return s.ms == 0; });
-  if (!step.plan.focusPair.empty() && step.plan.included.size() < order.size() && lines % 2 == 1)
+  // way in. Told by the previous line's plan, not by the lines among the
+  // strikes: a window of the latest strikes drops a line for each it
+  // gains, and their count would stop alternating.
+  if (!step.plan.focusPair.empty() && step.plan.included.size() < order.size() &&
+      !previous.focusPair.empty())
     step.plan = planDrill(order, step.keys, keptIn);
   step.plan.again = wordsToRepeat(strikes);
   return step;

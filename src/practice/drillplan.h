@@ -53,11 +53,12 @@ struct DrillStep {
   PairFigureTable pairs;
   DrillPlan plan;
 };
-// planDrill with the key and pair figures (a pair in focus before every key
-// is in on every other line, by the lines begun so far), and the words to
-// type again.
+// planDrill with the key and pair figures, the keys of the previous plan
+// kept in, and the words to type again. Before every key is in, a pair is
+// the focus on every other line at most: never right after a line whose
+// focus was a pair.
 DrillStep planNextLine(std::string_view order, const std::vector<stats::KeyStrike>& strikes,
-                       const DrillTarget& target, std::string_view keptIn);
+                       const DrillTarget& target, const DrillPlan& previous);
 
 // "Focus: t   212 ms  91 %   target 343 ms  95 %"; "Focus: t   new key:
 // type it a few times" while the key has no time yet; "Focus: th   ..."

@@ -101,7 +101,13 @@ void drawDrillKeys(const std::vector<uint32_t>& keys, int y) {
   size_t shown = std::min<size_t>(keys.size(), 3);
   std::string more;
   for (;; --shown) {
-    more = shown < keys.size() ? "+" + std::to_string(keys.size() - shown) : std::string();
+    // Appended after the sign: GCC 12 at -O3 takes "+" + a temporary string
+    // for overlapping copies (-Wrestrict) and the release build stops.
+    more.clear();
+    if (shown < keys.size()) {
+      more.push_back('+');
+      more += std::to_string(keys.size() - shown);
+    }
     const size_t cells = shown == 0 ? 0 : 2 * shown - 1;
     if (cells + (shown > 0 && !more.empty() ? 1 : 0) + more.size() <= kWidth || shown == 0) break;
   }

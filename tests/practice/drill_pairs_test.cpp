@@ -140,12 +140,25 @@ TEST(DrillPairs, ASlowPairIsTheFocusBeforeEveryKeyIsIn) {
   EXPECT_LT(plan.included.size(), order.size());
   EXPECT_EQ(plan.focusPair, "ed");
   EXPECT_EQ(plan.focus, 'e');
-  // Line by line the pair has every other line, d the rest.
-  EXPECT_EQ(planNextLine(order, strikes, target, "").plan.focusPair, "ed");
-  append(strikes, typedLine("tea nod sit ant dot", 200));
-  EXPECT_EQ(planNextLine(order, strikes, target, "").plan.focus, 'd');
-  append(strikes, typedLine("tea nod sit ant dot", 200));
-  EXPECT_EQ(planNextLine(order, strikes, target, "").plan.focusPair, "ed");
+  // Line by line the pair has every other line, d the rest; also where the
+  // strikes read back are a window that drops its oldest line for each new
+  // one, so that the lines in it stay as many (here the oldest line typed
+  // again).
+  DrillPlan previous;
+  for (int line = 0; line < 6; ++line) {
+    previous = planNextLine(order, strikes, target, previous).plan;
+    if (line % 2 == 0) {
+      EXPECT_EQ(previous.focusPair, "ed") << "line " << line;
+    } else {
+      EXPECT_EQ(previous.focusPair, "") << "line " << line;
+      EXPECT_EQ(previous.focus, 'd') << "line " << line;
+    }
+    const auto second = std::find_if(strikes.begin() + 1, strikes.end(),
+                                     [](const stats::KeyStrike& k) { return k.ms == 0; });
+    const std::vector<stats::KeyStrike> oldest(strikes.begin(), second);
+    strikes.erase(strikes.begin(), second);
+    append(strikes, oldest);
+  }
   // The same slowness spread over every d is d's own, not the pair's.
   strikes.clear();
   for (int n = 0; n < 30; ++n) append(strikes, typedLine("tea nod sit ant dot toed", 200));
