@@ -284,7 +284,6 @@ TEST(ServerTests, TheServerRefusesATestNoLearnerCouldType) {
       {"seconds", "'NaN'"},
       {"seconds", "'Infinity'"},
       {"seconds", "-1"},
-      {"seconds", "36"},  // a 30-second test that lasted longer
       {"length", "601"},
       {"unit", "'hours'"},
       {"text_kind", "'Words!'"},
@@ -307,6 +306,12 @@ TEST(ServerTests, TheServerRefusesATestNoLearnerCouldType) {
   for (const Case& c : cases)
     EXPECT_FALSE(alice.c.exec(forgedTest({{c.column, c.value}})).ok())
         << c.column << " = " << c.value;
+  // A 30-second test that lasted longer, its speeds as its seconds give.
+  EXPECT_FALSE(
+      alice.c.exec(forgedTest({{"seconds", "36"}, {"net_wpm", "12.6"}, {"raw_wpm", "13.3"}})).ok());
+  EXPECT_TRUE(
+      alice.c.exec(forgedTest({{"seconds", "35"}, {"net_wpm", "13"}, {"raw_wpm", "13.7"}})).ok())
+      << alice.c.error();
   // A test of words may last as long as its typist takes.
   EXPECT_TRUE(alice.c
                   .exec(forgedTest({{"unit", "'words'"},
@@ -316,7 +321,7 @@ TEST(ServerTests, TheServerRefusesATestNoLearnerCouldType) {
                                     {"raw_wpm", "0.16"}}))
                   .ok())
       << alice.c.error();
-  EXPECT_EQ(tests(alice.c), 3);
+  EXPECT_EQ(tests(alice.c), 4);
 }
 
 TEST(ServerTests, ALearnerReachesOnlyTheirOwnTestsAndATeacherReadsThemAll) {
