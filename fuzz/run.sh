@@ -21,7 +21,7 @@ seconds=$2
 shift 2
 source_dir=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(template samples record keydecoder conninfo pgarray xkbname keyboardfile hunspell
+[ ${#targets[@]} -eq 0 ] && targets=(template samples code record keydecoder conninfo pgarray xkbname keyboardfile hunspell
   classname export spoken)
 
 # The longest input worth trying for each target.

@@ -46,7 +46,7 @@ int16_t DrillPractice::loadSamples() {
   std::vector<std::string> lines;
   for (size_t i = 0; i < store_.lineCount(); ++i) lines.push_back(store_.line(i));
   usingLanguageSample_ = false;
-  if (!list_.empty() && !inLanguage(lines, list_, wholeList_)) {
+  if (!keepOwnText_ && !list_.empty() && !inLanguage(lines, list_, wholeList_)) {
     // A text in another language teaches its words, not the learner's.
     lines = languageLines_;
     usingLanguageSample_ = true;

@@ -41,6 +41,9 @@ class DrillPractice : public linePractice {
     languageLines_ = std::move(lines);
     wholeList_ = wholeList;
   }
+  // The text is the learner's own (their code): its words are drilled in
+  // whatever language they are, never given way to the language's sample.
+  void keepOwnText() { keepOwnText_ = true; }
   // What row 5 says once, on the first line, in place of the focus.
   void setNotice(std::string text) { notice_ = std::move(text); }
 
@@ -62,6 +65,7 @@ class DrillPractice : public linePractice {
   std::vector<std::string> languageLines_;
   bool wholeList_ = true;
   bool usingLanguageSample_ = false;
+  bool keepOwnText_ = false;
   std::string notice_;
   DrillWords words_;
   DrillTarget target_;

@@ -64,22 +64,27 @@ void linePractice::showSample() {
 
 int16_t linePractice::typeLine() {
   if (sample.size() > kSampleLimit) sample.resize(kSampleLimit);
+  return typeSample({}, sample);
+}
+
+int16_t linePractice::typeSample(std::u32string_view given, std::string_view spoken) {
+  if (sample.size() > kSampleLimit) sample.resize(kSampleLimit);
   clearLine(typeX, typeY);
   gotoXY(typeX, typeY);
   const size_t n = sample.size();
   words = countWords(sample);
   PracticeTiming timing(watch, lastSeconds, modeSeconds);
-  sayLine(sample, titleSaid);
+  sayLine(spoken, titleSaid);
   titleSaid = false;
   std::optional<LinePaceMarker> marker;
   if (pace_ && !console::screenReader())
     if (const std::optional<double> wpm = pace_(statsMode()); wpm && *wpm > 0)
       marker.emplace(sampleX, sampleY, sample, color::lightGreen, *wpm, timing);
   step.setTick(marker ? &*marker : nullptr);
-  const TypingStep::Typed typed =
-      step.typeLine(sample, timing, true, TabKey::restarts, {statsMode(), statsCourseLine()});
+  const TypingStep::Typed typed = step.typeLine(sample, timing, true, TabKey::restarts,
+                                                {statsMode(), statsCourseLine()}, given);
   step.setTick(nullptr);
-  keys = static_cast<uint32_t>(n);
+  keys = static_cast<uint32_t>(n - step.givenCount());
   // A position keeps its mark until it is typed again, also from line to line.
   for (size_t i = 0; i < n; ++i)
     if (step.mark(i) != TypingStep::kUntyped) marks[i] = step.mark(i);

@@ -60,6 +60,9 @@ class linePractice {
   void drawScreen(std::string_view hint, int16_t hintX);
   // Line after line until one is left with Esc.
   void practiseUntilEscape();
+  // typeLine's work on the sample, with positions given (see
+  // TypingStep::typeLine) and the words said for the line.
+  int16_t typeSample(std::u32string_view given, std::string_view spoken);
 
   std::string sample;  // at most 78 characters
   keyboard board{2, 10};

@@ -1,5 +1,5 @@
 #pragma once
-// The four practice modes of the main menu.
+// The practice modes of the main menu.
 
 #include <cstdint>
 #include <istream>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/stopwatch.h"
+#include "practice/codelines.h"
 #include "practice/linepractice.h"
 #include "practice/prompts.h"
 #include "practice/samples.h"
@@ -54,6 +55,34 @@ class coursePractice : public linePractice {
  private:
   sampleStore store;
   int16_t courseLine;
+};
+
+// The lines of a program, one at a time in file order, the rows before it
+// dim above it; its indentation, and what the keyboard cannot type, typed
+// for the person (see CodeText).
+class codePractice : public linePractice {
+ public:
+  // The code outlives the mode.
+  explicit codePractice(const CodeText& code) : code_(code) {}
+  void run() override;
+  void showTitle() override;
+  // The next row with something to type, round to the first after the
+  // last; the row left with Esc again. 0 when no row has.
+  int16_t nextSample() override;
+  int16_t typeLine() override;
+  std::string_view statsMode() const override { return "code"; }
+
+ private:
+  // The sample and the given positions of a row; false when it leaves
+  // nothing to type.
+  bool prepare(const CodeRow& row);
+  // The file and line, the rows before the one to type, and that one.
+  void showCode();
+
+  const CodeText& code_;
+  size_t file_ = 0, row_ = 0;
+  bool advance_ = false;  // the row in hand was typed or skipped
+  std::u32string given_;  // beside sample (see TypingStep::typeLine)
 };
 
 class textPractice {

@@ -104,8 +104,8 @@ class TypingStep::LineEnding {
     // are written, so that the disk never holds up what the person hears.
     if (how == stats::LineEnd::done && lineTimed_ && !line_.empty() && timing_.started() &&
         speech::on()) {
-      speech::say(scoreText(static_cast<uint32_t>(line_.size()), step_.missed(line_.size()),
-                            countWords(line_), seconds));
+      speech::say(scoreText(static_cast<uint32_t>(line_.size() - step_.givenCount_),
+                            step_.missed(line_.size()), countWords(line_), seconds));
     }
     step_.handOver(line_, how, seconds, source_);
   }
@@ -132,9 +132,14 @@ uint32_t TypingStep::missed(size_t n) const {
 }
 
 TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& timing,
-                                       bool lineTimed, TabKey tab, const LineSource& source) {
+                                       bool lineTimed, TabKey tab, const LineSource& source,
+                                       std::u32string_view given) {
   line = line.substr(0, std::min(line.size(), kLongestLine));
   const size_t n = line.size();
+  const auto isGiven = [&given](size_t p) { return p < given.size() && given[p] != 0; };
+  givenCount_ = 0;
+  for (size_t p = 0; p < n; ++p)
+    if (isGiven(p)) ++givenCount_;
   const bool tabRestarts = lineTimed && tab == TabKey::restarts;
   const int startX = cursorX(), startY = cursorY();
   marks_.fill(kUntyped);
@@ -142,6 +147,18 @@ TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& ti
   LineEnding ending(*this, line, timing, lineTimed, source);
 
   size_t p = 0;
+  const auto markGiven = [&] {
+    for (size_t q = 0; q < n; ++q)
+      if (isGiven(q)) marks_[q] = kRight;
+  };
+  markGiven();
+  const auto passOver = [&] {
+    for (; p < n && isGiven(p); ++p) {
+      setColor(color::lightGrey);
+      putCodePoint(given[p]);
+    }
+  };
+  passOver();
   int16_t key = 0;
   uint32_t keyBefore = 0;
   do {
@@ -178,17 +195,24 @@ TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& ti
         lineWatch_.start();
       }
       ++p;
+      passOver();
     } else if (key == keycode::backspace && p > 0) {
-      putText(kRubOut);
-      --p;
-      if (speech::on()) speech::say(speech::nameOfCode(typed_[p]), speech::Cut::yes);
+      size_t back = p;
+      while (back > 0 && isGiven(back - 1)) --back;
+      // Only given positions lie behind: nothing typed to rub out.
+      if (back > 0) {
+        for (const size_t typedAt = back - 1; p > typedAt; --p) putText(kRubOut);
+        if (speech::on()) speech::say(speech::nameOfCode(typed_[p]), speech::Cut::yes);
+      }
     } else if (key == keycode::tab && tabRestarts) {
       clearLine(static_cast<int16_t>(startX), static_cast<int16_t>(startY));
       gotoXY(startX, startY);
       marks_.fill(kUntyped);
+      markGiven();
       strikes_.clear();
       timing.restart();
       p = 0;
+      passOver();
       sayLine(line, false);
     }
     keyBefore = now;
@@ -223,7 +247,7 @@ void TypingStep::handOver(std::string_view line, stats::LineEnd end, double seco
   record.whenUtc = calendarSeconds();
   record.mode = std::string(source.mode);
   record.courseLine = source.courseLine;
-  record.keys = static_cast<uint32_t>(line.size());
+  record.keys = static_cast<uint32_t>(line.size() - givenCount_);
   record.errors = missed(line.size());
   record.words = countWords(line);
   record.seconds = seconds;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -147,8 +148,14 @@ class TypingStep {
   // A line in which a printable key was struck is handed to the statistics
   // when it ends, also when an interrupt unwinds it; the keys struck before
   // a restart never are.
+  //
+  // A position p where given[p] is not 0 is typed for the person: given[p]
+  // is shown there in light grey and passed over, before the first key and
+  // after each, so a line's indentation puts the cursor on its first
+  // character to type; Backspace passes back over it. Given positions are
+  // neither keys of the line nor errors in its figures.
   Typed typeLine(std::string_view line, PracticeTiming& timing, bool lineTimed, TabKey tab,
-                 const LineSource& source);
+                 const LineSource& source, std::u32string_view given = {});
 
   // The mode's drawing between keys for the lines typed from now on; none
   // (nullptr) by default. Not owned.
@@ -159,6 +166,8 @@ class TypingStep {
   int16_t mark(size_t p) const { return p < marks_.size() ? marks_[p] : kUntyped; }
   // Positions of a line of n characters not typed right (wrong or never typed).
   uint32_t missed(size_t n) const;
+  // Positions of the line last typed that were given (see typeLine).
+  size_t givenCount() const { return givenCount_; }
 
  private:
   class LineEnding;
@@ -170,6 +179,7 @@ class TypingStep {
   keyboard* board_;
   bipalm* palms_;
   TypingTick* tick_ = nullptr;
+  size_t givenCount_ = 0;
   // Room for the longest line and the one wrong key an empty line takes.
   std::array<int16_t, kLongestLine + 2> marks_{};
   // The key last typed at each position, for what Backspace rubs out.

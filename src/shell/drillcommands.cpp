@@ -104,13 +104,19 @@ void practiseDrill(Session& session, const stats::StrikeReader& strikes) {
   session.readRecord();
   std::ifstream sampleStream;
   std::istringstream noText;
-  // Without its sample the drill goes on with the keys alone.
-  const bool sampleOpen = session.openSample(sampleStream);
+  // The code's words stand in for the sample's; without either the drill
+  // goes on with the keys alone.
+  std::istringstream codeWords;
+  const bool sampleOpen = session.code == nullptr && session.openSample(sampleStream);
+  if (session.code != nullptr) codeWords.str(codeDrillText(*session.code));
   session.seedPractice();
 
-  DrillPractice drill(strikes, sampleOpen ? static_cast<std::istream&>(sampleStream) : noText,
-                      DrillTarget{session.targetWpm});
+  std::istream& words = session.code != nullptr ? static_cast<std::istream&>(codeWords)
+                        : sampleOpen            ? static_cast<std::istream&>(sampleStream)
+                                                : static_cast<std::istream&>(noText);
+  DrillPractice drill(strikes, words, DrillTarget{session.targetWpm});
   prepareDrill(session, drill);
+  if (session.code != nullptr) drill.keepOwnText();
   drill.setPace(linePaceOf(session));
   drill.loadSamples();
   try {
@@ -127,8 +133,8 @@ void practiseDrill(Session& session, const stats::StrikeReader& strikes) {
 }
 
 ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm,
-                       int goalMinutes, const stats::ServerOptions& server,
-                       const PaceSetting& pace) {
+                       int goalMinutes, const stats::ServerOptions& server, const PaceSetting& pace,
+                       const CodeText* code) {
   // The statistics of the record: read for every line, and every drill line
   // stored in them as the tutor stores its lines.
   return runInSession(
@@ -136,6 +142,7 @@ ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targ
       [&](Session& session) {
         session.keepGoal(goalMinutes);
         session.targetWpm = targetWpm;
+        session.code = code;
         session.pace = pace;
         practiseDrill(session, session.statistics());
       },

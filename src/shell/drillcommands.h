@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "classroom/serverlink.h"
+#include "practice/codelines.h"
 #include "practice/drill.h"
 #include "practice/pace.h"
 #include "shell/session.h"
@@ -16,9 +17,11 @@
 // time spent and the closing screens. The statuses are those of runTutor.
 // A goal given (goalMinutes not 0) is kept first; row 7 shows the day's
 // practice against it. With a server given, every line is also sent there.
+// With code given, the drill's words are the code's (codeWordLines) in
+// place of the sample's.
 ProgramResult runDrill(const std::vector<std::string>& positional, unsigned targetWpm,
                        int goalMinutes = 0, const stats::ServerOptions& server = {},
-                       const PaceSetting& pace = {});
+                       const PaceSetting& pace = {}, const CodeText* code = nullptr);
 
 // What the session gives a drill before its first loadSamples, wherever it
 // is started: the word list of the template's language, and row 7's goal and

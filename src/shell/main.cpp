@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   // A write past the file size limit (ulimit -f) fails with EFBIG and is
   // reported as any failed write, rather than ending the program mid-file.
   std::signal(SIGXFSZ, SIG_IGN);
-  const CommandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  CommandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   console::setQuiet(cl.quiet);
   console::setScreenReader(cl.screenReader);
   // A layout that cannot be had is refused before the terminal is taken.
@@ -118,8 +118,16 @@ int main(int argc, char** argv) {
     std::cerr << *refusal << "\n";
     return 1;
   }
-  const std::vector<std::string> warnings = templateWarnings(cl);
+  std::vector<std::string> warnings = templateWarnings(cl);
+  // The code is read before the terminal is taken: a program that has
+  // nothing to practise says so plainly.
+  const std::optional<std::string> noCode =
+      takesConsole(cl) ? loadCode(cl, warnings) : std::nullopt;
   for (const std::string& warning : warnings) std::cerr << warning << "\n";
+  if (noCode) {
+    std::cerr << *noCode << "\n";
+    return 1;
+  }
   if (!takesConsole(cl)) return runPlain(cl);
   return onTerminal(cl, warnings, [&] { return runOnConsole(cl); });
 }

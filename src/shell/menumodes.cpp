@@ -85,6 +85,19 @@ class SampleMode : public MenuMode {
   std::unique_ptr<Practice> practice_;
 };
 
+// Text Practice on the code of the command line, whatever the sample.
+class CodeMode : public MenuMode {
+ public:
+  explicit CodeMode(const CodeText& code) : code_(code) {}
+  bool open(MenuRun& run) override {
+    practise(run.session, code_);
+    return true;
+  }
+
+ private:
+  codePractice code_;
+};
+
 class FileMode : public MenuMode {
  public:
   bool open(MenuRun& run) override {
@@ -157,11 +170,17 @@ class DrillMode : public MenuMode {
   bool open(MenuRun& run) override {
     std::ifstream sample;
     std::istringstream noText;
-    const bool withText = run.sampleOpen && run.session.openData(sample, run.currentSample);
-    DrillPractice mode(run.session.statistics(),
-                       withText ? static_cast<std::istream&>(sample) : noText,
-                       DrillTarget{run.session.targetWpm});
+    // With --code the code's words, as in --drill --code.
+    const CodeText* code = run.session.code;
+    std::istringstream codeWords(code != nullptr ? codeDrillText(*code) : std::string());
+    const bool withText =
+        code == nullptr && run.sampleOpen && run.session.openData(sample, run.currentSample);
+    std::istream& words = code != nullptr ? static_cast<std::istream&>(codeWords)
+                          : withText      ? static_cast<std::istream&>(sample)
+                                          : static_cast<std::istream&>(noText);
+    DrillPractice mode(run.session.statistics(), words, DrillTarget{run.session.targetWpm});
     prepareDrill(run.session, mode);
+    if (code != nullptr) mode.keepOwnText();
     mode.setPace(linePaceOf(run.session));
     mode.loadSamples();
     practise(run.session, mode);
@@ -209,6 +228,7 @@ std::unique_ptr<MenuMode> makeSentenceMode(MenuRun& run) {
       run, "Sorry, can not find the sample file, please select file.");
 }
 std::unique_ptr<MenuMode> makeTextMode(MenuRun& run) {
+  if (run.session.code != nullptr) return std::make_unique<CodeMode>(*run.session.code);
   return std::make_unique<SampleMode<textPractice>>(
       run, "Sorry, can not find sample file, please select file.");
 }

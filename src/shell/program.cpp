@@ -17,6 +17,7 @@
 #include "base/printable.h"
 #include "classroom/classname.h"
 #include "shell/classscreen.h"
+#include "shell/codefiles.h"
 #include "shell/drillcommands.h"
 #include "shell/export.h"
 #include "shell/layoutcommands.h"
@@ -34,6 +35,7 @@ struct Parse {
   CommandLine cl;
   bool helped = false;
   bool versioned = false;
+  bool tabWidthGiven = false;
   int commands = 0;
 };
 
@@ -82,7 +84,7 @@ constexpr Command kCommands[] = {
      .onConsole =
          [](const CommandLine& cl) {
            return runTutor(cl.positional, cl.goalMinutes, cl.server, cl.targetWpm, cl.testKind,
-                           cl.pace);
+                           cl.pace, cl.code.get());
          }},
     {.option = "stats",
      .help = "show the statistics screen: weak keys and progress",
@@ -95,7 +97,8 @@ constexpr Command kCommands[] = {
      .action = CommandLine::Drill,
      .onConsole =
          [](const CommandLine& cl) {
-           return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes, cl.server, cl.pace);
+           return runDrill(cl.positional, cl.targetWpm, cl.goalMinutes, cl.server, cl.pace,
+                           cl.code.get());
          }},
     {.option = "test",
      .help = "a speed test of 30 seconds, raced against your best",
@@ -323,6 +326,29 @@ constexpr Command kCommands[] = {
      .apply = [](Parse& p, const char*) -> std::optional<std::string> {
        p.cl.screenReader = true;
        p.cl.steadyBlink = true;
+       return std::nullopt;
+     }},
+    {.option = "code",
+     .valueName = "PATH",
+     .help = "practise the code in a file or a folder (again for more):\n"
+             "Text Practice and --drill then take their lines from it",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       p.cl.codePaths.emplace_back(value);
+       return needsText(value, "code", "a file or a folder");
+     }},
+    {.option = "type-indent",
+     .help = "type the code's indentation too (it is typed for you)",
+     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
+       p.cl.typeIndent = true;
+       return std::nullopt;
+     }},
+    {.option = "tab-width",
+     .valueName = "N",
+     .help = "the columns between the code's tab stops",
+     .number = Number{kLeastTabWidth, kMostTabWidth, kDefaultTabWidth, "",
+                      [](CommandLine& cl, long n) { cl.tabWidth = static_cast<int>(n); }},
+     .apply = [](Parse& p, const char*) -> std::optional<std::string> {
+       p.tabWidthGiven = true;
        return std::nullopt;
      }},
     {.option = "help",
@@ -556,6 +582,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   // The goal is stored by a command that practises.
   if (cl.goalMinutes != 0 && cl.action != CommandLine::Tutor && cl.action != CommandLine::Drill)
     return failure("morvane: --goal goes with the tutor or --drill");
+  if (!cl.codePaths.empty() && cl.action != CommandLine::Tutor && cl.action != CommandLine::Drill)
+    return failure("morvane: --code goes with the tutor or --drill");
+  if (cl.codePaths.empty() && (cl.typeIndent || p.tabWidthGiven))
+    return failure(std::string("morvane: --") + (cl.typeIndent ? "type-indent" : "tab-width") +
+                   " goes with --code");
   // The environment names the class server when the command line does not,
   // as libpq's own PG* variables name its defaults.
   if (!cl.server.given())
@@ -611,6 +642,16 @@ std::vector<std::string> templateWarnings(const CommandLine& cl) {
       warnings.push_back("morvane: " + printable(name) +
                          " looks like a keyboard template; use --layout " + printable(name));
   return warnings;
+}
+
+std::optional<std::string> loadCode(CommandLine& cl, std::vector<std::string>& warnings) {
+  if (cl.codePaths.empty()) return std::nullopt;
+  CodeReading reading = readCode(cl.codePaths, cl.tabWidth);
+  warnings.insert(warnings.end(), reading.warnings.begin(), reading.warnings.end());
+  if (std::optional<std::string> refusal = codeRefusal(reading)) return refusal;
+  reading.code.typeIndent = cl.typeIndent;
+  cl.code = std::make_shared<const CodeText>(std::move(reading.code));
+  return std::nullopt;
 }
 
 std::string usageText() {
@@ -735,14 +776,16 @@ ProgramResult runOnConsole(const CommandLine& cl) { return commandOf(cl.action).
 
 ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes,
                        const stats::ServerOptions& server, unsigned targetWpm,
-                       const stats::TestKind& testKind, const PaceSetting& pace) {
+                       const stats::TestKind& testKind, const PaceSetting& pace,
+                       const CodeText* code) {
   return runInSession(
       positional,
-      [goalMinutes, targetWpm, testKind, pace](Session& session) {
+      [goalMinutes, targetWpm, testKind, pace, code](Session& session) {
         session.keepGoal(goalMinutes);
         session.targetWpm = targetWpm;
         session.testKind = testKind;
         session.pace = pace;
+        session.code = code;
         practiseTutor(session);
       },
       server);

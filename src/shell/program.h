@@ -4,12 +4,14 @@
 // (shell/session.h) for a command that takes over the console, or a plain
 // output; adding one is that function and its line in the table.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "classroom/serverlink.h"
+#include "practice/codelines.h"
 #include "practice/drillplan.h"
 #include "shell/session.h"
 
@@ -60,6 +62,13 @@ struct CommandLine {
   // `positional` in the place of its position, the positions before it
   // filled with what was given or their defaults.
   TutorFiles named;
+  // --code PATH, in their order; --type-indent and --tab-width N for it.
+  std::vector<std::string> codePaths;
+  bool typeIndent = false;
+  int tabWidth = kDefaultTabWidth;
+  // The code read from codePaths before the console is taken (loadCode);
+  // none without --code.
+  std::shared_ptr<const CodeText> code;
   std::string error;  // for Error: the message, without the program name
 };
 
@@ -76,6 +85,11 @@ std::string usageText();
 // a keyboard template by the look of it, as when a template is given first
 // ("morvane us.key"); the program goes on with it as a text.
 std::vector<std::string> templateWarnings(const CommandLine& cl);
+
+// Reads the code that --code names into cl.code, adding to warnings what
+// the person is to be told (files that could not be read, counted); the
+// words of the refusal when no file gives a line to type, for status 1.
+std::optional<std::string> loadCode(CommandLine& cl, std::vector<std::string>& warnings);
 std::string versionText();
 
 // The language of the speech for a keyboard template: the language of its
@@ -101,8 +115,11 @@ ProgramResult runOnConsole(const CommandLine& cl);
 // and 128 + the signal number when the person interrupts the program.
 // A goal given (goalMinutes not 0) is kept in the statistics first. With a
 // server given, every line is also sent there. The drill the menu opens aims
-// at targetWpm, its speed test is of testKind and races pace.
+// at targetWpm, its speed test is of testKind and races pace. With code
+// given, Text Practice practises it (codePractice) and the drill and the
+// speed test take their text from it.
 ProgramResult runTutor(const std::vector<std::string>& positional, int goalMinutes = 0,
                        const stats::ServerOptions& server = {},
                        unsigned targetWpm = DrillTarget::kDefaultWpm,
-                       const stats::TestKind& testKind = {}, const PaceSetting& pace = {});
+                       const stats::TestKind& testKind = {}, const PaceSetting& pace = {},
+                       const CodeText* code = nullptr);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classroom/serverlink.h"
+#include "practice/codelines.h"
 #include "practice/drillplan.h"
 #include "practice/speedtest.h"
 #include "shell/datafiles.h"
@@ -86,6 +87,8 @@ class Session {
   // The drill's target speed (--target-wpm), in standard words (five keys)
   // a minute.
   unsigned targetWpm = DrillTarget::kDefaultWpm;
+  // The code to practise (--code), not owned; none without it.
+  const CodeText* code = nullptr;
   // The speed test's kind (--test-seconds, --test-words, --test-text) and
   // what its pace marker races (--pace).
   stats::TestKind testKind;

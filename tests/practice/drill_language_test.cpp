@@ -14,6 +14,7 @@
 #include "base/charset.h"
 #include "console/scripted.h"
 #include "drill_fixture.h"
+#include "practice/codelines.h"
 #include "practice/drill.h"
 #include "practice/drillwords.h"
 #include "practice_fixture.h"
@@ -122,6 +123,24 @@ TEST_F(DrillLanguageTest, ASampleInTheLanguageIsKept) {
   OpenDrill drill(person, own, DrillTarget{});
   drill.setWordList(german_);
   drill.setLanguageSample(germanSample_, true);
+  drill.loadSamples();
+  EXPECT_FALSE(drill.inLanguageSample());
+}
+
+TEST_F(DrillLanguageTest, TheLearnersOwnCodeIsKeptWhateverItsLanguage) {
+  CodeText code;
+  code.files.push_back({"a.c", codeRows("if (lineCount != maxRows) return readLine(buf);\n"
+                                        "while (nextRow->kind == kEnd) skipRow(&row);\n",
+                                        4)});
+  std::string text;
+  for (const std::string& line : codeWordLines(code)) text += line + "\n";
+  std::istringstream words(text);
+  ASSERT_FALSE(inLanguage(codeWordLines(code), german_));
+  StrikeFixture person;
+  OpenDrill drill(person, words, DrillTarget{});
+  drill.setWordList(german_);
+  drill.setLanguageSample(germanSample_, true);
+  drill.keepOwnText();
   drill.loadSamples();
   EXPECT_FALSE(drill.inLanguageSample());
 }

@@ -162,6 +162,12 @@ TEST(CommandLine, SettingsAndTheirValues) {
   EXPECT_EQ(parseCommandLine({"--drill", "--goal", "600"}).goalMinutes, 600);
   EXPECT_EQ(parseCommandLine({"--goal", "1"}).goalMinutes, 1);
   EXPECT_EQ(parseCommandLine({}).goalMinutes, 0) << "not given: the stored goal stands";
+  const CommandLine code =
+      parseCommandLine({"--code", "src", "--drill", "--code=lib/a.c", "--type-indent"});
+  EXPECT_EQ(code.action, CommandLine::Drill);
+  EXPECT_EQ(code.codePaths, (std::vector<std::string>{"src", "lib/a.c"}));
+  EXPECT_TRUE(code.typeIndent);
+  EXPECT_EQ(code.tabWidth, 4);
 
   const CommandLine spoken =
       parseCommandLine({"--speak", "--voice", "en-gb", "--rate", "-40", "--speech-log", "said.txt",
@@ -289,6 +295,10 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
       {{"--rate"}, "needs a value"},
       {{"--voice="}, "--voice needs the name of a voice"},
       {{"--speech-log="}, "--speech-log needs a file name"},
+      {{"--code="}, "--code needs a file or a folder"},
+      {{"--stats", "--code", "src"}, "--code goes with the tutor or --drill"},
+      {{"--type-indent"}, "--type-indent goes with --code"},
+      {{"--tab-width", "8"}, "--tab-width goes with --code"},
       // A name that would retitle the window is shown harmlessly.
       {{"--\033]0;owned\a"}, "unknown option '--\\033]0;owned\\a'"},
   };
@@ -408,6 +418,10 @@ Options:
   --rate N           how fast to speak, from -100 to 100 (0)
   --speech-log FILE  also write every spoken message to FILE
   --screen-reader    keep the screen easy for your own screen reader
+  --code PATH        practise the code in a file or a folder (again for more):
+                     Text Practice and --drill then take their lines from it
+  --type-indent      type the code's indentation too (it is typed for you)
+  --tab-width N      the columns between the code's tab stops (4)
   -h, --help         show this help and exit
   -V, --version      show the version and exit
   --                 end of options (for a file name starting with '-')
@@ -432,6 +446,10 @@ TEST(CommandLine, EveryNumberIsReadOneWay) {
       {{"--rate=+"}, "--rate takes a whole number from -100 to 100, not '+'"},
       {{"--rate", "0x10"}, "--rate takes a whole number from -100 to 100, not '0x10'"},
       {{"--rate", "7\033[2J"}, "--rate takes a whole number from -100 to 100, not '7\\033[2J'"},
+      {{"--code", "a.c", "--tab-width", "0"},
+       "--tab-width takes a whole number from 1 to 16, not '0'"},
+      {{"--code", "a.c", "--tab-width", "17"},
+       "--tab-width takes a whole number from 1 to 16, not '17'"},
       {{"--test-seconds", "9"},
        "--test-seconds takes a whole number of seconds from 10 to 600, not '9'"},
       {{"--test-seconds", "601"},
@@ -460,6 +478,8 @@ TEST(CommandLine, EveryNumberIsReadOneWay) {
   }
   // The ends of each range are taken.
   EXPECT_EQ(parseCommandLine({"--target-wpm", "300"}).targetWpm, 300u);
+  EXPECT_EQ(parseCommandLine({"--code", "a", "--tab-width", "16"}).tabWidth, 16);
+  EXPECT_EQ(parseCommandLine({"--code", "a", "--tab-width", "1"}).tabWidth, 1);
   EXPECT_EQ(parseCommandLine({"--rate", "-100"}).rate, -100);
   EXPECT_EQ(parseCommandLine({"--rate", "+100"}).rate, 100);
 }
@@ -467,10 +487,11 @@ TEST(CommandLine, EveryNumberIsReadOneWay) {
 TEST(CommandLine, UsageListsEveryOption) {
   const std::string usage = usageText();
   for (const char* option :
-       {"--stats",       "--drill", "--target-wpm", "--goal",         "--export",
-        "--make-course", "--quiet", "--no-blink",   "--help",         "--version",
-        "--server",      "--class", "--no-wait",    "--server-setup", "--class-report",
-        "--speak",       "--voice", "--rate",       "--speech-log",   "--screen-reader"})
+       {"--stats",       "--drill",       "--target-wpm", "--goal",         "--export",
+        "--make-course", "--quiet",       "--no-blink",   "--help",         "--version",
+        "--server",      "--class",       "--no-wait",    "--server-setup", "--class-report",
+        "--speak",       "--voice",       "--rate",       "--speech-log",   "--screen-reader",
+        "--code",        "--type-indent", "--tab-width"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

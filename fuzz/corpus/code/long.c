@@ -1,0 +1,1 @@
+		if (someLongIdentifierName->member != otherValue && yetAnotherCondition(withArguments, andMore) || last) { return; }
