@@ -115,6 +115,73 @@ DROP TRIGGER IF EXISTS line_received ON morvane.lines;
 CREATE TRIGGER line_received BEFORE INSERT ON morvane.lines
   FOR EACH ROW EXECUTE FUNCTION morvane.line_received();
 )sql"},
+    // The speed tests, one row a test with its strikes, owned and guarded as
+    // the lines are. A timed test lasts at most 600 seconds (5 of slack for
+    // the last key); a test of words as long as its typist takes, the strikes
+    // as many as a 600-second test at 300 words a minute. Each speed at most
+    // what its characters in its seconds give (a hundredth of slack for the
+    // rounding), and under the tests' own too-fast limit.
+    {3, R"sql(
+CREATE TABLE IF NOT EXISTS morvane.tests(
+  id uuid PRIMARY KEY,
+  learner text NOT NULL DEFAULT session_user,
+  class text NOT NULL DEFAULT '',
+  when_utc bigint NOT NULL,
+  unit text NOT NULL,
+  length integer NOT NULL,
+  text_kind text NOT NULL,
+  seconds double precision NOT NULL,
+  net_wpm double precision NOT NULL,
+  raw_wpm double precision NOT NULL,
+  accuracy double precision NOT NULL,
+  consistency double precision NOT NULL,
+  correct integer NOT NULL,
+  incorrect integer NOT NULL,
+  extra integer NOT NULL,
+  missed integer NOT NULL,
+  expected integer[] NOT NULL,
+  typed integer[] NOT NULL,
+  ms integer[] NOT NULL,
+  received timestamptz NOT NULL DEFAULT now(),
+  CONSTRAINT tests_figures CHECK (
+    (unit = 'seconds' AND length BETWEEN 10 AND 600 AND seconds <= length + 5
+     OR unit = 'words' AND length BETWEEN 10 AND 1000 AND seconds <= 86400)
+    AND seconds BETWEEN 0 AND 86400
+    AND char_length(text_kind) BETWEEN 1 AND 16 AND text_kind ~ '^[a-z]+$'
+    AND accuracy BETWEEN 0 AND 100 AND consistency BETWEEN 0 AND 100
+    AND correct >= 0 AND incorrect >= 0 AND extra >= 0 AND missed BETWEEN 0 AND 1000000
+    AND correct::bigint + incorrect + extra <= cardinality(typed)
+    AND net_wpm >= 0 AND net_wpm < 350 AND raw_wpm >= 0
+    AND net_wpm <= CASE WHEN seconds > 0 THEN correct * 12 / seconds + 0.01 ELSE 0 END
+    AND raw_wpm <= CASE WHEN seconds > 0 THEN cardinality(typed) * 12 / seconds + 0.01 ELSE 0 END
+    AND cardinality(expected) BETWEEN 1 AND 15000
+    AND cardinality(expected) = cardinality(typed) AND cardinality(typed) = cardinality(ms)
+    AND 0 <= ALL(ms) AND 0 <= ALL(expected) AND 0 <= ALL(typed)
+    AND 1114111 >= ALL(expected) AND 1114111 >= ALL(typed)
+    AND array_position(expected, NULL) IS NULL AND array_position(typed, NULL) IS NULL
+    AND array_position(ms, NULL) IS NULL),
+  CONSTRAINT tests_class CHECK (
+    class = '' OR (char_length(class) BETWEEN 1 AND 64
+      AND class !~ '[\u0001-\u001f\u007f-\u009f\u061c\u180e\u200b-\u200f\u202a-\u202e\u2060-\u2064\u2066-\u2069\ufeff]'
+      AND class !~ '^[ \u00a0\u1680\u2000-\u200a\u202f\u205f\u3000]'
+      AND class !~ '[ \u00a0\u1680\u2000-\u200a\u202f\u205f\u3000]$')));
+CREATE INDEX IF NOT EXISTS tests_by_learner ON morvane.tests(learner, class, when_utc);
+DROP TRIGGER IF EXISTS test_received ON morvane.tests;
+CREATE TRIGGER test_received BEFORE INSERT ON morvane.tests
+  FOR EACH ROW EXECUTE FUNCTION morvane.line_received();
+ALTER TABLE morvane.tests ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS learner_inserts ON morvane.tests;
+CREATE POLICY learner_inserts ON morvane.tests FOR INSERT TO morvane_learner
+  WITH CHECK (learner = session_user);
+DROP POLICY IF EXISTS learner_reads ON morvane.tests;
+CREATE POLICY learner_reads ON morvane.tests FOR SELECT TO morvane_learner
+  USING (learner = session_user);
+DROP POLICY IF EXISTS teacher_reads ON morvane.tests;
+CREATE POLICY teacher_reads ON morvane.tests FOR SELECT TO morvane_teacher USING (true);
+REVOKE ALL ON morvane.tests FROM PUBLIC;
+GRANT SELECT, INSERT ON morvane.tests TO morvane_learner;
+GRANT SELECT ON morvane.tests TO morvane_teacher;
+)sql"},
 };
 
 constexpr const char* kVersionTable = R"sql(

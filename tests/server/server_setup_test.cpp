@@ -208,13 +208,157 @@ TEST(ServerLimits, AnUpgradeKeepsTheLinesAndHoldsNewOnesToTheLimits) {
   ASSERT_TRUE(one.ok) << one.error;
   EXPECT_EQ(one.toVersion, 1);
   ASSERT_TRUE(owner.exec(forged({{"accuracy", "2147483647"}})).ok()) << owner.error();
-  const stats::ServerSetup two = stats::setUpServer(owner);
+  const stats::ServerSetup two = stats::setUpServer(owner, 2);
   ASSERT_TRUE(two.ok) << two.error;
   EXPECT_EQ(two.fromVersion, 1);
   EXPECT_EQ(two.toVersion, 2);
   EXPECT_EQ(owner.exec("SELECT count(*) FROM morvane.lines").integer(0, 0), 1);
   EXPECT_FALSE(owner.exec(forged({{"accuracy", "2147483647"}})).ok());
   EXPECT_TRUE(owner.exec(forged({})).ok()) << owner.error();
+}
+
+}  // namespace
+
+namespace {
+
+// A test a learner stores in plain SQL through their own role: 30 seconds
+// of 40 strikes, 38 of them standing right, every figure as the tutor gives
+// it unless a case changes one.
+std::string forgedTest(const std::map<std::string, std::string>& changes) {
+  std::map<std::string, std::string> v = {{"when_utc", "extract(epoch FROM now())::bigint"},
+                                          {"unit", "'seconds'"},
+                                          {"length", "30"},
+                                          {"text_kind", "'words'"},
+                                          {"seconds", "30"},
+                                          {"net_wpm", "15.2"},
+                                          {"raw_wpm", "16"},
+                                          {"accuracy", "95"},
+                                          {"consistency", "80"},
+                                          {"correct", "38"},
+                                          {"incorrect", "1"},
+                                          {"extra", "1"},
+                                          {"missed", "0"},
+                                          {"expected", "array_fill(97, ARRAY[40])"},
+                                          {"typed", "array_fill(97, ARRAY[40])"},
+                                          {"ms", "array_fill(500, ARRAY[40])"}};
+  for (const auto& [column, value] : changes) v[column] = value;
+  std::string names, values;
+  for (const auto& [name, text] : v) {
+    names += ", " + name;
+    values += ", " + text;
+  }
+  return "INSERT INTO morvane.tests(id" + names + ") VALUES(gen_random_uuid()" + values + ")";
+}
+
+long long tests(stats::PgConnection& c, const std::string& where = "true") {
+  stats::PgResult r = c.exec("SELECT count(*) FROM morvane.tests WHERE " + where);
+  EXPECT_TRUE(r.ok()) << c.error();
+  return r.ok() ? r.integer(0, 0) : -1;
+}
+
+TEST(ServerTests, TheServerRefusesATestNoLearnerCouldType) {
+  PgCluster* cluster = PgCluster::get();
+  ASSERT_NE(cluster, nullptr);
+  const std::string db = cluster->freshDatabase();
+  Session alice(*cluster, db, "alice");
+  ASSERT_TRUE(alice.c.exec(forgedTest({})).ok()) << alice.c.error();
+  // The longest test there is, at 300 words a minute, is kept.
+  ASSERT_TRUE(alice.c
+                  .exec(forgedTest({{"length", "600"},
+                                    {"seconds", "600"},
+                                    {"correct", "15000"},
+                                    {"incorrect", "0"},
+                                    {"extra", "0"},
+                                    {"net_wpm", "300"},
+                                    {"raw_wpm", "300"},
+                                    {"expected", "array_fill(97, ARRAY[15000])"},
+                                    {"typed", "array_fill(97, ARRAY[15000])"},
+                                    {"ms", "array_fill(500, ARRAY[15000])"}}))
+                  .ok())
+      << alice.c.error();
+  struct Case {
+    const char* column;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {"seconds", "'NaN'"},
+      {"seconds", "'Infinity'"},
+      {"seconds", "-1"},
+      {"length", "601"},
+      {"unit", "'hours'"},
+      {"text_kind", "'Words!'"},
+      {"accuracy", "100.5"},
+      {"accuracy", "-1"},
+      {"consistency", "'NaN'"},
+      {"net_wpm", "15.3"},  // more than 38 characters in 30 seconds give
+      {"raw_wpm", "16.1"},
+      {"net_wpm", "-1"},
+      {"correct", "41"},
+      {"missed", "-1"},
+      {"expected", "array_fill(97, ARRAY[15001])"},
+      {"typed", "array_fill(97, ARRAY[39])"},
+      {"ms", "'{}'"},
+      {"typed", "array_fill(1114112, ARRAY[40])"},
+      {"when_utc", "extract(epoch FROM now())::bigint + 2 * 86400"},
+      {"when_utc", "946684799"},
+      {"class", "E'4\\033b'"},
+  };
+  for (const Case& c : cases)
+    EXPECT_FALSE(alice.c.exec(forgedTest({{c.column, c.value}})).ok())
+        << c.column << " = " << c.value;
+  // A 30-second test that lasted longer, its speeds as its seconds give.
+  EXPECT_FALSE(
+      alice.c.exec(forgedTest({{"seconds", "36"}, {"net_wpm", "12.6"}, {"raw_wpm", "13.3"}})).ok());
+  EXPECT_TRUE(
+      alice.c.exec(forgedTest({{"seconds", "35"}, {"net_wpm", "13"}, {"raw_wpm", "13.7"}})).ok())
+      << alice.c.error();
+  // A test of words may last as long as its typist takes.
+  EXPECT_TRUE(alice.c
+                  .exec(forgedTest({{"unit", "'words'"},
+                                    {"length", "1000"},
+                                    {"seconds", "3000"},
+                                    {"net_wpm", "0.152"},
+                                    {"raw_wpm", "0.16"}}))
+                  .ok())
+      << alice.c.error();
+  EXPECT_EQ(tests(alice.c), 4);
+}
+
+TEST(ServerTests, ALearnerReachesOnlyTheirOwnTestsAndATeacherReadsThemAll) {
+  PgCluster* cluster = PgCluster::get();
+  ASSERT_NE(cluster, nullptr);
+  const std::string db = cluster->freshDatabase();
+  Session alice(*cluster, db, "alice"), bob(*cluster, db, "bob"), teacher(*cluster, db, "teacher");
+  ASSERT_TRUE(alice.c.exec(forgedTest({})).ok()) << alice.c.error();
+  ASSERT_TRUE(bob.c.exec(forgedTest({})).ok()) << bob.c.error();
+  EXPECT_FALSE(alice.c.exec(forgedTest({{"learner", "'bob'"}})).ok());
+  EXPECT_NE(alice.c.error().find("row-level security"), std::string::npos) << alice.c.error();
+  EXPECT_EQ(tests(alice.c), 1);
+  EXPECT_EQ(tests(alice.c, "learner = 'bob'"), 0);
+  EXPECT_FALSE(alice.c.exec("UPDATE morvane.tests SET learner = 'alice'").ok());
+  EXPECT_FALSE(alice.c.exec("DELETE FROM morvane.tests").ok());
+  EXPECT_EQ(tests(teacher.c), 2);
+  EXPECT_FALSE(teacher.c.exec(forgedTest({})).ok());
+}
+
+// The tests' table comes to a server of the version before it, keeping its
+// lines.
+TEST(ServerTests, AnUpgradeFromTheVersionBeforeAddsTheTests) {
+  PgCluster* cluster = PgCluster::get();
+  ASSERT_NE(cluster, nullptr);
+  cluster->admin("postgres", "CREATE DATABASE tests_upgrade");
+  stats::PgConnection owner;
+  ASSERT_TRUE(owner.connect(cluster->conninfo("tests_upgrade")));
+  ASSERT_TRUE(stats::setUpServer(owner, 2).ok);
+  ASSERT_TRUE(owner.exec(forged({})).ok()) << owner.error();
+  EXPECT_FALSE(owner.exec(forgedTest({})).ok());
+  const stats::ServerSetup three = stats::setUpServer(owner);
+  ASSERT_TRUE(three.ok) << three.error;
+  EXPECT_EQ(three.fromVersion, 2);
+  EXPECT_EQ(three.toVersion, 3);
+  EXPECT_EQ(owner.exec("SELECT count(*) FROM morvane.lines").integer(0, 0), 1);
+  EXPECT_TRUE(owner.exec(forgedTest({})).ok()) << owner.error();
+  EXPECT_FALSE(owner.exec(forgedTest({{"accuracy", "101"}})).ok());
 }
 
 }  // namespace
