@@ -145,18 +145,19 @@ LineBests Store::lineBests() const {
   if (!openToRead()) return b;
   // Each from the top of its index (a database of an older version, read
   // and not yet brought up to date, has none: then by a scan).
-  auto best = [&](const char* column) -> std::optional<int64_t> {
-    // A line too fast to be typed is no best.
+  // A line too fast to be typed is no best. The speed is a range on the
+  // speed's index; for the accuracy its unary + keeps the planner off that
+  // index, which it would take for the range and then sort every line by.
+  auto best = [&](const char* column, const char* tooFast) -> std::optional<int64_t> {
     const std::string query = std::string("SELECT ") + column +
-                              " FROM lines WHERE ended = 'done' AND keys >= ? AND keys_per_minute"
-                              " < ? ORDER BY " +
-                              column + " DESC LIMIT 1";
+                              " FROM lines WHERE ended = 'done' AND keys >= ? AND " + tooFast +
+                              " < ? ORDER BY " + column + " DESC LIMIT 1";
     Statement s = prepare(query.c_str());
     if (!s || !s.bindAll(kBestLineKeys, kTooFastKpm).step()) return std::nullopt;
     return s.int64(0);
   };
-  const std::optional<int64_t> speed = best("keys_per_minute");
-  const std::optional<int64_t> accuracy = best("accuracy");
+  const std::optional<int64_t> speed = best("keys_per_minute", "keys_per_minute");
+  const std::optional<int64_t> accuracy = best("accuracy", "+keys_per_minute");
   if (!speed || !accuracy) return b;
   b.any = true;
   b.bestKeysPerMinute = speedOf(*speed);
