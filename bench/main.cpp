@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
 
     // The echo floor gets the tutor's own keys; gtypist types a speed test
     // of the sample line, one of its keys beside each of the tutor's.
-    std::vector<bench::PeerSpec> peers;
+    std::vector<bench::PeerProgram> peers;
     peers.push_back({"floor", o.floor, {}, "ready", {}, std::min(o.idleSeconds, 2)});
     const bool withPeer = !o.peer.empty() && access(o.peer.c_str(), X_OK) == 0;
     if (withPeer) {

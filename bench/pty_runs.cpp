@@ -150,7 +150,7 @@ blinkRhythm learnRhythm(const std::vector<int64_t>& starts) {
 namespace {
 
 struct PeerRun {
-  const PeerSpec* spec = nullptr;
+  const PeerProgram* peer = nullptr;
   std::unique_ptr<PtyChild> child;
   RunFigures run;
   size_t nextKey = 0;
@@ -160,19 +160,19 @@ struct PeerRun {
 // Starts a peer and waits until it takes keys; its start-up figures are
 // timed as the tutor's are.
 void startPeer(PeerRun& p, const Fixture& fixture) {
-  p.run.program = p.spec->program;
+  p.run.program = p.peer->program;
   try {
     p.child =
-        std::make_unique<PtyChild>(PtyChild::Options{p.spec->program, p.spec->args, fixture.dir});
+        std::make_unique<PtyChild>(PtyChild::Options{p.peer->program, p.peer->args, fixture.dir});
   } catch (const std::exception& e) {
     p.run.problems.push_back(e.what());
     return;
   }
   PtyChild& child = *p.child;
   const int64_t start = child.startedNs();
-  const auto ready = waitForText(child, p.spec->ready, start + 5 * kSecond);
+  const auto ready = waitForText(child, p.peer->ready, start + 5 * kSecond);
   if (!ready) {
-    p.run.problems.push_back("\"" + p.spec->ready + "\" never showed");
+    p.run.problems.push_back("\"" + p.peer->ready + "\" never showed");
     if (!child.output().empty())
       p.run.problems.push_back("output: " + visibleText(child.output()).substr(0, 200));
     return;
@@ -182,16 +182,16 @@ void startPeer(PeerRun& p, const Fixture& fixture) {
   p.run.firstBurstMs = msOf(burstEndFrom(child.chunks(), 0, 10 * kMs) - start);
   p.run.promptMs = msOf(child.chunks()[*ready].atNs - start);
   p.run.firstFrameMs = msOf(burstEndFrom(child.chunks(), *ready, 10 * kMs) - start);
-  if (p.spec->idleSeconds > 0) p.run.idle["menu"] = measureIdle(child, p.spec->idleSeconds);
+  if (p.peer->idleSeconds > 0) p.run.idle["menu"] = measureIdle(child, p.peer->idleSeconds);
   p.started = true;
 }
 
 void peerKey(PeerRun& p, const Step& s, size_t step) {
   if (!p.started || p.child->outputClosed()) return;
   uint8_t code = s.code;
-  if (!p.spec->keys.empty()) {
-    if (p.nextKey >= p.spec->keys.size()) return;
-    code = static_cast<uint8_t>(p.spec->keys[p.nextKey++]);
+  if (!p.peer->keys.empty()) {
+    if (p.nextKey >= p.peer->keys.size()) return;
+    code = static_cast<uint8_t>(p.peer->keys[p.nextKey++]);
   }
   blinkRhythm none;
   KeyFigures k = sendKey(*p.child, none, code, {});
@@ -205,11 +205,11 @@ void peerKey(PeerRun& p, const Step& s, size_t step) {
 
 InterleavedFigures runInterleaved(const std::string& program, const Fixture& fixture,
                                   const std::vector<Step>& plan,
-                                  const std::vector<PeerSpec>& peers) {
+                                  const std::vector<PeerProgram>& peers) {
   InterleavedFigures figures;
   std::vector<PeerRun> peerRuns(peers.size());
   for (size_t i = 0; i < peers.size(); ++i) {
-    peerRuns[i].spec = &peers[i];
+    peerRuns[i].peer = &peers[i];
     startPeer(peerRuns[i], fixture);
   }
   auto finish = [&]() {

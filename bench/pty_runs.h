@@ -78,7 +78,7 @@ struct RunFigures {
 
 // A program typed at beside the tutor: one key for each typing key of the
 // plan, sent just before or just after the tutor's own (in turn).
-struct PeerSpec {
+struct PeerProgram {
   std::string name;
   std::string program;
   std::vector<std::string> args;
@@ -91,12 +91,12 @@ struct PeerSpec {
 
 struct InterleavedFigures {
   RunFigures tutor;
-  std::vector<RunFigures> peers;  // in the order of the specs
+  std::vector<RunFigures> peers;  // in the order the peers were given
 };
 
 InterleavedFigures runInterleaved(const std::string& program, const Fixture& fixture,
                                   const std::vector<Step>& plan,
-                                  const std::vector<PeerSpec>& peers);
+                                  const std::vector<PeerProgram>& peers);
 
 // gtypist's lesson file for the run (a speed test of lines long enough for
 // every typing key of the plan) and the keys that type it.
