@@ -159,34 +159,27 @@ void appendStrike(std::string& out, const StrikeField& f, const stats::KeyStrike
     out += std::to_string(f.get(k));
 }
 
-// The columns from `line` on; `id` already in its CSV or JSON form.
-std::string csvColumns(const std::string& id, const stats::LineRecord& r) {
-  const ExportFigures figures = exportFiguresOf(r);
-  std::string out = id;
-  for (const Field& f : fields())
-    if (f.exported != nullptr) out += ',' + csvValue(f.exported(r, figures));
-  // Each strike field in one column: the characters typed or expected one
-  // after the other, the numbers parted by blanks.
+// Each strike field in one CSV column, each with its comma before it: the
+// characters typed or expected one after the other, the numbers parted by
+// blanks.
+std::string csvStrikeColumns(const std::vector<stats::KeyStrike>& strikes) {
+  std::string out;
   for (const StrikeField& f : strikeFields()) {
     std::string column;
-    for (const auto& k : r.strikes) {
+    for (const auto& k : strikes) {
       if (!f.character && !column.empty()) column += ' ';
       appendStrike(column, f, k);
     }
     out += ',' + csvField(column, f.character);
   }
-  return out + '\n';
+  return out;
 }
 
-std::string jsonMembers(const std::string& id, const stats::LineRecord& r) {
-  const ExportFigures figures = exportFiguresOf(r);
-  std::string out = "\"line\":" + id;
-  for (const Field& f : fields())
-    if (f.exported != nullptr)
-      out += ",\"" + std::string(exportedName(f)) + "\":" + jsonValue(f.exported(r, figures));
-  out += ",\"strikes\":[";
+// The JSON member "strikes" with its comma before it: one object a strike.
+std::string jsonStrikes(const std::vector<stats::KeyStrike>& strikes) {
+  std::string out = ",\"strikes\":[";
   bool first = true;
-  for (const auto& k : r.strikes) {
+  for (const auto& k : strikes) {
     out += first ? "{" : ",{";
     first = false;
     bool firstField = true;
@@ -200,6 +193,24 @@ std::string jsonMembers(const std::string& id, const stats::LineRecord& r) {
     out += "}";
   }
   return out + "]";
+}
+
+// The columns from `line` on; `id` already in its CSV or JSON form.
+std::string csvColumns(const std::string& id, const stats::LineRecord& r) {
+  const ExportFigures figures = exportFiguresOf(r);
+  std::string out = id;
+  for (const Field& f : fields())
+    if (f.exported != nullptr) out += ',' + csvValue(f.exported(r, figures));
+  return out + csvStrikeColumns(r.strikes) + '\n';
+}
+
+std::string jsonMembers(const std::string& id, const stats::LineRecord& r) {
+  const ExportFigures figures = exportFiguresOf(r);
+  std::string out = "\"line\":" + id;
+  for (const Field& f : fields())
+    if (f.exported != nullptr)
+      out += ",\"" + std::string(exportedName(f)) + "\":" + jsonValue(f.exported(r, figures));
+  return out + jsonStrikes(r.strikes);
 }
 
 }  // namespace
@@ -275,37 +286,14 @@ std::string csvTestHeader() {
 std::string csvTestRow(const stats::StoredTest& test) {
   std::string out = std::to_string(test.id);
   for (const auto& [name, value] : testColumns(test)) out += ',' + csvValue(value);
-  for (const StrikeField& f : strikeFields()) {
-    std::string column;
-    for (const auto& k : test.test.strikes) {
-      if (!f.character && !column.empty()) column += ' ';
-      appendStrike(column, f, k);
-    }
-    out += ',' + csvField(column, f.character);
-  }
-  return out + '\n';
+  return out + csvStrikeColumns(test.test.strikes) + '\n';
 }
 
 std::string jsonTestRow(const stats::StoredTest& test) {
   std::string out = "{\"test\":" + std::to_string(test.id);
   for (const auto& [name, value] : testColumns(test))
     out += ",\"" + std::string(name) + "\":" + jsonValue(value);
-  out += ",\"strikes\":[";
-  bool first = true;
-  for (const auto& k : test.test.strikes) {
-    out += first ? "{" : ",{";
-    first = false;
-    bool firstField = true;
-    for (const StrikeField& f : strikeFields()) {
-      std::string value;
-      appendStrike(value, f, k);
-      out += (firstField ? "\"" : ",\"") + std::string(f.name) +
-             "\":" + (f.character ? jsonString(value) : value);
-      firstField = false;
-    }
-    out += "}";
-  }
-  return out + "]}\n";
+  return out + jsonStrikes(test.test.strikes) + "}\n";
 }
 
 namespace {
