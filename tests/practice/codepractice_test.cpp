@@ -13,6 +13,7 @@
 #include "practice/modes.h"
 #include "practice_fixture.h"
 #include "stats/stats.h"
+#include "support/kept_lines.h"
 #include "support/scripted_keys.h"
 
 namespace {
@@ -25,15 +26,7 @@ using testsupport::rowsAre;
 
 constexpr char kBackspace = 8;
 
-class KeptLines : public stats::LineSink {
- public:
-  KeptLines() { stats::setSink(this); }
-  ~KeptLines() override { stats::setSink(nullptr); }
-  KeptLines(const KeptLines&) = delete;
-  KeptLines& operator=(const KeptLines&) = delete;
-  void recordLine(const stats::LineRecord& line) noexcept override { lines.push_back(line); }
-  std::vector<stats::LineRecord> lines;
-};
+using testsupport::KeptLines;
 
 class CodePracticeTest : public PracticeTest {
  protected:

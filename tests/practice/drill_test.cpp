@@ -20,6 +20,7 @@
 #include "practice/drillline.h"
 #include "practice/speaking.h"
 #include "practice_fixture.h"
+#include "support/kept_lines.h"
 #include "support/key_table_loader.h"
 #include "support/screen_expect.h"
 #include "support/scripted_keys.h"
@@ -510,16 +511,7 @@ TEST_F(DrillTest, TheFocusKeyIsSaidBeforeEachNewLine) {
   EXPECT_EQ(focusSaid('s'), "Focus key s, left ring finger");
 }
 
-// Keeps the lines the drill hands to the statistics.
-class KeptLines : public stats::LineSink {
- public:
-  KeptLines() { stats::setSink(this); }
-  ~KeptLines() override { stats::setSink(nullptr); }
-  KeptLines(const KeptLines&) = delete;
-  KeptLines& operator=(const KeptLines&) = delete;
-  void recordLine(const stats::LineRecord& line) noexcept override { lines.push_back(line); }
-  std::vector<stats::LineRecord> lines;
-};
+using testsupport::KeptLines;
 
 TEST_F(DrillTest, TabStartsTheDrillLineAgain) {
   std::istringstream text(kHomeWords);

@@ -13,6 +13,7 @@
 #include "practice/modes.h"
 #include "practice_fixture.h"
 #include "stats/stats.h"
+#include "support/kept_lines.h"
 #include "support/scripted_keys.h"
 
 namespace {
@@ -27,16 +28,7 @@ constexpr char kTab = 9;
 // The scripted clock starts here, in whole seconds.
 constexpr int64_t kEpoch = 1'700'000'000;
 
-// Keeps every line handed over, for the life of a test.
-class KeptLines : public stats::LineSink {
- public:
-  KeptLines() { stats::setSink(this); }
-  ~KeptLines() override { stats::setSink(nullptr); }
-  KeptLines(const KeptLines&) = delete;
-  KeptLines& operator=(const KeptLines&) = delete;
-  void recordLine(const LineRecord& line) noexcept override { lines.push_back(line); }
-  std::vector<LineRecord> lines;
-};
+using testsupport::KeptLines;
 
 // A key struck, comparable and printable for the checks.
 struct Strike {
