@@ -182,7 +182,8 @@ void typedTimes(std::vector<stats::KeyStrike>& strikes, char key, int n, uint32_
   }
 }
 
-// A key stuck above the target: once it has gained nothing for a hundred
+// A key stuck far above the target (beyond near it): once it has gained
+// nothing for a hundred
 // of its strikes the next key comes in; it comes back as the focus for a
 // while in every hundred and fifty of its strikes, and row 5 says so. A key
 // that was at the target once and has slowed since lets the next key in
@@ -198,11 +199,11 @@ TEST(DrillPlateau, AStuckKeyLetsTheNextInAndComesBackAtIntervals) {
     char focus;
   };
   const Case cases[] = {
-      {"still learning: no plateau yet", 80, 420, 420, false, "fjdksl", 'd'},
-      {"stuck for a hundred strikes: back as the focus", 110, 420, 420, true, "fjdksla", 'd'},
-      {"stuck, away: the new key is the focus", 160, 420, 420, true, "fjdksla", 'a'},
-      {"stuck, back again", 260, 420, 420, true, "fjdksla", 'd'},
-      {"slow but gaining all along", 200, 900, 360, false, "fjdksl", 'd'},
+      {"still learning: no plateau yet", 80, 560, 560, false, "fjdksl", 'd'},
+      {"stuck for a hundred strikes: back as the focus", 110, 560, 560, true, "fjdksla", 'd'},
+      {"stuck, away: the new key is the focus", 160, 560, 560, true, "fjdksla", 'a'},
+      {"stuck, back again", 260, 560, 560, true, "fjdksla", 'd'},
+      {"slow but gaining all along", 200, 900, 520, false, "fjdksl", 'd'},
       {"at the target once, slower since: learned", 60, 250, 480, false, "fjdksla", 'd'},
   };
   const DrillTarget target;
@@ -219,8 +220,34 @@ TEST(DrillPlateau, AStuckKeyLetsTheNextInAndComesBackAtIntervals) {
     EXPECT_EQ(plan.focus, c.focus);
     if (plan.focus == 'd' && c.holding) {
       EXPECT_EQ(focusText(plan, keys, target),
-                "Focus: d   holding at 420 ms: moving on, back later");
+                "Focus: d   holding at 560 ms: moving on, back later");
     }
+  }
+}
+
+// A pair slow for good ("ed" at 900 ms however often it is typed, e and d
+// fast elsewhere) holds as a key does: the focus for a while once it has
+// gained nothing for a hundred strikes, then away from it for the keys'
+// lines, then back, never every other line for good.
+TEST(DrillPlateau, APairSlowForGoodComesBackAtIntervalsOnly) {
+  // Every key of the order in the line, so that no new key takes the focus.
+  const std::string order = "etaodns";
+  struct Case {
+    int lines;  // each with one "ed"
+    bool focus;
+  };
+  const Case cases[] = {{30, true}, {115, true}, {150, false}, {270, true}};
+  const DrillTarget target;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines");
+    std::vector<stats::KeyStrike> strikes;
+    for (int n = 0; n < c.lines; ++n)
+      append(strikes, typedLine("toed nod dot sad", 200, {}, {3}, 900));
+    const KeyFigureTable keys = keyFigures(strikes, target);
+    const PairFigureTable pairs = pairFigures(strikes, target);
+    EXPECT_EQ(pairs.at(pair('e', 'd')).holding, c.lines > 100);
+    const DrillPlan plan = planDrill(order, keys, "", &pairs);
+    EXPECT_EQ(plan.focusPair == "ed", c.focus) << plan.focusPair;
   }
 }
 
