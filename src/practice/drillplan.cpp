@@ -81,12 +81,21 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::
     if (settled(c)) plan.settled.push_back(c);
   plan.weakest = plan.included;
   // A key struck and still below criterion (slow, or wrong in any mode)
-  // and a holding key on its return come before a key never yet typed;
-  // then the keys at the target; a holding key away last.
+  // and a holding key on its return come before a key never yet typed,
+  // unless every such key is near the target: keys near it would otherwise
+  // keep a key in but never typed from its first strike for good. Then the
+  // keys at the target; a holding key away last.
+  auto weakNotNear = [&](char c) {
+    const DrillKeyFigures& f = figuresOf(c);
+    if (f.holding) return returning(f);
+    return f.strikes > 0 && f.confidence < 1.0 && !f.nearTarget;
+  };
+  const bool someWeakNotNear = std::any_of(plan.included.begin(), plan.included.end(), weakNotNear);
   auto tier = [&](char c) {
     const DrillKeyFigures& f = figuresOf(c);
     if (f.holding) return returning(f) ? 0 : 3;
-    return f.confidence >= 1.0 ? 2 : f.strikes == 0 ? 1 : 0;
+    if (f.confidence >= 1.0) return 2;
+    return f.strikes == 0 && someWeakNotNear ? 1 : 0;
   };
   std::stable_sort(plan.weakest.begin(), plan.weakest.end(), [&](char a, char b) {
     if (tier(a) != tier(b)) return tier(a) < tier(b);
@@ -110,8 +119,9 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::
         !isLetterCode(static_cast<uint8_t>(a)) || !isLetterCode(static_cast<uint8_t>(b)) ||
         plan.included.find(a) == std::string::npos || plan.included.find(b) == std::string::npos)
       continue;
-    const bool blamed = pairToBlame(f, figuresOf(b)) && focusKey.strikes > 0 &&
-                        (f.confidence < focusKey.confidence || b == plan.focus);
+    const bool blamed =
+        pairToBlame(f, figuresOf(b)) &&
+        (focusKey.strikes == 0 || f.confidence < focusKey.confidence || b == plan.focus);
     if (!blamed && !everyKeyLearned) continue;
     const std::string candidate{a, b};
     if (weakestPair == nullptr || f.confidence < weakestPair->confidence ||

@@ -43,12 +43,13 @@ std::string drillOrder(const DrillWords& words);
 // a plateau, or was settled on an earlier plan: settledBefore), the next key
 // of the order. The focus is the key in with the lowest confidence, the earlier in
 // the order on a tie; keys struck and below confidence 1 (and holding keys
-// on their return) come before keys never struck, and holding keys away
-// come last.
+// on their return) come before keys never struck, unless every one of them
+// is near the target, and holding keys away come last.
 // With pair figures, at any stage, a pair of two letters in struck
 // kPairStrikes times or more that is to blame for its trouble (slower or
 // more often wrong than its second key alone) and weaker than the focus key
-// is the focus instead; once every key of the order is in and settled, the
+// (or any such pair while the focus key has never been typed) is the focus
+// instead; once every key of the order is in and settled, the
 // least confident such pair of any kind. A pair holding on a plateau is
 // the focus only on its returns, as a key is.
 DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::string_view keptIn,

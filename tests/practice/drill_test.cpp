@@ -143,7 +143,7 @@ TEST(DrillPlanning, TheFocusIsTheLeastConfidentKeyIn) {
 }
 
 // Near the target is 490 ms at 35 WPM: a key that close lets the next key
-// in, and stays the focus itself.
+// in, and the new key is the focus before it.
 TEST(DrillPlanning, TheNextKeyComesInOnceEveryKeyInIsAtOrNearTheTarget) {
   struct Case {
     const char* what;
@@ -154,7 +154,7 @@ TEST(DrillPlanning, TheNextKeyComesInOnceEveryKeyInIsAtOrNearTheTarget) {
   };
   const Case cases[] = {
       {"all six fast and accurate", 0, 250, "fjdksla", 'a'},
-      {"one key slower than the target but near it", 0, 480, "fjdksla", 'd'},
+      {"one key slower than the target but near it", 0, 480, "fjdksla", 'a'},
       {"one key too slow", 0, 500, "fjdksl", 'd'},
       {"one key fast but 10 % wrong", 2, 250, "fjdksl", 'd'},
       {"one key near the target but 10 % wrong", 2, 480, "fjdksl", 'd'},
