@@ -695,8 +695,11 @@ class ForgettingLearner {
 
   // The slowest letter and the slowest of the pairs given, in context on
   // the text: each one's mean time where the text has it.
-  std::pair<double, double> slowestOn(const std::string& text,
-                                      const std::vector<uint32_t>& common) const {
+  struct Slowest {
+    double letter = 0, pair = 0;
+    char which = 0;  // the slowest letter
+  };
+  Slowest slowestOn(const std::string& text, const std::vector<uint32_t>& common) const {
     std::array<double, 256> sum{}, count{};
     std::unordered_map<uint32_t, std::pair<double, double>> pairs;
     for (size_t i = 1; i < text.size(); ++i) {
@@ -706,13 +709,16 @@ class ForgettingLearner {
       auto& p = pairs[pairKey(a, b)];
       p.first += ms, ++p.second;
     }
-    double letter = 0, pair = 0;
+    Slowest s;
     for (size_t c = 0; c < 256; ++c)
-      if (count[c] > 0) letter = std::max(letter, sum[c] / count[c]);
+      if (count[c] > 0 && sum[c] / count[c] > s.letter) {
+        s.letter = sum[c] / count[c];
+        s.which = static_cast<char>(c);
+      }
     for (uint32_t p : common)
       if (const auto at = pairs.find(p); at != pairs.end())
-        pair = std::max(pair, at->second.first / at->second.second);
-    return {letter, pair};
+        s.pair = std::max(s.pair, at->second.first / at->second.second);
+    return s;
   }
 
   // Every letter and common pair within the target (or within 20 % of the
@@ -819,7 +825,9 @@ class ForgettingLearner {
 // What one policy reached with one learner.
 struct TargetRun {
   std::array<double, 3> slowLetter{}, slowPair{}, speed{};  // at 20k, 45k, 90k
-  double strokesWithin = 0, daysWithin = 0;                 // 0: not within the budget
+  // Whether the slowest letter was one the policy had brought in then.
+  std::array<bool, 3> slowestIn{};
+  double strokesWithin = 0, daysWithin = 0;  // 0: not within the budget
   double nextDaySpeed = 0, nextDayAccuracy = 0;
   double belowShare = 0;
   bool allInByStuckLimit = false;
@@ -839,6 +847,7 @@ struct Policy {
   std::function<std::string()> next;
   std::function<void(const std::string&, const std::vector<stats::KeyStrike>&)> typed;
   std::function<bool()> allIn;
+  std::function<std::string()> in;  // the letters brought in so far
 };
 
 TargetRun runTargets(ForgettingLearner& person, Policy& policy, const std::string& letters,
@@ -890,9 +899,10 @@ TargetRun runTargets(ForgettingLearner& person, Policy& policy, const std::strin
       r.daysWithin = person.days() + 1;
     }
     while (checkpoint < kCheckpoints.size() && person.strokes() >= kCheckpoints[checkpoint]) {
-      const auto [letter, pair] = person.slowestOn(text, common);
-      r.slowLetter[checkpoint] = letter;
-      r.slowPair[checkpoint] = pair;
+      const auto slowest = person.slowestOn(text, common);
+      r.slowLetter[checkpoint] = slowest.letter;
+      r.slowPair[checkpoint] = slowest.pair;
+      r.slowestIn[checkpoint] = policy.in().find(slowest.which) != std::string::npos;
       r.speed[checkpoint] = person.speedOn(text);
       ++checkpoint;
     }
@@ -1019,6 +1029,7 @@ class ReferencePolicy {
   }
 
   bool allIn() const { return included_ == order_.size(); }
+  std::string in() const { return order_.substr(0, included_); }
 
   std::string lesson() {
     const std::string in = order_.substr(0, included_);
@@ -1202,12 +1213,13 @@ TargetPair raceTargets(const DrillWords& words, const std::string& letters, uint
         [&] {
           return std::all_of(letters.begin(), letters.end(),
                              [&](char c) { return plan.included.find(c) != std::string::npos; });
-        }};
+        },
+        [&] { return plan.included; }};
     Policy theirs{[&] { return reference.lesson(); },
                   [&](const std::string& t, const std::vector<stats::KeyStrike>& s) {
                     reference.lessonDone(t, s);
                   },
-                  [&] { return reference.allIn(); }};
+                  [&] { return reference.allIn(); }, [&] { return reference.in(); }};
     (who == 0 ? result.ours : result.theirs) =
         runTargets(person, who == 0 ? ours : theirs, letters, common, text, stuck != 0);
   }
@@ -1462,6 +1474,26 @@ int main(int argc, char** argv) {
         std::printf("           bound: slowest letter at least %6.0f ms (target %6.0f): %s\n",
                     mean(least), neededLetter,
                     mean(least) > neededLetter ? "out of reach" : "within reach");
+        // Where neither policy has brought its slowest letter in, both
+        // slowest letters are a letter never typed, at its first time: the
+        // pace of bringing keys in decides the figure, not what either
+        // teaches of the keys in.
+        int neither = 0;
+        std::vector<double> olIn, tlIn;
+        for (const TargetPair& run : tr.runs) {
+          if (!run.ours.slowestIn[c] && !run.theirs.slowestIn[c]) {
+            ++neither;
+            continue;
+          }
+          olIn.push_back(run.ours.slowLetter[c]);
+          tlIn.push_back(run.theirs.slowLetter[c]);
+        }
+        if (neither > 0)
+          std::printf(
+              "           slowest letter not yet in for either policy: %d/%zu runs; the others: "
+              "%6.0f vs %6.0f ms (%+5.1f%%)\n",
+              neither, tr.runs.size(), mean(olIn), mean(tlIn),
+              olIn.empty() ? 0.0 : 100 * (mean(olIn) / mean(tlIn) - 1));
         met =
             met && mean(ol) <= need * mean(tl) && mean(op) <= need * mean(tp) && speed.mean >= -2.0;
       }
