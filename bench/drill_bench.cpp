@@ -724,6 +724,20 @@ class ForgettingLearner {
   // Every letter and common pair within the target (or within 20 % of the
   // learner's own best where that is above it) at 95 % accuracy, by the
   // learner's true state.
+  // The letters not within criterion whose key alone is: held out only by
+  // being new after a blank, a pair the language's words begin with
+  // rarely.
+  std::string newAtWordStart(const std::string& letters, double targetMs) const {
+    std::string held;
+    for (char l : letters) {
+      const auto c = static_cast<uint8_t>(l);
+      const double most = std::max(targetMs, 1.2 * floorMs(' ', c));
+      if (meanMs(' ', c) > most && meanMs(0, c) <= most && errorChance(c) <= 0.05)
+        held.push_back(l);
+    }
+    return held;
+  }
+
   bool allWithin(const std::string& letters, const std::vector<uint32_t>& common,
                  double targetMs) const {
     for (char l : letters) {
@@ -752,17 +766,28 @@ class ForgettingLearner {
 
   // Bounds on any teaching, from this learner's own curves (which no
   // teacher knows). A letter's time after a blank, or in any context, is
-  // never below its key's time at its practice; a night only takes
-  // practice away; and each keystroke practises one key. So the strikes a
-  // letter needs to be within ms (and, with accuracy, within 5 % wrong) are
-  // a floor under its share of any run, and their sum over the letters a
-  // floor under the keystrokes of the whole.
+  // never below its key's time at its practice n times the share of a new
+  // pair at n (no pair of it has more practice than the key itself); a
+  // night only takes practice away; and each keystroke practises one key.
+  // So the strikes a letter needs to be within ms (and, with accuracy,
+  // within 5 % wrong) are a floor under its share of any run, and their sum
+  // over the letters a floor under the keystrokes of the whole.
   double strikesToReach(uint8_t c, double ms) const {
     const Key& k = keys_[c];
-    if (ms >= k.t0) return 0;
-    if (ms <= k.tmin) return std::numeric_limits<double>::infinity();
-    const double share = (ms - k.tmin) / (k.t0 - k.tmin);
-    return std::max(0.0, exponential_ ? -k.tau * std::log(share) : std::pow(share, -1 / k.b) - 1);
+    auto inContext = [&](double n) {
+      const double learned = exponential_ ? std::exp(-n / k.tau) : std::pow(n + 1, -k.b);
+      return (k.tmin + (k.t0 - k.tmin) * learned) *
+             (1 + kNewPairShare * std::pow(n + 1, -kNewPairPower));
+    };
+    if (ms >= inContext(0)) return 0;
+    constexpr double kMost = 1e9;
+    if (ms <= k.tmin || inContext(kMost) > ms) return std::numeric_limits<double>::infinity();
+    double low = 0, high = kMost;  // inContext(low) > ms >= inContext(high)
+    while (high - low > 0.5) {
+      const double mid = (low + high) / 2;
+      (inContext(mid) > ms ? low : high) = mid;
+    }
+    return high;
   }
   double strikesToBeSure(uint8_t c) const {
     const double e0 = keys_[c].e0;
@@ -782,7 +807,8 @@ class ForgettingLearner {
   // lowest ms whose strikes to reach, over the letters, fit in them.
   double leastSlowestLetter(const std::string& letters, double strokes) const {
     double low = 0, high = 0;
-    for (char l : letters) high = std::max(high, keys_[static_cast<uint8_t>(l)].t0);
+    for (char l : letters)
+      high = std::max(high, keys_[static_cast<uint8_t>(l)].t0 * (1 + kNewPairShare));
     for (int i = 0; i < 60; ++i) {
       const double mid = (low + high) / 2;
       double need = 0;
@@ -828,6 +854,10 @@ struct TargetRun {
   // Whether the slowest letter was one the policy had brought in then.
   std::array<bool, 3> slowestIn{};
   double strokesWithin = 0, daysWithin = 0;  // 0: not within the budget
+  // A run not within criterion at its end: whether it was everything but
+  // letters new after a blank (newAtWordStart), and those letters.
+  bool onlyWordStarts = false;
+  std::string wordStarts;
   double nextDaySpeed = 0, nextDayAccuracy = 0;
   double belowShare = 0;
   bool allInByStuckLimit = false;
@@ -906,6 +936,13 @@ TargetRun runTargets(ForgettingLearner& person, Policy& policy, const std::strin
       r.speed[checkpoint] = person.speedOn(text);
       ++checkpoint;
     }
+  }
+  if (!stuck && r.strokesWithin == 0) {
+    r.wordStarts = person.newAtWordStart(letters, target);
+    std::string rest;
+    for (char l : letters)
+      if (r.wordStarts.find(l) == std::string::npos) rest.push_back(l);
+    r.onlyWordStarts = !r.wordStarts.empty() && person.allWithin(rest, common, target);
   }
   if (!budgetDone) {
     r.belowShare = counted == 0 ? 0 : double(below) / double(counted);
@@ -1527,6 +1564,27 @@ int main(int argc, char** argv) {
       std::printf("  2 within: %6.0f vs %6.0f keystrokes (%+5.1f%% [%+.0f, %+.0f]), runs %d/%d\n",
                   mean(ow), mean(tw), 100 * (mean(ow) / mean(tw) - 1), within.low, within.high,
                   oWithin, tWithin);
+      // The runs not within criterion that only letters new after a blank
+      // held out, and those letters by how often.
+      int onlyStarts = 0, notWithin = 0;
+      std::map<char, int> startLetters;
+      for (const TargetPair& r : tr.runs) {
+        if (r.ours.strokesWithin > 0) continue;
+        ++notWithin;
+        onlyStarts += r.ours.onlyWordStarts;
+        for (char l : r.ours.wordStarts) ++startLetters[l];
+      }
+      std::vector<std::pair<int, char>> byCount;
+      for (const auto& [l, n] : startLetters) byCount.emplace_back(n, l);
+      std::sort(byCount.rbegin(), byCount.rend());
+      std::string commonest;
+      for (size_t i = 0; i < byCount.size() && i < 6; ++i)
+        commonest += std::string(commonest.empty() ? "" : " ") + byCount[i].second + " " +
+                     std::to_string(byCount[i].first);
+      std::printf(
+          "           ours not within: %d runs, %d of them held out only by letters new after a "
+          "blank (%s)\n",
+          notWithin, onlyStarts, commonest.c_str());
       std::vector<double> leastWithin;
       for (const TargetPair& r : tr.runs) leastWithin.push_back(r.ours.leastWithin);
       std::printf(

@@ -78,10 +78,10 @@ inline constexpr uint32_t kPlateauStrikes = 100;
 inline constexpr uint32_t kReturnSpacing = 150;
 inline constexpr uint32_t kReturnStrikes = 30;
 // A key whose smoothed time is within the target time over this share (490
-// ms at 35 WPM) lets the next key in. It stays the weakest key and so the
-// focus; the last part of the way, slowed again by every night, would
-// otherwise hold each new key back, and the keys not yet in, never typed,
-// are the slowest of all.
+// ms at 35 WPM) lets the next key in, and is the focus again whenever it is
+// the weakest once the new key has its first strikes. The last part of the
+// way, slowed again by every night, would otherwise hold each new key back,
+// and the keys not yet in, never typed, are the slowest of all.
 inline constexpr double kNearSpeed = 0.7;
 // A key needs this many strikes before it can be trusted at full
 // confidence; a key struck this often is learned and stays in.
