@@ -1,6 +1,7 @@
 #include "shell/examscreen.h"
 
 #include <cstdio>
+#include <ctime>
 #include <string_view>
 
 #include "console/colors.h"
@@ -115,7 +116,9 @@ ProgramResult runExamReport(const std::string& conninfo, int64_t id) {
   stats::PgConnection server;
   if (!server.connect(conninfo))
     return {1, "morvane: can not reach the class server (" + shown + "): " + server.error()};
-  const int64_t now = calendarSeconds();
+  // The exam's times are the server's, so the clock to read them by is the
+  // system's.
+  const auto now = static_cast<int64_t>(std::time(nullptr));
   const stats::ExamReport report = stats::readExamReport(server, id, now);
   if (!report.ok)
     return {1, "morvane: can not read the exam's report (" + shown + "): " + report.error};
