@@ -7,12 +7,13 @@ namespace stats {
 
 namespace {
 
-constexpr const char* kEpoch = "floor(extract(epoch FROM %s))::bigint";
-
 // "floor(extract(epoch FROM e.opens))::bigint": a time as whole seconds.
+// Appended piece by piece: GCC 12 at -O3 takes a replace in a copy of a
+// literal for overlapping copies (-Wrestrict).
 std::string epochOf(const std::string& column) {
-  std::string out = kEpoch;
-  out.replace(out.find("%s"), 2, column);
+  std::string out = "floor(extract(epoch FROM ";
+  out += column;
+  out += "))::bigint";
   return out;
 }
 
