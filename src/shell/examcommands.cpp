@@ -138,14 +138,17 @@ ExamText readExamText(const std::string& path, const std::string& layout) {
   };
   std::ifstream in;
   if (!openInput(in, path)) return refuse(1, ": can not be read");
-  std::string bytes(static_cast<size_t>(kMostFileBytes) + 1, '\0');
-  in.read(bytes.data(), kMostFileBytes + 1);
-  if (in.bad()) return refuse(1, ": can not be read");
-  const std::streamsize got = in.gcount();
-  if (got > kMostFileBytes)
+  // A plain file (openInput): its length is known before it is read.
+  in.seekg(0, std::ios::end);
+  const std::streamoff length = in.tellg();
+  in.seekg(0);
+  if (length < 0 || !in) return refuse(1, ": can not be read");
+  if (length > kMostFileBytes)
     return refuse(
         2, " is longer than an exam's " + std::to_string(stats::kExamTextLimit) + " characters");
-  bytes.resize(static_cast<size_t>(got));
+  std::string bytes(static_cast<size_t>(length), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(length));
+  if (in.gcount() != static_cast<std::streamsize>(length)) return refuse(1, ": can not be read");
   size_t number = 0;
   for (size_t at = 0; at < bytes.size();) {
     size_t end = bytes.find('\n', at);

@@ -221,6 +221,8 @@ TEST_F(ExamTextTest, WhatNoExamMayHoldIsRefusedWithItsLine) {
       {"", ": has nothing to type"},
       {"  \n\n \r\n", ": has nothing to type"},
       {over, " is longer than an exam's 90000 characters"},
+      // Too long to be read at all: more bytes than the longest text can take.
+      {std::string(4 * 90000 + 256 * 1024 + 1, 'a'), " is longer than an exam's 90000 characters"},
   };
   for (const Case& c : cases) {
     const ExamText text = read(c.content);
