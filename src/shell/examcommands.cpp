@@ -248,7 +248,10 @@ int runExamSet(const CommandLine& cl) {
   exam.opensUtc = o.opensUtc.value_or(now);
   exam.closesUtc = o.closesUtc.value_or(exam.opensUtc + kDefaultExamDays * kDaySeconds);
   if (exam.closesUtc <= now)
-    return refused("morvane: --closes " + printable(o.closesText) + " is past");
+    return refused(o.closesUtc
+                       ? "morvane: --closes " + printable(o.closesText) + " is past"
+                       : "morvane: the exam would close " + std::to_string(kDefaultExamDays) +
+                             " days after --opens " + printable(o.opensText) + ", which is past");
   stats::PgConnection server;
   if (!connected(server, cl.server.conninfo)) return 1;
   const stats::ExamSet set = stats::setExam(server, exam);

@@ -279,6 +279,10 @@ TEST(ExamCommands, BadExamFilesAndTimesAreRefused) {
        2,
        "morvane: " + file + " line 1 holds '\xc2\xa3' (U+00A3), which the layout us.key can"},
       {"ab", {"--closes", "2001-01-01T00:00Z"}, 2, "morvane: --closes 2001-01-01T00:00Z is past"},
+      {"ab",
+       {"--opens", "2001-01-01T00:00Z"},
+       2,
+       "morvane: the exam would close 7 days after --opens 2001-01-01T00:00Z, which is past"},
       {"ab", {"--layout", "none.key"}, 1, "morvane: Error: none.key can not open keyboard"},
   };
   for (const Case& c : cases) {
