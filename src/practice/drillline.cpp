@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include "base/charset.h"
 #include "console/console.h"
@@ -138,10 +139,12 @@ class LineMaker {
                (groups_.count(w) > 0 || timesInLine(text, w) < kMostInLine) &&
                capitalFits(text, w) && markFits(text, w);
       };
-      // The focus's real words used up: a made-up one of the letter model,
-      // else a word of the keys in.
+      // The word drawn used up: another real word with the focus that the
+      // line still takes; with none left, a made-up one of the letter
+      // model, else a word of the keys in.
       if (!welcome(word) && wantFocus) {
-        word = madeFocusWord();
+        word = otherFocusWord(welcome);
+        if (word.empty()) word = madeFocusWord();
         if (word.empty() || !welcome(word)) word = generalWord();
       }
       if (word.empty() || !welcome(word)) continue;
@@ -287,7 +290,26 @@ class LineMaker {
     // there are, before a group of keys.
     if (word.empty() && !focused_.empty()) word = *focused_[pickWeighted(focused_)].word;
     if (word.empty()) return keyGroup(true);
-    if (capitalOf_ != 0 && static_cast<uint8_t>(word.front()) == capitalOf_)
+    return asFocus(std::move(word));
+  }
+
+  // A real word with the focus letter or pair drawn from those the line
+  // still welcomes, so that a word used up leaves its place to another
+  // real one, not to a made-up one; empty when none is left. A capital's
+  // words used up give way to words of the keys in, never to more names.
+  template <typename Welcome>
+  std::string otherFocusWord(const Welcome& welcome) const {
+    if ((unit_.size() == 1 && !isLetterCode(focus_)) || capitalOf_ != 0) return {};
+    std::vector<FittingWord> left;
+    for (const FittingWord& w : focused_)
+      if (welcome(*w.word)) left.push_back(w);
+    if (left.empty()) return {};
+    return *left[pickWeighted(left)].word;
+  }
+
+  // The word as the focus has it: capitalised for a capital.
+  std::string asFocus(std::string word) const {
+    if (capitalOf_ != 0 && !word.empty() && static_cast<uint8_t>(word.front()) == capitalOf_)
       word.front() = plan_.focus;
     return word;
   }
