@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -135,7 +136,7 @@ class LineMaker {
       if (word.empty()) continue;
       auto welcome = [&](const std::string& w) {
         // No word more than twice; a drill of keys alone repeats its groups.
-        return !(w == before && variety()) &&
+        return !(bare(w) == bare(before) && variety()) &&
                (groups_.count(w) > 0 || timesInLine(text, w) < kMostInLine) &&
                capitalFits(text, w) && markFits(text, w);
       };
@@ -194,11 +195,23 @@ class LineMaker {
     return small != 0 && words_.isReal(static_cast<char>(small) + word.substr(1));
   }
 
+  // The word without the marks around it: "sea," and "(sea" are "sea"
+  // again; a number or a group of marks is itself.
+  static std::string_view bare(std::string_view word) {
+    size_t first = 0, last = word.size();
+    while (first < last && !isLetterCode(static_cast<uint8_t>(word[first]))) ++first;
+    while (last > first && !isLetterCode(static_cast<uint8_t>(word[last - 1]))) --last;
+    return first == last ? word : word.substr(first, last - first);
+  }
+
+  // How often the line holds the word, with whatever marks around it.
   static size_t timesInLine(const std::string& text, const std::string& word) {
+    const std::string_view plain = bare(word);
     size_t n = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-      const size_t end = at + word.size();
-      if ((at == 0 || text[at - 1] == ' ') && (end == text.size() || text[end] == ' ')) ++n;
+    for (size_t i = 0; i < text.size();) {
+      const size_t end = std::min(text.find(' ', i), text.size());
+      if (end > i && bare(std::string_view(text).substr(i, end - i)) == plain) ++n;
+      i = end + 1;
     }
     return n;
   }
