@@ -130,6 +130,19 @@ TestText sampleLinesText(const std::vector<std::string>& lines) {
   };
 }
 
+TestText linesOnceText(const std::vector<std::string>& lines) {
+  std::vector<std::string> words;
+  for (const std::string& line : lines)
+    for (std::string& w : wordsOf(line)) words.push_back(std::move(w));
+  return [words = std::move(words), at = size_t{0}](size_t wanted) mutable {
+    const size_t n = std::min(wanted, words.size() - at);
+    std::vector<std::string> out(words.begin() + static_cast<std::ptrdiff_t>(at),
+                                 words.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+    return out;
+  };
+}
+
 TestTyping::TestTyping(std::vector<std::string> words)
     : words_(std::move(words)), typed_(words_.size()) {}
 
@@ -338,7 +351,10 @@ void SpeedTest::drawScreen() {
   setColor(color::lightGrey);
   gotoXY(8, 22);
   putText(rules_.hint);
-  speech::say(rules_.title + ". " + stats::kindText(kind_) + ". " + rules_.hint, speech::Cut::yes);
+  speech::say(rules_.title + ". " +
+                  (rules_.kindSaid.empty() ? stats::kindText(kind_) : rules_.kindSaid) + ". " +
+                  rules_.hint,
+              speech::Cut::yes);
   board_.drawKeys();
   palms_.drawFingers();
 }

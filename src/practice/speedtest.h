@@ -28,6 +28,8 @@ TestText commonWordsText(const std::vector<std::string>& lines, size_t common = 
 // The lines' words in order, from a random line on, round to the first line
 // after the last.
 TestText sampleLinesText(const std::vector<std::string>& lines);
+// The lines' words in order from the first line, once.
+TestText linesOnceText(const std::vector<std::string>& lines);
 
 // The figures of a finished test.
 struct TestFigures {
@@ -100,6 +102,8 @@ std::optional<double> paceOf(const PaceSetting& pace, const stats::TestBook& boo
 struct TestRules {
   std::string title = "Speed Test";
   std::string hint = "Esc leaves, Tab starts again with new text";
+  // What speech says of the test after the title; empty: its kind.
+  std::string kindSaid;
   bool tabRestarts = true;
   bool handIn = false;
   bool raceBest = true;
