@@ -60,6 +60,28 @@ ExamResultState Store::examResultState(int64_t localId) const {
   return state;
 }
 
+std::vector<ExamResultRow> Store::examResults(size_t count) const {
+  std::vector<ExamResultRow> rows;
+  if (!openToRead() || !examsKept_) return rows;
+  Statement s = prepare(
+      "SELECT title, when_utc, net_wpm, accuracy, sent, refused FROM exam_results"
+      " ORDER BY when_utc DESC, id DESC LIMIT ?");
+  if (!s) return rows;
+  s.bindAll(static_cast<int64_t>(count));
+  while (s.step()) {
+    ExamResultRow r;
+    r.title = s.text(0);
+    r.whenUtc = s.int64(1);
+    r.netWpm = s.real(2);
+    r.accuracy = s.real(3);
+    r.state.found = true;
+    r.state.sent = s.int64(4) != 0;
+    r.state.refused = s.text(5);
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
 std::vector<int64_t> Store::examsTaken(const std::string& learner,
                                        const std::string& server) const {
   std::vector<int64_t> exams;

@@ -91,6 +91,14 @@ struct ExamResultState {
   std::string refused;  // the server's reason ("late"), empty while not refused
 };
 
+// A kept result as the learner's results list it.
+struct ExamResultRow {
+  std::string title;  // UTF-8
+  int64_t whenUtc = 0;
+  double netWpm = 0, accuracy = 0;
+  ExamResultState state;
+};
+
 // Where finished tests go and where their bests come from.
 class TestBook {
  public:

@@ -196,6 +196,8 @@ class Store : public LineSink, public StrikeReader, public TestBook {
   // when it could not be kept.
   int64_t recordExamResult(const ExamOf& exam, const TestRecord& test) noexcept;
   ExamResultState examResultState(int64_t localId) const;
+  // The latest `count` results kept, the newest first, whoever's they are.
+  std::vector<ExamResultRow> examResults(size_t count) const;
   // The exams that learner has a result of here for that server, sent or not.
   std::vector<int64_t> examsTaken(const std::string& learner, const std::string& server) const;
 
