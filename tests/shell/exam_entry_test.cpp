@@ -180,4 +180,64 @@ TEST_F(ExamEntry, TheExamIsTakenOnceOnItsTextAndEndsAtItsMinutes) {
             std::vector<int64_t>{7});
 }
 
+// An interrupt in the middle hands in what stands typed; the next run,
+// whose server still offers the exam (the result waits here to be sent),
+// offers it no more.
+TEST_F(ExamEntry, AnInterruptHandsInAndTheResultWaitingHereCountsAsTaken) {
+  open = {weekThree()};
+  script().action(answer()).key(' ').key(' ').key('x').key(kEnter).type("the sa", 100);
+  script().interrupt(15, 2000);
+  const ProgramResult interrupted = tutor();
+  EXPECT_EQ(interrupted.status, 128 + 15);
+  EXPECT_TRUE(stored(1).found);
+  {
+    const stats::Store reader(path("vx.db"), stats::Store::Access::read);
+    const std::vector<stats::ExamResultRow> kept = reader.examResults(5);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].title, "Week three");
+    EXPECT_GT(kept[0].netWpm, 0);
+  }
+
+  freshConsole();
+  std::optional<Screen> start, menu;
+  script().action(answer()).key(' ').action(keep(start), 10).key(' ').action(keep(menu), 10);
+  tutor();
+  ASSERT_TRUE(start && menu) << dump();
+  EXPECT_EQ(row(*start, 12, 10, 10), std::string(10, ' '));
+  EXPECT_EQ(row(*menu, 22, 29, 43), kHints + std::string(9, ' '));
+}
+
+// Spoken: the exam's screen, its start with its title and length, the
+// minutes left, and the result with what became of it.
+TEST_F(ExamEntry, TheExamsStartTimeLeftAndResultAreSaid) {
+  ExamOffer exam = weekThree();
+  exam.minutes = 3;
+  open = {exam};
+  RecordedSpeech speech;
+  script().action(answer()).key(' ').key(' ').key('x').key(kEnter).type("the", 100);
+  script().key(' ', 181000);
+  tutor();
+  std::vector<std::string> said;
+  for (const std::string& s : speech.said())
+    if (s.find("Exam") != std::string::npos || s.find(" left") != std::string::npos ||
+        s.find("Result") != std::string::npos)
+      said.push_back(s);
+  ASSERT_GE(said.size(), 5u) << testing::PrintToString(speech.said());
+  EXPECT_EQ(said[0].substr(0, 58), "Exam open: Week three, 3 min. Press X at the menu.");
+  EXPECT_EQ(said[1].substr(0, 51), "Main Menu. 1 Course, 2 Letter Practice, 3 Sentence ");
+  EXPECT_NE(said[1].find("W Speed test, X Exam"), std::string::npos) << said[1];
+  EXPECT_EQ(said[2],
+            "Exam. Week three. 3 minutes. " + std::string("One attempt: leaving before the end "
+                                                          "hands in what you typed. Enter starts "
+                                                          "the exam, Esc goes back to the menu."));
+  EXPECT_EQ(said[3], "Exam. Week three, 3 minutes. Esc hands in what you typed");
+  ASSERT_EQ(said.size(), 8u) << testing::PrintToString(said);
+  EXPECT_EQ(said[4], "2 minutes left");
+  EXPECT_EQ(said[5], "60 seconds left");
+  EXPECT_EQ(said[6].substr(0, 17), "Exam Results. Net");
+  EXPECT_NE(said[6].find("Result: will be sent"), std::string::npos) << said[6];
+  // Back at the menu, taken: no X said.
+  EXPECT_EQ(said[7].find("X Exam"), std::string::npos) << said[7];
+}
+
 }  // namespace
