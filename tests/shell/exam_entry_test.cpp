@@ -240,4 +240,17 @@ TEST_F(ExamEntry, TheExamsStartTimeLeftAndResultAreSaid) {
   EXPECT_EQ(said[7].find("X Exam"), std::string::npos) << said[7];
 }
 
+// What the layout can not type (here a digit and an accented letter, on a
+// keyboard of a to z) is passed over: the text is the rest, in order.
+TEST_F(ExamEntry, WhatTheLayoutCanNotTypeIsPassedOver) {
+  ExamOffer exam = weekThree();
+  exam.lines = {"the 3 seas, f\u00FCr ever", "\u00E9t\u00E9 end"};
+  open = {exam};
+  std::optional<Screen> typing;
+  script().action(answer()).key(' ').key(' ').key('x').key(kEnter).action(keep(typing), 100);
+  tutor();
+  ASSERT_TRUE(typing) << dump();
+  EXPECT_EQ(row(*typing, 4, 2, 24), "the seas fr ever t end  ");
+}
+
 }  // namespace
