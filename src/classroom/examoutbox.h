@@ -1,20 +1,19 @@
 #pragma once
 // The results of exams kept in the local statistics database that the class
-// server does not have yet, and the statement that hands a batch of them
-// in. A result goes by its UUID, ignored by the server once it has it, so a
-// result sent again after a lost answer arrives once; the server takes one
-// result a learner and exam, refusing another as "taken", and one that
-// comes after the exam's grace as "late".
+// server does not have yet, and their kind for the sender. A result goes by
+// its UUID, ignored by the server once it has it, so a result sent again
+// after a lost answer arrives once; the server takes one result a learner
+// and exam, refusing another as "taken", and one that comes after the
+// exam's grace as "late".
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "classroom/pgclient.h"
+#include "classroom/outbox.h"
+#include "classroom/sender.h"
 #include "stats/speedtests.h"
-
-struct sqlite3;
 
 namespace stats {
 
@@ -22,41 +21,34 @@ struct OutgoingExamResult {
   int64_t localId = 0;
   std::string uuid;
   int64_t exam = 0;
-  TestRecord result;
+  TestRecord result;  // with its class
 };
 
 // The results of one learner for one server, on a connection of its own
-// beside the store's.
-class ExamResultOutbox {
+// beside the store's. A database not there yet, or not yet upgraded to
+// keep exam results, has none waiting.
+class LocalExamOutbox : public WaitingRows {
  public:
-  ExamResultOutbox(std::string databasePath, std::string learner, std::string server);
-  ~ExamResultOutbox();
-  ExamResultOutbox(const ExamResultOutbox&) = delete;
-  ExamResultOutbox& operator=(const ExamResultOutbox&) = delete;
+  LocalExamOutbox(std::string databasePath, std::string learner, std::string server);
 
-  // A database not there yet, or not yet upgraded to keep exam results, has
-  // none waiting.
   std::vector<OutgoingExamResult> unsent(size_t limit);
-  bool markSent(const std::vector<int64_t>& localIds);
-  bool setAside(int64_t localId, const std::string& reason);
-  uint64_t unsentCount();
+  bool markSent(const std::vector<int64_t>& localIds) override { return rows_.markSent(localIds); }
+  bool setAside(int64_t localId, const std::string& reason) override {
+    return rows_.setAside(localId, reason);
+  }
+  uint64_t unsentCount() override { return rows_.unsentCount(); }
+  std::vector<OtherLines> othersWaiting() override { return rows_.othersWaiting(); }
 
  private:
-  struct Closer {
-    void operator()(sqlite3* db) const;
-  };
-  bool open();
-  std::string path_, learner_, server_;
-  std::unique_ptr<sqlite3, Closer> db_;
+  OwnedRows rows_;
 };
 
-// The insert of a batch of results, one array a column, and its parameters.
-const std::string& examResultsInsert();
-PgParams examResultsParams(const std::vector<OutgoingExamResult>& results);
-// Whether the server refused the result itself (sending it again would be
-// refused again), and the reason kept for it: "taken" for a second result
-// of the learner's, the server's own words ("late") for its rules.
-bool refusesTheResult(const PgResult& result);
+// The exam results as a kind (morvane.exam_results), from where they wait.
+std::unique_ptr<SendKind> examResultsKind(LocalExamOutbox& results);
+
+// The reason kept for a result the server refused: "taken" for a second
+// result of the learner's, the server's own words ("late") for its rules,
+// else its whole message.
 std::string refusalOf(const PgResult& result);
 
 }  // namespace stats
