@@ -195,11 +195,12 @@ TEST_F(TestSending, ARefusedTestIsSetAsideAndTheOthersGo) {
 TEST_F(TestSending, AnotherLearnersTestWaitsForTheirRun) {
   const std::string alice = cluster->conninfo(db, "alice");
   const std::string bob = cluster->conninfo(db, "bob");
-  storeAs("bob", bob, speedTest(recently(30)));
-  storeAs("", "", speedTest(recently(31)));
+  const int64_t when = recently(30);
+  storeAs("bob", bob, speedTest(when));
+  storeAs("", "", speedTest(when + 1));
   {
     stats::Store store(local());
-    stats::LineRecord line = pgtest::typedLine("abc", recently(32));
+    stats::LineRecord line = pgtest::typedLine("abc", when + 2);
     line.learner = "bob";
     line.server = stats::serverIdentity(bob).server;
     store.recordLine(line);
@@ -209,14 +210,12 @@ TEST_F(TestSending, AnotherLearnersTestWaitsForTheirRun) {
     EXPECT_EQ(run.end(), "morvane: 1 line and 1 test of bob wait for bob's next run");
   }
   EXPECT_EQ(count(*cluster, db), 1);
-  EXPECT_EQ(count(*cluster, db, "learner = 'alice' AND when_utc = " + std::to_string(recently(31))),
-            1);
+  EXPECT_EQ(count(*cluster, db, "learner = 'alice' AND when_utc = " + std::to_string(when + 1)), 1);
   {
     TutorRun run(local(), bob);
     EXPECT_EQ(run.end(), "");
   }
-  EXPECT_EQ(count(*cluster, db, "learner = 'bob' AND when_utc = " + std::to_string(recently(30))),
-            1);
+  EXPECT_EQ(count(*cluster, db, "learner = 'bob' AND when_utc = " + std::to_string(when)), 1);
 }
 
 class TestSendingInASession : public TutorTest {};
