@@ -50,24 +50,36 @@ ExamQuery serverExamQuery(std::string conninfo, std::string className) {
     std::vector<ExamOffer> exams;
     stats::PgConnection c;
     if (!c.startConnect(conninfo)) return exams;
-    // The connection is moved on in slices, so that the end of a run that
-    // comes first stops it without waiting for the network.
+    // The connection and the answer are moved on in slices, so that the end
+    // of a run that comes first stops them without waiting for the network.
     const int limit = stats::serverIdentity(conninfo).connectTimeoutSeconds;
-    const auto giveUp =
-        std::chrono::steady_clock::now() + std::chrono::seconds(limit > 0 ? limit : 10);
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(limit > 0 ? limit : 10);
+    const auto slice = [&giveUp] {
+      return std::min(std::chrono::steady_clock::now() + std::chrono::milliseconds(50), giveUp);
+    };
     for (;;) {
       if (stop.load()) return exams;
-      const auto slice = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-      const auto progress = c.pollConnect(std::min(slice, giveUp));
+      const auto progress = c.pollConnect(slice());
       if (progress == stats::PgConnection::Progress::done) break;
       if (progress == stats::PgConnection::Progress::failed) return exams;
       if (std::chrono::steady_clock::now() >= giveUp) return exams;
     }
-    const stats::PgResult r = c.exec(
-        "SELECT id, title, minutes, body FROM morvane.exams e WHERE class = $1"
-        " AND now() BETWEEN opens AND closes AND NOT EXISTS (SELECT 1 FROM morvane.exam_results r"
-        " WHERE r.exam = e.id AND r.learner = session_user) ORDER BY opens",
-        {className});
+    // The answer gets as long as the sender's does.
+    giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    if (!c.send("SELECT id, title, minutes, body FROM morvane.exams e WHERE class = $1"
+                " AND now() BETWEEN opens AND closes AND NOT EXISTS (SELECT 1 FROM"
+                " morvane.exam_results r WHERE r.exam = e.id AND r.learner = session_user)"
+                " ORDER BY opens",
+                {className}))
+      return exams;
+    stats::PgResult r;
+    for (;;) {
+      if (stop.load()) return exams;
+      const auto progress = c.pollResult(slice(), r);
+      if (progress == stats::PgConnection::Progress::done) break;
+      if (progress == stats::PgConnection::Progress::failed) return exams;
+      if (std::chrono::steady_clock::now() >= giveUp) return exams;
+    }
     if (!r.ok()) return exams;
     for (int i = 0; i < r.rows(); ++i) {
       ExamOffer e;

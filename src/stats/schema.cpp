@@ -176,8 +176,8 @@ constexpr std::array kSteps{
     // The results of exams, one row a result, its strikes packed as a
     // test's: which exam of the server (its number, title and minutes), when
     // it started, whose it is and where it goes, and whether the server has
-    // it or refused it. An exam is taken once: the menu reads which ones a
-    // learner has a result of here along the owner's index.
+    // it or refused it. A learner hands in a result or two an exam, a few a
+    // term: the table needs no index of its own.
     Step{9,
          "CREATE TABLE IF NOT EXISTS exam_results("
          "  id INTEGER PRIMARY KEY,"
@@ -201,8 +201,6 @@ constexpr std::array kSteps{
          "  server TEXT,"
          "  class TEXT,"
          "  refused TEXT);"
-         "CREATE INDEX IF NOT EXISTS exam_results_unsent ON exam_results(id) WHERE sent = 0;"
-         "CREATE INDEX IF NOT EXISTS exam_results_by_owner ON exam_results(learner, server, exam);"
          "CREATE TRIGGER exam_results_get_uuid AFTER INSERT ON exam_results WHEN NEW.uuid IS NULL"
          " BEGIN"
          "  UPDATE exam_results SET uuid = " MORVANE_NEW_UUID " WHERE id = NEW.id;"
