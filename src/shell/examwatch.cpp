@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "base/utf8.h"
+#include "classroom/exams.h"
 #include "classroom/pgclient.h"
 #include "console/console.h"
 #include "console/helpers.h"
@@ -26,18 +27,6 @@ std::u32string charactersOf(const std::string& text) {
     i += d->length;
   }
   return out;
-}
-
-std::vector<std::string> linesOf(const std::string& body) {
-  std::vector<std::string> lines;
-  size_t from = 0;
-  for (;;) {
-    const size_t end = body.find('\n', from);
-    lines.push_back(body.substr(from, end == std::string::npos ? std::string::npos : end - from));
-    if (end == std::string::npos) break;
-    from = end + 1;
-  }
-  return lines;
 }
 
 std::u32string ascii(std::string_view text) { return {text.begin(), text.end()}; }
@@ -66,12 +55,7 @@ ExamQuery serverExamQuery(std::string conninfo, std::string className) {
     }
     // The answer gets as long as the sender's does.
     giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    if (!c.send("SELECT id, title, minutes, body FROM morvane.exams e WHERE class = $1"
-                " AND now() BETWEEN opens AND closes AND NOT EXISTS (SELECT 1 FROM"
-                " morvane.exam_results r WHERE r.exam = e.id AND r.learner = session_user)"
-                " ORDER BY opens",
-                {className}))
-      return exams;
+    if (!c.send(stats::openExamsQuery(), {className})) return exams;
     stats::PgResult r;
     for (;;) {
       if (stop.load()) return exams;
@@ -80,15 +64,14 @@ ExamQuery serverExamQuery(std::string conninfo, std::string className) {
       if (progress == stats::PgConnection::Progress::failed) return exams;
       if (std::chrono::steady_clock::now() >= giveUp) return exams;
     }
-    if (!r.ok()) return exams;
-    for (int i = 0; i < r.rows(); ++i) {
+    const stats::OpenExams answer = stats::openExamsOf(r);
+    for (const stats::OpenExam& o : answer.exams) {
+      if (o.minutes < 1 || o.minutes > 60) continue;
       ExamOffer e;
-      e.id = r.integer(i, 0);
-      e.title = charactersOf(r.text(i, 1));
-      const long long minutes = r.integer(i, 2);
-      if (minutes < 1 || minutes > 60) continue;
-      e.minutes = static_cast<uint32_t>(minutes);
-      e.lines = linesOf(r.text(i, 3));
+      e.id = o.id;
+      e.title = charactersOf(o.title);
+      e.minutes = static_cast<uint32_t>(o.minutes);
+      e.lines = o.lines;
       exams.push_back(std::move(e));
     }
     return exams;
