@@ -98,8 +98,8 @@ std::unique_ptr<SendKind> examResultsKind(LocalExamOutbox& results) {
 std::string refusalOf(const PgResult& result) {
   if (result.sqlState() == "23505" && result.constraint() == "exam_results_exam_learner_key")
     return "taken";
-  if (result.sqlState() == "P0001" && !result.primaryMessage().empty())
-    return result.primaryMessage();
+  // The server's own words, without "ERROR:": "late", or the limit broken.
+  if (!result.primaryMessage().empty()) return result.primaryMessage();
   return result.error();
 }
 

@@ -47,8 +47,8 @@ class LocalExamOutbox : public WaitingRows {
 std::unique_ptr<SendKind> examResultsKind(LocalExamOutbox& results);
 
 // The reason kept for a result the server refused: "taken" for a second
-// result of the learner's, the server's own words ("late") for its rules,
-// else its whole message.
+// result of the learner's, else the server's own words ("late" for its
+// rules, the limit a result broke).
 std::string refusalOf(const PgResult& result);
 
 }  // namespace stats

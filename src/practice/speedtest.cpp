@@ -23,8 +23,9 @@ constexpr std::string_view kAccuracyNote =
     "Accuracy counts every wrong key struck, also those corrected.";
 constexpr std::string_view kResultsHint = "Tab another test, any other key back";
 constexpr std::string_view kHandedInHint = "Any key back";
-// The row of the results' note.
+// The row of the results' note, and its room from column 3.
 constexpr int kNoteY = 9;
+constexpr size_t kNoteWidth = 76;
 constexpr std::string_view kNewBest = "New best!";
 
 // The text flows over these rows, from column 2 to 79.
@@ -496,12 +497,20 @@ SpeedTest::Ended SpeedTest::testOnce() {
   drawCounter(typing, lengthMs);
   drawText(typing, paceWpm ? std::optional<size_t>(0) : std::nullopt);
   if (paceWpm) paceAt = 0;
-  // The seconds a test ended before its time counts: to its last key.
+  // The seconds a test ended by its text counts: to its last key.
   const auto typedSeconds = [&] {
     return started ? static_cast<double>(lastKeyMs - startMs) / 1000.0 : 0.0;
   };
+  // One handed in counts the time until then: its speed is that of the
+  // time taken, however the time after the last key was spent.
+  const auto handedInSeconds = [&] {
+    if (!started) return 0.0;
+    const int64_t gone = std::min(millisOf(clockNow()) - startMs, lengthMs);
+    return static_cast<double>(std::max<int64_t>(gone, 0)) / 1000.0;
+  };
   int16_t key = 0;
   bool endedEarly = false;
+  double handedIn = -1;  // the seconds of a test handed in, once it is
   try {
     for (;;) {
       if (!console::screenReader()) {
@@ -549,7 +558,7 @@ SpeedTest::Ended SpeedTest::testOnce() {
       }
       if (key == keycode::esc) {
         if (!rules_.handIn) return Ended::escaped;
-        endedEarly = true;
+        handedIn = handedInSeconds();
         break;
       }
       if (key == keycode::tab) {
@@ -588,12 +597,13 @@ SpeedTest::Ended SpeedTest::testOnce() {
     if (rules_.handIn) {
       timing.stop();
       TestFigures figures;
-      keep(typing, typedSeconds(), figures);
+      keep(typing, handedInSeconds(), figures);
     }
     throw;
   }
   timing.stop();
-  const double seconds = timed && !endedEarly ? static_cast<double>(kind_.length) : typedSeconds();
+  double seconds = timed && !endedEarly ? static_cast<double>(kind_.length) : typedSeconds();
+  if (handedIn >= 0) seconds = handedIn;
   TestFigures figures;
   const std::optional<double> bestBefore = rules_.raceBest ? book_.bestNetWpm(kind_) : std::nullopt;
   const stats::TestRecord test = keep(typing, seconds, figures);
@@ -677,7 +687,8 @@ bool SpeedTest::showResults(const stats::TestRecord& test, const TestFigures& f,
     clearLine(3, kNoteY);
     setColor(color::white);
     gotoXY(3, kNoteY);
-    putText(note.text);
+    // Within the frame, however long the server's words.
+    putText(note.text.size() > kNoteWidth ? note.text.substr(0, kNoteWidth - 1) + "~" : note.text);
   };
   drawNote();
 

@@ -345,8 +345,6 @@ TEST_F(SpeedTestScreen, SaysTheTimeLeftEveryTenSecondsAndTheResults) {
       << rest[3];
 }
 
-}  // namespace
-
 // An exam's rules: one attempt on a text that runs out, no new text on Tab,
 // leaving hands in what stands typed.
 class HandInTest : public SpeedTestScreen {
@@ -407,11 +405,11 @@ TEST_F(HandInTest, LeavingEarlyOrTypingTheTextHandsItIn) {
   struct Case {
     const char* name;
     std::string keys;  // after the first 'a', 100 ms apart; \x1b leaves
-    double seconds;    // the first key's beep (50 ms) to the last key
+    double seconds;    // from the first key's beep (50 ms): to Esc, or to the last key
     uint32_t correct, missed;
   };
   const Case cases[] = {
-      {"left with Esc", "b c\x1b", 0.25, 4, 0},
+      {"left with Esc", "b c\x1b", 0.35, 4, 0},
       {"left before the first key", "", 0, 0, 0},
       {"the text typed to its end", "b cd ab cd", 0.95, 11, 0},
   };
@@ -439,6 +437,8 @@ TEST_F(HandInTest, AnInterruptHandsInWhatWasTypedAndGoesOn) {
   SpeedTest test(book, twoMinutes, fourWords(), {}, examRules());
   EXPECT_THROW(test.run(), Interrupted);
   ASSERT_EQ(book.tests.size(), 1u);
+  // Over the time until the interrupt.
+  EXPECT_NEAR(book.tests[0].seconds, 2.25, 1e-9);
   EXPECT_EQ(book.tests[0].correct, 4u);
   EXPECT_EQ(book.tests[0].strikes.size(), 4u);
   // The plain speed test keeps nothing it was not finished with.
@@ -481,3 +481,21 @@ TEST_F(HandInTest, TheNoteFollowsTheResultAndTheMinutesAreSaid) {
   EXPECT_NE(said[said.size() - 2].find("Result: will be sent"), std::string::npos);
   EXPECT_EQ(said.back(), "Result: sent");
 }
+
+// A note as long as a server's words stays within the frame.
+TEST_F(HandInTest, ALongNoteIsCutAtTheFrame) {
+  Book book;
+  TestRules rules = examRules();
+  const std::string words = "Result: refused: " + std::string(90, 'w');
+  rules.resultNote = [&words] { return TestRules::Note{words, true}; };
+  std::optional<Screen> results;
+  script().key(kEsc).action(keep(results), 10).key('z');
+  SpeedTest test(book, twoMinutes, fourWords(), {}, rules);
+  test.run();
+  ASSERT_TRUE(results);
+  EXPECT_EQ(row(*results, 9, 3, 76), words.substr(0, 75) + "~");
+  EXPECT_EQ(row(*results, 9, 79, 1), " ");
+  EXPECT_EQ(row(*results, 10, 2, 10), std::string(10, ' '));
+}
+
+}  // namespace

@@ -56,6 +56,9 @@ type_text "the sea was"
 keys Tab
 sleep 0.3
 text_is 2 4 "the sea was calm" || fail "Tab changed the exam's text: $(text 2 4 40)"
+# Handed in after some 2 s: a speed a person types (the server refuses
+# what no one does).
+sleep 2
 keys Escape
 wait_text 2 2 "Exam Results"
 wait_text 3 9 "Result: sent"
