@@ -9,6 +9,13 @@ namespace {
 
 bool isLetterCode(uint8_t c) { return charset::isLetter(charset::toCodePoint(c)); }
 
+// A letter of the words' language as it is written inside words: capitals,
+// marks and digits are not.
+bool isSmallLetter(char c) {
+  const char32_t cp = charset::toCodePoint(static_cast<uint8_t>(c));
+  return charset::isLetter(cp) && charset::lowerCase(cp) == cp;
+}
+
 }  // namespace
 
 std::string drillOrder(const DrillWords& words) {
@@ -97,7 +104,22 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::
     if (f.confidence >= 1.0) return 2;
     return f.strikes == 0 && someWeakNotNear ? 1 : 0;
   };
+  // Once every letter is in, a letter below the target (a night takes
+  // more from a letter typed seldom) comes before the capitals, marks and
+  // digits that follow the letters in the order: those come into the
+  // letters' words anyway, while a letter the words seldom hold gets back
+  // to the target only as the focus.
+  bool lettersAllIn = true;
+  for (size_t i = 0; i < order.size(); ++i)
+    if (!in[i] && isSmallLetter(order[i])) lettersAllIn = false;
+  auto weakLetter = [&](char c) {
+    const DrillKeyFigures& f = figuresOf(c);
+    return isSmallLetter(c) && f.strikes > 0 && f.confidence < 1.0 && (!f.holding || returning(f));
+  };
+  const bool review =
+      lettersAllIn && std::any_of(plan.included.begin(), plan.included.end(), weakLetter);
   std::stable_sort(plan.weakest.begin(), plan.weakest.end(), [&](char a, char b) {
+    if (review && weakLetter(a) != weakLetter(b)) return weakLetter(a);
     if (tier(a) != tier(b)) return tier(a) < tier(b);
     return figuresOf(a).confidence < figuresOf(b).confidence;
   });
