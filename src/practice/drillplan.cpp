@@ -104,7 +104,8 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::
     if (f.confidence >= 1.0) return 2;
     return f.strikes == 0 && someWeakNotNear ? 1 : 0;
   };
-  // Once every letter is in, a letter below the target (a night takes
+  // Once every letter is in, a letter below the target or not yet typed
+  // (a night takes
   // more from a letter typed seldom) comes before the capitals, marks and
   // digits that follow the letters in the order: those come into the
   // letters' words anyway, while a letter the words seldom hold gets back
@@ -114,7 +115,7 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::
     if (!in[i] && isSmallLetter(order[i])) lettersAllIn = false;
   auto weakLetter = [&](char c) {
     const DrillKeyFigures& f = figuresOf(c);
-    return isSmallLetter(c) && f.strikes > 0 && f.confidence < 1.0 && (!f.holding || returning(f));
+    return isSmallLetter(c) && f.confidence < 1.0 && (!f.holding || returning(f));
   };
   const bool review =
       lettersAllIn && std::any_of(plan.included.begin(), plan.included.end(), weakLetter);

@@ -45,8 +45,8 @@ std::string drillOrder(const DrillWords& words);
 // the order on a tie; keys struck and below confidence 1 (and holding keys
 // on their return) come before keys never struck, unless every one of them
 // is near the target, and holding keys away come last. Once every small
-// letter of the order is in, a letter struck and below confidence 1 (not
-// holding away) comes before every key that is not one.
+// letter of the order is in, a letter below confidence 1 (not holding
+// away) comes before every key that is not one.
 // With pair figures, at any stage, a pair of two letters in struck
 // kPairStrikes times or more that is to blame for its trouble (slower or
 // more often wrong than its second key alone) and weaker than the focus key

@@ -172,28 +172,31 @@ TEST(DrillPlanning, TheNextKeyComesInOnceEveryKeyInIsAtOrNearTheTarget) {
 // Once every letter is in, a letter below the target comes back before the
 // marks, capitals and digits that follow the letters: a night wears down a
 // letter typed seldom, and the marks come into its words anyway. Before the
-// last letter is in, a new key still comes first; a letter holding on a
-// plateau stays away until its return.
+// last letter is in, a new key still comes first, and the last letter
+// itself before the letters already typed; a letter holding on a plateau
+// stays away until its return.
 TEST(DrillPlanning, ALetterBelowTheTargetComesBeforeAMarkOnceEveryLetterIsIn) {
   struct Case {
     const char* what;
     std::string order;
+    std::string keptIn;
     int strikesOnD;
     uint32_t msOnD;
     std::string included;
     char focus;
   };
   const Case cases[] = {
-      {"every letter in, d near the target", "fjdksl;", 20, 400, "fjdksl;", 'd'},
-      {"every letter at the target", "fjdksl;", 20, 250, "fjdksl;", ';'},
-      {"a letter still to come after the mark", "fjdksl;g", 20, 400, "fjdksl;", ';'},
-      {"d holding on a plateau, away", "fjdksl;", 200, 420, "fjdksl;", ';'},
+      {"every letter in, d near the target", "fjdksl;", "", 20, 400, "fjdksl;", 'd'},
+      {"every letter at the target", "fjdksl;", "", 20, 250, "fjdksl;", ';'},
+      {"a letter still to come after the mark", "fjdksl;g", "", 20, 400, "fjdksl;", ';'},
+      {"the last letter in, never typed", "fjdkslg;", "g", 20, 400, "fjdkslg", 'g'},
+      {"d holding on a plateau, away", "fjdksl;", "", 200, 420, "fjdksl;", ';'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StrikeFixture person;
     person.typedEach("fjksl", 20, 250).typed('d', c.strikesOnD, c.msOnD);
-    const DrillPlan plan = planDrill(c.order, keyFigures(person.latest(), {}), "");
+    const DrillPlan plan = planDrill(c.order, keyFigures(person.latest(), {}), c.keptIn);
     EXPECT_EQ(plan.included, c.included);
     EXPECT_EQ(plan.focus, c.focus);
   }
