@@ -1,5 +1,7 @@
 #include "console/scripted.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -118,6 +120,33 @@ int ScriptedPlatform::readCodeUntil(int64_t deadlineMs) {
   for (;;) {
     if (script_.empty()) throw ScriptEnd{};
     const Entry& next = script_.front();
+    if (dueAt(next) > deadline) break;
+    if (!silent(next)) return readCode();
+    now_ = std::max(now_, dueAt(next));
+    takeDueSilent();
+  }
+  now_ = deadline;
+  raiseDueInterrupt();
+  return kNoKey;
+}
+
+int ScriptedPlatform::readCodeOrReady(int fd, int64_t deadlineMs) {
+  const int64_t start = millisOf(clock());
+  const uint64_t deadline = now_ + static_cast<uint64_t>(std::max<int64_t>(deadlineMs - start, 0));
+  const auto readable = [&](int waitMs) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, waitMs) > 0;
+  };
+  for (;;) {
+    if (script_.empty()) throw ScriptEnd{};
+    const Entry& next = script_.front();
+    const bool due = dueAt(next) <= now_;
+    if (!silent(next) && due) return readCode();
+    // Real time is given only where the script's time would move on.
+    if (readable(due ? 0 : readyWaitMs_)) {
+      raiseDueInterrupt();
+      return kReady;
+    }
     if (dueAt(next) > deadline) break;
     if (!silent(next)) return readCode();
     now_ = std::max(now_, dueAt(next));

@@ -75,6 +75,13 @@ class ScriptedPlatform : public Platform {
   // raises ScriptEnd, as readCode does, so a mode that redraws for ever
   // still ends.
   int readCodeUntil(int64_t deadlineMs) override;
+  // As readCodeUntil; before the clock moves on to the next entry of the
+  // script (and at once when nothing is due), `fd` is given up to
+  // readyWaitMs of real time to become readable, as another thread or the
+  // network makes it: kReady then, the virtual clock where it stood.
+  int readCodeOrReady(int fd, int64_t deadlineMs) override;
+  // Default 0: only a descriptor readable already counts.
+  void setReadyWaitMs(int ms) { readyWaitMs_ = ms; }
   bool keyWaiting() override;
   void soundOn(unsigned hz) override;
   void soundOff() override;
@@ -113,6 +120,7 @@ class ScriptedPlatform : public Platform {
   uint32_t lcg_ = 1;
   size_t presents_ = 0;
   bool canSound_ = true;
+  int readyWaitMs_ = 0;
   Screen lastPresented_;
 };
 

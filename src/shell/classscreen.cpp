@@ -15,6 +15,7 @@
 namespace {
 
 using namespace classscreen;
+using classscreen::writeName;
 
 // Scan codes of the keys that scroll.
 constexpr int kUp = 72, kDown = 80, kPageUp = 73, kPageDown = 81, kHome = 71, kEnd = 79;
@@ -35,31 +36,6 @@ using screen::writeRight;
 std::string fitted(const std::string& s, size_t width) {
   if (s.size() <= width) return s;
   return s.substr(0, width - 1) + "~";
-}
-
-// A name from the server, as the characters it holds (UTF-8; a byte that
-// is not is shown as U+FFFD, a control character as "?"), cut to `width`
-// characters like fitted().
-void writeName(int x, int y, int colour, const std::string& name, size_t width) {
-  std::u32string chars;
-  for (size_t i = 0; i < name.size();) {
-    const auto d = utf8::decodeAt(name, i);
-    if (!d || d->incomplete || d->length == 0) {
-      chars.push_back(U'\uFFFD');
-      ++i;
-      continue;
-    }
-    const char32_t c = d->codePoint;
-    chars.push_back(c < 0x20 || c == 0x7F || utf8::isC1(c) ? U'?' : c);
-    i += d->length;
-  }
-  if (chars.size() > width) {
-    chars.resize(width - 1);
-    chars.push_back(U'~');
-  }
-  gotoXY(x, y);
-  setColor(colour);
-  for (const char32_t c : chars) putCodePoint(c);
 }
 
 // Whole minutes, or "?" for a figure no practice gives (a line stored
@@ -178,6 +154,28 @@ void draw(const stats::ClassReport& report, const std::string& className, const 
 }
 
 }  // namespace
+
+void classscreen::writeName(int x, int y, int colour, const std::string& name, size_t width) {
+  std::u32string chars;
+  for (size_t i = 0; i < name.size();) {
+    const auto d = utf8::decodeAt(name, i);
+    if (!d || d->incomplete || d->length == 0) {
+      chars.push_back(U'\uFFFD');
+      ++i;
+      continue;
+    }
+    const char32_t c = d->codePoint;
+    chars.push_back(c < 0x20 || c == 0x7F || utf8::isC1(c) ? U'?' : c);
+    i += d->length;
+  }
+  if (chars.size() > width) {
+    chars.resize(width - 1);
+    chars.push_back(U'~');
+  }
+  gotoXY(x, y);
+  setColor(colour);
+  for (const char32_t c : chars) putCodePoint(c);
+}
 
 ProgramResult showClassReport(const stats::ClassReport& report, const std::string& className,
                               const std::string& server, int64_t nowUtc) {

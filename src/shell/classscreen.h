@@ -15,6 +15,11 @@ inline constexpr int kFirstRow = 4;
 inline constexpr int kRows = 19;  // learners on the screen at once: rows 4..22
 inline constexpr int kLegendRow = 24;
 inline constexpr int kKeysRow = 25;
+
+// A name from the server, as the characters it holds (UTF-8; a byte that
+// is not is shown as U+FFFD, a control character as "?"), cut to `width`
+// characters, a cut one ending in "~" so it is not taken for another's.
+void writeName(int x, int y, int colour, const std::string& name, size_t width);
 }  // namespace classscreen
 
 // Shows the report until a key other than a scrolling key is pressed.

@@ -17,6 +17,7 @@
 #include "base/printable.h"
 #include "classroom/classname.h"
 #include "shell/classscreen.h"
+#include "shell/classwatch.h"
 #include "shell/codefiles.h"
 #include "shell/drillcommands.h"
 #include "shell/export.h"
@@ -240,6 +241,14 @@ constexpr Command kCommands[] = {
      .onConsole =
          [](const CommandLine& cl) {
            return runClassReport(cl.server.conninfo, cl.server.className);
+         }},
+    {.option = "class-watch",
+     .help = "show the teacher's live board of the class: who practises now",
+     .isCommand = true,
+     .action = CommandLine::ClassWatch,
+     .onConsole =
+         [](const CommandLine& cl) {
+           return runClassWatch(cl.server.conninfo, cl.server.className);
          }},
     {.option = "list-layouts",
      .help = "list the system's keyboard layouts and variants",
@@ -602,8 +611,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         "morvane: the class server's connection string can not be read (libpq's key=value words or "
         "a "
         "postgresql:// URI)");
-  const bool serverCommand =
-      cl.action == CommandLine::ServerSetup || cl.action == CommandLine::ClassReport;
+  const bool serverCommand = cl.action == CommandLine::ServerSetup ||
+                             cl.action == CommandLine::ClassReport ||
+                             cl.action == CommandLine::ClassWatch;
   if (serverCommand && !cl.server.given())
     return failure(std::string("morvane: --") + commandOf(cl.action).option +
                    " needs --server CONNINFO (or MORVANE_SERVER)");
@@ -666,6 +676,7 @@ std::string usageText() {
       "       morvane --make-course TEMPLATE [SAMPLE]\n"
       "       morvane --server-setup --server CONNINFO\n"
       "       morvane --class-report --server CONNINFO [--class NAME]\n"
+      "       morvane --class-watch --server CONNINFO [--class NAME]\n"
       "       morvane --export csv|json --server CONNINFO [--class NAME]\n"
       "       morvane --list-layouts | --make-template LAYOUT\n"
       "A touch-typing tutor for the text terminal.\n"
