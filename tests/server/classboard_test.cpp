@@ -199,7 +199,7 @@ TEST(ClassBoard, AServerNotThereIsSaidAtOnce) {
 namespace {
 
 // The step that makes the server tell of each line.
-constexpr int kNoticeStep = 4;
+constexpr int kNoticeStep = 5;
 
 TEST(ClassBoard, AnUpgradeFromTheVersionBeforeTellsOfLines) {
   PgCluster* cluster = PgCluster::get();
