@@ -40,6 +40,11 @@ ScriptedPlatform& ScriptedPlatform::action(std::function<void()> what, uint32_t 
   return *this;
 }
 
+ScriptedPlatform& ScriptedPlatform::news(std::function<void()> what, uint32_t afterMs) {
+  script_.push_back({Entry::Action, 0, afterMs, 0, std::move(what), true});
+  return *this;
+}
+
 void ScriptedPlatform::advance(uint64_t ms) {
   now_ += ms;
   takeDueSilent();
@@ -84,6 +89,7 @@ void ScriptedPlatform::takeDueSilent() {
       calendarStepMs_ += e.stepMs;
     } else {
       e.what();
+      acted_ = acted_ || e.news;
     }
   }
 }
@@ -142,8 +148,11 @@ int ScriptedPlatform::readCodeOrReady(int fd, int64_t deadlineMs) {
     const Entry& next = script_.front();
     const bool due = dueAt(next) <= now_;
     if (!silent(next) && due) return readCode();
-    // Real time is given only where the script's time would move on.
-    if (readable(due ? 0 : readyWaitMs_)) {
+    // Real time is given only after the world did something and before
+    // the script's time moves on.
+    const bool ready = readable(due || !acted_ ? 0 : readyWaitMs_);
+    acted_ = false;
+    if (ready) {
       raiseDueInterrupt();
       return kReady;
     }

@@ -51,9 +51,10 @@ TEST(ClassWatchCommand, ShowsEachLineAsItArrivesAndGreysAQuietRow) {
                  " WHERE learner = 'bob'");
 
   ScriptedConsole console;
-  // The board's thread answers in real time: a wait on it is given up to
-  // 2 s before the script's clock moves on.
-  console.script().setReadyWaitMs(2000);
+  // The board's thread answers in real time: after carol's line the board
+  // is given up to 20 s of it (a loaded machine's) before the script's
+  // clock moves on; her row must then stand before a second of that clock.
+  console.script().setReadyWaitMs(20000);
   std::vector<std::string> first, second, later;
   std::vector<int> firstColours, laterColours;
   const auto capture = [](std::vector<std::string>& rows, std::vector<int>* colours) {
@@ -63,7 +64,7 @@ TEST(ClassWatchCommand, ShowsEachLineAsItArrivesAndGreysAQuietRow) {
         colours->push_back(foreground(y));
   };
   console.script().action([&] { capture(first, &firstColours); });
-  console.script().action([&] { practise(*cluster, db, "carol", "sentence", 45); });
+  console.script().news([&] { practise(*cluster, db, "carol", "sentence", 45); });
   // Within a second of carol's line, on the console's clock.
   console.script().action([&] { capture(second, nullptr); }, 999);
   console.script().action([&] { capture(later, &laterColours); }, 300'000);

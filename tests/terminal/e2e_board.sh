@@ -45,7 +45,8 @@ practise() {
 practise alice drill
 
 # --- the teacher's board ------------------------------------------------------
-launch board 80 25 xterm-256color C.UTF-8 --class-watch --server "$(server teacher)" --class 4b
+launch board 80 25 xterm-256color C.UTF-8 --class-watch --server "$(server teacher)" --class 4b \
+  --speech-log "$work/board-speech.log"
 wait_text 2 1 "Class board"
 expect_look 2 1 "93 44 -" "the title (yellow on blue)"
 wait_for "Class 4b, 1 learner today"
@@ -90,6 +91,7 @@ ended && fail "a scrolling key left the board"
 keys x
 expect_ended 0
 [[ ! -s $work/board/stderr ]] || fail "the board wrote to standard error: $(cat "$work/board/stderr")"
+[[ ! -s $work/board-speech.log ]] || fail "the board was spoken: $(cat "$work/board-speech.log")"
 
 # --- a server not there at the start -----------------------------------------
 launch gone 80 25 xterm-256color C.UTF-8 --class-watch --server "host=$pg dbname=nosuch user=teacher password=sesame"
