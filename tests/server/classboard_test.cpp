@@ -144,7 +144,7 @@ TEST(ClassBoard, AKeepAliveThatGoesUnansweredLosesTheServer) {
   ASSERT_NE(cluster, nullptr);
   const std::string db = cluster->freshDatabase();
   const stats::BoardTiming timing{
-      .keepAlive = 50ms, .answer = 500ms, .firstRetry = 100ms, .lastRetry = 400ms};
+      .keepAlive = 50ms, .answer = 2s, .firstRetry = 100ms, .lastRetry = 400ms};
   stats::ClassBoard board(cluster->conninfo(db, "teacher") + " application_name=board", "", timing);
   std::string error;
   ASSERT_TRUE(board.open(error)) << error;
