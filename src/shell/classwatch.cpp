@@ -17,6 +17,9 @@ using namespace classwatch;
 using screen::write;
 using screen::writeRight;
 
+// The keys line is the class report's, drawn by its code.
+static_assert(kRows == classscreen::kRows && kKeysRow == classscreen::kKeysRow);
+
 // Scan codes of the keys that scroll.
 constexpr int kUp = 72, kDown = 80, kPageUp = 73, kPageDown = 81, kHome = 71, kEnd = 79;
 
@@ -24,7 +27,6 @@ constexpr std::string_view kTitle = "Class board";
 constexpr std::string_view kLegend = "Light grey: no line for 5 minutes.";
 constexpr std::string_view kWatching = "Watching: each line shows as it reaches the server.";
 constexpr std::string_view kLost = "Lost the class server, trying again: ";
-constexpr std::string_view kKeys = "Up, Down, PgUp, PgDn scroll; any other key leaves.";
 constexpr std::string_view kEmpty = "No lines on the server today.";
 
 // With nothing to change on the screen the wait is long; a notice or a key
@@ -100,18 +102,12 @@ void draw(const stats::BoardState& s, const std::string& className, const std::s
     if (i >= top && i < top + kRows)
       drawRow(s.rows[i], kFirstRow + static_cast<int>(i - top), age >= idleAfter);
   }
-  if (s.rows.size() > static_cast<size_t>(kRows)) {
-    const std::string where = std::to_string(top + 1) + "-" +
-                              std::to_string(std::min(s.rows.size(), top + kRows)) + " of " +
-                              std::to_string(s.rows.size());
-    writeRight(79, kKeysRow, color::lightGrey, where);
-  }
   write(2, kLegendRow, color::lightGrey, kLegend);
   if (s.connected)
     write(2, kStatusRow, color::lightGrey, kWatching);
   else
     write(2, kStatusRow, color::lightRed, fitted(std::string(kLost) + s.problem, 77));
-  write(2, kKeysRow, color::lightGrey, kKeys);
+  classscreen::drawKeys(top, s.rows.size());
 }
 
 }  // namespace
@@ -134,7 +130,7 @@ ProgramResult showClassBoard(stats::ClassBoard& board, const std::string& classN
     top = std::min(top, last);
     int64_t next = now + kQuietMs;
     draw(s, className, server, top, now, pickedUpMs, next);
-    gotoXY(static_cast<int>(kKeys.size()) + 3, kKeysRow);
+    gotoXY(static_cast<int>(classscreen::kKeys.size()) + 3, kKeysRow);
     const int key = getKeyOrReady(board.changedFd(), next);
     if (key == Platform::kReady) {
       board.drainChanged();

@@ -83,6 +83,10 @@ class Session {
   // statistics; one that cannot be written is said with their warning.
   void keepGoal(int goalMinutes);
   const std::string& databasePath() const { return statistics_.path(); }
+  // Where the speed tests go and their bests come from: the statistics,
+  // through the class server's link while a run with one lasts.
+  stats::TestBook& tests() { return tests_ != nullptr ? *tests_ : statistics_; }
+  void setTests(stats::TestBook* tests) { tests_ = tests; }
 
   // The drill's target speed (--target-wpm), in standard words (five keys)
   // a minute.
@@ -101,6 +105,7 @@ class Session {
  private:
   TutorFiles files_;
   stats::Store statistics_;
+  stats::TestBook* tests_ = nullptr;
   bool recordSaved_ = false;
   std::string recordMessage_;
 };

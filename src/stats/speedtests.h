@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "stats/sql.h"
 #include "stats/stats.h"
 
 namespace stats {
@@ -57,6 +58,11 @@ inline constexpr double kTooFastTestWpm = 350;
 // strikes gives nothing.
 std::string packStrikes(const std::vector<KeyStrike>& strikes);
 std::vector<KeyStrike> unpackStrikes(const std::string& packed);
+
+// A stored test's columns in the local `tests` table, "when_utc, unit, ...,
+// strikes", and a test read back from them, from the column `first` on.
+const char* testColumns();
+void readTest(const sql::Statement& statement, int first, TestRecord& test);
 
 // One kind of test as the statistics show it.
 struct TestSummary {
