@@ -141,18 +141,31 @@ ExamClose closeExam(PgConnection& connection, int64_t id) {
   return close;
 }
 
+const std::string& openExamsQuery() {
+  static const std::string kQuery =
+      "SELECT e.id, e.title, e.minutes, e.body, " + epochOf("e.closes") +
+      " FROM morvane.exams e"
+      " WHERE e.class = $1 AND now() BETWEEN e.opens AND e.closes"
+      " AND NOT EXISTS (SELECT 1 FROM morvane.exam_results r"
+      "                 WHERE r.exam = e.id AND r.learner = session_user)"
+      " ORDER BY e.opens, e.id";
+  return kQuery;
+}
+
 OpenExams readOpenExams(PgConnection& connection, const std::string& className) {
-  OpenExams open;
-  PgResult r =
-      connection.exec("SELECT e.id, e.title, e.minutes, e.body, " + epochOf("e.closes") +
-                          " FROM morvane.exams e"
-                          " WHERE e.class = $1 AND now() BETWEEN e.opens AND e.closes"
-                          " AND NOT EXISTS (SELECT 1 FROM morvane.exam_results r"
-                          "                 WHERE r.exam = e.id AND r.learner = session_user)"
-                          " ORDER BY e.opens, e.id",
-                      {className});
+  PgResult r = connection.exec(openExamsQuery(), {className});
   if (!r.ok()) {
+    OpenExams open;
     open.error = connection.error();
+    return open;
+  }
+  return openExamsOf(r);
+}
+
+OpenExams openExamsOf(const PgResult& r) {
+  OpenExams open;
+  if (!r.ok()) {
+    open.error = r.error();
     return open;
   }
   for (int i = 0; i < r.rows(); ++i) {

@@ -87,6 +87,11 @@ struct OpenExams {
 // The exams of the class open now that the connection's learner has no
 // result of: what the tutor offers with X at the menu.
 OpenExams readOpenExams(PgConnection& connection, const std::string& className);
+// The same in two halves, for a caller that sends the query and reads its
+// answer without blocking (the tutor, whose run may end first): the query,
+// its one parameter the class; and the exams of its answer.
+const std::string& openExamsQuery();
+OpenExams openExamsOf(const PgResult& answer);
 
 // One learner of an exam's report: their result, or none (taken false).
 struct ExamReportRow {

@@ -11,6 +11,9 @@ ServerLink::ServerLink(Store& store, const std::string& databasePath, const Serv
   testsKind_ = testsKind(*testOutbox_);
   sender_ = std::make_unique<LineSender>(options.conninfo, *outbox_);
   sender_->alsoSend(*testsKind_);
+  examOutbox_ = std::make_unique<LocalExamOutbox>(databasePath, id.learner, id.server);
+  examsKind_ = examResultsKind(*examOutbox_);
+  sender_->alsoSend(*examsKind_);
   thread_ = std::make_unique<SendingThread>(*sender_);
   sink_ = std::make_unique<ServerSink>(store_, &store_, *thread_, id.learner, id.server,
                                        options.className);

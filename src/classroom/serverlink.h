@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "classroom/examoutbox.h"
 #include "classroom/outbox.h"
 #include "classroom/sender.h"
 #include "stats/store.h"
@@ -55,6 +56,8 @@ class ServerLink {
   std::unique_ptr<LocalOutbox> outbox_;
   std::unique_ptr<LocalTestOutbox> testOutbox_;
   std::unique_ptr<SendKind> testsKind_;
+  std::unique_ptr<LocalExamOutbox> examOutbox_;
+  std::unique_ptr<SendKind> examsKind_;
   std::unique_ptr<LineSender> sender_;
   std::unique_ptr<SendingThread> thread_;
   std::unique_ptr<ServerSink> sink_;

@@ -109,6 +109,8 @@ ProgramResult runInSession(const std::vector<std::string>& positional,
   // Ready before the first line, so that its end does not wait for it.
   session.statistics().prepareToWrite();
   stats::ServerLink link(session.statistics(), session.databasePath(), server);
+  session.server = server;
+  session.link = &link;
   ProgramResult result;
   {
     stats::SinkScope lines(link.sink());

@@ -17,6 +17,7 @@
 #include "practice/drillplan.h"
 #include "practice/speedtest.h"
 #include "shell/datafiles.h"
+#include "shell/examwatch.h"
 #include "stats/store.h"
 
 struct ProgramResult {
@@ -99,6 +100,13 @@ class Session {
   PaceSetting pace;
   int16_t coursePosition = 1;
   uint32_t totalSeconds = 0;
+  // The class server of this run (--server, --class) and its link, which
+  // runInSession sets; none without a server.
+  stats::ServerOptions server;
+  stats::ServerLink* link = nullptr;
+  // The open exams of the class, asked for as the tutor starts (with a
+  // server and a class) or given by a test; none otherwise.
+  std::unique_ptr<ExamWatch> exams;
   // The seconds practised in this run.
   uint32_t spentSeconds = 0;
 

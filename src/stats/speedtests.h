@@ -80,6 +80,31 @@ struct StoredTest {
   TestRecord test;
 };
 
+// The exam of the server a result is of.
+struct ExamOf {
+  int64_t exam = 0;
+  std::string title;  // UTF-8
+  uint32_t minutes = 0;
+};
+
+// The most strikes an exam's result keeps: 60 minutes at 300 words a minute.
+inline constexpr size_t kMaxExamStrikes = 90000;
+
+// What became of a kept result.
+struct ExamResultState {
+  bool found = false;
+  bool sent = false;
+  std::string refused;  // the server's reason ("late"), empty while not refused
+};
+
+// A kept result as the learner's results list it.
+struct ExamResultRow {
+  std::string title;  // UTF-8
+  int64_t whenUtc = 0;
+  double netWpm = 0, accuracy = 0;
+  ExamResultState state;
+};
+
 // Where finished tests go and where their bests come from.
 class TestBook {
  public:
