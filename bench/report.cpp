@@ -360,7 +360,7 @@ void summary(jsonWriter& j, const std::string& key, const Summary& s) {
   j.close('}');
 }
 
-void runJson(jsonWriter& j, const std::string& key, const RunFigures& run) {
+void runJson(jsonWriter& j, const std::string& key, const RunFigures& run, bool withKeys) {
   j.open('{', key);
   j.text("program", run.program);
   j.number("startup_first_byte_ms", run.firstByteMs);
@@ -381,6 +381,19 @@ void runJson(jsonWriter& j, const std::string& key, const RunFigures& run) {
     j.close('}');
   }
   j.close('}');
+  // A peer's keys (the tutor's are listed with all their figures below), so
+  // that each typing key can be set against the peers' keys beside it.
+  if (withKeys) {
+    j.open('[', "keys");
+    for (const KeyFigures& k : run.keys) {
+      j.open('{');
+      j.number("step", static_cast<double>(k.step));
+      j.number("first_byte_us", static_cast<double>(k.firstUs));
+      j.number("burst_end_us", static_cast<double>(k.burstEndUs));
+      j.close('}');
+    }
+    j.close(']');
+  }
   j.close('}');
 }
 
@@ -389,9 +402,9 @@ void runJson(jsonWriter& j, const std::string& key, const RunFigures& run) {
 std::string toJson(const Report& r) {
   jsonWriter j;
   j.open('{');
-  runJson(j, "tutor", r.tutor);
-  runJson(j, "floor", r.floor);
-  runJson(j, "gtypist", r.peer);
+  runJson(j, "tutor", r.tutor, false);
+  runJson(j, "floor", r.floor, true);
+  runJson(j, "gtypist", r.peer, true);
   j.open('[', "key_groups");
   for (const auto& g : r.groups) {
     j.open('{');
