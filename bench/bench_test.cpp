@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,20 @@ TEST(BlinkRhythm, KeysAreSentOnlyWhereTheirWindowFitsBetweenBlinks) {
     EXPECT_FALSE(r.crosses(s, s + kKeyWindowNs)) << "sent at " << s / kMs;
   }
   EXPECT_TRUE(r.crosses(2240 * kMs, 2260 * kMs));
+  // Keys of either parity: each in a fitting window of a stretch of its own
+  // parity, so that two keys one after another fall in both halves of the
+  // blink, and never more than a stretch later than the first fitting moment.
+  for (int64_t t = 2000 * kMs; t < 2500 * kMs; t += 7 * kMs) {
+    const int64_t even = r.slot(t, 0), odd = r.slot(t, 1);
+    for (const int64_t s : {even, odd}) {
+      EXPECT_GE(s, t);
+      EXPECT_LE(s, r.slot(t) + r.periodNs);
+      EXPECT_FALSE(r.crosses(s, s + kKeyWindowNs)) << "sent at " << s / kMs;
+    }
+    EXPECT_NE(even, odd);
+    EXPECT_TRUE(r.crosses(std::min(even, odd), std::max(even, odd)));
+    EXPECT_TRUE(even == r.slot(t) || odd == r.slot(t));
+  }
   // Too few bursts: no rhythm, keys go at once.
   EXPECT_FALSE(learnRhythm({1 * kMs, 251 * kMs}).known());
   EXPECT_EQ(learnRhythm({}).slot(5), 5);
