@@ -182,7 +182,154 @@ REVOKE ALL ON morvane.tests FROM PUBLIC;
 GRANT SELECT, INSERT ON morvane.tests TO morvane_learner;
 GRANT SELECT ON morvane.tests TO morvane_teacher;
 )sql"},
+    // Exams a teacher sets a class, and the one result each learner hands
+    // in. An exam's text is its lines joined by "\n", each a line of the
+    // screen, at most what 60 minutes at 300 words a minute could type; its
+    // texts are read by learners only while it is open. A result is held to
+    // what its exam's length can hold (checked by the trigger, which knows
+    // the exam): taken while the exam is open, taken as late when it was
+    // started before the exam closed and arrives within the exam's length
+    // and 5 minutes after, refused as "late" otherwise. Nobody changes or
+    // removes a result.
+    {4, R"sql(
+CREATE TABLE IF NOT EXISTS morvane.exams(
+  id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  class text NOT NULL,
+  title text NOT NULL,
+  minutes integer NOT NULL CHECK (minutes BETWEEN 1 AND 60),
+  body text NOT NULL,
+  opens timestamptz NOT NULL,
+  closes timestamptz NOT NULL,
+  teacher text NOT NULL DEFAULT session_user,
+  created timestamptz NOT NULL DEFAULT now(),
+  CONSTRAINT exams_times CHECK (closes > opens),
+  CONSTRAINT exams_title CHECK (
+    char_length(title) BETWEEN 1 AND 60
+    AND title !~ '[\u0001-\u001f\u007f-\u009f\u061c\u180e\u200b-\u200f\u202a-\u202e\u2060-\u2064\u2066-\u2069\ufeff]'),
+  CONSTRAINT exams_body CHECK (
+    char_length(body) BETWEEN 1 AND 90000
+    AND body !~ '[^\n]{79}'
+    AND body ~ '\S'
+    AND body !~ '[\u0001-\u0009\u000b-\u001f\u007f-\u009f\u061c\u180e\u200b-\u200f\u202a-\u202e\u2060-\u2064\u2066-\u2069\ufeff]'),
+  CONSTRAINT exams_class CHECK (
+    char_length(class) BETWEEN 1 AND 64
+    AND class !~ '[\u0001-\u001f\u007f-\u009f\u061c\u180e\u200b-\u200f\u202a-\u202e\u2060-\u2064\u2066-\u2069\ufeff]'
+    AND class !~ '^[ \u00a0\u1680\u2000-\u200a\u202f\u205f\u3000]'
+    AND class !~ '[ \u00a0\u1680\u2000-\u200a\u202f\u205f\u3000]$'));
+CREATE INDEX IF NOT EXISTS exams_by_class ON morvane.exams(class, opens);
+CREATE TABLE IF NOT EXISTS morvane.exam_results(
+  id uuid PRIMARY KEY,
+  exam bigint NOT NULL REFERENCES morvane.exams(id),
+  learner text NOT NULL DEFAULT session_user,
+  when_utc bigint NOT NULL,
+  seconds double precision NOT NULL,
+  net_wpm double precision NOT NULL,
+  raw_wpm double precision NOT NULL,
+  accuracy double precision NOT NULL,
+  consistency double precision NOT NULL,
+  correct integer NOT NULL,
+  incorrect integer NOT NULL,
+  extra integer NOT NULL,
+  missed integer NOT NULL,
+  expected integer[] NOT NULL,
+  typed integer[] NOT NULL,
+  ms integer[] NOT NULL,
+  received timestamptz NOT NULL DEFAULT now(),
+  late boolean NOT NULL DEFAULT false,
+  CONSTRAINT exam_results_exam_learner_key UNIQUE (exam, learner),
+  CONSTRAINT exam_results_figures CHECK (
+    seconds = seconds AND seconds BETWEEN 0 AND 3605
+    AND accuracy BETWEEN 0 AND 100 AND consistency BETWEEN 0 AND 100
+    AND correct >= 0 AND incorrect >= 0 AND extra >= 0 AND missed BETWEEN 0 AND 1000000
+    AND correct::bigint + incorrect + extra <= cardinality(typed)
+    AND net_wpm >= 0 AND net_wpm < 350 AND raw_wpm >= 0
+    AND net_wpm <= CASE WHEN seconds > 0 THEN correct * 12 / seconds + 0.01 ELSE 0 END
+    AND raw_wpm <= CASE WHEN seconds > 0 THEN cardinality(typed) * 12 / seconds + 0.01 ELSE 0 END
+    AND cardinality(expected) <= 90000
+    AND cardinality(expected) = cardinality(typed) AND cardinality(typed) = cardinality(ms)
+    AND 0 <= ALL(ms) AND 0 <= ALL(expected) AND 0 <= ALL(typed)
+    AND 1114111 >= ALL(expected) AND 1114111 >= ALL(typed)
+    AND array_position(expected, NULL) IS NULL AND array_position(typed, NULL) IS NULL
+    AND array_position(ms, NULL) IS NULL));
+-- Run as the schema's owner: a learner no longer sees an exam once it has
+-- closed, yet a result sent in its grace is still to be judged by it.
+CREATE OR REPLACE FUNCTION morvane.exam_result_received() RETURNS trigger
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  e record;
+BEGIN
+  NEW.received := now();
+  NEW.late := false;
+  -- A result sent again after its answer was lost is left to the insert's
+  -- ON CONFLICT (id), whenever it comes: it was taken the first time.
+  IF EXISTS (SELECT FROM morvane.exam_results r WHERE r.id = NEW.id) THEN
+    RETURN NEW;
+  END IF;
+  SELECT x.opens, x.closes, x.minutes INTO e FROM morvane.exams x WHERE x.id = NEW.exam;
+  IF NOT FOUND THEN
+    RETURN NEW;  -- the foreign key refuses it
+  END IF;
+  IF NEW.when_utc > extract(epoch FROM NEW.received) + 86400 OR NEW.when_utc < 946684800 THEN
+    RAISE EXCEPTION 'the result''s time is outside what the server accepts'
+      USING ERRCODE = 'P0001';
+  END IF;
+  IF NEW.seconds > e.minutes * 60 + 5 THEN
+    RAISE EXCEPTION 'the result lasted longer than its exam' USING ERRCODE = 'P0001';
+  END IF;
+  IF NEW.received < e.opens THEN
+    RAISE EXCEPTION 'not open' USING ERRCODE = 'P0001';
+  END IF;
+  IF NEW.received > e.closes THEN
+    IF NEW.received > e.closes + make_interval(mins => e.minutes + 5)
+       OR NEW.when_utc >= extract(epoch FROM e.closes) THEN
+      RAISE EXCEPTION 'late' USING ERRCODE = 'P0001';
+    END IF;
+    NEW.late := true;
+  END IF;
+  RETURN NEW;
+END
+$$;
+REVOKE ALL ON FUNCTION morvane.exam_result_received() FROM PUBLIC;
+DROP TRIGGER IF EXISTS exam_result_received ON morvane.exam_results;
+CREATE TRIGGER exam_result_received BEFORE INSERT ON morvane.exam_results
+  FOR EACH ROW EXECUTE FUNCTION morvane.exam_result_received();
+ALTER TABLE morvane.exams ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS learner_reads ON morvane.exams;
+CREATE POLICY learner_reads ON morvane.exams FOR SELECT TO morvane_learner
+  USING (now() BETWEEN opens AND closes);
+DROP POLICY IF EXISTS teacher_reads ON morvane.exams;
+CREATE POLICY teacher_reads ON morvane.exams FOR SELECT TO morvane_teacher USING (true);
+DROP POLICY IF EXISTS teacher_sets ON morvane.exams;
+CREATE POLICY teacher_sets ON morvane.exams FOR INSERT TO morvane_teacher
+  WITH CHECK (teacher = session_user);
+DROP POLICY IF EXISTS teacher_closes ON morvane.exams;
+CREATE POLICY teacher_closes ON morvane.exams FOR UPDATE TO morvane_teacher
+  USING (true) WITH CHECK (true);
+ALTER TABLE morvane.exam_results ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS learner_inserts ON morvane.exam_results;
+CREATE POLICY learner_inserts ON morvane.exam_results FOR INSERT TO morvane_learner
+  WITH CHECK (learner = session_user);
+DROP POLICY IF EXISTS learner_reads ON morvane.exam_results;
+CREATE POLICY learner_reads ON morvane.exam_results FOR SELECT TO morvane_learner
+  USING (learner = session_user);
+DROP POLICY IF EXISTS teacher_reads ON morvane.exam_results;
+CREATE POLICY teacher_reads ON morvane.exam_results FOR SELECT TO morvane_teacher USING (true);
+REVOKE ALL ON morvane.exams, morvane.exam_results FROM PUBLIC;
+GRANT SELECT ON morvane.exams TO morvane_learner;
+GRANT SELECT, INSERT ON morvane.exams TO morvane_teacher;
+GRANT UPDATE (opens, closes) ON morvane.exams TO morvane_teacher;
+GRANT SELECT, INSERT ON morvane.exam_results TO morvane_learner;
+GRANT SELECT ON morvane.exam_results TO morvane_teacher;
+)sql"},
 };
+
+constexpr bool numberedInOrder() {
+  int expected = 1;
+  for (const ServerStep& step : kSteps)
+    if (step.version != expected++) return false;
+  return true;
+}
+static_assert(numberedInOrder(), "the steps are numbered 1, 2, 3, ... in the order they run");
 
 constexpr const char* kVersionTable = R"sql(
 CREATE SCHEMA IF NOT EXISTS morvane;

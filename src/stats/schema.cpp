@@ -162,6 +162,17 @@ constexpr std::array kSteps{
          "CREATE TRIGGER tests_get_uuid AFTER INSERT ON tests WHEN NEW.uuid IS NULL BEGIN"
          "  UPDATE tests SET uuid = " MORVANE_NEW_UUID " WHERE id = NEW.id;"
          " END;"},
+    // Each test keeps whose it is and where it goes, as each line does: the
+    // learner, server and class of the run that stored it (none for a test
+    // stored before, which goes with the next run that has a server), and
+    // why the server refused it.
+    Step{8,
+         "ALTER TABLE tests ADD COLUMN learner TEXT;"
+         "ALTER TABLE tests ADD COLUMN server TEXT;"
+         "ALTER TABLE tests ADD COLUMN class TEXT;"
+         "ALTER TABLE tests ADD COLUMN refused TEXT;"
+         "UPDATE tests SET uuid = " MORVANE_NEW_UUID " WHERE uuid IS NULL;"
+         "CREATE INDEX tests_unsent ON tests(id) WHERE sent = 0;"},
 };
 #undef MORVANE_NEW_UUID
 #undef MORVANE_DAY_OF

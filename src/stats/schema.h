@@ -11,7 +11,7 @@ struct sqlite3;
 namespace stats {
 
 // The schema this program writes; kept in PRAGMA user_version.
-inline constexpr int kSchemaVersion = 7;
+inline constexpr int kSchemaVersion = 8;
 // From this version on each line has a UUID and a mark of whether the class
 // server has it.
 inline constexpr int kLineIdsVersion = 3;
@@ -29,6 +29,9 @@ inline constexpr int kLineOwnerVersion = 6;
 // From this version on the speed tests are kept in `tests`, one row a test
 // with its strikes packed in a blob.
 inline constexpr int kTestsVersion = 7;
+// From this version on each test keeps its learner, server and class, and
+// why the server refused it.
+inline constexpr int kTestOwnerVersion = 8;
 
 namespace schema {
 

@@ -67,8 +67,8 @@ bool Store::recordTest(const TestRecord& test) noexcept {
     }
     Statement s = prepare(
         "INSERT INTO tests(when_utc, unit, length, text, seconds, net_wpm, raw_wpm, accuracy,"
-        " consistency, correct, incorrect, extra, missed, strikes)"
-        " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        " consistency, correct, incorrect, extra, missed, strikes, learner, server, class)"
+        " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!s) return false;
     const std::vector<KeyStrike> kept(
         test.strikes.begin(), test.strikes.begin() + static_cast<std::ptrdiff_t>(std::min(
@@ -77,6 +77,9 @@ bool Store::recordTest(const TestRecord& test) noexcept {
               test.seconds, test.netWpm, test.rawWpm, test.accuracy, test.consistency, test.correct,
               test.incorrect, test.extra, test.missed);
     s.bindBlob(14, packStrikes(kept));
+    s.bindIndex(15, test.learner);
+    s.bindIndex(16, test.server);
+    s.bindIndex(17, test.className);
     if (!s.run() || !transaction.commit()) {
       failWithDatabase(failures::kCannotUse);
       return false;

@@ -41,6 +41,9 @@ struct TestRecord {
   uint32_t extra = 0;
   uint32_t missed = 0;
   std::vector<KeyStrike> strikes;
+  // Whose test it is and where it goes, given by a run with a class server
+  // as the test is stored (empty without one; className empty for none).
+  std::string learner, server, className;
 };
 
 // The most strikes a test keeps: a 600-second test at 300 words a minute.

@@ -352,7 +352,7 @@ TEST(ServerTests, AnUpgradeFromTheVersionBeforeAddsTheTests) {
   ASSERT_TRUE(stats::setUpServer(owner, 2).ok);
   ASSERT_TRUE(owner.exec(forged({})).ok()) << owner.error();
   EXPECT_FALSE(owner.exec(forgedTest({})).ok());
-  const stats::ServerSetup three = stats::setUpServer(owner);
+  const stats::ServerSetup three = stats::setUpServer(owner, 3);
   ASSERT_TRUE(three.ok) << three.error;
   EXPECT_EQ(three.fromVersion, 2);
   EXPECT_EQ(three.toVersion, 3);

@@ -12,6 +12,7 @@
 
 #include "stats/schema.h"
 #include "stats/store.h"
+#include "support/raw_database.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -116,6 +117,44 @@ TEST_F(SpeedTestStore, ADatabaseBeforeTheTestsIsBroughtUpWithItsLines) {
   EXPECT_TRUE(store.recordTest(testOf(kThirty, 50, 10)));
   EXPECT_EQ(store.bestNetWpm(kThirty), 50);
   EXPECT_EQ(store.lineCount(), 1u);
+}
+
+// A database of the version before the tests kept an owner: its tests stay,
+// ownerless (the next run with a server sends them) and each with an id,
+// and a test stored from then on keeps the learner, server and class it was
+// stored with.
+TEST_F(SpeedTestStore, TestsKeepTheirOwnerFromTheVersionBefore) {
+  {
+    testsupport::RawDatabase raw(file());
+    ASSERT_TRUE(raw.opened()) << raw.error();
+    ASSERT_TRUE(stats::schema::migrate(raw.handle(), 0, stats::kTestOwnerVersion - 1));
+    ASSERT_TRUE(raw.exec(
+        "INSERT INTO tests(when_utc, unit, length, text, seconds, net_wpm, raw_wpm, accuracy,"
+        " consistency, correct, incorrect, extra, missed, strikes) VALUES"
+        " (1, 'seconds', 30, 'words', 30, 40, 42, 95, 80, 100, 2, 0, 0, x'616161'),"
+        " (2, 'seconds', 30, 'words', 30, 41, 43, 95, 80, 100, 2, 0, 0, x'616161');"
+        "UPDATE tests SET uuid = NULL WHERE when_utc = 2;"))
+        << raw.error();
+  }
+  {
+    stats::Store store(file());
+    TestRecord bobs = testOf(kThirty, 50, 3);
+    bobs.learner = "bob";
+    bobs.server = "host=/tmp port=5432 dbname=class1";
+    bobs.className = "4b";
+    EXPECT_TRUE(store.recordTest(bobs));
+    EXPECT_TRUE(store.recordTest(testOf(kThirty, 51, 4)));
+    ASSERT_FALSE(store.failed()) << store.failure();
+  }
+  testsupport::RawDatabase raw(file());
+  EXPECT_EQ(raw.integer("PRAGMA user_version"), stats::kSchemaVersion);
+  EXPECT_EQ(raw.values("SELECT when_utc, coalesce(learner, 'none'), coalesce(server, 'none'),"
+                       " coalesce(class, 'none'), coalesce(refused, 'none'), length(uuid), sent"
+                       " FROM tests ORDER BY id"),
+            "1;none;none;none;none;36;0;"
+            "2;none;none;none;none;36;0;"
+            "3;bob;host=/tmp port=5432 dbname=class1;4b;none;36;0;"
+            "4;;;;none;36;0;");
 }
 
 // What a line mode's pace marker races: the words a minute of that mode's
