@@ -226,10 +226,42 @@ struct TypistFigures {
   double focusPresent = 0, focusShare = 0;
   size_t keysAfter36 = 0;
   double planMedianMs = 0, planMaxMs = 0;
+  // Once ten keys are in, of the lines whose focus is a letter: the fewest
+  // real words made only of the keys in that hold the focus, among the
+  // drill's own words (its sample and the list it keeps) and in the whole
+  // language (the full list and the sample), with that line's number and
+  // focus; a line's real words can only be that many different ones.
+  size_t fewestOwn = SIZE_MAX, fewestLanguage = SIZE_MAX;
+  int fewestLine = 0;
+  char fewestFocus = 0;
 };
 
+// The different real words made only of the keys that hold the focus: for
+// a capital, the words that begin with it or with its small letter.
+// A word for which `counted` holds is left out, as counted already.
+template <typename Counted = bool (*)(const std::string&)>
+size_t wordsWithFocus(
+    const std::vector<std::string>& words, const KeySet& keys, char focus,
+    Counted counted = [](const std::string&) { return false; }) {
+  const auto f = static_cast<uint8_t>(focus);
+  const uint8_t small = unshiftedOf(f);
+  const bool capital = small != 0 && isLetter(small);
+  KeySet allowed = keys;
+  if (capital) allowed.set(small);
+  size_t n = 0;
+  for (const std::string& w : words) {
+    if (w.empty() || counted(w) || !std::all_of(w.begin(), w.end(), [&](char c) {
+          return allowed.test(static_cast<uint8_t>(c));
+        }))
+      continue;
+    const auto first = static_cast<uint8_t>(w.front());
+    if (capital ? (first == f || first == small) : w.find(focus) != std::string::npos) ++n;
+  }
+  return n;
+}
+
 TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::string>& real,
-                        const Sample& sample) {
+                        const std::vector<std::string>& language, const Sample& sample) {
   TypistFigures f;
   const std::string order = drillOrder(words);
   std::vector<stats::KeyStrike> strikes;
@@ -277,8 +309,9 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
     }
     const double realShare = lineWords == 0 ? 1.0 : double(lineReal) / double(lineWords);
     if (showLines)
-      std::printf("%2d %c %2zu %3.0f%% | %s\n", n, plan.focus, plan.included.size(),
-                  100 * realShare, line.c_str());
+      std::printf("%2d %s %2zu %3.0f%% | %s\n", n,
+                  charset::toUtf8(std::string(1, plan.focus)).c_str(), plan.included.size(),
+                  100 * realShare, charset::toUtf8(line).c_str());
     f.minReal = std::min(f.minReal, realShare);
     if (n == 1) {
       f.firstRun = run;
@@ -287,6 +320,22 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
     const auto focusCount = static_cast<size_t>(std::count(line.begin(), line.end(), plan.focus));
     if (focusCount > 0) ++present;
     shares.push_back(double(focusCount) / double(line.size()));
+    if (isLetter(static_cast<uint8_t>(plan.focus))) {
+      const KeySet keys = keySetOf(plan.included);
+      const auto inSample = [&](const std::string& w) { return words.sample().occurrences(w) > 0; };
+      const auto inList = [&](const std::string& w) { return real.count(w) > 0; };
+      const size_t fromSample = wordsWithFocus(words.sample().words(), keys, plan.focus);
+      const size_t own = fromSample + wordsWithFocus(words.listWords(), keys, plan.focus, inSample);
+      const size_t all = wordsWithFocus(language, keys, plan.focus) +
+                         wordsWithFocus(words.sample().words(), keys, plan.focus, inList);
+      if (showLines) std::printf("   real words with the focus: own %zu, language %zu\n", own, all);
+      if (plan.included.size() >= kTenKeys && own < f.fewestOwn) {
+        f.fewestOwn = own;
+        f.fewestLine = n;
+        f.fewestFocus = plan.focus;
+      }
+      if (plan.included.size() >= kTenKeys) f.fewestLanguage = std::min(f.fewestLanguage, all);
+    }
     if (plan.included.size() >= kTenKeys) {
       realTen += lineReal;
       allTen += lineWords;
@@ -1300,6 +1349,9 @@ int main(int argc, char** argv) {
     double matchedRatio;
     size_t matched, ten;
     double minRealTen;
+    size_t fewestOwn, fewestLanguage;
+    int fewestLine;
+    char fewestFocus;
   };
   std::vector<Natural> natural;
   for (const Layout& layout : kLayouts) {
@@ -1314,12 +1366,17 @@ int main(int argc, char** argv) {
     // language's own where the English is not in the language.
     const Sample sample =
         inLanguage(englishLines, full, !isXkb(layout)) ? english : loadSample(layout.sample);
-    const DrillWords words(sample.drill, spreadEvenly(full, DrillWords::kListLimit));
+    // The drill's own words as the tutor reads them: a plain list spread
+    // evenly, a hunspell dictionary's forms of stems stepped through.
+    const DrillWords words(sample.drill, isXkb(layout)
+                                             ? wordList(layout, DrillWords::kListLimit)
+                                             : spreadEvenly(full, DrillWords::kListLimit));
     std::unordered_set<std::string> real;
-    for (std::string& w : full) real.insert(std::move(w));
-    const TypistFigures f = runTypist(words, real, sample);
+    real.insert(full.begin(), full.end());
+    const TypistFigures f = runTypist(words, real, full, sample);
     natural.push_back({layout.name, &sample == &english ? "vx.txt" : layout.sample,
-                       f.bpcMatchedRatio, f.matchedLines, f.tenLines, f.minRealTen});
+                       f.bpcMatchedRatio, f.matchedLines, f.tenLines, f.minRealTen, f.fewestOwn,
+                       f.fewestLanguage, f.fewestLine, f.fewestFocus});
     // Naturalness against matched real text on every shipped layout; and
     // in the languages beyond English nine real words in ten in every line
     // once ten keys are in.
@@ -1517,10 +1574,22 @@ int main(int argc, char** argv) {
       "(held-out words with the same letters and the same share of characters in words\n"
       "holding the focus), over the lines that could be matched; and the lowest share of\n"
       "real words (in the language's word list or sample) of any such line\n");
-  std::printf("%-10s %-7s %9s %9s %8s\n", "layout", "sample", "matched", "lines", "min real");
-  for (const Natural& n : natural)
-    std::printf("%-10s %-7s %9.3f %4zu/%-4zu %7.0f%%\n", n.layout.c_str(), n.sample.c_str(),
+  if (bound)
+    std::printf(
+        "bound: the fewest different real words made of the keys in that hold the focus letter\n"
+        "in any such line, among the drill's own words and in the whole language (list and\n"
+        "sample), and that line: a line holds each at most twice, and with none a line that\n"
+        "holds the focus cannot be all real words\n");
+  std::printf("%-10s %-7s %9s %9s %8s%s\n", "layout", "sample", "matched", "lines", "min real",
+              bound ? "  focus words own/language (line, focus)" : "");
+  for (const Natural& n : natural) {
+    std::printf("%-10s %-7s %9.3f %4zu/%-4zu %7.0f%%", n.layout.c_str(), n.sample.c_str(),
                 n.matchedRatio, n.matched, n.ten, 100 * n.minRealTen);
+    if (bound && n.fewestOwn != SIZE_MAX)
+      std::printf("  %zu/%zu (%d, %s)", n.fewestOwn, n.fewestLanguage, n.fewestLine,
+                  charset::toUtf8(std::string(1, n.fewestFocus)).c_str());
+    std::printf("\n");
+  }
   std::printf("\n%s\n", met ? "Every target met." : "Some target missed (see above).");
   return strict && !met ? 1 : 0;
 }

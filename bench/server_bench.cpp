@@ -3,6 +3,8 @@
 //
 // - the teacher's report over a class holding 1,000,000 lines and their
 //   strikes (target: under 1 s);
+// - an exam's report over 10,000 results beside those lines (target: under
+//   1 s);
 // - what one line's send costs on a local server, from the line stored to
 //   the server's commit answered and the line marked (target: under 5 ms);
 // - 40 learners storing lines at once for a minute: every line there once;
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "classroom/classreport.h"
+#include "classroom/exams.h"
 #include "classroom/outbox.h"
 #include "classroom/sender.h"
 #include "delay_proxy.h"
@@ -212,6 +215,58 @@ int main(int argc, char** argv) {
     std::printf("class report, %zu learners over %ld lines: median %.1f ms, max %.1f ms\n", rows,
                 lines, s.median, s.max);
     targets.push_back({"class report opens", s.max, "ms", kReportTargetMs});
+  }
+
+  // An exam's report over 10,000 results (each of 300 strikes), beside the
+  // million lines whose learners it walks for those who did not take it.
+  {
+    stats::PgResult exam = cluster->admin(
+        big,
+        "INSERT INTO morvane.exams(class, title, minutes, body, opens, closes, teacher)"
+        " VALUES('lab', 'Bench', 2, 'the cat sat on the mat', now() - interval '1 hour',"
+        " now() + interval '1 hour', 'teacher') RETURNING id");
+    if (!exam.ok()) return 1;
+    const std::string id = exam.text(0, 0);
+    start = Clock::now();
+    if (!cluster
+             ->admin(
+                 big,
+                 "INSERT INTO morvane.exam_results(id, exam, learner, when_utc, seconds,"
+                 " net_wpm, raw_wpm, accuracy, consistency, correct, incorrect, extra, missed,"
+                 " expected, typed, ms)"
+                 " SELECT gen_random_uuid(), " +
+                     id +
+                     ", 'pupil' || lpad(i::text, 5, '0'),"
+                     " extract(epoch FROM now())::bigint - 200, 120, 10 + (i * 37 % 190) / 10.0,"
+                     " 29.5, 95, 80, 290, 6, 2, 4, array_fill(97, ARRAY[300]),"
+                     " array_fill(97, ARRAY[300]), array_fill(200, ARRAY[300])"
+                     " FROM generate_series(0, 9999) i")
+             .ok() ||
+        !cluster->admin(big, "VACUUM ANALYZE morvane.exam_results").ok())
+      return 1;
+    std::printf("stored 10,000 exam results of 300 strikes in %.1f s\n", msSince(start) / 1000);
+    stats::PgConnection teacher;
+    if (!teacher.connect(cluster->conninfo(big, "teacher"))) return 1;
+    for (const bool strikes : {false, true}) {
+      std::vector<double> runs;
+      size_t rows = 0;
+      for (int run = 0; run < 5; ++run) {
+        start = Clock::now();
+        const stats::ExamReport r =
+            stats::readExamReport(teacher, std::stoll(id), std::time(nullptr), strikes);
+        runs.push_back(msSince(start));
+        if (!r.ok || !r.found) {
+          std::cerr << "exam report: " << r.error << "\n";
+          return 1;
+        }
+        rows = r.rows.size();
+      }
+      const Spread s = spreadOf(runs);
+      std::printf("exam report%s, %zu rows (10,000 results): median %.1f ms, max %.1f ms\n",
+                  strikes ? " with the strikes (the export)" : "", rows, s.median, s.max);
+      if (!strikes)
+        targets.push_back({"exam report on 10,000 results", s.max, "ms", kReportTargetMs});
+    }
   }
 
   // One line's send, stored to committed, with a learner who signs in with

@@ -22,7 +22,7 @@ shift 2
 source_dir=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(template samples code record keydecoder conninfo pgarray xkbname keyboardfile hunspell
-  classname export spoken)
+  classname export spoken examtext)
 
 # The longest input worth trying for each target.
 max_len() {

@@ -42,4 +42,18 @@ std::string classNameFault(const std::string& name) {
   return {};
 }
 
+std::string titleFault(const std::string& title, size_t limit) {
+  if (title.empty()) return "is empty";
+  size_t count = 0;
+  for (size_t i = 0; i < title.size(); ++count) {
+    const auto d = utf8::decodeAt(title, i);
+    if (!d || d->incomplete || d->length == 0) return "is not valid UTF-8";
+    if (control(d->codePoint)) return "holds a control character";
+    if (unseen(d->codePoint)) return "holds a direction mark or a zero-width character";
+    i += d->length;
+  }
+  if (count > limit) return "is longer than " + std::to_string(limit) + " characters";
+  return {};
+}
+
 }  // namespace stats

@@ -15,4 +15,8 @@ inline constexpr size_t kClassNameLimit = 64;  // characters
 // it can.
 std::string classNameFault(const std::string& name);
 
+// The same for an exam's title: 1 to `limit` characters of UTF-8, no control
+// character, direction mark or zero-width character (blanks anywhere).
+std::string titleFault(const std::string& title, size_t limit);
+
 }  // namespace stats

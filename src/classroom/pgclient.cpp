@@ -212,6 +212,18 @@ std::string PgResult::sqlState() const {
   return state != nullptr ? state : "";
 }
 
+std::string PgResult::primaryMessage() const {
+  if (!r_) return {};
+  const char* text = pq().resultErrorField(r_.get(), PG_DIAG_MESSAGE_PRIMARY);
+  return text != nullptr ? firstLine(text) : "";
+}
+
+std::string PgResult::constraint() const {
+  if (!r_) return {};
+  const char* name = pq().resultErrorField(r_.get(), PG_DIAG_CONSTRAINT_NAME);
+  return name != nullptr ? name : "";
+}
+
 std::string PgResult::error() const {
   if (!r_) return {};
   return firstLine(pq().resultErrorMessage(r_.get()));

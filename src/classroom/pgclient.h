@@ -52,6 +52,10 @@ class PgResult {
   std::string error() const;
   // The five-character SQLSTATE of a failure, or empty.
   std::string sqlState() const;
+  // The server's primary words alone ("late", not "ERROR:  late"), and the
+  // constraint a failure broke; empty when it gave none.
+  std::string primaryMessage() const;
+  std::string constraint() const;
 
  private:
   struct Clear {

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "base/printable.h"
@@ -18,36 +20,25 @@ using namespace std::chrono_literals;
 
 using namespace linecodec;
 
-// The server gives each line its learner (the session user) itself; a
-// learner can not name another. Each field goes as an array, one element a
-// line (its class among them); each strike field as one text a line, its
+// The server gives each row its learner (the session user) itself; a
+// learner can not name another. Each column goes as an array, one element a
+// row (its class among them); an array column as one text a row, its
 // numbers parted by blanks.
-std::string insertStatement() {
+std::string insertStatement(const SendKind& kind) {
   std::string names = "id", arrays = "$1::uuid[]", values = "u.id";
   int parameter = 2;
-  for (const Field& f : fields()) {
-    if (!storedIn(f, Place::server)) continue;
-    names += std::string(", ") + f.name;
-    arrays += ", $" + std::to_string(parameter++) + "::" + f.serverType + "[]";
-    values += std::string(", u.") + f.name;
+  for (const ServerColumn& c : kind.columns()) {
+    names += ", " + c.name;
+    if (c.as == ServerColumn::As::numbers) {
+      arrays += ", $" + std::to_string(parameter++) + "::text[]";
+      values += ", string_to_array(u." + c.name + ", ' ')::" + c.serverType;
+    } else {
+      arrays += ", $" + std::to_string(parameter++) + "::" + c.serverType + "[]";
+      values += ", u." + c.name;
+    }
   }
-  for (const StrikeField& f : strikeFields()) {
-    names += std::string(", ") + f.name;
-    arrays += ", $" + std::to_string(parameter++) + "::text[]";
-    values += std::string(", string_to_array(u.") + f.name + ", ' ')::" + f.serverType;
-  }
-  return "INSERT INTO morvane.lines(id, " + columns(Place::server, false) + ", " + strikeColumns() +
-         ") SELECT " + values + " FROM unnest(" + arrays + ") AS u(" + names +
-         ") ON CONFLICT (id) DO NOTHING";
-}
-
-// The server's columns are 32-bit: a figure beyond them (a pause of weeks,
-// a damaged file) goes as the nearest it can hold, and the server's own
-// limits then judge the line.
-int64_t held(int64_t n, const char* serverType) {
-  if (std::string_view(serverType).starts_with("integer"))
-    return std::clamp<int64_t>(n, INT32_MIN, INT32_MAX);
-  return n;
+  return std::string("INSERT INTO ") + kind.table() + "(" + names + ") SELECT " + values +
+         " FROM unnest(" + arrays + ") AS u(" + names + ") ON CONFLICT (id) DO NOTHING";
 }
 
 // {1,2,3} of numbers already in their text form.
@@ -60,35 +51,163 @@ std::string numberArray(const std::vector<std::string>& numbers) {
   return out + "}";
 }
 
-// A real as the server reads it, not a number and infinities too: the
-// server's limits refuse those, and the line is set aside.
-std::string realText(double s) {
-  if (std::isnan(s)) return "NaN";
-  if (std::isinf(s)) return s > 0 ? "Infinity" : "-Infinity";
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", s);
-  return text;
-}
-
-// What the server says of a line itself, not of the connection or the
+// What the server says of a row itself, not of the connection or the
 // rights: bad data (22), a broken limit (23), a limit of the server's (54),
-// or the insert trigger's refusal (P0001). Sending such a line again would
+// or the insert trigger's refusal (P0001). Sending such a row again would
 // be refused again.
 bool refusesTheLine(const std::string& state) {
   return state.rfind("22", 0) == 0 || state.rfind("23", 0) == 0 || state.rfind("54", 0) == 0 ||
          state == "P0001";
 }
 
-std::string linesText(uint64_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
+// The lines, their columns those of the line codec's fields stored on the
+// server.
+class LinesKind : public SendKind {
+ public:
+  explicit LinesKind(Outbox& outbox) : outbox_(outbox) {
+    for (const Field& f : fields())
+      if (storedIn(f, Place::server))
+        columns_.push_back(
+            {f.name, f.serverType,
+             f.kind == Kind::text ? ServerColumn::As::text : ServerColumn::As::number});
+    outgoing::addStrikeColumns(columns_);
+  }
+  const char* one() const override { return "line"; }
+  const char* many() const override { return "lines"; }
+  const char* table() const override { return "morvane.lines"; }
+  const std::vector<ServerColumn>& columns() const override { return columns_; }
+  WaitingRows& rows() override { return outbox_; }
+  std::vector<OutgoingRow> unsentRows(size_t limit) override {
+    std::vector<OutgoingRow> rows;
+    for (const OutgoingLine& o : outbox_.unsentLines(limit)) {
+      OutgoingRow& row = rows.emplace_back();
+      row.localId = o.localId;
+      row.uuid = o.uuid;
+      for (const Field& f : fields()) {
+        if (!storedIn(f, Place::server)) continue;
+        const Value v = f.get(o.line);
+        std::string& text = row.values.emplace_back();
+        if (const auto* n = std::get_if<int64_t>(&v)) text = outgoing::whole(*n, f.serverType);
+        if (const auto* r = std::get_if<double>(&v)) text = outgoing::real(*r);
+        if (const auto* t = std::get_if<std::string>(&v)) text = *t;
+      }
+      outgoing::addStrikes(row.values, o.line.strikes);
+    }
+    return rows;
+  }
+
+ private:
+  Outbox& outbox_;
+  std::vector<ServerColumn> columns_;
+};
+
+class TestsKind : public SendKind {
+ public:
+  explicit TestsKind(TestOutbox& outbox) : outbox_(outbox) {
+    columns_ = {{"class", "text", ServerColumn::As::text},
+                {"unit", "text", ServerColumn::As::text},
+                {"length", "integer", ServerColumn::As::number},
+                {"text_kind", "text", ServerColumn::As::text}};
+    outgoing::addTestFigureColumns(columns_);
+    outgoing::addStrikeColumns(columns_);
+  }
+  const char* one() const override { return "test"; }
+  const char* many() const override { return "tests"; }
+  const char* table() const override { return "morvane.tests"; }
+  const std::vector<ServerColumn>& columns() const override { return columns_; }
+  WaitingRows& rows() override { return outbox_; }
+  std::vector<OutgoingRow> unsentRows(size_t limit) override {
+    std::vector<OutgoingRow> rows;
+    for (const OutgoingTest& o : outbox_.unsentTests(limit)) {
+      OutgoingRow& row = rows.emplace_back();
+      row.localId = o.localId;
+      row.uuid = o.uuid;
+      const TestRecord& t = o.test;
+      row.values = {t.className, unitText(t.kind.unit), std::to_string(t.kind.length), t.kind.text};
+      outgoing::addTestFigures(row.values, t);
+      outgoing::addStrikes(row.values, t.strikes);
+    }
+    return rows;
+  }
+
+ private:
+  TestOutbox& outbox_;
+  std::vector<ServerColumn> columns_;
+};
 
 }  // namespace
 
+std::unique_ptr<SendKind> testsKind(TestOutbox& tests) {
+  return std::make_unique<TestsKind>(tests);
+}
+
+namespace outgoing {
+
+std::string whole(int64_t n, const std::string& serverType) {
+  if (std::string_view(serverType).starts_with("integer"))
+    n = std::clamp<int64_t>(n, INT32_MIN, INT32_MAX);
+  return std::to_string(n);
+}
+
+std::string real(double r) {
+  if (std::isnan(r)) return "NaN";
+  if (std::isinf(r)) return r > 0 ? "Infinity" : "-Infinity";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", r);
+  return text;
+}
+
+void addTestFigureColumns(std::vector<ServerColumn>& columns) {
+  constexpr auto number = ServerColumn::As::number;
+  columns.push_back({"when_utc", "bigint", number});
+  for (const char* name : {"seconds", "net_wpm", "raw_wpm", "accuracy", "consistency"})
+    columns.push_back({name, "double precision", number});
+  for (const char* name : {"correct", "incorrect", "extra", "missed"})
+    columns.push_back({name, "integer", number});
+}
+
+void addTestFigures(std::vector<std::string>& values, const TestRecord& t) {
+  values.push_back(std::to_string(t.whenUtc));
+  for (const double r : {t.seconds, t.netWpm, t.rawWpm, t.accuracy, t.consistency})
+    values.push_back(real(r));
+  for (const uint32_t n : {t.correct, t.incorrect, t.extra, t.missed})
+    values.push_back(whole(n, "integer"));
+}
+
+void addStrikeColumns(std::vector<ServerColumn>& columns) {
+  for (const StrikeField& f : strikeFields())
+    columns.push_back({f.name, f.serverType, ServerColumn::As::numbers});
+}
+
+void addStrikes(std::vector<std::string>& values, const std::vector<KeyStrike>& strikes) {
+  for (const StrikeField& f : strikeFields()) {
+    std::string& text = values.emplace_back();
+    for (const KeyStrike& k : strikes) {
+      if (!text.empty()) text += ' ';
+      text += whole(f.get(k), f.serverType);
+    }
+  }
+}
+
+}  // namespace outgoing
+
 LineSender::LineSender(std::string conninfo, Outbox& outbox, SenderTimes times)
-    : conninfo_(std::move(conninfo)), outbox_(outbox), times_(times) {
+    : conninfo_(std::move(conninfo)), lines_(std::make_unique<LinesKind>(outbox)), times_(times) {
+  alsoSend(*lines_);
   // connect_timeout or PGCONNECT_TIMEOUT, as libpq reads them (at least 2 s).
   const ServerIdentity id = serverIdentity(conninfo_);
   if (id.connectTimeoutSeconds > 0)
     times_.connectTimeout = std::chrono::seconds(std::max(2, id.connectTimeoutSeconds));
+}
+
+LineSender::~LineSender() = default;
+
+bool LineSender::alsoSend(SendKind& kind) {
+  if (kinds_.size() >= kMostKinds) return false;
+  inserts_.push_back(insertStatement(kind));
+  kinds_.push_back(&kind);
+  setAsideOf_.push_back(0);
+  return true;
 }
 
 void LineSender::fail(const std::string& reason, bool soon) {
@@ -106,44 +225,34 @@ void LineSender::fail(const std::string& reason, bool soon) {
 }
 
 bool LineSender::sendBatch() {
-  const std::vector<OutgoingLine> lines = outbox_.unsentLines(oneByOne_ > 0 ? 1 : times_.batch);
-  if (lines.empty()) return false;
-  const auto stored = [](const Field& f) { return storedIn(f, Place::server); };
-  const size_t lineColumns = static_cast<size_t>(std::ranges::count_if(fields(), stored));
-  // One list of element texts a parameter: the ids, each field's, then
-  // each strike field's.
-  std::vector<std::vector<std::string>> texts(1 + lineColumns + strikeFields().size());
+  // Rows sent alone to find a refused one are of the kind that was refused;
+  // otherwise the first kind with rows waiting goes.
+  std::vector<OutgoingRow> rows;
+  if (oneByOne_ > 0) {
+    rows = kinds_[inFlightKind_]->unsentRows(1);
+    if (rows.empty()) oneByOne_ = 0;
+  }
+  for (size_t k = 0; k < kinds_.size() && rows.empty(); ++k) {
+    rows = kinds_[k]->unsentRows(times_.batch);
+    inFlightKind_ = k;
+  }
+  if (rows.empty()) return false;
+  const SendKind& kind = *kinds_[inFlightKind_];
+  // One list of element texts a parameter: the ids, then each column's.
+  const std::vector<ServerColumn>& columns = kind.columns();
+  std::vector<std::vector<std::string>> texts(1 + columns.size());
   inFlight_.clear();
-  for (const OutgoingLine& o : lines) {
-    inFlight_.push_back(o.localId);
-    texts[0].push_back(o.uuid);
-    size_t c = 1;
-    for (const Field& f : fields()) {
-      if (!stored(f)) continue;
-      const Value v = f.get(o.line);
-      std::string& text = texts[c++].emplace_back();
-      if (const auto* n = std::get_if<int64_t>(&v)) text = std::to_string(held(*n, f.serverType));
-      if (const auto* r = std::get_if<double>(&v)) text = realText(*r);
-      if (const auto* t = std::get_if<std::string>(&v)) text = *t;
-    }
-    for (const StrikeField& f : strikeFields()) {
-      std::string& text = texts[c++].emplace_back();
-      for (const KeyStrike& k : o.line.strikes) {
-        if (!text.empty()) text += ' ';
-        text += std::to_string(held(f.get(k), f.serverType));
-      }
-    }
+  for (OutgoingRow& row : rows) {
+    inFlight_.push_back(row.localId);
+    texts[0].push_back(std::move(row.uuid));
+    for (size_t c = 0; c < columns.size() && c < row.values.size(); ++c)
+      texts[c + 1].push_back(std::move(row.values[c]));
   }
   PgParams params = {pgTextArray(texts[0])};
-  size_t c = 1;
-  for (const Field& f : fields()) {
-    if (!stored(f)) continue;
-    params.emplace_back(f.kind == Kind::text ? pgTextArray(texts[c]) : numberArray(texts[c]));
-    ++c;
-  }
-  for (; c < texts.size(); ++c) params.emplace_back(pgTextArray(texts[c]));
-  static const std::string kInsert = insertStatement();
-  if (!connection_.send(kInsert, params)) {
+  for (size_t c = 0; c < columns.size(); ++c)
+    params.emplace_back(columns[c].as == ServerColumn::As::number ? numberArray(texts[c + 1])
+                                                                  : pgTextArray(texts[c + 1]));
+  if (!connection_.send(inserts_[inFlightKind_], params)) {
     fail(connection_.error(), everSent_);
     return false;
   }
@@ -158,8 +267,12 @@ void LineSender::refused(const PgResult& result) {
     // batch's worth has passed, and only the refused one is set aside.
     oneByOne_ = inFlight_.size();
   } else {
-    refusedReason_ = result.error();
-    if (outbox_.setAside(inFlight_.front(), refusedReason_)) ++setAside_;
+    SendKind& kind = *kinds_[inFlightKind_];
+    refusedReason_ = kind.refusal(result);
+    if (kind.rows().setAside(inFlight_.front(), refusedReason_)) {
+      ++setAside_;
+      ++setAsideOf_[inFlightKind_];
+    }
     if (oneByOne_ > 0) --oneByOne_;
   }
   inFlight_.clear();
@@ -171,7 +284,7 @@ void LineSender::step(Clock::time_point deadline) {
     const auto now = Clock::now();
     switch (state_) {
       case State::idle:
-        if (now < retryAt_ || outbox_.unsentCount() == 0) return;
+        if (now < retryAt_ || unsentTotal() == 0) return;
         if (!connection_.startConnect(conninfo_)) {
           fail(connection_.error());
           return;
@@ -214,11 +327,11 @@ void LineSender::step(Clock::time_point deadline) {
             refused(result);
             break;
           }
-          // No rights, no schema: the lines wait until that is put right.
+          // No rights, no schema: the rows wait until that is put right.
           fail(result.error());
           return;
         }
-        outbox_.markSent(inFlight_);
+        kinds_[inFlightKind_]->rows().markSent(inFlight_);
         sent_ += inFlight_.size();
         if (oneByOne_ > 0) --oneByOne_;
         inFlight_.clear();
@@ -241,8 +354,11 @@ void LineSender::pump(std::chrono::milliseconds budget) noexcept {
 }
 
 LineSender::Clock::time_point LineSender::nextWork() noexcept {
-  if (state_ != State::idle) return Clock::now();
+  if (state_ == State::connecting || state_ == State::sending) return Clock::now();
+  // A connection in hand with nothing to send waits for the next row as an
+  // idle one does, never turning over.
   if (waiting() == 0) return Clock::time_point::max();
+  if (state_ == State::ready) return Clock::now();
   return retryAt_;
 }
 
@@ -261,12 +377,42 @@ bool LineSender::drain(std::chrono::milliseconds limit) noexcept {
   }
 }
 
+uint64_t LineSender::unsentTotal() {
+  uint64_t n = 0;
+  for (SendKind* kind : kinds_) n += kind->rows().unsentCount();
+  return n;
+}
+
 uint64_t LineSender::waiting() noexcept {
   try {
-    return outbox_.unsentCount();
+    return unsentTotal();
   } catch (...) {
     return 0;
   }
+}
+
+std::vector<uint64_t> LineSender::waitingOfEach() noexcept {
+  std::vector<uint64_t> counts;
+  try {
+    for (SendKind* kind : kinds_) counts.push_back(kind->rows().unsentCount());
+  } catch (...) {
+    counts.clear();
+  }
+  return counts;
+}
+
+std::string LineSender::countsText(const std::vector<uint64_t>& counts) const {
+  std::vector<std::string> parts;
+  for (size_t k = 0; k < counts.size() && k < kinds_.size(); ++k)
+    if (counts[k] > 0)
+      parts.push_back(std::to_string(counts[k]) + " " +
+                      (counts[k] == 1 ? kinds_[k]->one() : kinds_[k]->many()));
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
+    out += parts[i];
+  }
+  return out;
 }
 
 std::string LineSender::reason() const {
@@ -281,20 +427,34 @@ std::string LineSender::warning() noexcept {
       if (!out.empty()) out.push_back('\n');
       out.append("morvane: ").append(line);
     };
-    const uint64_t n = waiting();
-    if (n > 0)
-      add(linesText(n) + (n == 1 ? " waits" : " wait") + " for the server (" + reason() + ")");
-    for (const OtherLines& o : outbox_.othersWaiting()) {
-      const std::string name = printable(o.learner);
-      const std::string verb = o.count == 1 ? " waits" : " wait";
-      if (serverIdentity(conninfo_).learner == o.learner)
-        add(linesText(o.count) + " of " + name + verb + " for a run with their server (" +
-            printable(o.server) + ")");
+    const auto total = [](const std::vector<uint64_t>& counts) {
+      uint64_t n = 0;
+      for (const uint64_t c : counts) n += c;
+      return n;
+    };
+    const std::vector<uint64_t> counts = waitingOfEach();
+    if (const uint64_t n = total(counts); n > 0)
+      add(countsText(counts) + (n == 1 ? " waits" : " wait") + " for the server (" + reason() +
+          ")");
+    // Each learner and server's rows of every kind, in one line.
+    std::map<std::pair<std::string, std::string>, std::vector<uint64_t>> others;
+    for (size_t k = 0; k < kinds_.size(); ++k)
+      for (const OtherLines& o : kinds_[k]->rows().othersWaiting()) {
+        std::vector<uint64_t>& of = others[{o.learner, o.server}];
+        of.resize(kinds_.size());
+        of[k] += o.count;
+      }
+    for (const auto& [owner, of] : others) {
+      const std::string name = printable(owner.first);
+      const std::string verb = total(of) == 1 ? " waits" : " wait";
+      if (serverIdentity(conninfo_).learner == owner.first)
+        add(countsText(of) + " of " + name + verb + " for a run with their server (" +
+            printable(owner.second) + ")");
       else
-        add(linesText(o.count) + " of " + name + verb + " for " + name + "'s next run");
+        add(countsText(of) + " of " + name + verb + " for " + name + "'s next run");
     }
     if (setAside_ > 0)
-      add(linesText(setAside_) + (setAside_ == 1 ? " was" : " were") +
+      add(countsText(setAsideOf_) + (setAside_ == 1 ? " was" : " were") +
           " set aside: the server refused " + (setAside_ == 1 ? "it" : "them") + " (" +
           printable(refusedReason_) + ")");
     return out;
@@ -324,15 +484,22 @@ void SendingThread::run() {
     while (signal_.try_acquire()) {
     }
     woken_ = false;
+    const uint64_t round = ++begun_;
     // At the end every try is made at once, whatever the last failure's wait.
     if (ending_) sender_.tryNow();
     // Short slices, so that the end of a run is never kept waiting for one.
     sender_.pump(50ms);
-    waiting_ = sender_.waiting();
+    const std::vector<uint64_t> counts = sender_.waitingOfEach();
+    uint64_t total = 0;
+    for (size_t k = 0; k < counts.size() && k < waitingOf_.size(); ++k) {
+      waitingOf_[k] = counts[k];
+      total += counts[k];
+    }
+    waiting_ = total;
     resting_ = sender_.resting();
     sent_ = sender_.sent();
     const auto next = sender_.nextWork();
-    ++rounds_;
+    counted_ = round;
     if (stopping_ || next <= LineSender::Clock::now()) continue;
     if (next == LineSender::Clock::time_point::max())
       signal_.acquire();
@@ -345,12 +512,14 @@ bool SendingThread::finish(std::chrono::milliseconds limit,
                            const std::function<bool(uint64_t waiting)>& still) {
   const auto end = LineSender::Clock::now() + limit;
   ending_ = true;
-  const uint64_t counted = rounds_;
+  // A round begun from here on sees the end; the one in hand, if any, is
+  // followed by another, which this signal starts.
+  const uint64_t begun = begun_;
   signal();
   bool none = false;
   for (;;) {
     // A count from a round begun after the end began.
-    const bool fresh = rounds_ > counted + 1;
+    const bool fresh = counted_ > begun;
     if (fresh && waiting_ == 0) {
       none = true;
       break;
@@ -366,6 +535,12 @@ bool SendingThread::finish(std::chrono::milliseconds limit,
   return none;
 }
 
+std::string SendingThread::waitingText() const {
+  std::vector<uint64_t> counts;
+  for (const auto& n : waitingOf_) counts.push_back(n);
+  return sender_.countsText(counts);
+}
+
 void ServerSink::recordLine(const LineRecord& line) noexcept {
   try {
     LineRecord stamped = line;
@@ -377,6 +552,30 @@ void ServerSink::recordLine(const LineRecord& line) noexcept {
     local_.recordLine(line);
   }
   sending_.wake();
+}
+
+bool ServerSink::recordTest(const TestRecord& test) noexcept {
+  if (tests_ == nullptr) return false;
+  bool kept = false;
+  try {
+    TestRecord stamped = test;
+    stamped.learner = learner_;
+    stamped.server = server_;
+    stamped.className = className_;
+    kept = tests_->recordTest(stamped);
+  } catch (...) {
+    kept = tests_->recordTest(test);
+  }
+  sending_.wake();
+  return kept;
+}
+
+std::optional<double> ServerSink::bestNetWpm(const TestKind& kind) const {
+  return tests_ != nullptr ? tests_->bestNetWpm(kind) : std::nullopt;
+}
+
+std::vector<double> ServerSink::recentNetWpm(const TestKind& kind, size_t count) const {
+  return tests_ != nullptr ? tests_->recentNetWpm(kind, count) : std::vector<double>{};
 }
 
 }  // namespace stats

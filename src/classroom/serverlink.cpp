@@ -2,15 +2,21 @@
 
 namespace stats {
 
-ServerLink::ServerLink(LineSink& store, const std::string& databasePath,
-                       const ServerOptions& options)
+ServerLink::ServerLink(Store& store, const std::string& databasePath, const ServerOptions& options)
     : store_(store), noWait_(options.noWait) {
   if (!options.given()) return;
   const ServerIdentity id = serverIdentity(options.conninfo);
   outbox_ = std::make_unique<LocalOutbox>(databasePath, id.learner, id.server);
+  testOutbox_ = std::make_unique<LocalTestOutbox>(databasePath, id.learner, id.server);
+  testsKind_ = testsKind(*testOutbox_);
   sender_ = std::make_unique<LineSender>(options.conninfo, *outbox_);
+  sender_->alsoSend(*testsKind_);
+  examOutbox_ = std::make_unique<LocalExamOutbox>(databasePath, id.learner, id.server);
+  examsKind_ = examResultsKind(*examOutbox_);
+  sender_->alsoSend(*examsKind_);
   thread_ = std::make_unique<SendingThread>(*sender_);
-  sink_ = std::make_unique<ServerSink>(store_, *thread_, id.learner, id.server, options.className);
+  sink_ = std::make_unique<ServerSink>(store_, &store_, *thread_, id.learner, id.server,
+                                       options.className);
 }
 
 ServerLink::~ServerLink() {

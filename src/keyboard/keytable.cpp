@@ -311,6 +311,13 @@ LevelKey findLevel(int32_t ch) {
   return {};
 }
 
+bool keyboardTypes(char32_t c) {
+  if (c == U' ') return true;
+  if (!charset::fromCodePoint(c)) return false;
+  const auto point = static_cast<int32_t>(c);
+  return findEntry(point) >= 0 || findLevel(point).key >= 0;
+}
+
 int32_t codePointOf(int16_t consoleCode) {
   if (consoleCode >= 128 && consoleCode <= 255)
     return static_cast<int32_t>(charset::toCodePoint(static_cast<uint8_t>(consoleCode)));

@@ -65,6 +65,11 @@ struct LevelKey {
 };
 LevelKey findLevel(int32_t ch);
 
+// Whether the keyboard loaded types the character: space always, any other
+// by a legend or on a third or fourth level, and only one the tutor's
+// character set holds.
+bool keyboardTypes(char32_t c);
+
 // The code point of a code of the tutor's character set (console/charset.h),
 // as the practice modes pass the character to strike.
 int32_t codePointOf(int16_t consoleCode);

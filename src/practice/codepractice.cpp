@@ -21,15 +21,6 @@ constexpr int16_t kContextRows = 3;
 constexpr int16_t kPlaceY = 4;  // the file and line
 constexpr char kStandIn = '?';  // in the sample where a character has no code
 
-// Whether the keyboard in use types the character: space always, any other
-// by a legend or on a third or fourth level.
-bool typeable(char32_t c) {
-  if (c == U' ') return true;
-  if (!charset::fromCodePoint(c)) return false;
-  const auto point = static_cast<int32_t>(c);
-  return findEntry(point) >= 0 || findLevel(point).key >= 0;
-}
-
 // Draws a row of code at (x, y), with the mark of a row that goes on, in
 // light grey where the row is not all dim.
 void drawRow(int16_t x, int16_t y, const CodeRow& row, int textColor) {
@@ -54,7 +45,7 @@ bool codePractice::prepare(const CodeRow& row) {
   for (size_t p = 0; p < text.size() && p < kSampleLimit; ++p) {
     const char32_t c = text[p];
     const bool indentation = p < row.indent;
-    if ((indentation && !code_.typeIndent) || !typeable(c)) {
+    if ((indentation && !code_.typeIndent) || !keyboardTypes(c)) {
       sample.push_back(static_cast<char>(charset::fromCodePoint(c).value_or(kStandIn)));
       given_.push_back(c);
     } else {

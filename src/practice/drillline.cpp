@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "base/charset.h"
 #include "console/console.h"
@@ -134,14 +136,16 @@ class LineMaker {
       if (word.empty()) continue;
       auto welcome = [&](const std::string& w) {
         // No word more than twice; a drill of keys alone repeats its groups.
-        return !(w == before && variety()) &&
+        return !(bare(w) == bare(before) && variety()) &&
                (groups_.count(w) > 0 || timesInLine(text, w) < kMostInLine) &&
                capitalFits(text, w) && markFits(text, w);
       };
-      // The focus's real words used up: a made-up one of the letter model,
-      // else a word of the keys in.
+      // The word drawn used up: another real word with the focus that the
+      // line still takes; with none left, a made-up one of the letter
+      // model, else a word of the keys in.
       if (!welcome(word) && wantFocus) {
-        word = madeFocusWord();
+        word = otherFocusWord(welcome);
+        if (word.empty()) word = madeFocusWord();
         if (word.empty() || !welcome(word)) word = generalWord();
       }
       if (word.empty() || !welcome(word)) continue;
@@ -191,11 +195,23 @@ class LineMaker {
     return small != 0 && words_.isReal(static_cast<char>(small) + word.substr(1));
   }
 
+  // The word without the marks around it: "sea," and "(sea" are "sea"
+  // again; a number or a group of marks is itself.
+  static std::string_view bare(std::string_view word) {
+    size_t first = 0, last = word.size();
+    while (first < last && !isLetterCode(static_cast<uint8_t>(word[first]))) ++first;
+    while (last > first && !isLetterCode(static_cast<uint8_t>(word[last - 1]))) --last;
+    return first == last ? word : word.substr(first, last - first);
+  }
+
+  // How often the line holds the word, with whatever marks around it.
   static size_t timesInLine(const std::string& text, const std::string& word) {
+    const std::string_view plain = bare(word);
     size_t n = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-      const size_t end = at + word.size();
-      if ((at == 0 || text[at - 1] == ' ') && (end == text.size() || text[end] == ' ')) ++n;
+    for (size_t i = 0; i < text.size();) {
+      const size_t end = std::min(text.find(' ', i), text.size());
+      if (end > i && bare(std::string_view(text).substr(i, end - i)) == plain) ++n;
+      i = end + 1;
     }
     return n;
   }
@@ -287,7 +303,26 @@ class LineMaker {
     // there are, before a group of keys.
     if (word.empty() && !focused_.empty()) word = *focused_[pickWeighted(focused_)].word;
     if (word.empty()) return keyGroup(true);
-    if (capitalOf_ != 0 && static_cast<uint8_t>(word.front()) == capitalOf_)
+    return asFocus(std::move(word));
+  }
+
+  // A real word with the focus letter or pair drawn from those the line
+  // still welcomes, so that a word used up leaves its place to another
+  // real one, not to a made-up one; empty when none is left. A capital's
+  // words used up give way to words of the keys in, never to more names.
+  template <typename Welcome>
+  std::string otherFocusWord(const Welcome& welcome) const {
+    if ((unit_.size() == 1 && !isLetterCode(focus_)) || capitalOf_ != 0) return {};
+    std::vector<FittingWord> left;
+    for (const FittingWord& w : focused_)
+      if (welcome(*w.word)) left.push_back(w);
+    if (left.empty()) return {};
+    return *left[pickWeighted(left)].word;
+  }
+
+  // The word as the focus has it: capitalised for a capital.
+  std::string asFocus(std::string word) const {
+    if (capitalOf_ != 0 && !word.empty() && static_cast<uint8_t>(word.front()) == capitalOf_)
       word.front() = plan_.focus;
     return word;
   }

@@ -18,12 +18,14 @@
 
 namespace {
 
-constexpr std::string_view kTitle = "Speed Test";
-constexpr std::string_view kHint = "Esc leaves, Tab starts again with new text";
-constexpr std::string_view kResultsTitle = "Speed Test Results";
+constexpr std::string_view kResultsTitle = "Results";
 constexpr std::string_view kAccuracyNote =
     "Accuracy counts every wrong key struck, also those corrected.";
 constexpr std::string_view kResultsHint = "Tab another test, any other key back";
+constexpr std::string_view kHandedInHint = "Any key back";
+// The row of the results' note, and its room from column 3.
+constexpr int kNoteY = 9;
+constexpr size_t kNoteWidth = 76;
 constexpr std::string_view kNewBest = "New best!";
 
 // The text flows over these rows, from column 2 to 79.
@@ -125,6 +127,19 @@ TestText sampleLinesText(const std::vector<std::string>& lines) {
         at = (at + 1) % words.size();
       }
     }
+    return out;
+  };
+}
+
+TestText linesOnceText(const std::vector<std::string>& lines) {
+  std::vector<std::string> words;
+  for (const std::string& line : lines)
+    for (std::string& w : wordsOf(line)) words.push_back(std::move(w));
+  return [words = std::move(words), at = size_t{0}](size_t wanted) mutable {
+    const size_t n = std::min(wanted, words.size() - at);
+    std::vector<std::string> out(words.begin() + static_cast<std::ptrdiff_t>(at),
+                                 words.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
     return out;
   };
 }
@@ -303,35 +318,43 @@ std::optional<double> paceOf(const PaceSetting& pace, const stats::TestBook& boo
   return std::nullopt;
 }
 
-SpeedTest::SpeedTest(stats::TestBook& book, stats::TestKind kind, TestText text, PaceSetting pace)
-    : book_(book), kind_(std::move(kind)), text_(std::move(text)), pace_(pace) {}
+SpeedTest::SpeedTest(stats::TestBook& book, stats::TestKind kind, TestText text, PaceSetting pace,
+                     TestRules rules)
+    : book_(book),
+      kind_(std::move(kind)),
+      text_(std::move(text)),
+      pace_(pace),
+      rules_(std::move(rules)) {}
 
 void SpeedTest::run() {
   for (;;) {
     const Ended ended = testOnce();
-    if (ended == Ended::escaped) return;
-    if (ended == Ended::finished) return;
+    if (ended != Ended::again || rules_.handIn) return;
   }
 }
 
 void SpeedTest::fillWords(TestTyping& typing, size_t ahead) {
   size_t wanted = typing.currentWord() + ahead;
   if (kind_.unit == stats::TestKind::Unit::words) wanted = kind_.length;
-  if (typing.wordCount() >= wanted) return;
-  typing.addWords(text_(wanted - typing.wordCount()));
+  if (typing.wordCount() >= wanted || textEnded_) return;
+  const std::vector<std::string> more = text_(wanted - typing.wordCount());
+  if (more.size() < wanted - typing.wordCount()) textEnded_ = true;
+  typing.addWords(more);
 }
 
 void SpeedTest::drawScreen() {
   clearScreen();
   setColor(color::yellow);
   gotoXY(2, 2);
-  putText(kTitle);
+  putText(rules_.title);
   setColor(color::lightBlue);
   drawBox(1, 1, 80, 24);
   setColor(color::lightGrey);
   gotoXY(8, 22);
-  putText(kHint);
-  speech::say(std::string(kTitle) + ". " + stats::kindText(kind_) + ". " + std::string(kHint),
+  putText(rules_.hint);
+  speech::say(rules_.title + ". " +
+                  (rules_.kindSaid.empty() ? stats::kindText(kind_) : rules_.kindSaid) + ". " +
+                  rules_.hint,
               speech::Cut::yes);
   board_.drawKeys();
   palms_.drawFingers();
@@ -452,6 +475,7 @@ void SpeedTest::drawText(const TestTyping& typing, std::optional<size_t> paceAt)
 SpeedTest::Ended SpeedTest::testOnce() {
   drawScreen();
   spokenRow_.reset();
+  textEnded_ = false;
   TestTyping typing({});
   fillWords(typing, kWordsAhead);
   if (typing.wordCount() == 0) return Ended::escaped;
@@ -473,76 +497,121 @@ SpeedTest::Ended SpeedTest::testOnce() {
   drawCounter(typing, lengthMs);
   drawText(typing, paceWpm ? std::optional<size_t>(0) : std::nullopt);
   if (paceWpm) paceAt = 0;
+  // The seconds a test ended by its text counts: to its last key.
+  const auto typedSeconds = [&] {
+    return started ? static_cast<double>(lastKeyMs - startMs) / 1000.0 : 0.0;
+  };
+  // One handed in counts the time until then: its speed is that of the
+  // time taken, however the time after the last key was spent.
+  const auto handedInSeconds = [&] {
+    if (!started) return 0.0;
+    const int64_t gone = std::min(millisOf(clockNow()) - startMs, lengthMs);
+    return static_cast<double>(std::max<int64_t>(gone, 0)) / 1000.0;
+  };
   int16_t key = 0;
-  for (;;) {
-    if (!console::screenReader()) {
-      palms_.showFinger(typing.expected());
-      board_.moveLight(typing.expected());
-    }
-    int64_t due = TypingTick::kNever;
-    if (started) {
-      if (timed) due = std::min(due, startMs + lengthMs);
-      if (timed) {
-        // The counter changes at each whole second left.
-        const int64_t gone = millisOf(clockNow()) - startMs;
-        due = std::min(due, startMs + (gone / 1000 + 1) * 1000);
+  bool endedEarly = false;
+  double handedIn = -1;  // the seconds of a test handed in, once it is
+  try {
+    for (;;) {
+      if (!console::screenReader()) {
+        palms_.showFinger(typing.expected());
+        board_.moveLight(typing.expected());
       }
-      due = std::min({due, paceDueMs, nextSayMs});
-    }
-    bool got = true;
-    if (due == TypingTick::kNever) {
-      readKey(key);
-    } else {
-      got = readKeyUntil(key, due);
-    }
-    const int64_t now = millisOf(clockNow());
-    if (started && timed && now >= startMs + lengthMs) {
-      drawCounter(typing, 0);
-      break;
-    }
-    if (!got) {
-      if (timed) drawCounter(typing, startMs + lengthMs - now);
-      if (now >= nextSayMs) {
-        const int64_t left = (startMs + lengthMs - now + 500) / 1000;
-        speech::say(speech::phrase("{} seconds left", std::to_string(left)));
-        nextSayMs += 10000;
-      }
-      if (paceWpm && now >= paceDueMs) {
-        paceAt = paceAtTime(now);
-        paceDueMs = paceNextMove(now);
-        drawText(typing, paceAt);
-      }
-      continue;
-    }
-    if (key == keycode::esc) return Ended::escaped;
-    if (key == keycode::tab) return Ended::again;
-    if (key == keycode::backspace) {
-      typing.rubOut();
-    } else if (key >= keycode::space && key <= 255) {
-      if (!started && key != keycode::space) {
-        started = true;
-        timing.start();
-        startMs = millisOf(clockNow());
-        if (timed && speech::on() && lengthMs > 10000)
-          nextSayMs = startMs + lengthMs - 10000 * ((lengthMs - 1) / 10000);
-        if (paceWpm) paceDueMs = paceNextMove(startMs);
-      }
+      int64_t due = TypingTick::kNever;
       if (started) {
-        lastKeyMs = millisOf(clockNow());
-        typing.strike(static_cast<uint8_t>(key), static_cast<uint32_t>(lastKeyMs - startMs));
+        if (timed) due = std::min(due, startMs + lengthMs);
+        if (timed) {
+          // The counter changes at each whole second left.
+          const int64_t gone = millisOf(clockNow()) - startMs;
+          due = std::min(due, startMs + (gone / 1000 + 1) * 1000);
+        }
+        due = std::min({due, paceDueMs, nextSayMs});
       }
-    } else {
-      continue;
+      bool got = true;
+      if (due == TypingTick::kNever) {
+        readKey(key);
+      } else {
+        got = readKeyUntil(key, due);
+      }
+      const int64_t now = millisOf(clockNow());
+      if (started && timed && now >= startMs + lengthMs) {
+        drawCounter(typing, 0);
+        break;
+      }
+      if (!got) {
+        if (timed) drawCounter(typing, startMs + lengthMs - now);
+        if (now >= nextSayMs) {
+          const int64_t left = (startMs + lengthMs - now + 500) / 1000;
+          if (left >= 120 && left % 60 == 0) {
+            speech::say(speech::phrase("{} minutes left", std::to_string(left / 60)));
+          } else {
+            speech::say(speech::phrase("{} seconds left", std::to_string(left)));
+          }
+          nextSayMs += rules_.sayLeftEveryMs;
+        }
+        if (paceWpm && now >= paceDueMs) {
+          paceAt = paceAtTime(now);
+          paceDueMs = paceNextMove(now);
+          drawText(typing, paceAt);
+        }
+        continue;
+      }
+      if (key == keycode::esc) {
+        if (!rules_.handIn) return Ended::escaped;
+        handedIn = handedInSeconds();
+        break;
+      }
+      if (key == keycode::tab) {
+        if (!rules_.tabRestarts) continue;
+        return Ended::again;
+      }
+      if (key == keycode::backspace) {
+        typing.rubOut();
+      } else if (key >= keycode::space && key <= 255) {
+        if (!started && key != keycode::space) {
+          started = true;
+          timing.start();
+          startMs = millisOf(clockNow());
+          if (timed && speech::on() && lengthMs > rules_.sayLeftEveryMs)
+            nextSayMs = startMs + lengthMs -
+                        rules_.sayLeftEveryMs * ((lengthMs - 1) / rules_.sayLeftEveryMs);
+          if (paceWpm) paceDueMs = paceNextMove(startMs);
+        }
+        if (started) {
+          lastKeyMs = millisOf(clockNow());
+          typing.strike(static_cast<uint8_t>(key), static_cast<uint32_t>(lastKeyMs - startMs));
+        }
+      } else {
+        continue;
+      }
+      fillWords(typing, kWordsAhead);
+      if (!timed) drawCounter(typing, 0);
+      drawText(typing, paceAt);
+      // A timed test ends early only when its text has no more words.
+      if (started && typing.allTyped() && (!timed || textEnded_)) {
+        endedEarly = timed;
+        break;
+      }
     }
-    fillWords(typing, kWordsAhead);
-    if (!timed) drawCounter(typing, 0);
-    drawText(typing, paceAt);
-    if (!timed && started && typing.allTyped()) break;
+  } catch (const Interrupted&) {
+    if (rules_.handIn) {
+      timing.stop();
+      TestFigures figures;
+      keep(typing, handedInSeconds(), figures);
+    }
+    throw;
   }
   timing.stop();
-  const double seconds =
-      timed ? static_cast<double>(kind_.length) : static_cast<double>(lastKeyMs - startMs) / 1000.0;
-  const TestFigures figures = typing.figures(seconds);
+  double seconds = timed && !endedEarly ? static_cast<double>(kind_.length) : typedSeconds();
+  if (handedIn >= 0) seconds = handedIn;
+  TestFigures figures;
+  const std::optional<double> bestBefore = rules_.raceBest ? book_.bestNetWpm(kind_) : std::nullopt;
+  const stats::TestRecord test = keep(typing, seconds, figures);
+  return showResults(test, figures, bestBefore) ? Ended::again : Ended::finished;
+}
+
+stats::TestRecord SpeedTest::keep(const TestTyping& typing, double seconds, TestFigures& figures) {
+  figures = typing.figures(seconds);
   stats::TestRecord test;
   test.whenUtc = calendarSeconds();
   test.kind = kind_;
@@ -556,9 +625,8 @@ SpeedTest::Ended SpeedTest::testOnce() {
   test.extra = figures.extra;
   test.missed = figures.missed;
   test.strikes = typing.strikes();
-  const std::optional<double> bestBefore = book_.bestNetWpm(kind_);
   book_.recordTest(test);
-  return showResults(test, figures, bestBefore) ? Ended::again : Ended::finished;
+  return test;
 }
 
 bool SpeedTest::showResults(const stats::TestRecord& test, const TestFigures& f,
@@ -568,7 +636,8 @@ bool SpeedTest::showResults(const stats::TestRecord& test, const TestFigures& f,
   clearScreen();
   setColor(color::yellow);
   gotoXY(2, 2);
-  putText(kResultsTitle);
+  const std::string resultsTitle = joined({rules_.title, " ", kResultsTitle});
+  putText(resultsTitle);
   setColor(color::lightBlue);
   drawBox(1, 1, 80, 24);
 
@@ -602,13 +671,26 @@ bool SpeedTest::showResults(const stats::TestRecord& test, const TestFigures& f,
   putText(characters);
   gotoXY(3, 7);
   putText(slowest);
-  gotoXY(3, 8);
-  putText(best);
-  if (beaten) {
-    setColor(color::yellow);
-    putText("   ");
-    putText(kNewBest);
+  if (rules_.raceBest) {
+    gotoXY(3, 8);
+    putText(best);
+    if (beaten) {
+      setColor(color::yellow);
+      putText("   ");
+      putText(kNewBest);
+    }
   }
+  TestRules::Note note;
+  if (rules_.resultNote) note = rules_.resultNote();
+  const auto drawNote = [&] {
+    const CursorGuard keepCursor(CursorGuard::cursorAndAttribute);
+    clearLine(3, kNoteY);
+    setColor(color::white);
+    gotoXY(3, kNoteY);
+    // Within the frame, however long the server's words.
+    putText(note.text.size() > kNoteWidth ? note.text.substr(0, kNoteWidth - 1) + "~" : note.text);
+  };
+  drawNote();
 
   // The chart: one column a stretch, as high as its speed against the
   // fastest, in cells of the frame.
@@ -630,11 +712,22 @@ bool SpeedTest::showResults(const stats::TestRecord& test, const TestFigures& f,
   putText(joined({"Raw speed, a column every ", std::to_string(f.chartSeconds), " s; top ",
                   wholeText(top), " WPM"}));
   gotoXY(8, 22);
-  putText(kResultsHint);
-  speech::say(std::string(kResultsTitle) + ". " + speeds + ". " + characters + ". " + best +
-                  (beaten ? joined({". ", kNewBest}) : std::string()),
-              speech::Cut::yes);
+  putText(rules_.handIn ? kHandedInHint : kResultsHint);
+  std::string said = joined({resultsTitle, ". ", speeds, ". ", characters});
+  if (rules_.raceBest) said += joined({". ", best, beaten ? joined({". ", kNewBest}) : ""});
+  if (!note.text.empty()) said += joined({". ", note.text});
+  speech::say(said, speech::Cut::yes);
   int16_t key = 0;
-  readKey(key);
-  return key == keycode::tab;
+  // A note that may change is looked at again while the results wait.
+  while (!note.settled) {
+    if (readKeyUntil(key, millisOf(clockNow()) + SpeedTest::kNoteLookMs)) break;
+    const std::string before = note.text;
+    note = rules_.resultNote();
+    if (note.text != before) {
+      drawNote();
+      speech::say(note.text);
+    }
+  }
+  if (note.settled) readKey(key);
+  return !rules_.handIn && key == keycode::tab;
 }

@@ -28,6 +28,8 @@ TestText commonWordsText(const std::vector<std::string>& lines, size_t common = 
 // The lines' words in order, from a random line on, round to the first line
 // after the last.
 TestText sampleLinesText(const std::vector<std::string>& lines);
+// The lines' words in order from the first line, once.
+TestText linesOnceText(const std::vector<std::string>& lines);
 
 // The figures of a finished test.
 struct TestFigures {
@@ -93,11 +95,41 @@ class TestTyping {
 std::optional<double> paceOf(const PaceSetting& pace, const stats::TestBook& book,
                              const stats::TestKind& kind);
 
+// How a test is taken. The speed test's own rules by default; an exam's
+// are one attempt on a text of its own: no new text on Tab, no race
+// against a best, and leaving it (Esc, an interrupt) hands in what stands
+// typed.
+struct TestRules {
+  std::string title = "Speed Test";
+  std::string hint = "Esc leaves, Tab starts again with new text";
+  // What speech says of the test after the title; empty: its kind.
+  std::string kindSaid;
+  bool tabRestarts = true;
+  bool handIn = false;
+  bool raceBest = true;
+  // Speech says the time left this often (from the end), the minutes
+  // rather than the seconds from a minute on.
+  int64_t sayLeftEveryMs = 10000;
+  // A line under the results (what became of them), asked again every
+  // kNoteLookMs while `settled` is false, and drawn and said when it changes.
+  struct Note {
+    std::string text;
+    bool settled = true;
+  };
+  std::function<Note()> resultNote;
+};
+
 class SpeedTest {
  public:
-  SpeedTest(stats::TestBook& book, stats::TestKind kind, TestText text, PaceSetting pace = {});
+  // How often a result's note that may still change is looked at.
+  static constexpr int64_t kNoteLookMs = 200;
+
+  SpeedTest(stats::TestBook& book, stats::TestKind kind, TestText text, PaceSetting pace = {},
+            TestRules rules = {});
   // Tests, each followed by its results, until the person leaves one with
-  // Esc, or its results with any key but Tab.
+  // Esc, or its results with any key but Tab. Under hand-in rules one test,
+  // ended by its time, its text or the person, and kept whichever it was;
+  // an interrupt keeps it too before it goes on.
   void run();
   uint32_t practiceSeconds() const { return modeSeconds_; }
 
@@ -107,6 +139,7 @@ class SpeedTest {
   bool showResults(const stats::TestRecord& test, const TestFigures& figures,
                    std::optional<double> bestBefore);
   void fillWords(TestTyping& typing, size_t ahead);
+  stats::TestRecord keep(const TestTyping& typing, double seconds, TestFigures& figures);
   void drawScreen();
   void drawText(const TestTyping& typing, std::optional<size_t> paceAt);
   void drawCounter(const TestTyping& typing, int64_t leftMs);
@@ -115,6 +148,8 @@ class SpeedTest {
   stats::TestKind kind_;
   TestText text_;
   PaceSetting pace_;
+  TestRules rules_;
+  bool textEnded_ = false;  // the text gave fewer words than asked
   keyboard board_{2, 10};
   bipalm palms_{2, 20, 79, 20};
   stopwatch watch_;

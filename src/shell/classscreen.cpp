@@ -24,7 +24,6 @@ constexpr int kDrillColumn = 52;
 
 constexpr std::string_view kTitle = "Class report";
 constexpr std::string_view kLegend = "Flags: A accuracy under 90 %   I no practice for 7 days";
-constexpr std::string_view kKeys = "Up, Down, PgUp, PgDn scroll; any other key leaves.";
 constexpr std::string_view kEmpty = "No lines on the server yet.";
 
 using screen::write;
@@ -35,31 +34,6 @@ using screen::writeRight;
 std::string fitted(const std::string& s, size_t width) {
   if (s.size() <= width) return s;
   return s.substr(0, width - 1) + "~";
-}
-
-// A name from the server, as the characters it holds (UTF-8; a byte that
-// is not is shown as U+FFFD, a control character as "?"), cut to `width`
-// characters like fitted().
-void writeName(int x, int y, int colour, const std::string& name, size_t width) {
-  std::u32string chars;
-  for (size_t i = 0; i < name.size();) {
-    const auto d = utf8::decodeAt(name, i);
-    if (!d || d->incomplete || d->length == 0) {
-      chars.push_back(U'\uFFFD');
-      ++i;
-      continue;
-    }
-    const char32_t c = d->codePoint;
-    chars.push_back(c < 0x20 || c == 0x7F || utf8::isC1(c) ? U'?' : c);
-    i += d->length;
-  }
-  if (chars.size() > width) {
-    chars.resize(width - 1);
-    chars.push_back(U'~');
-  }
-  gotoXY(x, y);
-  setColor(colour);
-  for (const char32_t c : chars) putCodePoint(c);
 }
 
 // Whole minutes, or "?" for a figure no practice gives (a line stored
@@ -167,44 +141,77 @@ void draw(const stats::ClassReport& report, const std::string& className, const 
   if (report.rows.empty()) write(2, kFirstRow, color::lightGrey, kEmpty);
   for (size_t i = top; i < report.rows.size() && i < top + kRows; ++i)
     drawRow(report.rows[i], kFirstRow + static_cast<int>(i - top));
-  if (report.rows.size() > static_cast<size_t>(kRows)) {
-    const std::string where = std::to_string(top + 1) + "-" +
-                              std::to_string(std::min(report.rows.size(), top + kRows)) + " of " +
-                              std::to_string(report.rows.size());
-    writeRight(79, kKeysRow, color::lightGrey, where);
-  }
   write(2, kLegendRow, color::lightGrey, kLegend);
-  write(2, kKeysRow, color::lightGrey, kKeys);
+  drawKeys(top, report.rows.size());
 }
 
 }  // namespace
 
+namespace classscreen {
+
+void writeName(int x, int y, int colour, const std::string& name, size_t width) {
+  std::u32string chars;
+  for (size_t i = 0; i < name.size();) {
+    const auto d = utf8::decodeAt(name, i);
+    if (!d || d->incomplete || d->length == 0) {
+      chars.push_back(U'\uFFFD');
+      ++i;
+      continue;
+    }
+    const char32_t c = d->codePoint;
+    chars.push_back(c < 0x20 || c == 0x7F || utf8::isC1(c) ? U'?' : c);
+    i += d->length;
+  }
+  if (chars.size() > width) {
+    chars.resize(width - 1);
+    chars.push_back(U'~');
+  }
+  gotoXY(x, y);
+  setColor(colour);
+  for (const char32_t c : chars) putCodePoint(c);
+}
+
+void drawKeys(size_t top, size_t count) {
+  if (count > static_cast<size_t>(kRows)) {
+    const std::string where = std::to_string(top + 1) + "-" +
+                              std::to_string(std::min(count, top + kRows)) + " of " +
+                              std::to_string(count);
+    writeRight(79, kKeysRow, color::lightGrey, where);
+  }
+  write(2, kKeysRow, color::lightGrey, kKeys);
+}
+
+bool scroll(size_t& top, size_t count) {
+  const size_t last = count > static_cast<size_t>(kRows) ? count - kRows : 0;
+  gotoXY(static_cast<int>(kKeys.size()) + 3, kKeysRow);
+  const int key = getKey();
+  if (key != 0) return false;
+  const int scan = getKey();
+  if (scan == kUp)
+    top = top > 0 ? top - 1 : 0;
+  else if (scan == kDown)
+    top = std::min(last, top + 1);
+  else if (scan == kPageUp)
+    top = top > static_cast<size_t>(kRows) ? top - kRows : 0;
+  else if (scan == kPageDown)
+    top = std::min(last, top + kRows);
+  else if (scan == kHome)
+    top = 0;
+  else if (scan == kEnd)
+    top = last;
+  else
+    return false;
+  return true;
+}
+
+}  // namespace classscreen
+
 ProgramResult showClassReport(const stats::ClassReport& report, const std::string& className,
                               const std::string& server, int64_t nowUtc) {
-  const size_t last =
-      report.rows.size() > static_cast<size_t>(kRows) ? report.rows.size() - kRows : 0;
   size_t top = 0;
-  for (;;) {
+  do {
     draw(report, className, server, nowUtc, top);
-    gotoXY(static_cast<int>(kKeys.size()) + 3, kKeysRow);
-    const int key = getKey();
-    if (key != 0) break;
-    const int scan = getKey();
-    if (scan == kUp)
-      top = top > 0 ? top - 1 : 0;
-    else if (scan == kDown)
-      top = std::min(last, top + 1);
-    else if (scan == kPageUp)
-      top = top > static_cast<size_t>(kRows) ? top - kRows : 0;
-    else if (scan == kPageDown)
-      top = std::min(last, top + kRows);
-    else if (scan == kHome)
-      top = 0;
-    else if (scan == kEnd)
-      top = last;
-    else
-      break;
-  }
+  } while (scroll(top, report.rows.size()));
   setBackground(color::black);
   setColor(color::lightGrey);
   clearScreen();

@@ -1,6 +1,7 @@
 #include "shell/export.h"
 
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <string_view>
 
@@ -274,7 +275,66 @@ std::vector<std::pair<const char*, Exported>> testColumns(const stats::StoredTes
   };
 }
 
+// An exam result's columns after the exam's number, as exported values, in
+// order; a learner who did not take it has their name and nothing else.
+std::vector<std::pair<const char*, Exported>> examColumns(const stats::Exam& exam,
+                                                          const stats::ExamReportRow& row) {
+  const stats::TestRecord& t = row.result;
+  const auto text = [](const std::string& v) { return Exported{Exported::As::text, v}; };
+  const auto number = [](double v) {
+    char out[64];
+    std::snprintf(out, sizeof out, "%.2f", v);
+    return Exported{Exported::As::number, out};
+  };
+  const auto whole = [](uint32_t v) { return Exported{Exported::As::number, std::to_string(v)}; };
+  const auto truth = [](bool v) { return Exported{Exported::As::number, v ? "true" : "false"}; };
+  std::vector<std::pair<const char*, Exported>> columns = {
+      {"class", text(exam.className)},
+      {"title", text(exam.title)},
+      {"learner", text(row.learner)},
+      {"taken", truth(row.taken)},
+  };
+  const std::vector<std::pair<const char*, Exported>> figures = {
+      {"uuid", text(row.id)},
+      {"when", stats::linecodec::exportedTime(t.whenUtc)},
+      {"seconds", stats::linecodec::exportedSeconds(t.seconds)},
+      {"net_wpm", number(t.netWpm)},
+      {"raw_wpm", number(t.rawWpm)},
+      {"accuracy", number(t.accuracy)},
+      {"consistency", number(t.consistency)},
+      {"correct", whole(t.correct)},
+      {"incorrect", whole(t.incorrect)},
+      {"extra", whole(t.extra)},
+      {"missed", whole(t.missed)},
+      {"received", stats::linecodec::exportedTime(row.receivedUtc)},
+      {"late", truth(row.late)},
+  };
+  for (const auto& [name, value] : figures)
+    columns.emplace_back(name, row.taken ? value : Exported{});
+  return columns;
+}
+
 }  // namespace
+
+std::string csvExamHeader() {
+  std::string out = "exam";
+  for (const auto& [name, value] : examColumns({}, {})) out += std::string(",") + name;
+  for (const StrikeField& f : strikeFields()) out += std::string(",") + f.name;
+  return out + "\n";
+}
+
+std::string csvExamRow(const stats::Exam& exam, const stats::ExamReportRow& row) {
+  std::string out = std::to_string(exam.id);
+  for (const auto& [name, value] : examColumns(exam, row)) out += ',' + csvValue(value);
+  return out + csvStrikeColumns(row.result.strikes) + '\n';
+}
+
+std::string jsonExamRow(const stats::Exam& exam, const stats::ExamReportRow& row) {
+  std::string out = "{\"exam\":" + std::to_string(exam.id);
+  for (const auto& [name, value] : examColumns(exam, row))
+    out += ",\"" + std::string(name) + "\":" + jsonValue(value);
+  return out + jsonStrikes(row.result.strikes) + "}\n";
+}
 
 std::string csvTestHeader() {
   std::string out = "test";
@@ -419,4 +479,35 @@ int runServerExport(const std::string& format, const std::string& conninfo,
     return 1;
   }
   return 0;
+}
+
+int runExamExport(const std::string& format, const std::string& conninfo, int64_t id) {
+  stats::PgConnection server;
+  if (!server.connect(conninfo)) {
+    std::cerr << "morvane: can not reach the class server (" << stats::shownConninfo(conninfo)
+              << "): " << server.error() << "\n";
+    return 1;
+  }
+  const stats::ExamReport report =
+      stats::readExamReport(server, id, static_cast<int64_t>(std::time(nullptr)), true);
+  if (!report.ok) {
+    std::cerr << "morvane: can not read exam " << id << " (" << stats::shownConninfo(conninfo)
+              << "): " << report.error << "\n";
+    return 1;
+  }
+  if (!report.found) {
+    std::cerr << "morvane: the class server has no exam " << id << " that this role may read ("
+              << stats::shownConninfo(conninfo) << ")\n";
+    return 1;
+  }
+  const bool csv = format == "csv";
+  std::string out = csv ? csvExamHeader() : std::string();
+  for (const stats::ExamReportRow& row : report.rows) {
+    out += csv ? csvExamRow(report.exam, row) : jsonExamRow(report.exam, row);
+    if (out.size() >= kChunk) {
+      if (writeStandardOutput(out) != 0) return 1;
+      out.clear();
+    }
+  }
+  return writeStandardOutput(out);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "classroom/classreport.h"
+#include "classroom/exams.h"
 #include "stats/store.h"
 
 // The CSV header row and one line's row (each ending in CR LF, as CSV has it).
@@ -38,3 +39,15 @@ std::string jsonServerRow(const stats::ServerLine& line);
 // className: the one class to export, or empty for every class.
 int runServerExport(const std::string& format, const std::string& conninfo,
                     const std::string& className = "");
+
+// An exam's report, one row a learner as the report screen orders them:
+// the exam's number, class and title, the learner, whether they took it and
+// their result's figures and strikes (nothing for one who did not).
+std::string csvExamHeader();
+std::string csvExamRow(const stats::Exam& exam, const stats::ExamReportRow& row);
+std::string jsonExamRow(const stats::Exam& exam, const stats::ExamReportRow& row);
+
+// morvane --export FORMAT --exam N --server CONNINFO. 0 when written; 1 with
+// a message on standard error when the server can not be read, has no such
+// exam for the role, or standard output can not be written.
+int runExamExport(const std::string& format, const std::string& conninfo, int64_t id);

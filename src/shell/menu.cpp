@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/cp437.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
@@ -51,7 +52,29 @@ constexpr MenuRow kMenu[] = {
     {.keys = "Dd", .hintKey = "D", .hintName = "Drill", .make = makeDrillMode},
     {.keys = "Rr", .hintKey = "R", .hintName = "Results", .make = makeResultsMode},
     {.keys = "Ww", .hintKey = "W", .hintName = "Speed test", .make = makeSpeedTestMode},
+    {.keys = "Xx",
+     .hintKey = "X",
+     .hintName = "Exam",
+     .hintShown = [](const MenuRun& run) { return run.examOffered() != nullptr; },
+     .make = makeExamMode},
 };
+
+// The start screen's line of an exam open, below the total time.
+constexpr int16_t kExamLineX = 10, kExamLineY = 12;
+
+// Shows the line of the exam open, if there is one now, and says it.
+void showExamOpen(const MenuRun& run) {
+  const ExamOffer* exam = run.examOffered();
+  if (exam == nullptr) return;
+  const CursorGuard keep(CursorGuard::cursorAndAttribute);
+  setColor(color::yellow);
+  gotoXY(kExamLineX, kExamLineY);
+  const std::u32string line = examOpenLine(*exam, kExamLineX);
+  for (const char32_t c : line) putCodePoint(c);
+  std::string said;
+  for (const char32_t c : line) cp437::appendUtf8(said, c);
+  speech::say(said);
+}
 
 // Where the hints start, and the blanks between two of them.
 constexpr int16_t kHintX = 29, kHintY = 22;
@@ -153,10 +176,22 @@ void leave(const Session& session) {
 
 std::span<const MenuRow> mainMenu() { return kMenu; }
 
+const ExamOffer* MenuRun::examOffered() const {
+  if (exams == nullptr) return nullptr;
+  return exams->offer();
+}
+
 void menuLoop(Session& session) { menuLoop(session, kMenu); }
 
 void menuLoop(Session& session, std::span<const MenuRow> menu) {
   MenuRun run(session);
+  run.exams = session.exams.get();
+  // An exam whose result waits here to be sent is taken all the same.
+  if (run.exams != nullptr) {
+    const stats::ServerIdentity id = stats::serverIdentity(session.server.conninfo);
+    for (const int64_t exam : session.statistics().examsTaken(id.learner, id.server))
+      run.exams->taken(exam);
+  }
   run.currentSample = session.files().sample;
   const std::string& courseFile = session.files().course;
 
@@ -174,7 +209,8 @@ void menuLoop(Session& session, std::span<const MenuRow> menu) {
   setColor(color::yellow);
   gotoXY(10, 10);
   showTotalTime(session.totalSeconds);
-  readKey();
+  showExamOpen(run);
+  readKeyAsExamsCome(run.exams, [&run] { showExamOpen(run); });
   session.seedPractice();
   run.course = std::make_unique<coursePractice>(run.courseStream, session.coursePosition);
   for (const MenuRow& row : menu) run.modes.push_back(row.make(run));
@@ -183,7 +219,9 @@ void menuLoop(Session& session, std::span<const MenuRow> menu) {
     int16_t choice = 0;
     do {
       drawMenu(menu, run);
-      readKey(choice);
+      choice = readKeyAsExamsCome(run.exams, [&] {
+        if (run.examOffered() != nullptr) drawMenu(menu, run);
+      });
       clearScreen();
     } while (carryOut(menu, run, choice));
   } catch (const Interrupted&) {

@@ -34,6 +34,13 @@ struct MenuRun {
   bool sampleOpen = false;
   std::unique_ptr<coursePractice> course;
   std::vector<std::unique_ptr<MenuMode>> modes;  // in the table's order
+  // The open exams of the class, asked for at the start; none without a
+  // class server and a class.
+  ExamWatch* exams = nullptr;
+
+  // The exam the learner may take now: open, and not taken, on the server
+  // or in the local store.
+  const ExamOffer* examOffered() const;
 
   // The course line reached so far, kept by the record.
   int16_t courseLine() const { return course->currentLine(); }
@@ -91,3 +98,4 @@ std::unique_ptr<MenuMode> makeExitMode(MenuRun& run);
 std::unique_ptr<MenuMode> makeDrillMode(MenuRun& run);
 std::unique_ptr<MenuMode> makeResultsMode(MenuRun& run);
 std::unique_ptr<MenuMode> makeSpeedTestMode(MenuRun& run);
+std::unique_ptr<MenuMode> makeExamMode(MenuRun& run);

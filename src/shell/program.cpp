@@ -10,15 +10,19 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "base/printable.h"
 #include "classroom/classname.h"
+#include "classroom/exams.h"
 #include "shell/classscreen.h"
 #include "shell/codefiles.h"
 #include "shell/drillcommands.h"
+#include "shell/examcommands.h"
+#include "shell/examscreen.h"
 #include "shell/export.h"
 #include "shell/layoutcommands.h"
 #include "shell/servercommands.h"
@@ -36,6 +40,7 @@ struct Parse {
   bool helped = false;
   bool versioned = false;
   bool tabWidthGiven = false;
+  bool examGiven = false;
   int commands = 0;
 };
 
@@ -76,6 +81,27 @@ std::optional<std::string> needsText(const char* value, std::string_view option,
                                      std::string_view what) {
   if (*value != '\0') return std::nullopt;
   return "morvane: --" + std::string(option) + " needs " + std::string(what);
+}
+
+// An exam's number, for the option named.
+std::optional<std::string> examNumber(Parse& p, const char* value, std::string_view option) {
+  std::string message;
+  const std::optional<long> n =
+      wholeNumber(option, value, 1, std::numeric_limits<long>::max(), "", message);
+  if (!n) return message;
+  p.cl.exam.id = *n;
+  return std::nullopt;
+}
+
+std::optional<std::string> examTime(const char* value, std::string_view option,
+                                    std::optional<int64_t>& into, std::string& given) {
+  given = value;
+  into = parseExamTime(value);
+  if (into) return std::nullopt;
+  return "morvane: --" + std::string(option) +
+         " takes a date and time as ISO 8601 writes it (2027-01-18T09:00, local time unless an "
+         "offset such as +01:00 or Z follows), not '" +
+         printable(given) + "'";
 }
 
 constexpr Command kCommands[] = {
@@ -185,6 +211,8 @@ constexpr Command kCommands[] = {
      },
      .plain =
          [](const CommandLine& cl) {
+           if (cl.exam.id != 0)
+             return runExamExport(cl.exportFormat, cl.server.conninfo, cl.exam.id);
            return cl.server.given()
                       ? runServerExport(cl.exportFormat, cl.server.conninfo, cl.server.className)
                       : runExport(cl.exportFormat, cl.positional, cl.exportTests);
@@ -240,6 +268,82 @@ constexpr Command kCommands[] = {
      .onConsole =
          [](const CommandLine& cl) {
            return runClassReport(cl.server.conninfo, cl.server.className);
+         }},
+    {.option = "exam-set",
+     .valueName = "FILE",
+     .help = "set the class an exam: the file's lines, typed for --minutes\n"
+             "(a teacher; prints the exam's number)",
+     .isCommand = true,
+     .action = CommandLine::ExamSet,
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       p.cl.exam.file = value;
+       return needsText(value, "exam-set", "a file name");
+     },
+     .plain = [](const CommandLine& cl) { return runExamSet(cl); }},
+    {.option = "minutes",
+     .valueName = "M",
+     .help = "with --exam-set: the exam's length, 1 to 60 minutes",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       std::string message;
+       const std::optional<long> m = wholeNumber("minutes", value, stats::kExamLeastMinutes,
+                                                 stats::kExamMostMinutes, "minutes", message);
+       if (!m) return message;
+       p.cl.exam.minutes = static_cast<int>(*m);
+       return std::nullopt;
+     }},
+    {.option = "title",
+     .valueName = "TEXT",
+     .help = "with --exam-set: the exam's title (the file's name)",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       const std::string title = value;
+       const std::string fault = stats::titleFault(title, stats::kExamTitleLimit);
+       if (!fault.empty())
+         return "morvane: --title takes 1 to " + std::to_string(stats::kExamTitleLimit) +
+                " characters, no control, direction or zero-width characters; '" +
+                printable(title) + "' " + fault;
+       p.cl.exam.title = title;
+       return std::nullopt;
+     }},
+    {.option = "opens",
+     .valueName = "WHEN",
+     .help = "with --exam-set: when the exam opens, as 2027-01-18T09:00,\n"
+             "local time unless +01:00 or Z follows (now)",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       return examTime(value, "opens", p.cl.exam.opensUtc, p.cl.exam.opensText);
+     }},
+    {.option = "closes",
+     .valueName = "WHEN",
+     .help = "with --exam-set: when the exam closes (7 days after it opens)",
+     .apply = [](Parse& p, const char* value) -> std::optional<std::string> {
+       return examTime(value, "closes", p.cl.exam.closesUtc, p.cl.exam.closesText);
+     }},
+    {.option = "exam-list",
+     .help = "list the class's exams",
+     .isCommand = true,
+     .action = CommandLine::ExamList,
+     .plain = [](const CommandLine& cl) { return runExamList(cl); }},
+    {.option = "exam-close",
+     .valueName = "N",
+     .help = "close exam N now",
+     .isCommand = true,
+     .action = CommandLine::ExamClose,
+     .apply = [](Parse& p, const char* value) { return examNumber(p, value, "exam-close"); },
+     .plain = [](const CommandLine& cl) { return runExamClose(cl); }},
+    {.option = "exam-report",
+     .valueName = "N",
+     .help = "show the results of exam N, the fastest first",
+     .isCommand = true,
+     .action = CommandLine::ExamReport,
+     .apply = [](Parse& p, const char* value) { return examNumber(p, value, "exam-report"); },
+     .onConsole =
+         [](const CommandLine& cl) { return runExamReport(cl.server.conninfo, cl.exam.id); }},
+    {.option = "exam",
+     .valueName = "N",
+     .help = "with --export --server: the results of exam N, not the lines",
+     .apply =
+         [](Parse& p, const char* value) {
+           p.examGiven = true;
+           return examNumber(p, value, "exam");
          }},
     {.option = "list-layouts",
      .help = "list the system's keyboard layouts and variants",
@@ -433,7 +537,7 @@ std::optional<std::string> placeNamedFiles(CommandLine& cl) {
   const Named all[] = {
       {named.sample, "sample", "the tutor, --stats, --drill or --make-course"},
       {named.course, "course", "the tutor, --stats or --drill"},
-      {named.templ, "layout", "the tutor, --stats, --drill or --make-course"},
+      {named.templ, "layout", "the tutor, --stats, --drill, --make-course or --exam-set"},
       {named.record, "record", "the tutor, --stats, --drill or --export"},
   };
   const auto refused =
@@ -477,6 +581,8 @@ std::optional<std::string> placeNamedFiles(CommandLine& cl) {
       place(0, named.templ, {""});
       place(1, named.sample, {"", filesOf({}).sample});
       return std::nullopt;
+    case CommandLine::ExamSet:
+      return refused({&named.templ});
     case CommandLine::Export:
       if (std::optional<std::string> wrong = refused({&named.record})) return wrong;
       place(0, named.record, {filesOf({}).record});
@@ -602,11 +708,30 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         "morvane: the class server's connection string can not be read (libpq's key=value words or "
         "a "
         "postgresql:// URI)");
+  const bool examOption =
+      cl.exam.minutes != 0 || !cl.exam.title.empty() || cl.exam.opensUtc || cl.exam.closesUtc;
+  if (examOption && cl.action != CommandLine::ExamSet)
+    return failure("morvane: --minutes, --title, --opens and --closes go with --exam-set");
+  if (cl.action == CommandLine::ExamSet && cl.exam.minutes == 0)
+    return failure("morvane: --exam-set needs --minutes M (1 to 60)");
+  if (cl.exam.opensUtc && cl.exam.closesUtc && *cl.exam.closesUtc <= *cl.exam.opensUtc)
+    return failure("morvane: --closes " + printable(cl.exam.closesText) + " is not after --opens " +
+                   printable(cl.exam.opensText));
+  if (p.examGiven && cl.action != CommandLine::Export)
+    return failure("morvane: --exam goes with --export");
+  if (p.examGiven && !cl.server.given())
+    return failure("morvane: --export --exam needs --server CONNINFO (or MORVANE_SERVER)");
   const bool serverCommand =
-      cl.action == CommandLine::ServerSetup || cl.action == CommandLine::ClassReport;
+      cl.action == CommandLine::ServerSetup || cl.action == CommandLine::ClassReport ||
+      cl.action == CommandLine::ExamSet || cl.action == CommandLine::ExamList ||
+      cl.action == CommandLine::ExamClose || cl.action == CommandLine::ExamReport;
   if (serverCommand && !cl.server.given())
     return failure(std::string("morvane: --") + commandOf(cl.action).option +
                    " needs --server CONNINFO (or MORVANE_SERVER)");
+  if ((cl.action == CommandLine::ExamSet || cl.action == CommandLine::ExamList) &&
+      cl.server.className.empty())
+    return failure(std::string("morvane: --") + commandOf(cl.action).option +
+                   " needs --class NAME");
   if (!cl.server.className.empty() && !cl.server.given())
     return failure("morvane: --class needs --server CONNINFO (or MORVANE_SERVER)");
   if (cl.exportTests && cl.action != CommandLine::Export)
@@ -667,6 +792,11 @@ std::string usageText() {
       "       morvane --server-setup --server CONNINFO\n"
       "       morvane --class-report --server CONNINFO [--class NAME]\n"
       "       morvane --export csv|json --server CONNINFO [--class NAME]\n"
+      "       morvane --exam-set FILE --server CONNINFO --class NAME --minutes M\n"
+      "               [--title TEXT] [--opens WHEN] [--closes WHEN] [--layout TEMPLATE]\n"
+      "       morvane --exam-list --server CONNINFO --class NAME\n"
+      "       morvane --exam-close N | --exam-report N --server CONNINFO\n"
+      "       morvane --export csv|json --exam N --server CONNINFO\n"
       "       morvane --list-layouts | --make-template LAYOUT\n"
       "A touch-typing tutor for the text terminal.\n"
       "\n"

@@ -15,6 +15,17 @@
 #include "practice/drillplan.h"
 #include "shell/session.h"
 
+// What the exam commands are given.
+struct ExamOptions {
+  std::string file;   // --exam-set FILE
+  int minutes = 0;    // --minutes M; 0 when not given
+  std::string title;  // --title TEXT; empty when not given
+  // --opens and --closes, and their words as given, for messages.
+  std::optional<int64_t> opensUtc, closesUtc;
+  std::string opensText, closesText;
+  int64_t id = 0;  // --exam-close N, --exam-report N, --export --exam N; 0 when not given
+};
+
 // What the command line asks for.
 struct CommandLine {
   enum Action {
@@ -30,6 +41,10 @@ struct CommandLine {
     ListLayouts,   // --list-layouts: the system's keyboard layouts
     MakeTemplate,  // --make-template NAME: a layout's template on standard output
     Test,          // --test: straight into the speed test
+    ExamSet,       // --exam-set FILE: a teacher sets the class an exam
+    ExamList,      // --exam-list: a class's exams
+    ExamClose,     // --exam-close N: an exam closed early
+    ExamReport,    // --exam-report N: the teacher's screen of an exam's results
     Error          // a bad option; `error` says what
   } action = Tutor;
   // The positional arguments: for the tutor, the statistics and the drill
@@ -62,6 +77,7 @@ struct CommandLine {
   // `positional` in the place of its position, the positions before it
   // filled with what was given or their defaults.
   TutorFiles named;
+  ExamOptions exam;
   // --code PATH, in their order; --type-indent and --tab-width N for it.
   std::vector<std::string> codePaths;
   bool typeIndent = false;

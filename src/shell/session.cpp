@@ -80,9 +80,9 @@ namespace {
 
 constexpr std::string_view kSending = " to the class server";
 
-// The end of a run that waits for the class server says so, on a screen of
-// its own, and Esc stops the wait.
-bool showSending(uint64_t waiting) {
+// The end of a run that waits for the class server says so ("Sending 3
+// lines and 1 test"), on a screen of its own, and Esc stops the wait.
+bool showSending(const std::string& waiting) {
   try {
     while (keyWaiting())
       if (getKey() == 27) return false;
@@ -90,8 +90,7 @@ bool showSending(uint64_t waiting) {
     setColor(color::lightGrey);
     clearScreen();
     gotoXY(10, 10);
-    putText("Sending " + std::to_string(waiting) + (waiting == 1 ? " line" : " lines") +
-            std::string(kSending));
+    putText("Sending " + waiting + std::string(kSending));
     putCodePoint(U'\u2026');
     showNow();
     return true;
@@ -110,9 +109,12 @@ ProgramResult runInSession(const std::vector<std::string>& positional,
   // Ready before the first line, so that its end does not wait for it.
   session.statistics().prepareToWrite();
   stats::ServerLink link(session.statistics(), session.databasePath(), server);
+  session.server = server;
+  session.link = &link;
   ProgramResult result;
   {
     stats::SinkScope lines(link.sink());
+    session.setTests(&link.tests());
     link.start();
     try {
       body(session);
@@ -128,8 +130,9 @@ ProgramResult runInSession(const std::vector<std::string>& positional,
   }
   // Lines that met a database held by another program get one last try,
   // then the lines for the class server theirs.
+  session.setTests(nullptr);
   session.statistics().finish();
-  link.finish(showSending);
+  link.finish([&link](uint64_t) { return showSending(link.waitingText()); });
   for (const std::string& warning : {session.statistics().warning(), link.warning()})
     if (!warning.empty()) result.message += (result.message.empty() ? "" : "\n") + warning;
   // Lines the statistics could not keep are lost; those for the class

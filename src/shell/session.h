@@ -17,6 +17,7 @@
 #include "practice/drillplan.h"
 #include "practice/speedtest.h"
 #include "shell/datafiles.h"
+#include "shell/examwatch.h"
 #include "stats/store.h"
 
 struct ProgramResult {
@@ -83,6 +84,10 @@ class Session {
   // statistics; one that cannot be written is said with their warning.
   void keepGoal(int goalMinutes);
   const std::string& databasePath() const { return statistics_.path(); }
+  // Where the speed tests go and their bests come from: the statistics,
+  // through the class server's link while a run with one lasts.
+  stats::TestBook& tests() { return tests_ != nullptr ? *tests_ : statistics_; }
+  void setTests(stats::TestBook* tests) { tests_ = tests; }
 
   // The drill's target speed (--target-wpm), in standard words (five keys)
   // a minute.
@@ -95,12 +100,20 @@ class Session {
   PaceSetting pace;
   int16_t coursePosition = 1;
   uint32_t totalSeconds = 0;
+  // The class server of this run (--server, --class) and its link, which
+  // runInSession sets; none without a server.
+  stats::ServerOptions server;
+  stats::ServerLink* link = nullptr;
+  // The open exams of the class, asked for as the tutor starts (with a
+  // server and a class) or given by a test; none otherwise.
+  std::unique_ptr<ExamWatch> exams;
   // The seconds practised in this run.
   uint32_t spentSeconds = 0;
 
  private:
   TutorFiles files_;
   stats::Store statistics_;
+  stats::TestBook* tests_ = nullptr;
   bool recordSaved_ = false;
   std::string recordMessage_;
 };

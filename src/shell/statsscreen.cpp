@@ -9,6 +9,7 @@
 
 #include "base/charset.h"
 #include "base/cp437.h"
+#include "base/utf8.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
@@ -421,6 +422,62 @@ std::string spokenSummary(uint32_t totalSeconds, const stats::Totals* totals,
   return said + " Press any key to leave.";
 }
 
+// A text of the class server (UTF-8) at (x, y), cut with '~' to `width`
+// characters, a control shown as '?'.
+void writeServerText(int x, int y, int colour, const std::string& text, size_t width) {
+  std::u32string chars;
+  for (size_t i = 0; i < text.size();) {
+    const auto d = utf8::decodeAt(text, i);
+    if (!d || d->incomplete || d->length == 0) {
+      chars.push_back(U'\uFFFD');
+      ++i;
+      continue;
+    }
+    const char32_t c = d->codePoint;
+    chars.push_back(c < 0x20 || c == 0x7F || utf8::isC1(c) ? U'?' : c);
+    i += d->length;
+  }
+  if (chars.size() > width) {
+    chars.resize(width - 1);
+    chars.push_back(U'~');
+  }
+  gotoXY(x, y);
+  setColor(colour);
+  for (const char32_t c : chars) putCodePoint(c);
+}
+
+// What became of an exam's result, as the learner's results say it.
+std::string examStateText(const stats::ExamResultState& state) {
+  if (state.sent) return "sent";
+  if (!state.refused.empty()) return "refused: " + state.refused;
+  return "will be sent";
+}
+
+// Below the tests: the latest exams' results, when there are any.
+constexpr int kExamsTop = 16;
+constexpr size_t kExamRows = 6;
+
+std::string examsPart(const stats::Store& store) {
+  const std::vector<stats::ExamResultRow> exams = store.examResults(kExamRows);
+  if (exams.empty()) return {};
+  write(4, kExamsTop, color::lightCyan,
+        "Exam                          Net WPM   Accuracy   On          Result");
+  std::string said = " Exams:";
+  int y = kExamsTop + 1;
+  for (const stats::ExamResultRow& e : exams) {
+    const std::string state = examStateText(e.state);
+    writeServerText(4, y, color::white, e.title, 28);
+    writeRight(40, y, color::yellow, std::to_string(static_cast<long>(e.netWpm)));
+    writeRight(51, y, color::lightGrey, std::to_string(static_cast<long>(e.accuracy)) + "%");
+    write(55, y, color::lightGrey, stats::dateText(stats::dayOf(e.whenUtc)));
+    write(67, y, e.state.refused.empty() ? color::lightGrey : color::lightRed, state);
+    said += " " + e.title + ": " + std::to_string(static_cast<long>(e.netWpm)) +
+            " words a minute, " + state + ".";
+    ++y;
+  }
+  return said;
+}
+
 // The second page: the speed tests of the last 30 days, a row a kind.
 bool testsPage(const stats::Store& store) {
   setColor(color::lightGrey);
@@ -451,6 +508,7 @@ bool testsPage(const stats::Store& store) {
       ++y;
     }
   }
+  said += examsPart(store);
   speech::say(said + " Tab for the first page, any other key to leave.", speech::Cut::yes);
   return !store.failed();
 }

@@ -40,7 +40,7 @@ LinePace linePaceOf(Session& session) {
 }
 
 void practiseSpeedTest(Session& session, std::istream& sample) {
-  SpeedTest test(session.statistics(), session.testKind, testTextFor(session.testKind, sample),
+  SpeedTest test(session.tests(), session.testKind, testTextFor(session.testKind, sample),
                  session.pace);
   const RunCredit credit(session.spentSeconds, test);
   test.run();
@@ -49,7 +49,7 @@ void practiseSpeedTest(Session& session, std::istream& sample) {
 void practiseCodeTest(Session& session) {
   stats::TestKind kind = session.testKind;
   kind.text = "code";
-  SpeedTest test(session.statistics(), kind, sampleLinesText(codeTestLines(*session.code)),
+  SpeedTest test(session.tests(), kind, sampleLinesText(codeTestLines(*session.code)),
                  session.pace);
   const RunCredit credit(session.spentSeconds, test);
   test.run();

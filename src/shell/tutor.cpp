@@ -1,5 +1,7 @@
 #include "shell/tutor.h"
 
+#include <memory>
+
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
@@ -7,6 +9,11 @@
 #include "shell/demonstrate.h"
 
 void practiseTutor(Session& session) {
+  // The open exams are asked for first, so that the answer has the opening
+  // screens' time to come.
+  if (!session.exams && session.server.given() && !session.server.className.empty())
+    session.exams = std::make_unique<ExamWatch>(
+        serverExamQuery(session.server.conninfo, session.server.className));
   clearScreen();
   setColor(color::yellow + color::blink);
   gotoXY(25, 23);

@@ -173,6 +173,38 @@ constexpr std::array kSteps{
          "ALTER TABLE tests ADD COLUMN refused TEXT;"
          "UPDATE tests SET uuid = " MORVANE_NEW_UUID " WHERE uuid IS NULL;"
          "CREATE INDEX tests_unsent ON tests(id) WHERE sent = 0;"},
+    // The results of exams, one row a result, its strikes packed as a
+    // test's: which exam of the server (its number, title and minutes), when
+    // it started, whose it is and where it goes, and whether the server has
+    // it or refused it. A learner hands in a result or two an exam, a few a
+    // term: the table needs no index of its own.
+    Step{9,
+         "CREATE TABLE IF NOT EXISTS exam_results("
+         "  id INTEGER PRIMARY KEY,"
+         "  exam INTEGER NOT NULL,"
+         "  title TEXT NOT NULL,"
+         "  minutes INTEGER NOT NULL,"
+         "  when_utc INTEGER NOT NULL,"
+         "  seconds REAL NOT NULL,"
+         "  net_wpm REAL NOT NULL,"
+         "  raw_wpm REAL NOT NULL,"
+         "  accuracy REAL NOT NULL,"
+         "  consistency REAL NOT NULL,"
+         "  correct INTEGER NOT NULL,"
+         "  incorrect INTEGER NOT NULL,"
+         "  extra INTEGER NOT NULL,"
+         "  missed INTEGER NOT NULL,"
+         "  strikes BLOB NOT NULL,"
+         "  uuid TEXT,"
+         "  sent INTEGER NOT NULL DEFAULT 0,"
+         "  learner TEXT,"
+         "  server TEXT,"
+         "  class TEXT,"
+         "  refused TEXT);"
+         "CREATE TRIGGER exam_results_get_uuid AFTER INSERT ON exam_results WHEN NEW.uuid IS NULL"
+         " BEGIN"
+         "  UPDATE exam_results SET uuid = " MORVANE_NEW_UUID " WHERE id = NEW.id;"
+         " END;"},
 };
 #undef MORVANE_NEW_UUID
 #undef MORVANE_DAY_OF

@@ -11,7 +11,7 @@ struct sqlite3;
 namespace stats {
 
 // The schema this program writes; kept in PRAGMA user_version.
-inline constexpr int kSchemaVersion = 8;
+inline constexpr int kSchemaVersion = 9;
 // From this version on each line has a UUID and a mark of whether the class
 // server has it.
 inline constexpr int kLineIdsVersion = 3;
@@ -32,6 +32,10 @@ inline constexpr int kTestsVersion = 7;
 // From this version on each test keeps its learner, server and class, and
 // why the server refused it.
 inline constexpr int kTestOwnerVersion = 8;
+
+// From this version on the results of exams are kept in `exam_results`, one
+// row a result with its owner, its strikes packed as a test's.
+inline constexpr int kExamResultsVersion = 9;
 
 namespace schema {
 

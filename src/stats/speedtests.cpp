@@ -54,6 +54,29 @@ std::vector<KeyStrike> unpackStrikes(const std::string& packed) {
   return strikes;
 }
 
+const char* testColumns() {
+  return "when_utc, unit, length, text, seconds, net_wpm, raw_wpm, accuracy, consistency,"
+         " correct, incorrect, extra, missed, strikes";
+}
+
+void readTest(const sql::Statement& s, int first, TestRecord& t) {
+  const auto whole = [&](int at) { return static_cast<uint32_t>(s.int64(first + at)); };
+  t.whenUtc = s.int64(first);
+  t.kind.unit = s.text(first + 1) == "words" ? TestKind::Unit::words : TestKind::Unit::seconds;
+  t.kind.length = whole(2);
+  t.kind.text = s.text(first + 3);
+  t.seconds = s.real(first + 4);
+  t.netWpm = s.real(first + 5);
+  t.rawWpm = s.real(first + 6);
+  t.accuracy = s.real(first + 7);
+  t.consistency = s.real(first + 8);
+  t.correct = whole(9);
+  t.incorrect = whole(10);
+  t.extra = whole(11);
+  t.missed = whole(12);
+  t.strikes = unpackStrikes(s.blob(first + 13));
+}
+
 bool Store::recordTest(const TestRecord& test) noexcept {
   if (access_ != Access::write || failed()) return false;
   if (test.netWpm >= kTooFastTestWpm || test.strikes.empty()) return false;
@@ -143,29 +166,15 @@ std::vector<TestSummary> Store::testSummaries(int64_t sinceUtc, size_t count) co
 bool Store::forEachTest(const std::function<bool(const StoredTest&)>& each) const {
   if (!openToRead()) return !failed();
   if (!testsKept_) return true;
-  Statement s = prepare(
-      "SELECT id, uuid, when_utc, unit, length, text, seconds, net_wpm, raw_wpm, accuracy,"
-      " consistency, correct, incorrect, extra, missed, strikes FROM tests ORDER BY id");
+  const std::string query =
+      std::string("SELECT id, uuid, ") + testColumns() + " FROM tests ORDER BY id";
+  Statement s = prepare(query.c_str());
   if (!s) return false;
   StoredTest row;
   while (s.step()) {
     row.id = s.int64(0);
     row.uuid = s.text(1);
-    TestRecord& t = row.test;
-    t.whenUtc = s.int64(2);
-    t.kind.unit = s.text(3) == "words" ? TestKind::Unit::words : TestKind::Unit::seconds;
-    t.kind.length = static_cast<uint32_t>(s.int64(4));
-    t.kind.text = s.text(5);
-    t.seconds = s.real(6);
-    t.netWpm = s.real(7);
-    t.rawWpm = s.real(8);
-    t.accuracy = s.real(9);
-    t.consistency = s.real(10);
-    t.correct = static_cast<uint32_t>(s.int64(11));
-    t.incorrect = static_cast<uint32_t>(s.int64(12));
-    t.extra = static_cast<uint32_t>(s.int64(13));
-    t.missed = static_cast<uint32_t>(s.int64(14));
-    t.strikes = unpackStrikes(s.blob(15));
+    readTest(s, 2, row.test);
     if (!each(row)) return true;
   }
   if (!s.ranToEnd()) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "stats/sql.h"
 #include "stats/stats.h"
 
 namespace stats {
@@ -58,6 +59,11 @@ inline constexpr double kTooFastTestWpm = 350;
 std::string packStrikes(const std::vector<KeyStrike>& strikes);
 std::vector<KeyStrike> unpackStrikes(const std::string& packed);
 
+// A stored test's columns in the local `tests` table, "when_utc, unit, ...,
+// strikes", and a test read back from them, from the column `first` on.
+const char* testColumns();
+void readTest(const sql::Statement& statement, int first, TestRecord& test);
+
 // One kind of test as the statistics show it.
 struct TestSummary {
   TestKind kind;
@@ -72,6 +78,31 @@ struct StoredTest {
   int64_t id = 0;
   std::string uuid;
   TestRecord test;
+};
+
+// The exam of the server a result is of.
+struct ExamOf {
+  int64_t exam = 0;
+  std::string title;  // UTF-8
+  uint32_t minutes = 0;
+};
+
+// The most strikes an exam's result keeps: 60 minutes at 300 words a minute.
+inline constexpr size_t kMaxExamStrikes = 90000;
+
+// What became of a kept result.
+struct ExamResultState {
+  bool found = false;
+  bool sent = false;
+  std::string refused;  // the server's reason ("late"), empty while not refused
+};
+
+// A kept result as the learner's results list it.
+struct ExamResultRow {
+  std::string title;  // UTF-8
+  int64_t whenUtc = 0;
+  double netWpm = 0, accuracy = 0;
+  ExamResultState state;
 };
 
 // Where finished tests go and where their bests come from.

@@ -156,6 +156,7 @@ bool Store::prepareSchema() const {
   cp437Codes_ = version >= 1 && version < kCodePointVersion;
   dayTotals_ = version >= kDayTotalsVersion;
   testsKept_ = version >= kTestsVersion;
+  examsKept_ = version >= kExamResultsVersion;
   if (access_ == Access::read) return version != 0;
   // WAL: two tutors on one record write side by side, and a reader never
   // stops a writer.
@@ -210,6 +211,7 @@ bool Store::prepareSchema() const {
   cp437Codes_ = false;
   dayTotals_ = true;
   testsKept_ = true;
+  examsKept_ = true;
   return true;
 }
 

@@ -190,6 +190,17 @@ class Store : public LineSink, public StrikeReader, public TestBook {
   // reason kept) when they could not be read to the end.
   bool forEachTest(const std::function<bool(const StoredTest&)>& each) const;
 
+  // examresults.cpp: an exam's result (its owner the test's learner, server
+  // and class), kept in one transaction whatever its figures: an exam is
+  // handed in as it stands, even with nothing typed. Its local number, 0
+  // when it could not be kept.
+  int64_t recordExamResult(const ExamOf& exam, const TestRecord& test) noexcept;
+  ExamResultState examResultState(int64_t localId) const;
+  // The latest `count` results kept, the newest first, whoever's they are.
+  std::vector<ExamResultRow> examResults(size_t count) const;
+  // The exams that learner has a result of here for that server, sent or not.
+  std::vector<int64_t> examsTaken(const std::string& learner, const std::string& server) const;
+
  private:
   struct Closer {
     void operator()(sqlite3* db) const;
@@ -232,6 +243,8 @@ class Store : public LineSink, public StrikeReader, public TestBook {
   mutable bool dayTotals_ = false;
   // The tests table is there (kTestsVersion).
   mutable bool testsKept_ = false;
+  // The exam_results table is there (kExamResultsVersion).
+  mutable bool examsKept_ = false;
   mutable std::string failure_;
   Statement insertLine_;
   Statement insertStrike_;

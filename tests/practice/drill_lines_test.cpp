@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,7 +73,10 @@ std::vector<std::string> problemsOf(const std::string& line, const DrillPlan& pl
   size_t marked = 0;
   for (size_t i = 0; i < tokens.size(); ++i) {
     const std::string& t = tokens[i];
-    if (++times[t] == 3 && sample.occurrences(t) > 0) problems.push_back("'" + t + "' thrice");
+    // "sea," is "sea" again.
+    const std::string word = core(t).empty() ? t : core(t);
+    if (++times[word] == 3 && sample.occurrences(word) > 0)
+      problems.push_back("'" + word + "' thrice");
     if (isCapital(t[0]) && sample.occurrences(t) == 0 && sample.occurrences(core(t)) == 0 &&
         i > 0 && std::string_view(".!?").find(tokens[i - 1].back()) == std::string_view::npos)
       problems.push_back("'" + t + "' capitalised mid-sentence");
@@ -141,6 +146,51 @@ TEST_P(DrillLineRules, KeepTheRulesAtEveryStage) {
   std::string first;
   for (size_t i = 0; i < std::min<size_t>(problems.size(), 3); ++i) first += "\n" + problems[i];
   EXPECT_TRUE(problems.empty()) << problems.size() << " lines break a rule, the first:" << first;
+}
+
+// Once ten keys are in, a line is real words of the text: where the text
+// has at least three words of the keys in that hold the focus letter, nine
+// words of a line in ten are its own (a word used up gives way to another
+// real one, not to a made-up one).
+TEST_P(DrillLineRules, OnceTenKeysAreInNineWordsInTenAreReal) {
+  const loadedTemplate keys(fileText(std::string(MORVANE_SOURCE_DIR "/data/") + GetParam().keys));
+  ScriptedConsole console;
+  const DrillWords words(linesOf(std::string(MORVANE_SOURCE_DIR "/data/") + GetParam().sample), {});
+  const std::string order = drillOrder(words);
+  size_t lines = 0;
+  std::vector<std::string> poor;
+  for (size_t in = 10; in <= order.size(); in += 4) {
+    DrillPlan plan;
+    plan.included = order.substr(0, in);
+    plan.weakest = plan.included;
+    const KeySet allowed = keySetOf(plan.included);
+    for (size_t f = 0; f < in; f += 2) {
+      plan.focus = plan.included[f];
+      if (!isLetter(plan.focus) || isCapital(plan.focus)) continue;
+      std::set<std::string> withFocus;  // "week-end," is "week-end" again
+      for (const std::string& w : words.sample().words())
+        if (w.find(plan.focus) != std::string::npos && std::all_of(w.begin(), w.end(), [&](char c) {
+              return allowed.test(static_cast<uint8_t>(c));
+            }))
+          withFocus.insert(core(w));
+      if (withFocus.size() < 3) continue;
+      for (int n = 0; n < 3; ++n) {
+        const std::string line = makeDrillLine(plan, words);
+        ++lines;
+        size_t real = 0, all = 0;
+        for (const std::string& t : tokensOf(line)) {
+          ++all;
+          if (words.isReal(t) || words.isReal(core(t))) ++real;
+        }
+        if (real * 10 < all * 9)
+          poor.push_back(plan.included + " focus " + plan.focus + ": \"" + line + "\"");
+      }
+    }
+  }
+  EXPECT_GT(lines, 100u);
+  EXPECT_TRUE(poor.empty()) << poor.size() << " of " << lines
+                            << " lines have made-up words, the first: "
+                            << (poor.empty() ? "" : poor.front());
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedLayouts, DrillLineRules,

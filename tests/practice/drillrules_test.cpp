@@ -158,4 +158,30 @@ TEST_F(DrillRulesTest, MadeUpWordsAndKeyGroupsKeepTheirLengths) {
   }
 }
 
+TEST_F(DrillRulesTest, AFocusWordUsedUpGivesWayToAnotherRealWordNotAMadeUpOne) {
+  // "the" is most of the text: once a line holds it twice, the focus's
+  // other real words come, not words made up of its letters.
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "the ";
+  text +=
+      "that hat heat seat sat set test taste state hate east tease these teeth thesis hath "
+      "heath sheath tests states sea she has ash sash see seas ease";
+  const DrillWords bank({text + "\n"}, {});
+  struct Case {
+    std::string keys, pair;
+  } cases[] = {{"tehas", ""}, {"thesa", "th"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys + " " + c.pair);
+    freshConsole();
+    DrillPlan plan = planOf(c.keys);
+    plan.focusPair = c.pair;
+    for (int n = 0; n < 100; ++n) {
+      const std::string line = makeDrillLine(plan, bank);
+      for (const std::string& w : wordsOf(line)) ASSERT_TRUE(bank.isReal(w)) << w << " in " << line;
+      ASSERT_NE(line.find(c.pair.empty() ? c.keys.substr(0, 1) : c.pair), std::string::npos)
+          << line;
+    }
+  }
+}
+
 }  // namespace

@@ -345,4 +345,157 @@ TEST_F(SpeedTestScreen, SaysTheTimeLeftEveryTenSecondsAndTheResults) {
       << rest[3];
 }
 
+// An exam's rules: one attempt on a text that runs out, no new text on Tab,
+// leaving hands in what stands typed.
+class HandInTest : public SpeedTestScreen {
+ protected:
+  static TestRules examRules() {
+    TestRules rules;
+    rules.title = "Exam";
+    rules.hint = "Esc hands in";
+    rules.tabRestarts = false;
+    rules.handIn = true;
+    rules.raceBest = false;
+    rules.sayLeftEveryMs = 60000;
+    return rules;
+  }
+  // "ab cd ab cd", then no more.
+  static TestText fourWords() {
+    return [given = false](size_t) mutable {
+      if (given) return std::vector<std::string>{};
+      given = true;
+      return std::vector<std::string>{"ab", "cd", "ab", "cd"};
+    };
+  }
+  const stats::TestKind twoMinutes{stats::TestKind::Unit::seconds, 120, "exam"};
+};
+
+TEST_F(HandInTest, EndsAtItsTimeOnTheClockAndTabDoesNothing) {
+  Book book;
+  std::optional<Screen> afterTab, nearEnd, results;
+  script()
+      .key('a')
+      .type("b c", 100)
+      .key('\t', 100)
+      .action(keep(afterTab), 100)
+      .action(keep(nearEnd), 119000)
+      .action(keep(results), 1000)
+      .key('z');
+  SpeedTest test(book, twoMinutes, fourWords(), {}, examRules());
+  test.run();
+  ASSERT_TRUE(afterTab && nearEnd && results);
+  // Tab neither starts again nor stops the clock: the text stays typed.
+  EXPECT_EQ(row(*afterTab, 4, 2, 6), "ab cd ");
+  EXPECT_EQ(afterTab->cell(5, 4).attr, attributeOf(color::white, color::black));
+  EXPECT_EQ(afterTab->cell(6, 4).attr, attributeOf(color::lightGrey, color::black));
+  EXPECT_EQ(row(*nearEnd, 2, 74, 4), "0:01");
+  EXPECT_EQ(row(*nearEnd, 2, 2, 4), "Exam");
+  // At two minutes the results, kept once, over the whole time.
+  EXPECT_EQ(row(*results, 2, 2, 12), "Exam Results");
+  ASSERT_EQ(book.tests.size(), 1u);
+  EXPECT_EQ(book.tests[0].seconds, 120.0);
+  EXPECT_EQ(book.tests[0].correct, 4u);
+  EXPECT_EQ(book.tests[0].strikes.size(), 4u);
+  // No best to race, and no other test to come.
+  EXPECT_EQ(row(*results, 8, 3, 8), "        ");
+  EXPECT_EQ(row(*results, 22, 8, 12), "Any key back");
+}
+
+TEST_F(HandInTest, LeavingEarlyOrTypingTheTextHandsItIn) {
+  struct Case {
+    const char* name;
+    std::string keys;  // after the first 'a', 100 ms apart; \x1b leaves
+    double seconds;    // from the first key's beep (50 ms): to Esc, or to the last key
+    uint32_t correct, missed;
+  };
+  const Case cases[] = {
+      {"left with Esc", "b c\x1b", 0.35, 4, 0},
+      {"left before the first key", "", 0, 0, 0},
+      {"the text typed to its end", "b cd ab cd", 0.95, 11, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Book book;
+    if (c.correct > 0) {
+      script().key('a').type(c.keys, 100).key('z', 100);
+    } else {
+      script().key(kEsc).key('z', 100);
+    }
+    SpeedTest test(book, twoMinutes, fourWords(), {}, examRules());
+    test.run();
+    ASSERT_EQ(book.tests.size(), 1u);
+    EXPECT_NEAR(book.tests[0].seconds, c.seconds, 1e-9);
+    EXPECT_EQ(book.tests[0].correct, c.correct);
+    EXPECT_EQ(book.tests[0].missed, c.missed);
+    EXPECT_EQ(text(2, 2, 12), "Exam Results");
+  }
+}
+
+TEST_F(HandInTest, AnInterruptHandsInWhatWasTypedAndGoesOn) {
+  Book book;
+  script().key('a').type("b c", 100).interrupt(15, 2000);
+  SpeedTest test(book, twoMinutes, fourWords(), {}, examRules());
+  EXPECT_THROW(test.run(), Interrupted);
+  ASSERT_EQ(book.tests.size(), 1u);
+  // Over the time until the interrupt.
+  EXPECT_NEAR(book.tests[0].seconds, 2.25, 1e-9);
+  EXPECT_EQ(book.tests[0].correct, 4u);
+  EXPECT_EQ(book.tests[0].strikes.size(), 4u);
+  // The plain speed test keeps nothing it was not finished with.
+  Book plain;
+  script().key('a').type("b c", 100).interrupt(15, 2000);
+  SpeedTest speed(plain, kTenSeconds, repeating());
+  EXPECT_THROW(speed.run(), Interrupted);
+  EXPECT_TRUE(plain.tests.empty());
+}
+
+// What becomes of the result is shown under it, and shown again as it
+// changes while the results wait; speech says the time left every minute.
+TEST_F(HandInTest, TheNoteFollowsTheResultAndTheMinutesAreSaid) {
+  Book book;
+  RecordedSpeech speech;
+  bool sent = false;
+  TestRules rules = examRules();
+  rules.resultNote = [&sent] {
+    return TestRules::Note{sent ? "Result: sent" : "Result: will be sent", sent};
+  };
+  std::optional<Screen> waiting, arrived;
+  script()
+      .key('a')
+      .action(keep(waiting), 121000)
+      .action([&sent] { sent = true; }, 100)
+      .action(keep(arrived), 1000)
+      .key('z');
+  SpeedTest test(book, twoMinutes, fourWords(), {}, rules);
+  test.run();
+  ASSERT_TRUE(waiting && arrived);
+  EXPECT_EQ(row(*waiting, 9, 3, 20), "Result: will be sent");
+  EXPECT_EQ(row(*arrived, 9, 3, 20), "Result: sent        ");
+  const std::vector<std::string> said = speech.said();
+  std::vector<std::string> times;
+  for (const std::string& s : said)
+    if (s.find(" left") != std::string::npos) times.push_back(s);
+  EXPECT_EQ(times, (std::vector<std::string>{"60 seconds left"}));
+  ASSERT_GE(said.size(), 2u);
+  EXPECT_NE(said[said.size() - 2].find("Net 0 WPM"), std::string::npos) << said[said.size() - 2];
+  EXPECT_NE(said[said.size() - 2].find("Result: will be sent"), std::string::npos);
+  EXPECT_EQ(said.back(), "Result: sent");
+}
+
+// A note as long as a server's words stays within the frame.
+TEST_F(HandInTest, ALongNoteIsCutAtTheFrame) {
+  Book book;
+  TestRules rules = examRules();
+  const std::string words = "Result: refused: " + std::string(90, 'w');
+  rules.resultNote = [&words] { return TestRules::Note{words, true}; };
+  std::optional<Screen> results;
+  script().key(kEsc).action(keep(results), 10).key('z');
+  SpeedTest test(book, twoMinutes, fourWords(), {}, rules);
+  test.run();
+  ASSERT_TRUE(results);
+  EXPECT_EQ(row(*results, 9, 3, 76), words.substr(0, 75) + "~");
+  EXPECT_EQ(row(*results, 9, 79, 1), " ");
+  EXPECT_EQ(row(*results, 10, 2, 10), std::string(10, ' '));
+}
+
 }  // namespace

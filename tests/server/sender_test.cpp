@@ -9,10 +9,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 
+#include "classroom/serverlink.h"
 #include "outbox_fixture.h"
 #include "pgcluster.h"
 #include "support/held_time.h"
@@ -208,6 +210,38 @@ TEST(Sender, ARefusedLineIsSetAsideAndTheOthersArrive) {
   outbox.add(typedLine("mn", 1700000006));
   ASSERT_TRUE(sender.drain(5s)) << sender.reason();
   EXPECT_EQ(serverCount(*cluster, db), 5);
+}
+
+// Counts how often the sending thread looks at what waits.
+struct CountingOutbox : MemoryOutbox {
+  std::atomic<int> counts{0};
+  uint64_t unsentCount() override {
+    ++counts;
+    return MemoryOutbox::unsentCount();
+  }
+};
+
+// With its line sent and the connection kept, the thread sleeps until the
+// next line: it does not turn over, reading the outbox, while nothing
+// waits. And the end, with nothing waiting, does not wait.
+TEST(SendingThread, NothingWaitingIsNoWorkAndNoWaitAtTheEnd) {
+  PgCluster* cluster = PgCluster::get();
+  ASSERT_NE(cluster, nullptr);
+  const std::string db = cluster->freshDatabase();
+  CountingOutbox outbox;
+  stats::LineSender sender(cluster->conninfo(db, "alice"), outbox);
+  stats::SendingThread sending(sender);
+  stats::ServerSink sink(outbox, sending, "alice", "host=x port=5432 dbname=x", "");
+  sink.recordLine(typedLine("abc", 1700000000));
+  for (int i = 0; i < 500 && sending.sent() == 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(sending.sent(), 1u) << sender.reason();
+  std::this_thread::sleep_for(100ms);
+  const int before = outbox.counts;
+  std::this_thread::sleep_for(500ms);
+  EXPECT_LE(outbox.counts - before, 2) << "reads of the outbox while nothing waited";
+  const auto began = Clock::now();
+  EXPECT_TRUE(sending.finish(stats::ServerLink::kEndWait));
+  EXPECT_LT(Clock::now() - began, stats::ServerLink::kEndWait / 2);
 }
 
 }  // namespace

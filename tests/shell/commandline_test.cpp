@@ -98,7 +98,7 @@ TEST(CommandLine, TheFilesByNameTakeThePlacesOfTheirPositions) {
   };
   const Bad bad[] = {
       {{"--export", "csv", "--layout", "us.key"},
-       "morvane: --layout goes with the tutor, --stats, --drill or --make-course"},
+       "morvane: --layout goes with the tutor, --stats, --drill, --make-course or --exam-set"},
       {{"--make-course", "us.key", "--record", "r"},
        "morvane: --record goes with the tutor, --stats, --drill or --export"},
       {{"--list-layouts", "--course", "c.txt"},
@@ -364,6 +364,11 @@ constexpr std::string_view kUsage =
        morvane --server-setup --server CONNINFO
        morvane --class-report --server CONNINFO [--class NAME]
        morvane --export csv|json --server CONNINFO [--class NAME]
+       morvane --exam-set FILE --server CONNINFO --class NAME --minutes M
+               [--title TEXT] [--opens WHEN] [--closes WHEN] [--layout TEMPLATE]
+       morvane --exam-list --server CONNINFO --class NAME
+       morvane --exam-close N | --exam-report N --server CONNINFO
+       morvane --export csv|json --exam N --server CONNINFO
        morvane --list-layouts | --make-template LAYOUT
 A touch-typing tutor for the text terminal.
 
@@ -405,6 +410,17 @@ Options:
   --no-wait          at the end, leave the lines not yet sent for the next run
   --server-setup     create or upgrade the class server's schema and roles
   --class-report     show the teacher's report of the class server
+  --exam-set FILE    set the class an exam: the file's lines, typed for --minutes
+                     (a teacher; prints the exam's number)
+  --minutes M        with --exam-set: the exam's length, 1 to 60 minutes
+  --title TEXT       with --exam-set: the exam's title (the file's name)
+  --opens WHEN       with --exam-set: when the exam opens, as 2027-01-18T09:00,
+                     local time unless +01:00 or Z follows (now)
+  --closes WHEN      with --exam-set: when the exam closes (7 days after it opens)
+  --exam-list        list the class's exams
+  --exam-close N     close exam N now
+  --exam-report N    show the results of exam N, the fastest first
+  --exam N           with --export --server: the results of exam N, not the lines
   --list-layouts     list the system's keyboard layouts and variants
   --make-template LAYOUT  write the template of a layout to standard output
   --sample FILE      the sample text, in place of SAMPLE

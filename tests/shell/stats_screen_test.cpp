@@ -720,3 +720,51 @@ TEST_F(StatsScreenTest, TabTurnsToTheSpeedTestsAndBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Below the tests, the latest exams' results and what became of each: one
+// the server refused as late is marked so.
+TEST_F(StatsScreenTest, TheTestsPageListsTheExamsAndWhatBecameOfThem) {
+  int64_t sent = 0, late = 0;
+  {
+    stats::Store store(db());
+    stats::TestRecord result =
+        speedTest({stats::TestKind::Unit::seconds, 120, "exam"}, 31.6, kNow - 2 * kDay);
+    result.accuracy = 97.2;
+    sent = store.recordExamResult({.exam = 1, .title = "Week one", .minutes = 2}, result);
+    result.whenUtc = kNow - kDay;
+    late = store.recordExamResult({.exam = 2, .title = "Week two · été", .minutes = 2}, result);
+    result.whenUtc = kNow - 3600;
+    ASSERT_GT(
+        store.recordExamResult({.exam = 3, .title = std::string(40, 'w'), .minutes = 2}, result),
+        0);
+  }
+  {
+    testsupport::RawDatabase raw(db());
+    ASSERT_TRUE(
+        raw.exec("UPDATE exam_results SET sent = 1 WHERE id = " + std::to_string(sent) +
+                 "; UPDATE exam_results SET refused = 'late' WHERE id = " + std::to_string(late)));
+  }
+  fill({strikes('a', 20, 0, "", 200)});
+  std::optional<Screen> page;
+  keys().key('\t').action([this, &page] { page = console.script().lastPresented(); }, 10).key('x');
+  show(files());
+  ASSERT_TRUE(page);
+  const auto text = [&page](int x, int y, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) cp437::appendUtf8(out, page->cell(x + i, y).ch);
+    return out;
+  };
+  EXPECT_EQ(text(4, 16, 70),
+            "Exam                          Net WPM   Accuracy   On          Result ");
+  EXPECT_EQ(text(4, 17, 76),
+            "wwwwwwwwwwwwwwwwwwwwwwwwwww~       31        97%   2023-11-14  will be sent ");
+  EXPECT_EQ(text(4, 18, 76),
+            "Week two · été                     31        97%   2023-11-13  refused: late");
+  EXPECT_EQ(text(4, 19, 76),
+            "Week one                           31        97%   2023-11-12  sent         ");
+  EXPECT_EQ(page->cell(67, 18).attr, attributeOf(color::lightRed, color::blue));
+}
+
+}  // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A class on one server, in real terminals against a private PostgreSQL
 # cluster: the set-up as a school runs it, two learners practising at once
-# with --server, the teacher's --class-report showing both, a server stopped
-# mid-lesson losing nothing, and a password never shown.
+# with --server, the teacher's --class-report showing both, an exam's report,
+# a server stopped mid-lesson losing nothing, and a password never shown.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$@"
 
 # --- the private cluster: its socket in its own folder, no TCP --------------
@@ -81,6 +81,26 @@ wait_text 2 25 "Up, Down, PgUp, PgDn scroll; any other key leaves."
 keys x
 expect_ended 0
 
+# --- an exam: set from a file, one result, the teacher's report ------------
+printf 'the cat sat\non the mat\n' > "$work/week1.txt"
+exam=$("$exe" --exam-set "$work/week1.txt" --server "$(server teacher)" --class 4b --minutes 2 --title "Week 1") ||
+  fail "--exam-set failed: $exam"
+[[ $exam =~ ^[0-9]+$ ]] || fail "--exam-set printed '$exam', not the exam's number"
+sql class "INSERT INTO morvane.exam_results(id, exam, learner, when_utc, seconds, net_wpm, raw_wpm,
+  accuracy, consistency, correct, incorrect, extra, missed, expected, typed, ms)
+  VALUES(gen_random_uuid(), $exam, 'alice', extract(epoch FROM now())::bigint - 40, 30, 18.4, 19.2,
+  96, 81, 46, 2, 0, 0, array_fill(97, ARRAY[48]), array_fill(97, ARRAY[48]), array_fill(300, ARRAY[48]))" ||
+  fail "no result of alice"
+launch exam 80 25 xterm-256color C.UTF-8 --exam-report "$exam" --server "$(server teacher)"
+wait_text 2 1 "Exam report"
+expect_look 2 1 "93 44 -" "the exam report's title (yellow on blue)"
+wait_for "Exam $exam: Week 1, class 4b, 2 min"
+wait_text 2 4 "alice            18.4  19.2    96    81    46"
+wait_text 2 5 "bob              not taken"
+wait_text 2 25 "Up, Down, PgUp, PgDn scroll; any other key leaves."
+keys x
+expect_ended 0
+
 # --- the server stopped mid-lesson ------------------------------------------
 launch -C alice lesson 80 25 xterm-256color C.UTF-8 --server "$(server alice)" --class 4b
 to_menu
@@ -140,4 +160,4 @@ for locale in C.UTF-8 C; do
   expect_ended 0
 done
 
-echo "PASS: set-up, two learners, the teacher's report, a stopped server, the export, names as characters"
+echo "PASS: set-up, two learners, the teacher's report, an exam's report, a stopped server, the export, names as characters"

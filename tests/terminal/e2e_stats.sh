@@ -64,7 +64,7 @@ status=$?
 grep -q "not a plain file" "$work/piped/export" || fail "--export on a pipe said \"$(cat "$work/piped/export")\""
 
 # --- a file size limit: the statistics fail once, practice and the record go on
-launch -f 100 limited 80 25 xterm-256color C.UTF-8
+launch -f 120 limited 80 25 xterm-256color C.UTF-8
 to_menu
 keys 3
 wait_text 8 22 "Press Esc to exit or Enter to go to the next sample"
