@@ -744,8 +744,11 @@ class ForgettingLearner {
 
   // The slowest letter and the slowest of the pairs given, in context on
   // the text: each one's mean time where the text has it.
-  std::pair<double, double> slowestOn(const std::string& text,
-                                      const std::vector<uint32_t>& common) const {
+  struct Slowest {
+    double letter = 0, pair = 0;
+    char which = 0;  // the slowest letter
+  };
+  Slowest slowestOn(const std::string& text, const std::vector<uint32_t>& common) const {
     std::array<double, 256> sum{}, count{};
     std::unordered_map<uint32_t, std::pair<double, double>> pairs;
     for (size_t i = 1; i < text.size(); ++i) {
@@ -755,18 +758,35 @@ class ForgettingLearner {
       auto& p = pairs[pairKey(a, b)];
       p.first += ms, ++p.second;
     }
-    double letter = 0, pair = 0;
+    Slowest s;
     for (size_t c = 0; c < 256; ++c)
-      if (count[c] > 0) letter = std::max(letter, sum[c] / count[c]);
+      if (count[c] > 0 && sum[c] / count[c] > s.letter) {
+        s.letter = sum[c] / count[c];
+        s.which = static_cast<char>(c);
+      }
     for (uint32_t p : common)
       if (const auto at = pairs.find(p); at != pairs.end())
-        pair = std::max(pair, at->second.first / at->second.second);
-    return {letter, pair};
+        s.pair = std::max(s.pair, at->second.first / at->second.second);
+    return s;
   }
 
   // Every letter and common pair within the target (or within 20 % of the
   // learner's own best where that is above it) at 95 % accuracy, by the
   // learner's true state.
+  // The letters not within criterion whose key alone is: held out only by
+  // being new after a blank, a pair the language's words begin with
+  // rarely.
+  std::string newAtWordStart(const std::string& letters, double targetMs) const {
+    std::string held;
+    for (char l : letters) {
+      const auto c = static_cast<uint8_t>(l);
+      const double most = std::max(targetMs, 1.2 * floorMs(' ', c));
+      if (meanMs(' ', c) > most && meanMs(0, c) <= most && errorChance(c) <= 0.05)
+        held.push_back(l);
+    }
+    return held;
+  }
+
   bool allWithin(const std::string& letters, const std::vector<uint32_t>& common,
                  double targetMs) const {
     for (char l : letters) {
@@ -795,17 +815,28 @@ class ForgettingLearner {
 
   // Bounds on any teaching, from this learner's own curves (which no
   // teacher knows). A letter's time after a blank, or in any context, is
-  // never below its key's time at its practice; a night only takes
-  // practice away; and each keystroke practises one key. So the strikes a
-  // letter needs to be within ms (and, with accuracy, within 5 % wrong) are
-  // a floor under its share of any run, and their sum over the letters a
-  // floor under the keystrokes of the whole.
+  // never below its key's time at its practice n times the share of a new
+  // pair at n (no pair of it has more practice than the key itself); a
+  // night only takes practice away; and each keystroke practises one key.
+  // So the strikes a letter needs to be within ms (and, with accuracy,
+  // within 5 % wrong) are a floor under its share of any run, and their sum
+  // over the letters a floor under the keystrokes of the whole.
   double strikesToReach(uint8_t c, double ms) const {
     const Key& k = keys_[c];
-    if (ms >= k.t0) return 0;
-    if (ms <= k.tmin) return std::numeric_limits<double>::infinity();
-    const double share = (ms - k.tmin) / (k.t0 - k.tmin);
-    return std::max(0.0, exponential_ ? -k.tau * std::log(share) : std::pow(share, -1 / k.b) - 1);
+    auto inContext = [&](double n) {
+      const double learned = exponential_ ? std::exp(-n / k.tau) : std::pow(n + 1, -k.b);
+      return (k.tmin + (k.t0 - k.tmin) * learned) *
+             (1 + kNewPairShare * std::pow(n + 1, -kNewPairPower));
+    };
+    if (ms >= inContext(0)) return 0;
+    constexpr double kMost = 1e9;
+    if (ms <= k.tmin || inContext(kMost) > ms) return std::numeric_limits<double>::infinity();
+    double low = 0, high = kMost;  // inContext(low) > ms >= inContext(high)
+    while (high - low > 0.5) {
+      const double mid = (low + high) / 2;
+      (inContext(mid) > ms ? low : high) = mid;
+    }
+    return high;
   }
   double strikesToBeSure(uint8_t c) const {
     const double e0 = keys_[c].e0;
@@ -825,7 +856,8 @@ class ForgettingLearner {
   // lowest ms whose strikes to reach, over the letters, fit in them.
   double leastSlowestLetter(const std::string& letters, double strokes) const {
     double low = 0, high = 0;
-    for (char l : letters) high = std::max(high, keys_[static_cast<uint8_t>(l)].t0);
+    for (char l : letters)
+      high = std::max(high, keys_[static_cast<uint8_t>(l)].t0 * (1 + kNewPairShare));
     for (int i = 0; i < 60; ++i) {
       const double mid = (low + high) / 2;
       double need = 0;
@@ -868,7 +900,13 @@ class ForgettingLearner {
 // What one policy reached with one learner.
 struct TargetRun {
   std::array<double, 3> slowLetter{}, slowPair{}, speed{};  // at 20k, 45k, 90k
-  double strokesWithin = 0, daysWithin = 0;                 // 0: not within the budget
+  // Whether the slowest letter was one the policy had brought in then.
+  std::array<bool, 3> slowestIn{};
+  double strokesWithin = 0, daysWithin = 0;  // 0: not within the budget
+  // A run not within criterion at its end: whether it was everything but
+  // letters new after a blank (newAtWordStart), and those letters.
+  bool onlyWordStarts = false;
+  std::string wordStarts;
   double nextDaySpeed = 0, nextDayAccuracy = 0;
   double belowShare = 0;
   bool allInByStuckLimit = false;
@@ -888,6 +926,7 @@ struct Policy {
   std::function<std::string()> next;
   std::function<void(const std::string&, const std::vector<stats::KeyStrike>&)> typed;
   std::function<bool()> allIn;
+  std::function<std::string()> in;  // the letters brought in so far
 };
 
 TargetRun runTargets(ForgettingLearner& person, Policy& policy, const std::string& letters,
@@ -939,12 +978,20 @@ TargetRun runTargets(ForgettingLearner& person, Policy& policy, const std::strin
       r.daysWithin = person.days() + 1;
     }
     while (checkpoint < kCheckpoints.size() && person.strokes() >= kCheckpoints[checkpoint]) {
-      const auto [letter, pair] = person.slowestOn(text, common);
-      r.slowLetter[checkpoint] = letter;
-      r.slowPair[checkpoint] = pair;
+      const auto slowest = person.slowestOn(text, common);
+      r.slowLetter[checkpoint] = slowest.letter;
+      r.slowPair[checkpoint] = slowest.pair;
+      r.slowestIn[checkpoint] = policy.in().find(slowest.which) != std::string::npos;
       r.speed[checkpoint] = person.speedOn(text);
       ++checkpoint;
     }
+  }
+  if (!stuck && r.strokesWithin == 0) {
+    r.wordStarts = person.newAtWordStart(letters, target);
+    std::string rest;
+    for (char l : letters)
+      if (r.wordStarts.find(l) == std::string::npos) rest.push_back(l);
+    r.onlyWordStarts = !r.wordStarts.empty() && person.allWithin(rest, common, target);
   }
   if (!budgetDone) {
     r.belowShare = counted == 0 ? 0 : double(below) / double(counted);
@@ -1068,6 +1115,7 @@ class ReferencePolicy {
   }
 
   bool allIn() const { return included_ == order_.size(); }
+  std::string in() const { return order_.substr(0, included_); }
 
   std::string lesson() {
     const std::string in = order_.substr(0, included_);
@@ -1251,12 +1299,13 @@ TargetPair raceTargets(const DrillWords& words, const std::string& letters, uint
         [&] {
           return std::all_of(letters.begin(), letters.end(),
                              [&](char c) { return plan.included.find(c) != std::string::npos; });
-        }};
+        },
+        [&] { return plan.included; }};
     Policy theirs{[&] { return reference.lesson(); },
                   [&](const std::string& t, const std::vector<stats::KeyStrike>& s) {
                     reference.lessonDone(t, s);
                   },
-                  [&] { return reference.allIn(); }};
+                  [&] { return reference.allIn(); }, [&] { return reference.in(); }};
     (who == 0 ? result.ours : result.theirs) =
         runTargets(person, who == 0 ? ours : theirs, letters, common, text, stuck != 0);
   }
@@ -1519,6 +1568,26 @@ int main(int argc, char** argv) {
         std::printf("           bound: slowest letter at least %6.0f ms (target %6.0f): %s\n",
                     mean(least), neededLetter,
                     mean(least) > neededLetter ? "out of reach" : "within reach");
+        // Where neither policy has brought its slowest letter in, both
+        // slowest letters are a letter never typed, at its first time: the
+        // pace of bringing keys in decides the figure, not what either
+        // teaches of the keys in.
+        int neither = 0;
+        std::vector<double> olIn, tlIn;
+        for (const TargetPair& run : tr.runs) {
+          if (!run.ours.slowestIn[c] && !run.theirs.slowestIn[c]) {
+            ++neither;
+            continue;
+          }
+          olIn.push_back(run.ours.slowLetter[c]);
+          tlIn.push_back(run.theirs.slowLetter[c]);
+        }
+        if (neither > 0)
+          std::printf(
+              "           slowest letter not yet in for either policy: %d/%zu runs; the others: "
+              "%6.0f vs %6.0f ms (%+5.1f%%)\n",
+              neither, tr.runs.size(), mean(olIn), mean(tlIn),
+              olIn.empty() ? 0.0 : 100 * (mean(olIn) / mean(tlIn) - 1));
         met =
             met && mean(ol) <= need * mean(tl) && mean(op) <= need * mean(tp) && speed.mean >= -2.0;
       }
@@ -1552,6 +1621,27 @@ int main(int argc, char** argv) {
       std::printf("  2 within: %6.0f vs %6.0f keystrokes (%+5.1f%% [%+.0f, %+.0f]), runs %d/%d\n",
                   mean(ow), mean(tw), 100 * (mean(ow) / mean(tw) - 1), within.low, within.high,
                   oWithin, tWithin);
+      // The runs not within criterion that only letters new after a blank
+      // held out, and those letters by how often.
+      int onlyStarts = 0, notWithin = 0;
+      std::map<char, int> startLetters;
+      for (const TargetPair& r : tr.runs) {
+        if (r.ours.strokesWithin > 0) continue;
+        ++notWithin;
+        onlyStarts += r.ours.onlyWordStarts;
+        for (char l : r.ours.wordStarts) ++startLetters[l];
+      }
+      std::vector<std::pair<int, char>> byCount;
+      for (const auto& [l, n] : startLetters) byCount.emplace_back(n, l);
+      std::sort(byCount.rbegin(), byCount.rend());
+      std::string commonest;
+      for (size_t i = 0; i < byCount.size() && i < 6; ++i)
+        commonest += std::string(commonest.empty() ? "" : " ") + byCount[i].second + " " +
+                     std::to_string(byCount[i].first);
+      std::printf(
+          "           ours not within: %d runs, %d of them held out only by letters new after a "
+          "blank (%s)\n",
+          notWithin, onlyStarts, commonest.c_str());
       std::vector<double> leastWithin;
       for (const TargetPair& r : tr.runs) leastWithin.push_back(r.ours.leastWithin);
       std::printf(

@@ -8,10 +8,14 @@
 // - what one line's send costs on a local server, from the line stored to
 //   the server's commit answered and the line marked (target: under 5 ms);
 // - 40 learners storing lines at once for a minute: every line there once;
+// - the teacher's live board with 40 learners practising at a typing pace:
+//   the time from a line's insert to the board's reading that shows it
+//   (target: under 1 s);
 // - with --morvane-bench, the per-key latency of the tutor in a
 //   pseudo-terminal without and with a server (MORVANE_SERVER).
 //
-//   server_bench [--lines N] [--load-seconds N] [--morvane-bench PATH --program PATH] [--strict]
+//   server_bench [--lines N] [--load-seconds N] [--board-seconds N]
+//                [--morvane-bench PATH --program PATH] [--strict]
 
 #include <unistd.h>
 
@@ -24,11 +28,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "classroom/classboard.h"
 #include "classroom/classreport.h"
 #include "classroom/exams.h"
 #include "classroom/outbox.h"
@@ -48,6 +56,7 @@ using namespace std::chrono_literals;
 
 constexpr double kReportTargetMs = 1000;
 constexpr double kSendTargetMs = 5;
+constexpr double kBoardTargetMs = 1000;
 
 double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -156,6 +165,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes
   long lines = 1000000;
   int loadSeconds = 60;
+  int boardSeconds = 60;
   bool strict = false;
   std::string morvaneBench, program;
   for (int i = 1; i < argc; ++i) {
@@ -165,6 +175,8 @@ int main(int argc, char** argv) {
       lines = std::atol(value().c_str());
     else if (a == "--load-seconds")
       loadSeconds = std::atoi(value().c_str());
+    else if (a == "--board-seconds")
+      boardSeconds = std::atoi(value().c_str());
     else if (a == "--morvane-bench")
       morvaneBench = value();
     else if (a == "--program")
@@ -172,7 +184,8 @@ int main(int argc, char** argv) {
     else if (a == "--strict")
       strict = true;
     else {
-      std::cerr << "usage: server_bench [--lines N] [--load-seconds N] [--morvane-bench PATH "
+      std::cerr << "usage: server_bench [--lines N] [--load-seconds N] [--board-seconds N]"
+                   " [--morvane-bench PATH "
                    "--program PATH]"
                    " [--strict]\n";
       return 2;
@@ -373,6 +386,95 @@ int main(int argc, char** argv) {
         {"lines missing or twice under load",
          static_cast<double>(onServer > stored ? onServer - stored : stored - onServer), "lines",
          1});
+  }
+
+  // The live board with forty learners practising at a typing pace: a
+  // line of 60 characters every 3 to 9 s each (40 to 120 characters a
+  // minute). Each learner notes when it sent a line's insert (its commit is
+  // in the time measured); the board, on each reading, finds the lines new
+  // to it by each learner's count of the day's lines.
+  {
+    const std::string boardDb = cluster->freshDatabase();
+    constexpr size_t kLearners = 40;
+    std::mutex mutex;
+    std::map<std::string, std::vector<Clock::time_point>> sentAt;
+    std::map<std::string, uint32_t> shown;
+    std::vector<double> updates, commits;
+    uint64_t readings = 0;
+    stats::ClassBoard board(cluster->conninfo(boardDb, "teacher"), "lab");
+    board.setOnRead([&](const stats::BoardState& st) {
+      const auto now = Clock::now();
+      std::lock_guard lock(mutex);
+      ++readings;
+      for (const stats::BoardRow& row : st.rows) {
+        uint32_t& seen = shown[row.learner];
+        const std::vector<Clock::time_point>& sent = sentAt[row.learner];
+        for (; seen < row.linesToday && seen < sent.size(); ++seen)
+          updates.push_back(std::chrono::duration<double, std::milli>(now - sent[seen]).count());
+      }
+    });
+    std::string error;
+    if (!board.open(error)) {
+      std::cerr << "server_bench: the board: " << error << "\n";
+      return 1;
+    }
+    board.start();
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < kLearners; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "typist%02zu", i + 1);
+      cluster->addRole(name, "morvane_learner");
+      threads.emplace_back([&, learner = std::string(name), seed = i] {
+        stats::PgConnection c;
+        if (!c.connect(cluster->conninfo(boardDb, learner))) return;
+        std::mt19937 random(static_cast<unsigned>(seed));
+        std::uniform_int_distribution<int> pause(3000, 9000);
+        const stats::LineRecord line = benchLine(0);
+        const std::string strikes = "array_fill(97, ARRAY[60])";
+        while (!stop) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+          if (stop) break;
+          {
+            std::lock_guard lock(mutex);
+            sentAt[learner].push_back(Clock::now());
+          }
+          const auto t = Clock::now();
+          const stats::PgResult r = c.exec(
+              "INSERT INTO morvane.lines(id, class, when_utc, mode, course_line, keys, errors,"
+              " seconds, keys_per_minute, accuracy, wpm, words, ended, expected, typed, ms)"
+              " VALUES(gen_random_uuid(), 'lab', extract(epoch FROM now())::bigint, 'sentence', 0,"
+              " 60, 2, 14.2, 253, 96, 50, 11, 'done', " +
+              strikes + ", " + strikes + ", " + strikes + ")");
+          const double ms = msSince(t);
+          std::lock_guard lock(mutex);
+          if (!r.ok()) {
+            sentAt[learner].pop_back();
+            std::cerr << "server_bench: a board line: " << c.error() << "\n";
+          } else {
+            commits.push_back(ms);
+          }
+        }
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(boardSeconds));
+    stop = true;
+    for (auto& t : threads) t.join();
+    std::this_thread::sleep_for(1s);  // the last readings
+    std::lock_guard lock(mutex);
+    size_t sent = 0;
+    for (const auto& [learner, times] : sentAt) sent += times.size();
+    const Spread u = spreadOf(updates), c = spreadOf(commits);
+    std::printf(
+        "live board, %zu learners for %d s: %zu lines, %zu seen on the board in %llu readings "
+        "(%llu notices); insert sent to the board's reading: median %.1f ms, p99 %.1f ms, max "
+        "%.1f ms (of it the insert's own commit: median %.1f ms, p99 %.1f ms)\n",
+        kLearners, boardSeconds, sent, updates.size(), static_cast<unsigned long long>(readings),
+        static_cast<unsigned long long>(board.state().notifications), u.median, u.p99, u.max,
+        c.median, c.p99);
+    targets.push_back({"board update from a line (p99)", u.p99, "ms", kBoardTargetMs});
+    targets.push_back(
+        {"lines the board did not show", static_cast<double>(sent - updates.size()), "lines", 1});
   }
 
   // Typing with and without a server.

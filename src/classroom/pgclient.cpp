@@ -36,6 +36,7 @@ struct Libpq {
   decltype(&PQgetlength) getlength = nullptr;
   decltype(&PQgetvalue) getvalue = nullptr;
   decltype(&PQisBusy) isBusy = nullptr;
+  decltype(&PQnotifies) notifies = nullptr;
   decltype(&PQntuples) ntuples = nullptr;
   decltype(&PQresultErrorField) resultErrorField = nullptr;
   decltype(&PQresultErrorMessage) resultErrorMessage = nullptr;
@@ -49,26 +50,27 @@ struct Libpq {
   bool ready = false;
 
   Libpq() {
-    ready =
-        lib.loaded() && lib.bind(clear, "PQclear") && lib.bind(connectPoll, "PQconnectPoll") &&
-        lib.bind(connectStartParams, "PQconnectStartParams") &&
-        lib.bind(conndefaults, "PQconndefaults") &&
-        lib.bind(connectdbParams, "PQconnectdbParams") &&
-        lib.bind(conninfoFree, "PQconninfoFree") && lib.bind(conninfoParse, "PQconninfoParse") &&
-        lib.bind(consumeInput, "PQconsumeInput") && lib.bind(errorMessage, "PQerrorMessage") &&
-        lib.bind(exec, "PQexec") && lib.bind(execParams, "PQexecParams") &&
-        lib.bind(finish, "PQfinish") && lib.bind(flush, "PQflush") &&
-        lib.bind(freemem, "PQfreemem") && lib.bind(getResult, "PQgetResult") &&
-        lib.bind(getisnull, "PQgetisnull") && lib.bind(getlength, "PQgetlength") &&
-        lib.bind(getvalue, "PQgetvalue") && lib.bind(isBusy, "PQisBusy") &&
-        lib.bind(ntuples, "PQntuples") && lib.bind(resultErrorMessage, "PQresultErrorMessage") &&
-        lib.bind(resultErrorField, "PQresultErrorField") &&
-        lib.bind(resultStatus, "PQresultStatus") &&
-        lib.bind(sendQueryParams, "PQsendQueryParams") &&
-        lib.bind(setNoticeProcessor, "PQsetNoticeProcessor") &&
-        lib.bind(setSingleRowMode, "PQsetSingleRowMode") &&
-        lib.bind(setnonblocking, "PQsetnonblocking") && lib.bind(socket, "PQsocket") &&
-        lib.bind(status, "PQstatus");
+    ready = lib.loaded() && lib.bind(clear, "PQclear") && lib.bind(connectPoll, "PQconnectPoll") &&
+            lib.bind(connectStartParams, "PQconnectStartParams") &&
+            lib.bind(conndefaults, "PQconndefaults") &&
+            lib.bind(connectdbParams, "PQconnectdbParams") &&
+            lib.bind(conninfoFree, "PQconninfoFree") &&
+            lib.bind(conninfoParse, "PQconninfoParse") &&
+            lib.bind(consumeInput, "PQconsumeInput") && lib.bind(errorMessage, "PQerrorMessage") &&
+            lib.bind(exec, "PQexec") && lib.bind(execParams, "PQexecParams") &&
+            lib.bind(finish, "PQfinish") && lib.bind(flush, "PQflush") &&
+            lib.bind(freemem, "PQfreemem") && lib.bind(getResult, "PQgetResult") &&
+            lib.bind(getisnull, "PQgetisnull") && lib.bind(getlength, "PQgetlength") &&
+            lib.bind(getvalue, "PQgetvalue") && lib.bind(isBusy, "PQisBusy") &&
+            lib.bind(notifies, "PQnotifies") && lib.bind(ntuples, "PQntuples") &&
+            lib.bind(resultErrorMessage, "PQresultErrorMessage") &&
+            lib.bind(resultErrorField, "PQresultErrorField") &&
+            lib.bind(resultStatus, "PQresultStatus") &&
+            lib.bind(sendQueryParams, "PQsendQueryParams") &&
+            lib.bind(setNoticeProcessor, "PQsetNoticeProcessor") &&
+            lib.bind(setSingleRowMode, "PQsetSingleRowMode") &&
+            lib.bind(setnonblocking, "PQsetnonblocking") && lib.bind(socket, "PQsocket") &&
+            lib.bind(status, "PQstatus");
   }
   std::string error() const {
     return "the PostgreSQL client library can not be loaded: " + lib.error();
@@ -403,6 +405,25 @@ PgResult PgConnection::nextResult() {
   PgResult r(pq().getResult(c_.get()));
   if (r && !r.ok()) error_ = r.error();
   return r;
+}
+
+int PgConnection::socket() const { return c_ ? pq().socket(c_.get()) : -1; }
+
+bool PgConnection::consumeInput() {
+  if (!c_) return false;
+  if (pq().consumeInput(c_.get()) == 1 && pq().status(c_.get()) == CONNECTION_OK) return true;
+  error_ = firstLine(pq().errorMessage(c_.get()));
+  return false;
+}
+
+std::vector<std::string> PgConnection::takeNotifications() {
+  std::vector<std::string> payloads;
+  if (!c_) return payloads;
+  while (PGnotify* n = pq().notifies(c_.get())) {
+    payloads.emplace_back(n->extra != nullptr ? n->extra : "");
+    pq().freemem(n);
+  }
+  return payloads;
 }
 
 void PgConnection::close() {

@@ -99,6 +99,15 @@ class PgConnection {
   bool singleRowMode();
   PgResult nextResult();
 
+  // The connection's socket, to wait on beside other things; -1 with none.
+  int socket() const;
+  // Reads what the server has sent without waiting for more (notifications,
+  // a result's rows); false when the connection is lost.
+  bool consumeInput();
+  // Takes the notifications read so far off the connection (of every
+  // channel it listens to): their payloads, in the order they came.
+  std::vector<std::string> takeNotifications();
+
   void close();
   bool connected() const;
   // libpq's words for the last failure, first line only.

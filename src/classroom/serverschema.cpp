@@ -321,6 +321,25 @@ GRANT UPDATE (opens, closes) ON morvane.exams TO morvane_teacher;
 GRANT SELECT, INSERT ON morvane.exam_results TO morvane_learner;
 GRANT SELECT ON morvane.exam_results TO morvane_teacher;
 )sql"},
+    // A line's arrival is told to every session listening on morvane_lines,
+    // whatever its role: the notice carries nothing (no learner, no class),
+    // and a board that hears it reads again under its own row-level
+    // security. One notice a statement, so a batch of lines is one; the
+    // server delivers it at the commit and folds a transaction's notices
+    // into one. The index gives a day's lines without reading the history.
+    {5, R"sql(
+CREATE OR REPLACE FUNCTION morvane.line_arrived() RETURNS trigger
+  LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+BEGIN
+  PERFORM pg_notify('morvane_lines', '');
+  RETURN NULL;
+END
+$$;
+DROP TRIGGER IF EXISTS line_arrived ON morvane.lines;
+CREATE TRIGGER line_arrived AFTER INSERT ON morvane.lines
+  FOR EACH STATEMENT EXECUTE FUNCTION morvane.line_arrived();
+CREATE INDEX IF NOT EXISTS lines_by_time ON morvane.lines(when_utc);
+)sql"},
 };
 
 constexpr bool numberedInOrder() {

@@ -77,6 +77,13 @@ int getKeyUntil(int64_t deadlineMs) {
   return code;
 }
 
+int getKeyOrReady(int fd, int64_t deadlineMs) {
+  platform().present(screen());
+  const int code = platform().readCodeOrReady(fd, deadlineMs);
+  if (code >= 0) speech::keyArrived();
+  return code;
+}
+
 bool keyWaiting() {
   platform().present(screen());
   return platform().keyWaiting();

@@ -63,6 +63,8 @@ int getKey();
 // As getKey, but only until the clock (clockNow, in milliseconds by
 // millisOf) reads deadlineMs: Platform::kNoKey then.
 int getKeyUntil(int64_t deadlineMs);
+// As getKeyUntil, and also Platform::kReady as soon as `fd` can be read.
+int getKeyOrReady(int fd, int64_t deadlineMs);
 // Whether a key is waiting; consumes nothing.
 bool keyWaiting();
 // Shows the screen as it stands without waiting, before work that takes a

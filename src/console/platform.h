@@ -50,6 +50,12 @@ class Platform {
   // a code that is waiting. The second code of an extended key is read
   // with readCode: it is there at once.
   virtual int readCodeUntil(int64_t deadlineMs) = 0;
+  // What readCodeOrReady gives when the descriptor became readable first.
+  static constexpr int kReady = -2;
+  // As readCodeUntil, and also ends when `fd` can be read: then kReady,
+  // with nothing of it read. A screen that shows what another thread
+  // brings waits so on both at once; a key waiting comes first.
+  virtual int readCodeOrReady(int fd, int64_t deadlineMs) = 0;
   // Whether a code is waiting; consumes nothing.
   virtual bool keyWaiting() = 0;
 

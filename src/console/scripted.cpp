@@ -1,5 +1,7 @@
 #include "console/scripted.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -35,6 +37,11 @@ ScriptedPlatform& ScriptedPlatform::stepCalendar(int64_t ms, uint32_t afterMs) {
 
 ScriptedPlatform& ScriptedPlatform::action(std::function<void()> what, uint32_t afterMs) {
   script_.push_back({Entry::Action, 0, afterMs, 0, std::move(what)});
+  return *this;
+}
+
+ScriptedPlatform& ScriptedPlatform::news(std::function<void()> what, uint32_t afterMs) {
+  script_.push_back({Entry::Action, 0, afterMs, 0, std::move(what), true});
   return *this;
 }
 
@@ -82,6 +89,7 @@ void ScriptedPlatform::takeDueSilent() {
       calendarStepMs_ += e.stepMs;
     } else {
       e.what();
+      acted_ = acted_ || e.news;
     }
   }
 }
@@ -118,6 +126,36 @@ int ScriptedPlatform::readCodeUntil(int64_t deadlineMs) {
   for (;;) {
     if (script_.empty()) throw ScriptEnd{};
     const Entry& next = script_.front();
+    if (dueAt(next) > deadline) break;
+    if (!silent(next)) return readCode();
+    now_ = std::max(now_, dueAt(next));
+    takeDueSilent();
+  }
+  now_ = deadline;
+  raiseDueInterrupt();
+  return kNoKey;
+}
+
+int ScriptedPlatform::readCodeOrReady(int fd, int64_t deadlineMs) {
+  const int64_t start = millisOf(clock());
+  const uint64_t deadline = now_ + static_cast<uint64_t>(std::max<int64_t>(deadlineMs - start, 0));
+  const auto readable = [&](int waitMs) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, waitMs) > 0;
+  };
+  for (;;) {
+    if (script_.empty()) throw ScriptEnd{};
+    const Entry& next = script_.front();
+    const bool due = dueAt(next) <= now_;
+    if (!silent(next) && due) return readCode();
+    // Real time is given only after the world did something and before
+    // the script's time moves on.
+    const bool ready = readable(due || !acted_ ? 0 : readyWaitMs_);
+    acted_ = false;
+    if (ready) {
+      raiseDueInterrupt();
+      return kReady;
+    }
     if (dueAt(next) > deadline) break;
     if (!silent(next)) return readCode();
     now_ = std::max(now_, dueAt(next));

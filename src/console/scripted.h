@@ -45,6 +45,9 @@ class ScriptedPlatform : public Platform {
   // Something that happens outside the program afterMs after the entry
   // before, while the program waits (at a key read, a key test or a delay).
   ScriptedPlatform& action(std::function<void()> what, uint32_t afterMs = 0);
+  // An action whose outcome the program hears of on a descriptor it waits
+  // on (readCodeOrReady): a line stored on a server that notifies it.
+  ScriptedPlatform& news(std::function<void()> what, uint32_t afterMs = 0);
   // Random numbers to give, in order; after them a fixed generator goes on.
   ScriptedPlatform& randoms(std::vector<int> values);
 
@@ -75,6 +78,14 @@ class ScriptedPlatform : public Platform {
   // raises ScriptEnd, as readCode does, so a mode that redraws for ever
   // still ends.
   int readCodeUntil(int64_t deadlineMs) override;
+  // As readCodeUntil, and kReady when `fd` is readable. After news (which
+  // makes another thread or the network write to it) and before the clock
+  // moves on, `fd` is given up to readyWaitMs of real time to become
+  // readable, the virtual clock standing where it was: what the news
+  // brings comes within no virtual time at all.
+  int readCodeOrReady(int fd, int64_t deadlineMs) override;
+  // Default 0: only a descriptor readable already counts.
+  void setReadyWaitMs(int ms) { readyWaitMs_ = ms; }
   bool keyWaiting() override;
   void soundOn(unsigned hz) override;
   void soundOff() override;
@@ -94,6 +105,7 @@ class ScriptedPlatform : public Platform {
     uint32_t afterMs;  // after the entry before it was taken
     int64_t stepMs = 0;
     std::function<void()> what = {};
+    bool news = false;  // an action that writes to a descriptor the program waits on
   };
   uint64_t dueAt(const Entry& e) const { return lastTaken_ + e.afterMs; }
   static bool silent(const Entry& e) { return e.kind == Entry::Step || e.kind == Entry::Action; }
@@ -113,6 +125,8 @@ class ScriptedPlatform : public Platform {
   uint32_t lcg_ = 1;
   size_t presents_ = 0;
   bool canSound_ = true;
+  int readyWaitMs_ = 0;
+  bool acted_ = false;  // news came since the last wait on a descriptor
   Screen lastPresented_;
 };
 

@@ -19,6 +19,12 @@ bool hasReached(const DrillKeyFigures& key, const DrillTarget& target) {
          key.strikes >= drill::kLearnedStrikes && 1.0 - key.errorRate() >= DrillTarget::kAccuracy;
 }
 
+bool isNear(const DrillKeyFigures& key, const DrillTarget& target) {
+  return key.timed > 0 && key.strikes >= drill::kLearnedStrikes &&
+         1.0 - key.errorRate() >= DrillTarget::kAccuracy &&
+         target.keyMs() >= drill::kNearSpeed * key.emaMs;
+}
+
 bool isHolding(const DrillKeyFigures& key, const DrillTarget& target) {
   return key.timed > 0 && key.emaMs > target.keyMs() && key.sinceBest >= drill::kPlateauStrikes;
 }
@@ -171,6 +177,7 @@ KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const Dr
     key.confidence = confidenceOf(key, target);
     key.holding = isHolding(key, target);
     key.reached = hasReached(key, target);
+    key.nearTarget = isNear(key, target);
   }
   return table;
 }

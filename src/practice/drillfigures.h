@@ -47,6 +47,10 @@ struct DrillKeyFigures {
   // Once at the target time, and accurate now: a key the person has
   // learned, though a night or a pause has slowed it since.
   bool reached = false;
+  // Struck kLearnedStrikes times, accurate now, and within kNearSpeed of
+  // the target time: near enough to get the rest of the way beside a new
+  // key.
+  bool nearTarget = false;
 };
 
 using KeyFigureTable = std::array<DrillKeyFigures, 256>;
@@ -73,6 +77,12 @@ inline constexpr uint32_t kPlateauStrikes = 100;
 // strikes in every kReturnSpacing, counted from its plateau.
 inline constexpr uint32_t kReturnSpacing = 150;
 inline constexpr uint32_t kReturnStrikes = 30;
+// A key whose smoothed time is within the target time over this share (490
+// ms at 35 WPM) lets the next key in, and is the focus again whenever it is
+// the weakest once the new key has its first strikes. The last part of the
+// way, slowed again by every night, would otherwise hold each new key back,
+// and the keys not yet in, never typed, are the slowest of all.
+inline constexpr double kNearSpeed = 0.7;
 // A key needs this many strikes before it can be trusted at full
 // confidence; a key struck this often is learned and stays in.
 inline constexpr uint32_t kLearnedStrikes = 10;

@@ -45,15 +45,21 @@ bool pairToBlame(const DrillKeyFigures& pair, const DrillKeyFigures& second) {
 }  // namespace
 
 DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::string_view keptIn,
-                    const PairFigureTable* pairs) {
+                    const PairFigureTable* pairs, std::string_view settledBefore) {
   auto figuresOf = [&figures](char c) -> const DrillKeyFigures& {
     return figures[static_cast<uint8_t>(c)];
   };
   // A key holding on a plateau lets the next key in: more of it now would
   // block the course.
-  auto settled = [&](char c) {
+  auto settledNow = [&](char c) {
     const DrillKeyFigures& f = figuresOf(c);
-    return f.confidence >= 1.0 || f.holding || f.reached;
+    return f.confidence >= 1.0 || f.holding || f.reached || f.nearTarget;
+  };
+  // With many keys in, some one of them is nearly always a little below
+  // the target after a night or three slips in fifty: asking them all to
+  // be there at once would bring the next key in ever more rarely.
+  auto settled = [&](char c) {
+    return settledNow(c) || settledBefore.find(c) != std::string_view::npos;
   };
   std::vector<bool> in(order.size(), false);
   for (size_t i = 0; i < order.size(); ++i) {
@@ -71,14 +77,25 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::
   DrillPlan plan;
   for (size_t i = 0; i < order.size(); ++i)
     if (in[i]) plan.included.push_back(order[i]);
+  for (char c : plan.included)
+    if (settled(c)) plan.settled.push_back(c);
   plan.weakest = plan.included;
   // A key struck and still below criterion (slow, or wrong in any mode)
-  // and a holding key on its return come before a key never yet typed;
-  // then the keys at the target; a holding key away last.
+  // and a holding key on its return come before a key never yet typed,
+  // unless every such key is near the target: keys near it would otherwise
+  // keep a key in but never typed from its first strike for good. Then the
+  // keys at the target; a holding key away last.
+  auto weakNotNear = [&](char c) {
+    const DrillKeyFigures& f = figuresOf(c);
+    if (f.holding) return returning(f);
+    return f.strikes > 0 && f.confidence < 1.0 && !f.nearTarget;
+  };
+  const bool someWeakNotNear = std::any_of(plan.included.begin(), plan.included.end(), weakNotNear);
   auto tier = [&](char c) {
     const DrillKeyFigures& f = figuresOf(c);
     if (f.holding) return returning(f) ? 0 : 3;
-    return f.confidence >= 1.0 ? 2 : f.strikes == 0 ? 1 : 0;
+    if (f.confidence >= 1.0) return 2;
+    return f.strikes == 0 && someWeakNotNear ? 1 : 0;
   };
   std::stable_sort(plan.weakest.begin(), plan.weakest.end(), [&](char a, char b) {
     if (tier(a) != tier(b)) return tier(a) < tier(b);
@@ -90,7 +107,7 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::
     return plan;
   }
   const bool everyKeyLearned =
-      plan.included.size() == order.size() && std::all_of(order.begin(), order.end(), settled);
+      plan.included.size() == order.size() && std::all_of(order.begin(), order.end(), settledNow);
   const DrillKeyFigures& focusKey = figuresOf(plan.focus);
   // The weakest pair of two letters in: at any stage one that is to blame
   // for its trouble and weaker than the focus key (or ends in it); once
@@ -98,12 +115,13 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::
   const DrillKeyFigures* weakestPair = nullptr;
   for (const auto& [pair, f] : *pairs) {
     const auto a = static_cast<char>(pair >> 8), b = static_cast<char>(pair & 0xFF);
-    if (f.timed < drill::kPairStrikes || !isLetterCode(static_cast<uint8_t>(a)) ||
-        !isLetterCode(static_cast<uint8_t>(b)) || plan.included.find(a) == std::string::npos ||
-        plan.included.find(b) == std::string::npos)
+    if (f.timed < drill::kPairStrikes || (f.holding && !returning(f)) ||
+        !isLetterCode(static_cast<uint8_t>(a)) || !isLetterCode(static_cast<uint8_t>(b)) ||
+        plan.included.find(a) == std::string::npos || plan.included.find(b) == std::string::npos)
       continue;
-    const bool blamed = pairToBlame(f, figuresOf(b)) && focusKey.strikes > 0 &&
-                        (f.confidence < focusKey.confidence || b == plan.focus);
+    const bool blamed =
+        pairToBlame(f, figuresOf(b)) &&
+        (focusKey.strikes == 0 || f.confidence < focusKey.confidence || b == plan.focus);
     if (!blamed && !everyKeyLearned) continue;
     const std::string candidate{a, b};
     if (weakestPair == nullptr || f.confidence < weakestPair->confidence ||
@@ -123,7 +141,7 @@ DrillStep planNextLine(std::string_view order, const std::vector<stats::KeyStrik
   step.keys = keyFigures(strikes, target);
   step.pairs = pairFigures(strikes, target);
   const std::string_view keptIn = previous.included;
-  step.plan = planDrill(order, step.keys, keptIn, &step.pairs);
+  step.plan = planDrill(order, step.keys, keptIn, &step.pairs, previous.settled);
   // Before every key is in, a pair has every other line at most: the weak
   // key that pairs would crowd out keeps its lines, and the next key its
   // way in. Told by the previous line's plan, not by the lines among the
@@ -131,7 +149,7 @@ DrillStep planNextLine(std::string_view order, const std::vector<stats::KeyStrik
   // gains, and their count would stop alternating.
   if (!step.plan.focusPair.empty() && step.plan.included.size() < order.size() &&
       !previous.focusPair.empty())
-    step.plan = planDrill(order, step.keys, keptIn);
+    step.plan = planDrill(order, step.keys, keptIn, nullptr, previous.settled);
   step.plan.again = wordsToRepeat(strikes);
   return step;
 }

@@ -22,6 +22,11 @@ struct DrillPlan {
   // The focus key is holding on a plateau (DrillKeyFigures::holding), back
   // for a while.
   bool holding = false;
+  // The keys in that have been settled (confident, at the target once, or
+  // holding) on this plan or one before it: a key that got there once does
+  // not hold the next key back when a night or a slip of accuracy sets it
+  // back, though it stays the focus while weak.
+  std::string settled;
   // Words to type again, the most recent first (wordsToRepeat).
   std::vector<std::string> again;
 };
@@ -34,18 +39,21 @@ std::string drillOrder(const DrillWords& words);
 
 // The keys in: the first kFirstKeys of the order, every key learned (struck
 // kLearnedStrikes times) or already in (keptIn), and, once every one of those
-// has reached confidence 1 or is holding on a plateau, the next key of the
-// order. The focus is the key in with the lowest confidence, the earlier in
+// is settled (has reached confidence 1 or is near the target, is holding on
+// a plateau, or was settled on an earlier plan: settledBefore), the next key
+// of the order. The focus is the key in with the lowest confidence, the earlier in
 // the order on a tie; keys struck and below confidence 1 (and holding keys
-// on their return) come before keys never struck, and holding keys away
-// come last.
+// on their return) come before keys never struck, unless every one of them
+// is near the target, and holding keys away come last.
 // With pair figures, at any stage, a pair of two letters in struck
 // kPairStrikes times or more that is to blame for its trouble (slower or
 // more often wrong than its second key alone) and weaker than the focus key
-// is the focus instead; once every key of the order is in and settled, the
-// least confident such pair of any kind.
+// (or any such pair while the focus key has never been typed) is the focus
+// instead; once every key of the order is in and settled, the
+// least confident such pair of any kind. A pair holding on a plateau is
+// the focus only on its returns, as a key is.
 DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::string_view keptIn,
-                    const PairFigureTable* pairs = nullptr);
+                    const PairFigureTable* pairs = nullptr, std::string_view settledBefore = {});
 
 // Everything the drill works out before a line, from the latest strikes.
 struct DrillStep {
@@ -54,7 +62,7 @@ struct DrillStep {
   DrillPlan plan;
 };
 // planDrill with the key and pair figures, the keys of the previous plan
-// kept in, and the words to type again. Before every key is in, a pair is
+// kept in and settled, and the words to type again. Before every key is in, a pair is
 // the focus on every other line at most: never right after a line whose
 // focus was a pair.
 DrillStep planNextLine(std::string_view order, const std::vector<stats::KeyStrike>& strikes,

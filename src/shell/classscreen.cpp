@@ -15,6 +15,7 @@
 namespace {
 
 using namespace classscreen;
+using classscreen::writeName;
 
 // Scan codes of the keys that scroll.
 constexpr int kUp = 72, kDown = 80, kPageUp = 73, kPageDown = 81, kHome = 71, kEnd = 79;

@@ -19,6 +19,7 @@
 #include "classroom/classname.h"
 #include "classroom/exams.h"
 #include "shell/classscreen.h"
+#include "shell/classwatch.h"
 #include "shell/codefiles.h"
 #include "shell/drillcommands.h"
 #include "shell/examcommands.h"
@@ -268,6 +269,14 @@ constexpr Command kCommands[] = {
      .onConsole =
          [](const CommandLine& cl) {
            return runClassReport(cl.server.conninfo, cl.server.className);
+         }},
+    {.option = "class-watch",
+     .help = "show the teacher's live board of the class: who practises now",
+     .isCommand = true,
+     .action = CommandLine::ClassWatch,
+     .onConsole =
+         [](const CommandLine& cl) {
+           return runClassWatch(cl.server.conninfo, cl.server.className);
          }},
     {.option = "exam-set",
      .valueName = "FILE",
@@ -724,7 +733,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   const bool serverCommand =
       cl.action == CommandLine::ServerSetup || cl.action == CommandLine::ClassReport ||
       cl.action == CommandLine::ExamSet || cl.action == CommandLine::ExamList ||
-      cl.action == CommandLine::ExamClose || cl.action == CommandLine::ExamReport;
+      cl.action == CommandLine::ExamClose || cl.action == CommandLine::ExamReport ||
+      cl.action == CommandLine::ClassWatch;
   if (serverCommand && !cl.server.given())
     return failure(std::string("morvane: --") + commandOf(cl.action).option +
                    " needs --server CONNINFO (or MORVANE_SERVER)");
@@ -791,6 +801,7 @@ std::string usageText() {
       "       morvane --make-course TEMPLATE [SAMPLE]\n"
       "       morvane --server-setup --server CONNINFO\n"
       "       morvane --class-report --server CONNINFO [--class NAME]\n"
+      "       morvane --class-watch --server CONNINFO [--class NAME]\n"
       "       morvane --export csv|json --server CONNINFO [--class NAME]\n"
       "       morvane --exam-set FILE --server CONNINFO --class NAME --minutes M\n"
       "               [--title TEXT] [--opens WHEN] [--closes WHEN] [--layout TEMPLATE]\n"

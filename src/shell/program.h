@@ -38,6 +38,7 @@ struct CommandLine {
     MakeCourse,    // --make-course TEMPLATE [SAMPLE]: a course on standard output
     ServerSetup,   // --server-setup: the class server's schema, roles and security
     ClassReport,   // --class-report: the teacher's screen
+    ClassWatch,    // --class-watch: the teacher's live board
     ListLayouts,   // --list-layouts: the system's keyboard layouts
     MakeTemplate,  // --make-template NAME: a layout's template on standard output
     Test,          // --test: straight into the speed test

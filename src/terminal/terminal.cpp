@@ -107,7 +107,9 @@ struct TerminalPlatform::Impl {
 
   int interruptNow() const;
   void checkInterrupt();
-  void waitOnce(int64_t deadline);
+  // Waits for input, a signal, the blink or the deadline (-1: none); also
+  // for `extraFd` to be readable (true then), when it is not -1.
+  bool waitOnce(int64_t deadline, int extraFd = -1);
   void readInput();
   void dropKeys();
   void service();
@@ -405,7 +407,7 @@ void TerminalPlatform::Impl::readInput() {
   }
 }
 
-void TerminalPlatform::Impl::waitOnce(int64_t deadline) {
+bool TerminalPlatform::Impl::waitOnce(int64_t deadline, int extraFd) {
   int64_t now = monotonicMs();
   int64_t until = deadline;
   const auto notLaterThan = [&until](int64_t t) {
@@ -419,19 +421,23 @@ void TerminalPlatform::Impl::waitOnce(int64_t deadline) {
   // A signal whose wake-up a blocked write has taken already.
   if (SignalOwner::pending()) timeout = 0;
 
-  std::array<pollfd, 2> fds = {
-      {{inputGone ? -1 : STDIN_FILENO, POLLIN, 0}, {signals->wakeFd(), POLLIN, 0}}};
+  std::array<pollfd, 3> fds = {{{inputGone ? -1 : STDIN_FILENO, POLLIN, 0},
+                                {signals->wakeFd(), POLLIN, 0},
+                                {extraFd, POLLIN, 0}}};
   const int ready = poll(fds.data(), fds.size(), timeout);
   ++wakeUps;
+  bool extraReady = false;
   if (ready > 0) {
     if (fds[1].revents != 0) signals->drain();
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) readInput();
+    extraReady = extraFd >= 0 && fds[2].revents != 0;
   }
   now = monotonicMs();
   if (decoder.incomplete() && now >= lastByteMs + KeyDecoder::kSequenceTimeoutMs) decoder.expire();
   if (!view.fits()) dropKeys();
   service();
   if (blinking && view.fits() && view.valid && blinkHidden(now) != view.hidden) draw(false);
+  return extraReady;
 }
 
 TerminalPlatform::TerminalPlatform(TerminalOptions options)
@@ -463,6 +469,23 @@ int TerminalPlatform::readCodeUntil(int64_t deadlineMs) {
     if (left <= 0 && asked) return kNoKey;
     impl_->waitOnce(monotonicMs() + std::max<int64_t>(left, 0));
     asked = true;
+  }
+}
+
+int TerminalPlatform::readCodeOrReady(int fd, int64_t deadlineMs) {
+  bool asked = false;
+  for (;;) {
+    impl_->checkInterrupt();
+    if (impl_->view.fits() && impl_->decoder.hasCode()) return impl_->decoder.takeCode();
+    const int64_t left = deadlineMs - millisOf(clock());
+    if (left <= 0 && asked) return kNoKey;
+    const bool ready = impl_->waitOnce(monotonicMs() + std::max<int64_t>(left, 0), fd);
+    asked = true;
+    // A key that came with it is taken first, at the next turn.
+    if (ready && !(impl_->view.fits() && impl_->decoder.hasCode())) {
+      impl_->checkInterrupt();
+      return kReady;
+    }
   }
 }
 

@@ -30,6 +30,7 @@ class TerminalPlatform : public Platform {
 
   int readCode() override;
   int readCodeUntil(int64_t deadlineMs) override;
+  int readCodeOrReady(int fd, int64_t deadlineMs) override;
   bool keyWaiting() override;
   void soundOn(unsigned hz) override;
   void soundOff() override;

@@ -1,6 +1,7 @@
 #include "console/scripted.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -264,6 +265,36 @@ TEST(ScriptedConsoleTest, GivesAFreshScreenAndDetachesAtTheEnd) {
   ScriptedConsole console;
   EXPECT_EQ(console::screen(), Screen{});
   EXPECT_EQ(&console::platform(), &console.script());
+}
+
+}  // namespace
+
+namespace {
+
+// A wait on a key and a descriptor: a key due comes first, news written to
+// the descriptor ends the wait without the clock moving, and with nothing
+// readable the deadline ends it.
+TEST(ScriptedKeys, AWaitOnADescriptorEndsOnNewsAKeyOrTheDeadline) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ScriptedConsole console;
+  ScriptedPlatform& script = console.script();
+  script.setReadyWaitMs(10000);
+  const char byte = 1;
+  script.key('a', 10).news([&] { ASSERT_EQ(::write(fds[1], &byte, 1), 1); }, 100).key('b', 500);
+  const int64_t start = millisOf(clockNow());
+  EXPECT_EQ(getKeyOrReady(fds[0], start + 5000), 'a');
+  EXPECT_EQ(getKeyOrReady(fds[0], start + 5000), Platform::kReady);
+  EXPECT_EQ(script.nowMs(), 110u);
+  char got = 0;
+  ASSERT_EQ(::read(fds[0], &got, 1), 1);
+  // Nothing more to read: the clock runs to the deadline, then to the key.
+  EXPECT_EQ(getKeyOrReady(fds[0], start + 300), Platform::kNoKey);
+  EXPECT_EQ(script.nowMs(), 300u);
+  EXPECT_EQ(getKeyOrReady(fds[0], start + 5000), 'b');
+  EXPECT_EQ(script.nowMs(), 610u);
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 }  // namespace

@@ -65,8 +65,11 @@ TEST(DrillPairs, OnceEveryKeyIsLearnedTheFocusMovesToTheWeakestPair) {
   EXPECT_EQ(plan.focus, 'h');
   EXPECT_EQ(focusText(plan, keys, DrillTarget{}, &pairs),
             "Focus: he   500 ms  100 %   target 343 ms  95 %");
-  // A key of the order still to come in: no pair yet.
-  EXPECT_EQ(planDrill("thesaq", keys, "", &pairs).focusPair, "");
+  // A key of the order still to come in: only a pair to blame for its
+  // trouble (slower than its second key alone), as "he" is, and the new
+  // key, never typed, does not keep it out (planNextLine gives the new key
+  // every other line).
+  EXPECT_EQ(planDrill("thesaq", keys, "", &pairs).focusPair, "he");
   EXPECT_EQ(planDrill("thesa", keys, "", nullptr).focusPair, "");
 
   ScriptedConsole console;
@@ -140,7 +143,9 @@ TEST(DrillPairs, ASlowPairIsTheFocusBeforeEveryKeyIsIn) {
   EXPECT_LT(plan.included.size(), order.size());
   EXPECT_EQ(plan.focusPair, "ed");
   EXPECT_EQ(plan.focus, 'e');
-  // Line by line the pair has every other line, d the rest; also where the
+  // Line by line the pair has every other line, and the rest go to the
+  // next key, h, which d (near the target but for "ed") has let in; also
+  // where the
   // strikes read back are a window that drops its oldest line for each new
   // one, so that the lines in it stay as many (here the oldest line typed
   // again).
@@ -151,7 +156,7 @@ TEST(DrillPairs, ASlowPairIsTheFocusBeforeEveryKeyIsIn) {
       EXPECT_EQ(previous.focusPair, "ed") << "line " << line;
     } else {
       EXPECT_EQ(previous.focusPair, "") << "line " << line;
-      EXPECT_EQ(previous.focus, 'd') << "line " << line;
+      EXPECT_EQ(previous.focus, 'h') << "line " << line;
     }
     const auto second = std::find_if(strikes.begin() + 1, strikes.end(),
                                      [](const stats::KeyStrike& k) { return k.ms == 0; });
@@ -182,11 +187,12 @@ void typedTimes(std::vector<stats::KeyStrike>& strikes, char key, int n, uint32_
   }
 }
 
-// A key stuck above the target: once it has gained nothing for a hundred
+// A key stuck far above the target (beyond near it): once it has gained
+// nothing for a hundred
 // of its strikes the next key comes in; it comes back as the focus for a
 // while in every hundred and fifty of its strikes, and row 5 says so. A key
 // that was at the target once and has slowed since lets the next key in
-// too, and stays the focus.
+// too, and the new key has the focus first.
 TEST(DrillPlateau, AStuckKeyLetsTheNextInAndComesBackAtIntervals) {
   const std::string order = "fjdksla;gh";
   struct Case {
@@ -198,12 +204,12 @@ TEST(DrillPlateau, AStuckKeyLetsTheNextInAndComesBackAtIntervals) {
     char focus;
   };
   const Case cases[] = {
-      {"still learning: no plateau yet", 80, 420, 420, false, "fjdksl", 'd'},
-      {"stuck for a hundred strikes: back as the focus", 110, 420, 420, true, "fjdksla", 'd'},
-      {"stuck, away: the new key is the focus", 160, 420, 420, true, "fjdksla", 'a'},
-      {"stuck, back again", 260, 420, 420, true, "fjdksla", 'd'},
-      {"slow but gaining all along", 200, 900, 360, false, "fjdksl", 'd'},
-      {"at the target once, slower since: learned", 60, 250, 480, false, "fjdksla", 'd'},
+      {"still learning: no plateau yet", 80, 560, 560, false, "fjdksl", 'd'},
+      {"stuck for a hundred strikes: back as the focus", 110, 560, 560, true, "fjdksla", 'd'},
+      {"stuck, away: the new key is the focus", 160, 560, 560, true, "fjdksla", 'a'},
+      {"stuck, back again", 260, 560, 560, true, "fjdksla", 'd'},
+      {"slow but gaining all along", 200, 900, 520, false, "fjdksl", 'd'},
+      {"at the target once, slower since: learned", 60, 250, 480, false, "fjdksla", 'a'},
   };
   const DrillTarget target;
   for (const Case& c : cases) {
@@ -219,8 +225,34 @@ TEST(DrillPlateau, AStuckKeyLetsTheNextInAndComesBackAtIntervals) {
     EXPECT_EQ(plan.focus, c.focus);
     if (plan.focus == 'd' && c.holding) {
       EXPECT_EQ(focusText(plan, keys, target),
-                "Focus: d   holding at 420 ms: moving on, back later");
+                "Focus: d   holding at 560 ms: moving on, back later");
     }
+  }
+}
+
+// A pair slow for good ("ed" at 900 ms however often it is typed, e and d
+// fast elsewhere) holds as a key does: the focus for a while once it has
+// gained nothing for a hundred strikes, then away from it for the keys'
+// lines, then back, never every other line for good.
+TEST(DrillPlateau, APairSlowForGoodComesBackAtIntervalsOnly) {
+  // Every key of the order in the line, so that no new key takes the focus.
+  const std::string order = "etaodns";
+  struct Case {
+    int lines;  // each with one "ed"
+    bool focus;
+  };
+  const Case cases[] = {{30, true}, {115, true}, {150, false}, {270, true}};
+  const DrillTarget target;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines");
+    std::vector<stats::KeyStrike> strikes;
+    for (int n = 0; n < c.lines; ++n)
+      append(strikes, typedLine("toed nod dot sad", 200, {}, {3}, 900));
+    const KeyFigureTable keys = keyFigures(strikes, target);
+    const PairFigureTable pairs = pairFigures(strikes, target);
+    EXPECT_EQ(pairs.at(pair('e', 'd')).holding, c.lines > 100);
+    const DrillPlan plan = planDrill(order, keys, "", &pairs);
+    EXPECT_EQ(plan.focusPair == "ed", c.focus) << plan.focusPair;
   }
 }
 

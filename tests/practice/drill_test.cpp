@@ -142,7 +142,9 @@ TEST(DrillPlanning, TheFocusIsTheLeastConfidentKeyIn) {
   EXPECT_EQ(plan.weakest.substr(0, 1), "d");
 }
 
-TEST(DrillPlanning, TheNextKeyComesInOnceEveryKeyInReachesTheTarget) {
+// Near the target is 490 ms at 35 WPM: a key that close lets the next key
+// in, and the new key is the focus before it.
+TEST(DrillPlanning, TheNextKeyComesInOnceEveryKeyInIsAtOrNearTheTarget) {
   struct Case {
     const char* what;
     int wrongOnD;
@@ -152,8 +154,10 @@ TEST(DrillPlanning, TheNextKeyComesInOnceEveryKeyInReachesTheTarget) {
   };
   const Case cases[] = {
       {"all six fast and accurate", 0, 250, "fjdksla", 'a'},
-      {"one key too slow", 0, 400, "fjdksl", 'd'},
+      {"one key slower than the target but near it", 0, 480, "fjdksla", 'a'},
+      {"one key too slow", 0, 500, "fjdksl", 'd'},
       {"one key fast but 10 % wrong", 2, 250, "fjdksl", 'd'},
+      {"one key near the target but 10 % wrong", 2, 480, "fjdksl", 'd'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -163,6 +167,25 @@ TEST(DrillPlanning, TheNextKeyComesInOnceEveryKeyInReachesTheTarget) {
     EXPECT_EQ(plan.included, c.included);
     EXPECT_EQ(plan.focus, c.focus);
   }
+}
+
+// A key settled once (here d, at the target) does not hold the next key
+// back when it slows again later in the run: the next key comes in once
+// the others are settled, and d, weakest now, is the focus.
+TEST(DrillPlanning, AKeySettledOnceDoesNotHoldTheNextKeyBack) {
+  const std::string order = "fjdksla;gh";
+  StrikeFixture before;
+  before.typedEach("fjkl", 20, 250).typed('d', 20, 250).typed('s', 20, 600);
+  const DrillPlan first = planNextLine(order, before.latest(), {}, DrillPlan{}).plan;
+  EXPECT_EQ(first.included, "fjdksl");
+  EXPECT_EQ(first.settled, "fjdkl");
+  StrikeFixture after;
+  after.typedEach("fjkl", 20, 250).typed('s', 20, 250).typed('d', 20, 600);
+  const DrillPlan next = planNextLine(order, after.latest(), {}, first).plan;
+  EXPECT_EQ(next.included, "fjdksla");
+  EXPECT_EQ(next.focus, 'd');
+  // Without the earlier plan (a new run) d must be settled again.
+  EXPECT_EQ(planNextLine(order, after.latest(), {}, DrillPlan{}).plan.included, "fjdksl");
 }
 
 TEST(DrillPlanning, KeysLearnedOrAlreadyInStayIn) {

@@ -268,6 +268,8 @@ TEST(CommandLine, BadOptionsSayWhatIsWrong) {
       {{"--stats", "--goal", "15"}, "--goal goes with the tutor or --drill"},
       {{"--make-course"}, "needs a keyboard template"},
       {{"--class-report"}, "--class-report needs --server CONNINFO"},
+      {{"--class-watch", "--class", "4b"}, "--class-watch needs --server CONNINFO"},
+      {{"--class-watch", "--class-report", "--server", "dbname=x"}, "choose one of"},
       {{"--server-setup"}, "--server-setup needs --server CONNINFO"},
       {{"--class", "4b"}, "--class needs --server"},
       {{"--server", "dbname=x", "--class", ""}, "--class takes a name of 1 to 64"},
@@ -363,6 +365,7 @@ constexpr std::string_view kUsage =
        morvane --make-course TEMPLATE [SAMPLE]
        morvane --server-setup --server CONNINFO
        morvane --class-report --server CONNINFO [--class NAME]
+       morvane --class-watch --server CONNINFO [--class NAME]
        morvane --export csv|json --server CONNINFO [--class NAME]
        morvane --exam-set FILE --server CONNINFO --class NAME --minutes M
                [--title TEXT] [--opens WHEN] [--closes WHEN] [--layout TEMPLATE]
@@ -410,6 +413,7 @@ Options:
   --no-wait          at the end, leave the lines not yet sent for the next run
   --server-setup     create or upgrade the class server's schema and roles
   --class-report     show the teacher's report of the class server
+  --class-watch      show the teacher's live board of the class: who practises now
   --exam-set FILE    set the class an exam: the file's lines, typed for --minutes
                      (a teacher; prints the exam's number)
   --minutes M        with --exam-set: the exam's length, 1 to 60 minutes
@@ -503,11 +507,11 @@ TEST(CommandLine, EveryNumberIsReadOneWay) {
 TEST(CommandLine, UsageListsEveryOption) {
   const std::string usage = usageText();
   for (const char* option :
-       {"--stats",       "--drill",       "--target-wpm", "--goal",         "--export",
-        "--make-course", "--quiet",       "--no-blink",   "--help",         "--version",
-        "--server",      "--class",       "--no-wait",    "--server-setup", "--class-report",
-        "--speak",       "--voice",       "--rate",       "--speech-log",   "--screen-reader",
-        "--code",        "--type-indent", "--tab-width"})
+       {"--stats",         "--drill", "--target-wpm",  "--goal",         "--export",
+        "--make-course",   "--quiet", "--no-blink",    "--help",         "--version",
+        "--server",        "--class", "--no-wait",     "--server-setup", "--class-report",
+        "--class-watch",   "--speak", "--voice",       "--rate",         "--speech-log",
+        "--screen-reader", "--code",  "--type-indent", "--tab-width"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -29,7 +29,7 @@ server() { printf 'host=%s dbname=class user=%s' "$pg" "$1"; }
 # --- the set-up: the database, --server-setup, the roles ---------------------
 sql postgres "CREATE DATABASE class" || fail "no database"
 out=$("$exe" --server-setup --server "$(server admin)") || fail "--server-setup failed: $out"
-[[ $out == *"set up (schema version 4)"* ]] || fail "--server-setup said: $out"
+[[ $out == *"set up (schema version 5)"* ]] || fail "--server-setup said: $out"
 out=$("$exe" --server-setup --server "$(server admin)") || fail "a second --server-setup failed: $out"
 sql postgres "CREATE ROLE alice LOGIN; CREATE ROLE bob LOGIN; CREATE ROLE teacher LOGIN;
   GRANT morvane_learner TO alice, bob; GRANT morvane_teacher TO teacher" || fail "no roles"
