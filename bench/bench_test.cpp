@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,20 @@ TEST(BlinkRhythm, KeysAreSentOnlyWhereTheirWindowFitsBetweenBlinks) {
     EXPECT_FALSE(r.crosses(s, s + kKeyWindowNs)) << "sent at " << s / kMs;
   }
   EXPECT_TRUE(r.crosses(2240 * kMs, 2260 * kMs));
+  // Keys of either parity: each in a fitting window of a stretch of its own
+  // parity, so that two keys one after another fall in both halves of the
+  // blink, and never more than a stretch later than the first fitting moment.
+  for (int64_t t = 2000 * kMs; t < 2500 * kMs; t += 7 * kMs) {
+    const int64_t even = r.slot(t, 0), odd = r.slot(t, 1);
+    for (const int64_t s : {even, odd}) {
+      EXPECT_GE(s, t);
+      EXPECT_LE(s, r.slot(t) + r.periodNs);
+      EXPECT_FALSE(r.crosses(s, s + kKeyWindowNs)) << "sent at " << s / kMs;
+    }
+    EXPECT_NE(even, odd);
+    EXPECT_TRUE(r.crosses(std::min(even, odd), std::max(even, odd)));
+    EXPECT_TRUE(even == r.slot(t) || odd == r.slot(t));
+  }
   // Too few bursts: no rhythm, keys go at once.
   EXPECT_FALSE(learnRhythm({1 * kMs, 251 * kMs}).known());
   EXPECT_EQ(learnRhythm({}).slot(5), 5);
@@ -111,6 +127,47 @@ TEST(Report, BytesPerCellSumOverTheGroupAndFullRedrawsAreFound) {
   // A key as large as a screen is a redraw even without a clear.
   EXPECT_TRUE(isFullRedraw(key("text", true, 2500, false), 10));
   EXPECT_TRUE(isFullRedraw(key("text", true, 10, false), 1200));
+}
+
+TEST(Report, ATutorQuickerThanTheFloorIsMeasuredAndPasses) {
+  // The tutor's median against the floor's, in microseconds: below, equal,
+  // at the bound and past it; a floor with no keys is not measured.
+  const struct {
+    int64_t tutor, floor;
+    bool measured, pass;
+  } cases[] = {{90, 120, true, true},
+               {120, 120, true, true},
+               {150, 120, true, true},
+               {151, 120, true, false},
+               {100, -1, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.tutor) + " against " + std::to_string(c.floor));
+    Report r;
+    KeyFigures k;
+    k.mode = "sentence";
+    k.typing = true;
+    k.firstUs = c.tutor;
+    r.tutor.keys = {k, k, k};
+    if (c.floor >= 0) {
+      k.firstUs = c.floor;
+      r.floor.keys = {k, k, k};
+    }
+    judge(r);
+    const auto t = std::find_if(r.targets.begin(), r.targets.end(), [](const Target& each) {
+      return each.name == "keystroke to first byte: median over the floor";
+    });
+    ASSERT_NE(t, r.targets.end());
+    EXPECT_EQ(t->pass, c.pass);
+    EXPECT_EQ(t->note.empty(), c.measured);
+    if (c.measured) {
+      EXPECT_DOUBLE_EQ(t->value, static_cast<double>(c.tutor - c.floor));
+    }
+    std::ostringstream table;
+    printTable(table, r);
+    if (c.tutor < c.floor) {
+      EXPECT_NE(table.str().find("-30"), std::string::npos);
+    }
+  }
 }
 
 TEST(LeanEncoder, PaysForMovesAndColoursOnlyWhenTheyChange) {

@@ -60,10 +60,14 @@ IdleFigures measureIdle(PtyChild& child, int seconds) {
 // Sends one key at the first free moment and takes its answer, which is to
 // show the expected text (if any). Output that comes while no key is
 // pending is a blink: its moment keeps the rhythm in step.
-KeyFigures sendKey(PtyChild& child, blinkRhythm& rhythm, uint8_t code, const std::string& expect) {
+KeyFigures sendKey(PtyChild& child, blinkRhythm& rhythm, uint8_t code, const std::string& expect,
+                   int parity = -1) {
+  // What came while the peers were typed at waited unread: the moment it is
+  // read now is not the moment of its blink, so it leaves the rhythm alone.
+  child.takeWaiting();
   for (;;) {
     const size_t before = child.chunks().size();
-    child.pumpUntil(rhythm.slot(nowNs()));
+    child.pumpUntil(rhythm.slot(nowNs(), parity));
     child.takeWaiting();
     if (child.chunks().size() == before) break;
     if (rhythm.known()) rhythm.phaseNs = child.chunks()[before].atNs % rhythm.periodNs;
@@ -117,13 +121,20 @@ int64_t blinkRhythm::offset(int64_t t) const {
   return ((t - phaseNs) % periodNs + periodNs) % periodNs;
 }
 
-int64_t blinkRhythm::slot(int64_t t) const {
+int64_t blinkRhythm::slot(int64_t t, int parity) const {
   if (!known()) return t;
   const int64_t room = kKeyWindowNs + 10 * kMs;
-  const int64_t off = offset(t);
-  if (off < kGuardNs) return t + kGuardNs - off;
-  if (off > periodNs - room) return t + (periodNs - off) + kGuardNs;
-  return t;
+  const auto free = [&](int64_t from) {
+    const int64_t off = offset(from);
+    if (off < kGuardNs) return from + kGuardNs - off;
+    if (off > periodNs - room) return from + (periodNs - off) + kGuardNs;
+    return from;
+  };
+  const int64_t s = free(t);
+  // Which stretch between blinks s lies in, counted from the phase.
+  const int64_t stretch = (s - phaseNs - offset(s)) / periodNs;
+  if (parity < 0 || (stretch % 2 + 2) % 2 == parity) return s;
+  return free(s - offset(s) + periodNs);
 }
 
 bool blinkRhythm::crosses(int64_t from, int64_t to) const {
@@ -270,9 +281,11 @@ InterleavedFigures runInterleaved(const std::string& program, const Fixture& fix
     }
     // The tutor's key goes first, last or between the peers' in turn.
     const size_t turns = peerRuns.size() + 1;
-    const size_t tutorTurn = s.typing ? typed++ % turns : 0;
+    const size_t tutorTurn = s.typing ? typed % turns : 0;
+    const int parity = s.typing ? static_cast<int>(typed % 2) : -1;
+    typed += s.typing ? 1 : 0;
     for (size_t t = 0; s.typing && t < tutorTurn; ++t) peerKey(peerRuns[t], s, i);
-    KeyFigures k = sendKey(child, rhythm, s.code, s.expect);
+    KeyFigures k = sendKey(child, rhythm, s.code, s.expect, parity);
     for (size_t t = tutorTurn; s.typing && t < peerRuns.size(); ++t) peerKey(peerRuns[t], s, i);
     k.step = i;
     k.mode = s.mode;

@@ -29,8 +29,12 @@ struct blinkRhythm {
 
   bool known() const { return periodNs > 0; }
   int64_t offset(int64_t t) const;
-  // The first moment from t on at which a key's window fits before the next blink.
-  int64_t slot(int64_t t) const;
+  // The first moment from t on at which a key's window fits before the next blink;
+  // with a parity (0 or 1), in a stretch between blinks whose count is of that
+  // parity. A blinking cell looks otherwise in the two halves of its blink,
+  // and so does what a key costs to show: typing keys alternate between them,
+  // as a person's keys fall on both alike.
+  int64_t slot(int64_t t, int parity = -1) const;
   // Whether a blink moment lies between from and to.
   bool crosses(int64_t from, int64_t to) const;
 };

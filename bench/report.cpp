@@ -95,6 +95,20 @@ Target target(const std::string& name, double value, const std::string& unit,
   return t;
 }
 
+// A difference of two figures, measured only when both are: the tutor may
+// well be quicker than a peer.
+Target differenceTarget(const std::string& name, double a, double b, const std::string& unit,
+                        const std::string& limit, double most) {
+  const bool measured = a >= 0 && b >= 0;
+  return {.name = name,
+          .value = measured ? a - b : -1,
+          .unit = unit,
+          .limit = limit,
+          .pass = measured && a - b <= most,
+          .note = measured ? "" : "not measured",
+          .difference = true};
+}
+
 double idleOf(const RunFigures& r, const std::string& name, std::string& note) {
   const auto it = r.idle.find(name);
   if (it == r.idle.end()) return -1;
@@ -122,11 +136,9 @@ void judge(Report& r) {
   const KeyGroup& peer = r.groups[7];
 
   r.targets.clear();
-  const double overFloor = typing.firstUs.median >= 0 && floor.firstUs.median >= 0
-                               ? typing.firstUs.median - floor.firstUs.median
-                               : -1;
-  r.targets.push_back(target("keystroke to first byte: median over the floor", overFloor, "us",
-                             "<= 30", overFloor <= kFirstByteOverFloorUs));
+  r.targets.push_back(differenceTarget("keystroke to first byte: median over the floor",
+                                       typing.firstUs.median, floor.firstUs.median, "us", "<= 30",
+                                       kFirstByteOverFloorUs));
   const double overPeer = typing.firstUs.median >= 0 && peer.firstUs.median > 0
                               ? typing.firstUs.median / peer.firstUs.median
                               : -1;
@@ -181,6 +193,12 @@ std::string fixed(double v, int decimals) {
   if (v < 0) return "-";
   std::ostringstream s;
   s << std::fixed << std::setprecision(decimals) << v;
+  return s.str();
+}
+
+std::string signedFixed(double v) {
+  std::ostringstream s;
+  s << std::showpos << std::fixed << std::setprecision(0) << v;
   return s.str();
 }
 
@@ -270,9 +288,11 @@ void printTable(std::ostream& out, const Report& r) {
   out << "\ntargets\n";
   for (const auto& t : r.targets) {
     out << "  " << (t.pass ? "PASS" : "FAIL") << "  " << pad(t.name, 48)
-        << rpad(fixed(t.value, t.unit == "ms/s"                                         ? 3
-                               : (t.unit == "bytes" || t.unit == "ms" || t.unit == "x") ? 2
-                                                                                        : 0),
+        << rpad(t.difference && t.note.empty()
+                    ? signedFixed(t.value)
+                    : fixed(t.value, t.unit == "ms/s"                                         ? 3
+                                     : (t.unit == "bytes" || t.unit == "ms" || t.unit == "x") ? 2
+                                                                                              : 0),
                 10)
         << " " << pad(t.unit, 6) << " (" << t.limit << ")" << (t.note.empty() ? "" : "  " + t.note)
         << "\n";
@@ -360,7 +380,7 @@ void summary(jsonWriter& j, const std::string& key, const Summary& s) {
   j.close('}');
 }
 
-void runJson(jsonWriter& j, const std::string& key, const RunFigures& run) {
+void runJson(jsonWriter& j, const std::string& key, const RunFigures& run, bool withKeys) {
   j.open('{', key);
   j.text("program", run.program);
   j.number("startup_first_byte_ms", run.firstByteMs);
@@ -381,6 +401,19 @@ void runJson(jsonWriter& j, const std::string& key, const RunFigures& run) {
     j.close('}');
   }
   j.close('}');
+  // A peer's keys (the tutor's are listed with all their figures below), so
+  // that each typing key can be set against the peers' keys beside it.
+  if (withKeys) {
+    j.open('[', "keys");
+    for (const KeyFigures& k : run.keys) {
+      j.open('{');
+      j.number("step", static_cast<double>(k.step));
+      j.number("first_byte_us", static_cast<double>(k.firstUs));
+      j.number("burst_end_us", static_cast<double>(k.burstEndUs));
+      j.close('}');
+    }
+    j.close(']');
+  }
   j.close('}');
 }
 
@@ -389,9 +422,9 @@ void runJson(jsonWriter& j, const std::string& key, const RunFigures& run) {
 std::string toJson(const Report& r) {
   jsonWriter j;
   j.open('{');
-  runJson(j, "tutor", r.tutor);
-  runJson(j, "floor", r.floor);
-  runJson(j, "gtypist", r.peer);
+  runJson(j, "tutor", r.tutor, false);
+  runJson(j, "floor", r.floor, true);
+  runJson(j, "gtypist", r.peer, true);
   j.open('[', "key_groups");
   for (const auto& g : r.groups) {
     j.open('{');

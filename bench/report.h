@@ -56,6 +56,9 @@ struct Target {
   std::string limit;
   bool pass = false;
   std::string note;
+  // A difference, which may be below zero; otherwise a value below zero
+  // stands for one not measured.
+  bool difference = false;
 };
 
 struct Report {

@@ -28,7 +28,9 @@ struct Cell {
   // Always zero, in place of padding: equal cells are equal byte for byte,
   // so that a backend compares a row with one memcmp.
   std::array<uint8_t, 3> unused{};
-  bool operator==(const Cell&) const = default;
+  // Field by field (the zeros need no look): a frame compares every cell of
+  // a changed row, and the array's own comparison is a call to memcmp.
+  bool operator==(const Cell& other) const { return ch == other.ch && attr == other.attr; }
 };
 
 class Screen {

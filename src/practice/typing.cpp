@@ -216,6 +216,9 @@ TypingStep::Typed TypingStep::typeLine(std::string_view line, PracticeTiming& ti
       sayLine(line, false);
     }
     keyBefore = now;
+    // The key's answer on the line goes to the person first; the lit key and
+    // the finger for the next one follow with the next wait's frame.
+    if (p < n && key != keycode::esc && key != keycode::enter) showNow();
   } while (p < n && key != keycode::esc && key != keycode::enter);
 
   if (p >= n) {

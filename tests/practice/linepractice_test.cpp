@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -347,6 +348,66 @@ TEST_F(LinePracticeTest, TheNextKeyAndFingerAreShownWhileTyping) {
   EXPECT_EQ(litKeys(), "!");
   EXPECT_EQ(litFinger(), 4);
   EXPECT_EQ(inside(9), "s1");
+}
+
+// A scripted platform that keeps every screen shown and, for each key read,
+// how many had been shown by then.
+class ShowingPlatform : public ScriptedPlatform {
+ public:
+  int readCode() override {
+    reads.push_back(shown.size());
+    return ScriptedPlatform::readCode();
+  }
+  void present(const Screen& screen) override {
+    shown.push_back(screen);
+    ScriptedPlatform::present(screen);
+  }
+  std::vector<Screen> shown;
+  std::vector<size_t> reads;
+};
+
+// The rows on which two screens differ.
+std::vector<int> rowsChanged(const Screen& a, const Screen& b) {
+  std::vector<int> rows;
+  for (int y = 1; y <= Screen::kHeight; ++y) {
+    for (int x = 1; x <= Screen::kWidth; ++x) {
+      if (!(a.cell(x, y) == b.cell(x, y))) {
+        rows.push_back(y);
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+TEST_F(LinePracticeTest, EachKeysEchoIsShownBeforeTheLightMoves) {
+  line.setSample("s1!");
+  line.showSample();
+  ShowingPlatform showing;
+  // A right key, a wrong one and the Backspace that takes it back.
+  showing.key('s').key('x').key(kBackspace);
+  console::attach(showing);
+  EXPECT_THROW(line.typeLine(), ScriptEnd);
+  console::attach(script());
+
+  ASSERT_EQ(showing.reads.size(), 4u);
+  const std::vector<int> typingRow = {9};
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE("key " + std::to_string(k));
+    const size_t before = showing.reads[k] - 1, after = showing.reads[k + 1];
+    ASSERT_LT(before + 1, after);
+    // The first screen after the key changes the typing row alone, with the
+    // cursor where the next key goes.
+    const Screen& echo = showing.shown[before + 1];
+    EXPECT_EQ(rowsChanged(showing.shown[before], echo), typingRow);
+    EXPECT_EQ(echo.cursorY(), 9);
+    EXPECT_EQ(echo.cursorX(), k == 0 || k == 2 ? 3 : 4);
+  }
+  // The right key moves the light to the next one after its echo.
+  const Screen& lit = showing.shown[showing.reads[1] - 1];
+  const std::vector<int> moved = rowsChanged(showing.shown[showing.reads[0]], lit);
+  EXPECT_NE(std::find(moved.begin(), moved.end(), 12), moved.end());
+  EXPECT_EQ(lit.cursorX(), 3);
 }
 
 }  // namespace
