@@ -182,12 +182,8 @@ void drawKeys(size_t top, size_t count) {
   write(2, kKeysRow, color::lightGrey, kKeys);
 }
 
-bool scroll(size_t& top, size_t count) {
+bool scrollKey(int scan, size_t& top, size_t count) {
   const size_t last = count > static_cast<size_t>(kRows) ? count - kRows : 0;
-  gotoXY(static_cast<int>(kKeys.size()) + 3, kKeysRow);
-  const int key = getKey();
-  if (key != 0) return false;
-  const int scan = getKey();
   if (scan == kUp)
     top = top > 0 ? top - 1 : 0;
   else if (scan == kDown)
@@ -203,6 +199,13 @@ bool scroll(size_t& top, size_t count) {
   else
     return false;
   return true;
+}
+
+bool scroll(size_t& top, size_t count) {
+  gotoXY(static_cast<int>(kKeys.size()) + 3, kKeysRow);
+  const int key = getKey();
+  if (key != 0) return false;
+  return scrollKey(getKey(), top, count);
 }
 
 }  // namespace classscreen

@@ -29,6 +29,9 @@ void drawKeys(size_t top, size_t count);
 // Waits for a key with the cursor at the end of the keys line: a scrolling
 // key moves `top` over `count` rows and gives true; any other gives false.
 bool scroll(size_t& top, size_t count);
+// The scrolling key of scan code `scan` moves `top` over `count` rows and
+// gives true; any other scan code gives false.
+bool scrollKey(int scan, size_t& top, size_t count);
 }  // namespace classscreen
 
 // Shows the report until a key other than a scrolling key is pressed.

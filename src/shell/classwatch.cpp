@@ -20,9 +20,6 @@ using screen::writeRight;
 // The keys line is the class report's, drawn by its code.
 static_assert(kRows == classscreen::kRows && kKeysRow == classscreen::kKeysRow);
 
-// Scan codes of the keys that scroll.
-constexpr int kUp = 72, kDown = 80, kPageUp = 73, kPageDown = 81, kHome = 71, kEnd = 79;
-
 constexpr std::string_view kTitle = "Class board";
 constexpr std::string_view kLegend = "Light grey: no line for 5 minutes.";
 constexpr std::string_view kWatching = "Watching: each line shows as it reaches the server.";
@@ -138,21 +135,7 @@ ProgramResult showClassBoard(stats::ClassBoard& board, const std::string& classN
     }
     if (key == Platform::kNoKey) continue;
     if (key != 0) break;
-    const int scan = getKey();
-    if (scan == kUp)
-      top = top > 0 ? top - 1 : 0;
-    else if (scan == kDown)
-      top = std::min(last, top + 1);
-    else if (scan == kPageUp)
-      top = top > static_cast<size_t>(kRows) ? top - kRows : 0;
-    else if (scan == kPageDown)
-      top = std::min(last, top + kRows);
-    else if (scan == kHome)
-      top = 0;
-    else if (scan == kEnd)
-      top = last;
-    else
-      break;
+    if (!classscreen::scrollKey(getKey(), top, s.rows.size())) break;
   }
   setBackground(color::black);
   setColor(color::lightGrey);

@@ -9,7 +9,6 @@
 
 #include "base/charset.h"
 #include "base/cp437.h"
-#include "base/utf8.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/helpers.h"
@@ -19,6 +18,7 @@
 #include "keyboard/keyboard.h"
 #include "keyboard/keytable.h"
 #include "practice/samples.h"
+#include "shell/classscreen.h"
 #include "shell/screens.h"
 #include "stats/store.h"
 
@@ -422,30 +422,6 @@ std::string spokenSummary(uint32_t totalSeconds, const stats::Totals* totals,
   return said + " Press any key to leave.";
 }
 
-// A text of the class server (UTF-8) at (x, y), cut with '~' to `width`
-// characters, a control shown as '?'.
-void writeServerText(int x, int y, int colour, const std::string& text, size_t width) {
-  std::u32string chars;
-  for (size_t i = 0; i < text.size();) {
-    const auto d = utf8::decodeAt(text, i);
-    if (!d || d->incomplete || d->length == 0) {
-      chars.push_back(U'\uFFFD');
-      ++i;
-      continue;
-    }
-    const char32_t c = d->codePoint;
-    chars.push_back(c < 0x20 || c == 0x7F || utf8::isC1(c) ? U'?' : c);
-    i += d->length;
-  }
-  if (chars.size() > width) {
-    chars.resize(width - 1);
-    chars.push_back(U'~');
-  }
-  gotoXY(x, y);
-  setColor(colour);
-  for (const char32_t c : chars) putCodePoint(c);
-}
-
 // What became of an exam's result, as the learner's results say it.
 std::string examStateText(const stats::ExamResultState& state) {
   if (state.sent) return "sent";
@@ -466,7 +442,7 @@ std::string examsPart(const stats::Store& store) {
   int y = kExamsTop + 1;
   for (const stats::ExamResultRow& e : exams) {
     const std::string state = examStateText(e.state);
-    writeServerText(4, y, color::white, e.title, 28);
+    classscreen::writeName(4, y, color::white, e.title, 28);
     writeRight(40, y, color::yellow, std::to_string(static_cast<long>(e.netWpm)));
     writeRight(51, y, color::lightGrey, std::to_string(static_cast<long>(e.accuracy)) + "%");
     write(55, y, color::lightGrey, stats::dateText(stats::dayOf(e.whenUtc)));
