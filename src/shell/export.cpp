@@ -248,31 +248,43 @@ std::string jsonServerRow(const stats::ServerLine& line) {
 
 namespace {
 
+Exported exportedFigure(double v) {
+  char out[64];
+  std::snprintf(out, sizeof out, "%.2f", v);
+  return Exported{Exported::As::number, out};
+}
+
+Exported exportedWhole(uint32_t v) { return Exported{Exported::As::number, std::to_string(v)}; }
+
+// A test's figures from its speed to its missed characters, as exported
+// values, in order: a speed test's and an exam result's alike.
+void appendTestFigures(const stats::TestRecord& t,
+                       std::vector<std::pair<const char*, Exported>>& columns) {
+  columns.insert(columns.end(), {
+                                    {"net_wpm", exportedFigure(t.netWpm)},
+                                    {"raw_wpm", exportedFigure(t.rawWpm)},
+                                    {"accuracy", exportedFigure(t.accuracy)},
+                                    {"consistency", exportedFigure(t.consistency)},
+                                    {"correct", exportedWhole(t.correct)},
+                                    {"incorrect", exportedWhole(t.incorrect)},
+                                    {"extra", exportedWhole(t.extra)},
+                                    {"missed", exportedWhole(t.missed)},
+                                });
+}
+
 // A test's columns after its number, as exported values, in order.
 std::vector<std::pair<const char*, Exported>> testColumns(const stats::StoredTest& stored) {
   const stats::TestRecord& t = stored.test;
-  const auto number = [](double v) {
-    char out[64];
-    std::snprintf(out, sizeof out, "%.2f", v);
-    return Exported{Exported::As::number, out};
-  };
-  const auto whole = [](uint32_t v) { return Exported{Exported::As::number, std::to_string(v)}; };
-  return {
+  std::vector<std::pair<const char*, Exported>> columns = {
       {"uuid", Exported{Exported::As::text, stored.uuid}},
       {"when", stats::linecodec::exportedTime(t.whenUtc)},
       {"unit", Exported{Exported::As::text, stats::unitText(t.kind.unit)}},
-      {"length", whole(t.kind.length)},
+      {"length", exportedWhole(t.kind.length)},
       {"text", Exported{Exported::As::text, t.kind.text}},
       {"seconds", stats::linecodec::exportedSeconds(t.seconds)},
-      {"net_wpm", number(t.netWpm)},
-      {"raw_wpm", number(t.rawWpm)},
-      {"accuracy", number(t.accuracy)},
-      {"consistency", number(t.consistency)},
-      {"correct", whole(t.correct)},
-      {"incorrect", whole(t.incorrect)},
-      {"extra", whole(t.extra)},
-      {"missed", whole(t.missed)},
   };
+  appendTestFigures(t, columns);
+  return columns;
 }
 
 // An exam result's columns after the exam's number, as exported values, in
@@ -281,12 +293,6 @@ std::vector<std::pair<const char*, Exported>> examColumns(const stats::Exam& exa
                                                           const stats::ExamReportRow& row) {
   const stats::TestRecord& t = row.result;
   const auto text = [](const std::string& v) { return Exported{Exported::As::text, v}; };
-  const auto number = [](double v) {
-    char out[64];
-    std::snprintf(out, sizeof out, "%.2f", v);
-    return Exported{Exported::As::number, out};
-  };
-  const auto whole = [](uint32_t v) { return Exported{Exported::As::number, std::to_string(v)}; };
   const auto truth = [](bool v) { return Exported{Exported::As::number, v ? "true" : "false"}; };
   std::vector<std::pair<const char*, Exported>> columns = {
       {"class", text(exam.className)},
@@ -294,21 +300,16 @@ std::vector<std::pair<const char*, Exported>> examColumns(const stats::Exam& exa
       {"learner", text(row.learner)},
       {"taken", truth(row.taken)},
   };
-  const std::vector<std::pair<const char*, Exported>> figures = {
+  std::vector<std::pair<const char*, Exported>> figures = {
       {"uuid", text(row.id)},
       {"when", stats::linecodec::exportedTime(t.whenUtc)},
       {"seconds", stats::linecodec::exportedSeconds(t.seconds)},
-      {"net_wpm", number(t.netWpm)},
-      {"raw_wpm", number(t.rawWpm)},
-      {"accuracy", number(t.accuracy)},
-      {"consistency", number(t.consistency)},
-      {"correct", whole(t.correct)},
-      {"incorrect", whole(t.incorrect)},
-      {"extra", whole(t.extra)},
-      {"missed", whole(t.missed)},
-      {"received", stats::linecodec::exportedTime(row.receivedUtc)},
-      {"late", truth(row.late)},
   };
+  appendTestFigures(t, figures);
+  figures.insert(figures.end(), {
+                                    {"received", stats::linecodec::exportedTime(row.receivedUtc)},
+                                    {"late", truth(row.late)},
+                                });
   for (const auto& [name, value] : figures)
     columns.emplace_back(name, row.taken ? value : Exported{});
   return columns;
