@@ -1,6 +1,7 @@
 #include "practice/wordlist.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -150,8 +151,11 @@ class AffixRules {
     // With AF lines a stem's flags are the number of one of them.
     if (!aliases_.empty() && !flags.empty() &&
         std::all_of(flags.begin(), flags.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      const size_t n = std::stoul(flags);
-      if (n >= 1 && n <= aliases_.size()) flags = aliases_[n - 1];
+      // A number too long to hold names no alias: the flags are read as
+      // they stand.
+      size_t n = 0;
+      const auto [end, error] = std::from_chars(flags.data(), flags.data() + flags.size(), n);
+      if (error == std::errc{} && n >= 1 && n <= aliases_.size()) flags = aliases_[n - 1];
     }
     std::vector<std::string> out;
     if (flagType_ == "long") {
