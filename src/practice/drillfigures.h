@@ -94,6 +94,9 @@ inline constexpr std::string_view kNewKeyHint = "new key: type it a few times";
 inline constexpr std::string_view kHoldingHint = "moving on, back later";
 // The first key of a pair that is its second key at the start of a word.
 inline constexpr char kWordStart = ' ';
+// A letter at the start of words is the focus on one line in this many
+// at most.
+inline constexpr size_t kStartSpacing = 4;
 // What row 5 says after a letter in focus at the start of words.
 inline constexpr std::string_view kWordStartHint = " at word starts";
 // What row 5 says of a letter at word starts not yet typed there.

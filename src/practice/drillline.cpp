@@ -81,11 +81,14 @@ class LineMaker {
     for (FittingWord& w : general_) w.weight *= 1.0 + weakness(*w.word);
     const uint8_t base = unshiftedOf(focus_);
     if (!plan.focusPair.empty() && plan.focusPair[0] == drill::kWordStart) {
-      // A letter at the start of words: the words that begin with it, the
-      // short ones most.
+      // A letter at the start of words: the text's words that begin with
+      // it, the short ones most. Not the word list's: those that begin
+      // with a letter words seldom begin with are its oddest ("xcvi",
+      // "zinzinulas").
       unit_ = plan.focusPair;
       wordStart_ = true;
-      for (FittingWord w : words.wordsWithin(keys_, focus_, drill::kEnoughWords, focus_)) {
+      constexpr size_t kTextAlone = 0;
+      for (FittingWord w : words.wordsWithin(keys_, focus_, kTextAlone, focus_)) {
         w.weight /= static_cast<double>(w.word->size() + 1);
         focused_.push_back(w);
       }

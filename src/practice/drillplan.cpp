@@ -187,8 +187,11 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::
         static_cast<uint8_t>(drill::kWordStart) * 256 + static_cast<uint8_t>(b)));
     const DrillKeyFigures& f = at == pairs->end() ? kNeverTyped : at->second;
     if (f.confidence >= 1.0 || (f.holding && !returning(f))) continue;
+    // A start hardly typed waits, as a key never typed does, while the
+    // focus key is struck, weak and not near the target.
     const bool known = f.strikes >= drill::kLearnedStrikes;
-    if (!known && !(lettersAllIn && f.timed < drill::kPairStrikes)) continue;
+    if (!known && !(lettersAllIn && f.timed < drill::kPairStrikes && !weakNotNear(plan.focus)))
+      continue;
     if (!weakerThanFocus(f, b) && !everyKeyLearned) continue;
     consider(std::string{drill::kWordStart, b}, f);
   }
@@ -214,6 +217,19 @@ DrillStep planNextLine(std::string_view order, const std::vector<stats::KeyStrik
   if (!step.plan.focusPair.empty() && step.plan.included.size() < order.size() &&
       !previous.focusPair.empty())
     step.plan = planDrill(order, step.keys, keptIn, nullptr, previous.settled);
+  // A letter at word starts has one line in kStartSpacing at most: its
+  // words are ones the text seldom has, and spaced out they leave the
+  // lines between to read as the language does.
+  auto atWordStarts = [](const DrillPlan& p) {
+    return p.focusPair.size() == 2 && p.focusPair[0] == drill::kWordStart;
+  };
+  if (atWordStarts(step.plan) && previous.sinceWordStart + 1 < drill::kStartSpacing) {
+    step.plan = planDrill(order, step.keys, keptIn, &step.pairs, previous.settled);
+    if (!step.plan.focusPair.empty() && step.plan.included.size() < order.size() &&
+        !previous.focusPair.empty())
+      step.plan = planDrill(order, step.keys, keptIn, nullptr, previous.settled);
+  }
+  step.plan.sinceWordStart = atWordStarts(step.plan) ? 0 : previous.sinceWordStart + 1;
   step.plan.again = wordsToRepeat(strikes);
   return step;
 }

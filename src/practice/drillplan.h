@@ -29,6 +29,8 @@ struct DrillPlan {
   // not hold the next key back when a night or a slip of accuracy sets it
   // back, though it stays the focus while weak.
   std::string settled;
+  // Lines since the last whose focus was a letter at word starts.
+  size_t sinceWordStart = drill::kStartSpacing;
   // Words to type again, the most recent first (wordsToRepeat).
   std::vector<std::string> again;
 };
@@ -67,7 +69,8 @@ std::string wordStartLetters(std::string_view order, const DrillWords& words);
 // stage once struck kLearnedStrikes times there and below confidence 1;
 // and once every small letter of the order is in, while struck there
 // fewer than kPairStrikes times (a start the words seldom give, new for
-// good unless drilled). Its focus key is then the letter.
+// good unless drilled) and the focus key is not one struck, weak and not
+// near the target. Its focus key is then the letter.
 DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::string_view keptIn,
                     const PairFigureTable* pairs = nullptr, std::string_view settledBefore = {},
                     std::string_view wordStarts = {});
@@ -81,7 +84,8 @@ struct DrillStep {
 // planDrill with the key and pair figures, the keys of the previous plan
 // kept in and settled, and the words to type again. Before every key is in, a pair is
 // the focus on every other line at most: never right after a line whose
-// focus was a pair.
+// focus was a pair. A letter at word starts is the focus on one line in
+// kStartSpacing at most.
 DrillStep planNextLine(std::string_view order, const std::vector<stats::KeyStrike>& strikes,
                        const DrillTarget& target, const DrillPlan& previous,
                        std::string_view wordStarts = {});

@@ -331,6 +331,16 @@ TEST(DrillWordStarts, ALetterSlowAtWordStartsIsDrilledInWordsThatBeginWithIt) {
     if (c.pair.empty()) continue;
     EXPECT_EQ(focusText(plan, keys, target, &pairs),
               "Focus: \x81 at word starts   600 ms  100 %   target 343 ms  95 %");
+    // Line by line, one in kStartSpacing; the others go to q.
+    DrillPlan previous;
+    std::string foci;
+    for (size_t n = 0; n < 2 * drill::kStartSpacing; ++n) {
+      previous = planNextLine(order, strikes, target, previous, c.starts).plan;
+      foci += previous.focusPair.empty() ? std::string(1, previous.focus) : "S";
+    }
+    EXPECT_EQ(foci,
+              "Sqqq"
+              "Sqqq");
 
     ScriptedConsole console;
     const DrillWords words({kGerman}, {});
@@ -379,6 +389,16 @@ TEST(DrillWordStarts, ALetterNoWordBeginsWithGetsOneMadeUpWordALine) {
   EXPECT_EQ(focusText(plan, keys, target, &pairs),
             "Focus: x at word starts   new: words that begin with it");
   EXPECT_NE(planDrill(order, keys, "", &pairs).focusPair, " x") << "with no letters' starts given";
+  // A key struck and far from the target (n slowed to 600 ms in the
+  // latest lines) comes first, as before a key never typed.
+  std::vector<stats::KeyStrike> slowN = strikes;
+  for (size_t i = slowN.size() * 3 / 4; i < slowN.size(); ++i)
+    if (slowN[i].expected == 'n' && slowN[i].ms > 0) slowN[i].ms = 600;
+  const KeyFigureTable slowKeys = keyFigures(slowN, target);
+  const PairFigureTable slowPairs = pairFigures(slowN, target);
+  const DrillPlan weakFirst = planDrill(order, slowKeys, "", &slowPairs, {}, starts);
+  EXPECT_EQ(weakFirst.weakest.front(), 'n');
+  EXPECT_NE(weakFirst.focusPair, " x");
 
   for (int n = 0; n < 20; ++n) {
     const std::string made = makeDrillLine(plan, words);
