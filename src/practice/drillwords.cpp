@@ -143,18 +143,23 @@ DrillWords::DrillWords(const std::vector<std::string>& sampleLines,
     ranked_.push_back({list_[i], keySetOf(list_[i]), sample_.occurrences(list_[i]) > 0});
 }
 
-std::vector<FittingWord> DrillWords::wordsWithin(const KeySet& keys, uint8_t focus,
-                                                 size_t wanted) const {
+std::vector<FittingWord> DrillWords::wordsWithin(const KeySet& keys, uint8_t focus, size_t wanted,
+                                                 std::string_view holding) const {
   std::vector<FittingWord> fitting;
+  const auto holds = [holding](const std::string& word) {
+    return holding.empty() || word.find(holding) != std::string::npos;
+  };
   const auto& words = sample_.words();
   for (size_t i = 0; i < words.size(); ++i) {
-    if (!allIn(sampleKeys_[i], keys) || (focus != 0 && !sampleKeys_[i].test(focus))) continue;
+    if (!allIn(sampleKeys_[i], keys) || (focus != 0 && !sampleKeys_[i].test(focus)) ||
+        !holds(words[i]))
+      continue;
     fitting.push_back({&words[i], sampleWeights_[i]});
   }
   if (fitting.size() >= wanted) return fitting;
   size_t fromList = 0;
   for (const ListWord& w : ranked_) {
-    if (!allIn(w.keys, keys) || (focus != 0 && !w.keys.test(focus))) continue;
+    if (!allIn(w.keys, keys) || (focus != 0 && !w.keys.test(focus)) || !holds(w.word)) continue;
     if (w.inSample) continue;
     fitting.push_back({&w.word, 1.0 / (1.0 + static_cast<double>(fromList))});
     if (++fromList == kListWordsPerLine) break;
