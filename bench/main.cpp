@@ -33,6 +33,7 @@ struct options {
   int idleSeconds = 10;
   double microSeconds = 0.5;
   bool micro = true;
+  bool paceOnly = false;
   bool strict = false;
 };
 
@@ -54,10 +55,11 @@ const char* const kUsage =
     "Usage: morvane_bench [--program PATH] [--floor PATH] [--gtypist PATH] [--template PATH]\n"
     "                     [--json PATH] [--dump PATH] [--idle SECONDS] [--micro-time SECONDS] "
     "[--no-micro]\n"
-    "                     [--strict]\n"
+    "                     [--pace-only] [--strict]\n"
     "Types at the tutor in a pseudo-terminal and prints what each key costs.\n"
     "  --gtypist the peer typed at beside the tutor (\"\": none)\n"
     "  --dump    write every key's answer, escape sequences spelled out, to PATH\n"
+    "  --pace-only  only the pace marker's figures (the speed test with and without it)\n"
     "  --strict  end with status 1 when a target fails (status 2 when the run is doubtful)\n";
 
 options parse(int argc, char** argv) {
@@ -86,6 +88,8 @@ options parse(int argc, char** argv) {
       o.microSeconds = std::max(0.01, std::atof(value().c_str()));
     } else if (a == "--no-micro") {
       o.micro = false;
+    } else if (a == "--pace-only") {
+      o.paceOnly = true;
     } else if (a == "--strict") {
       o.strict = true;
     } else if (a == "--help" || a == "-h") {
@@ -101,6 +105,20 @@ options parse(int argc, char** argv) {
   o.program = std::filesystem::absolute(o.program).string();
   o.floor = std::filesystem::absolute(o.floor).string();
   return o;
+}
+
+// The pace marker: what it costs while it runs alone, and what it adds to
+// a key's echo (at most a tenth).
+void printPace(const bench::PaceFigures& pace) {
+  std::printf("\npace marker (speed test, --pace 60, no blinking)   off        on\n");
+  std::printf("  output while no key comes, bytes/s            %8.1f  %8.1f\n", pace.off.bytesPerS,
+              pace.on.bytesPerS);
+  std::printf("  CPU while no key comes, ms/s                  %8.3f  %8.3f\n", pace.off.cpuMsPerS,
+              pace.on.cpuMsPerS);
+  std::printf("  key to echo, median us (p90)                  %8.0f  %8.0f  (%.0f, %.0f)\n",
+              pace.off.medianEchoUs, pace.on.medianEchoUs, pace.off.p90EchoUs, pace.on.p90EchoUs);
+  std::printf("  echo with the marker over without: %.2f (target <= 1.10: %s)\n", pace.echoRatio(),
+              pace.holds() ? "pass" : "FAIL");
 }
 
 }  // namespace
@@ -126,6 +144,12 @@ int main(int argc, char** argv) {
   try {
     fixture = bench::writeFixture(o.keyTemplate);
     const auto plan = bench::buildPlan(o.idleSeconds);
+    if (o.paceOnly) {
+      pace = bench::runPace(o.program, fixture, std::min(o.idleSeconds, 3));
+      bench::removeFixture(fixture);
+      printPace(pace);
+      return o.strict && !pace.holds() ? 1 : 0;
+    }
 
     std::cerr << "counting the changed cells on the scripted backend ...\n";
     report.changes = bench::countScreenChanges(fixture, plan);
@@ -172,23 +196,12 @@ int main(int argc, char** argv) {
 
   bench::judge(report);
   bench::printTable(std::cout, report);
-  // The pace marker: what it costs while it runs alone, and what it adds to
-  // a key's echo (at most a tenth).
-  std::printf("\npace marker (speed test, --pace 60, no blinking)   off        on\n");
-  std::printf("  output while no key comes, bytes/s            %8.1f  %8.1f\n", pace.off.bytesPerS,
-              pace.on.bytesPerS);
-  std::printf("  CPU while no key comes, ms/s                  %8.3f  %8.3f\n", pace.off.cpuMsPerS,
-              pace.on.cpuMsPerS);
-  std::printf("  key to echo, median us (p90)                  %8.0f  %8.0f  (%.0f, %.0f)\n",
-              pace.off.medianEchoUs, pace.on.medianEchoUs, pace.off.p90EchoUs, pace.on.p90EchoUs);
-  const bool paceHolds = pace.echoRatio() > 0 && pace.echoRatio() <= 1.1;
-  std::printf("  echo with the marker over without: %.2f (target <= 1.10: %s)\n", pace.echoRatio(),
-              paceHolds ? "pass" : "FAIL");
+  printPace(pace);
   report.targets.push_back({.name = "key to echo, pace marker on over off",
                             .value = pace.echoRatio(),
                             .unit = "x",
                             .limit = "<= 1.10",
-                            .pass = paceHolds,
+                            .pass = pace.holds(),
                             .note = {}});
   if (!o.json.empty()) {
     std::ofstream out(o.json, std::ios::trunc);

@@ -1,5 +1,6 @@
 #include "pace_run.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,14 +15,15 @@ namespace {
 
 constexpr int64_t kMs = 1'000'000;
 constexpr int64_t kSecond = 1'000'000'000;
-constexpr int kKeys = 80;
+constexpr int kKeys = 200;
 
 // A speed test started and left alone for `idleSeconds`: its output and
 // CPU a second meanwhile. The child is left running for the keys.
 std::unique_ptr<PtyChild> startAndIdle(const std::string& program, const Fixture& fixture,
-                                       bool pace, int idleSeconds, PaceSide& side) {
+                                       bool pace, int idleSeconds, int cpu, PaceSide& side) {
   PtyChild::Options options;
   options.program = program;
+  options.cpu = cpu;
   // A long test, so that it runs through the measurement; no blinking, so
   // that the marker's and the echo's output are all there is.
   options.args = {"--test-seconds", "600", "--no-blink", "--quiet"};
@@ -68,17 +70,70 @@ void medians(std::vector<double>& echoes, PaceSide& side) {
   }
 }
 
+// The CPUs this process may use: the first for itself, the second for the
+// two programs typed at (the same one when there is only one).
+struct Cpus {
+  int bench = -1, programs = -1;
+};
+
+Cpus pickCpus() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  Cpus c;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return c;
+  for (int i = 0; i < CPU_SETSIZE && c.programs < 0; ++i) {
+    if (!CPU_ISSET(static_cast<size_t>(i), &allowed)) continue;
+    if (c.bench < 0) {
+      c.bench = i;
+    } else {
+      c.programs = i;
+    }
+  }
+  if (c.programs < 0) c.programs = c.bench;
+  return c;
+}
+
+// Holds this process on one CPU for its lifetime; the old set after.
+class PinnedHere {
+ public:
+  explicit PinnedHere(int cpu) {
+    CPU_ZERO(&old_);
+    if (cpu < 0 || sched_getaffinity(0, sizeof old_, &old_) != 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(static_cast<size_t>(cpu), &one);
+    pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~PinnedHere() {
+    if (pinned_) sched_setaffinity(0, sizeof old_, &old_);
+  }
+  PinnedHere(const PinnedHere&) = delete;
+  PinnedHere& operator=(const PinnedHere&) = delete;
+
+ private:
+  cpu_set_t old_;
+  bool pinned_ = false;
+};
+
 }  // namespace
 
 PaceFigures runPace(const std::string& program, const Fixture& fixture, int idleSeconds) {
   PaceFigures f;
-  const auto off = startAndIdle(program, fixture, false, idleSeconds, f.off);
-  const auto on = startAndIdle(program, fixture, true, idleSeconds, f.on);
+  // The two programs run on one CPU and this one on another: which core a
+  // process lands on moves its echo by a tenth or more, and would otherwise
+  // be read as the marker's cost. They never run at once, as the keys go to
+  // one at a time.
+  const Cpus cpus = pickCpus();
+  const PinnedHere pinned(cpus.bench);
+  const auto off = startAndIdle(program, fixture, false, idleSeconds, cpus.programs, f.off);
+  const auto on = startAndIdle(program, fixture, true, idleSeconds, cpus.programs, f.on);
   // The keys go to the two in turn, each first every other key, so that
   // what the machine does meanwhile falls on both alike.
   std::vector<double> offEchoes, onEchoes;
   for (int i = 0; i < kKeys; ++i) {
-    const auto key = static_cast<uint8_t>('a' + i % 26);
+    // A blank now and then, so that no word grows to the width of the rows,
+    // past which a key is not echoed and a marker's move would be timed.
+    const auto key = i % 6 == 5 ? uint8_t{' '} : static_cast<uint8_t>('a' + i % 26);
     const bool offFirst = i % 2 == 0;
     PtyChild& first = offFirst ? *off : *on;
     PtyChild& second = offFirst ? *on : *off;

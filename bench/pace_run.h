@@ -21,6 +21,7 @@ struct PaceFigures {
   double echoRatio() const {
     return off.medianEchoUs > 0 ? on.medianEchoUs / off.medianEchoUs : -1;
   }
+  bool holds() const { return echoRatio() > 0 && echoRatio() <= 1.1; }
 };
 
 PaceFigures runPace(const std::string& program, const Fixture& fixture, int idleSeconds);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -71,6 +72,12 @@ PtyChild::PtyChild(const Options& options) {
   if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
   if (pid_ == 0) {
     if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(126);
+    if (options.cpu >= 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(static_cast<size_t>(options.cpu), &one);
+      if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(126);
+    }
     execve(argv[0], argv.data(), envp.data());
     const std::string msg = std::string("cannot start ") + argv[0] + ": " + std::strerror(errno);
     if (write(STDERR_FILENO, msg.data(), msg.size()) < 0) {

@@ -33,6 +33,8 @@ class PtyChild {
     std::string workDir;
     int columns = 80;
     int rows = 25;
+    // The one CPU the program may run on, or none (-1): anywhere.
+    int cpu = -1;
   };
 
   // Starts the program; throws std::runtime_error when the pseudo-terminal
