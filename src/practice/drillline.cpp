@@ -333,20 +333,23 @@ class LineMaker {
   template <typename Welcome>
   std::string otherFocusWord(const std::string& text, const Welcome& welcome) const {
     if (unit_.size() == 1 && !isLetterCode(focus_)) return {};
-    std::vector<std::string> words;
     std::vector<FittingWord> left;
+    if (capitalOf_ == 0) {
+      for (const FittingWord& w : focused_)
+        if (welcome(*w.word)) left.push_back(w);
+      return left.empty() ? std::string() : *left[pickWeighted(left)].word;
+    }
+    std::vector<std::string> words;
     words.reserve(focused_.size());
     for (const FittingWord& w : focused_) {
       std::string word = asFocus(*w.word);
-      if (!welcome(word)) continue;
-      if (capitalOf_ != 0 && timesInLine(text, word) > 0 &&
-          !words_.isReal(static_cast<char>(capitalOf_) + word.substr(1)))
+      if (!welcome(word) || (timesInLine(text, word) > 0 &&
+                             !words_.isReal(static_cast<char>(capitalOf_) + word.substr(1))))
         continue;
       words.push_back(std::move(word));
       left.push_back({nullptr, w.weight});
     }
-    if (left.empty()) return {};
-    return words[pickWeighted(left)];
+    return left.empty() ? std::string() : words[pickWeighted(left)];
   }
 
   // For a capital whose real words the line has used up: a word of the
