@@ -52,6 +52,17 @@ constexpr int kStartTries = 8;
 // one of them (or begins the line).
 constexpr std::string_view kSentenceEnd = ".!?";
 
+// How much a word that holds the focus weighs beside its frequency: its
+// focus strokes, times their share of its strokes (a blank after it
+// counted) to kDensityPower. A line of focus words then gives the focus
+// its share only when the words are dense in it: "ça" and "très" before
+// "commençaient" and "fièvre".
+constexpr double kDensityPower = 3.0;
+double densityWeight(size_t strokes, size_t length) {
+  const auto n = static_cast<double>(strokes);
+  return n * std::pow(n / static_cast<double>(length + 1), kDensityPower);
+}
+
 double random01() { return static_cast<double>(randomNumber() % kRandomRange) / kRandomRange; }
 
 // An index drawn from the weights; the weights must not all be 0.
@@ -88,17 +99,18 @@ class LineMaker {
       unit_ = plan.focusPair;
       wordStart_ = true;
       constexpr size_t kTextAlone = 0;
-      for (FittingWord w : words.wordsWithin(keys_, focus_, kTextAlone, focus_)) {
+      for (FittingWord w : words.wordsWithin(keys_, focus_, kTextAlone, {}, focus_)) {
         w.weight /= static_cast<double>(w.word->size() + 1);
         focused_.push_back(w);
       }
     } else if (!plan.focusPair.empty()) {
-      // A pair: the words that hold it, the ones where it is dense most.
+      // A pair: the words that hold it, the ones where it is dense most,
+      // the list's joining the text's where these are few.
       unit_ = plan.focusPair;
-      for (FittingWord w : words.wordsWithin(keys_, focus_)) {
-        const auto n = static_cast<double>(occurrences(*w.word));
+      for (FittingWord w : words.wordsWithin(keys_, focus_, drill::kEnoughWords, unit_)) {
+        const size_t n = occurrences(*w.word);
         if (n == 0) continue;
-        w.weight *= n * n / static_cast<double>(w.word->size() + 1);
+        w.weight *= densityWeight(n * unit_.size(), w.word->size());
         focused_.push_back(w);
       }
     } else if (isLetterCode(focus_) && base != 0 && isLetterCode(base) && keys_.test(base)) {
@@ -113,17 +125,21 @@ class LineMaker {
         if (static_cast<uint8_t>(w.word->front()) == focus_ && w.word->size() > 1 &&
             isLetterCode(static_cast<uint8_t>((*w.word)[1]))) {
           if (words.isReal(static_cast<char>(base) + w.word->substr(1))) w.weight *= kTextCapitals;
+          w.weight *= densityWeight(1, w.word->size());
           focused_.push_back(w);
         }
-      for (const FittingWord& w : words.wordsWithin(keys_, base))
-        if (static_cast<uint8_t>(w.word->front()) == base) focused_.push_back(w);
+      for (FittingWord w : words.wordsWithin(keys_, base))
+        if (static_cast<uint8_t>(w.word->front()) == base) {
+          w.weight *= densityWeight(1, w.word->size());
+          focused_.push_back(w);
+        }
     } else if (!isDigit(plan.focus)) {
       // A letter, or a symbol as the text uses it ("sea," "don't"); the
       // words where it is dense weigh most.
       focused_ = words.wordsWithin(keys_, focus_);
       for (FittingWord& w : focused_) {
-        const auto n = static_cast<double>(std::count(w.word->begin(), w.word->end(), plan.focus));
-        w.weight *= n / std::sqrt(static_cast<double>(w.word->size() + 1));
+        const auto n = static_cast<size_t>(std::count(w.word->begin(), w.word->end(), plan.focus));
+        w.weight *= densityWeight(n, w.word->size());
       }
     }
   }
@@ -166,10 +182,12 @@ class LineMaker {
       };
       // The word drawn used up: another real word with the focus that the
       // line still takes; with none left, a made-up one of the letter
-      // model, else a word of the keys in.
+      // model, for a capital a word that ends a sentence (the capital may
+      // begin the next), else a word of the keys in.
       if (!welcome(word) && wantFocus) {
-        word = otherFocusWord(welcome);
+        word = otherFocusWord(text, welcome);
         if (word.empty()) word = madeFocusWord();
+        if (word.empty()) word = sentenceEnd(welcome);
         if (word.empty() || !welcome(word)) word = generalWord();
       }
       if (word.empty() || !welcome(word)) continue;
@@ -346,18 +364,46 @@ class LineMaker {
     return asFocus(std::move(word));
   }
 
-  // A real word with the focus letter or pair drawn from those the line
-  // still welcomes, so that a word used up leaves its place to another
-  // real one, not to a made-up one; empty when none is left. A capital's
-  // words used up give way to words of the keys in, never to more names.
+  // A real word with the focus letter, pair or capital drawn from those
+  // the line still welcomes, so that a word used up leaves its place to
+  // another real one, not to a made-up one; empty when none is left. For a
+  // capital away from a sentence's head these are the words the text
+  // itself writes with it, and of those a name (never written small) comes
+  // once a line: "Varga" again and again is no drill of V.
   template <typename Welcome>
-  std::string otherFocusWord(const Welcome& welcome) const {
-    if ((unit_.size() == 1 && !isLetterCode(focus_)) || capitalOf_ != 0) return {};
+  std::string otherFocusWord(const std::string& text, const Welcome& welcome) const {
+    if (unit_.size() == 1 && !isLetterCode(focus_)) return {};
     std::vector<FittingWord> left;
-    for (const FittingWord& w : focused_)
-      if (welcome(*w.word)) left.push_back(w);
-    if (left.empty()) return {};
-    return *left[pickWeighted(left)].word;
+    if (capitalOf_ == 0) {
+      for (const FittingWord& w : focused_)
+        if (welcome(*w.word)) left.push_back(w);
+      return left.empty() ? std::string() : *left[pickWeighted(left)].word;
+    }
+    std::vector<std::string> words;
+    words.reserve(focused_.size());
+    for (const FittingWord& w : focused_) {
+      std::string word = asFocus(*w.word);
+      if (!welcome(word) || (timesInLine(text, word) > 0 &&
+                             !words_.isReal(static_cast<char>(capitalOf_) + word.substr(1))))
+        continue;
+      words.push_back(std::move(word));
+      left.push_back({nullptr, w.weight});
+    }
+    return left.empty() ? std::string() : words[pickWeighted(left)];
+  }
+
+  // For a capital whose real words the line has used up: a word of the
+  // keys in that ends a sentence, as the text ends one, so that the next
+  // word may begin with the capital; empty for any other focus or with none.
+  template <typename Welcome>
+  std::string sentenceEnd(const Welcome& welcome) const {
+    if (capitalOf_ == 0) return {};
+    std::vector<FittingWord> ends;
+    for (const FittingWord& w : general_)
+      if (kSentenceEnd.find(w.word->back()) != std::string_view::npos && welcome(*w.word))
+        ends.push_back(w);
+    if (ends.empty()) return {};
+    return *ends[pickWeighted(ends)].word;
   }
 
   // The word as the focus has it: capitalised for a capital.
@@ -367,10 +413,16 @@ class LineMaker {
     return word;
   }
 
-  // A made-up word that holds the focus, where real ones are used up.
+  // A made-up word that holds the focus, where real ones are used up; none
+  // for a capital or a pair that holds one, as no made-up word is
+  // capitalised.
   std::string madeFocusWord() {
     if (wordStart_) return {};
-    if (unit_.size() > 1) return pairWord();
+    if (unit_.size() > 1)
+      return std::any_of(unit_.begin(), unit_.end(),
+                         [](char c) { return isCapital(static_cast<uint8_t>(c)); })
+                 ? std::string()
+                 : pairWord();
     if (!isLetterCode(focus_) || capitalOf_ != 0) return {};
     return words_.model().makeWord(keys_, focus_);
   }

@@ -12,11 +12,11 @@
 // words of the text (or of the word list) while at least kEnoughWords fit,
 // else real words in their share and made-up words of the letter model for
 // the rest; for the focus, words that hold it (a capital begins them, a
-// digit comes in numbers, a symbol where a writer puts it), made-up where
-// real ones are few, and groups of the keys in where the letter model has
-// nothing. Never empty while a key is in; the focus key is always in it.
-// A pair in focus comes in words that hold it; up to kWordsAgain of the
-// plan's words to type again that fit the keys in begin the line.
+// digit comes in numbers, a symbol where a writer puts it), those dense in
+// it the likeliest, made-up where real ones are few, and groups of the keys
+// in where the letter model has nothing. Never empty while a key is in; the focus key is always in
+// it. A pair in focus comes in words that hold it; up to kWordsAgain of the plan's words to type
+// again that fit the keys in begin the line.
 std::string makeDrillLine(const DrillPlan& plan, const DrillWords& words);
 
 // A line unlike the one before: the line, or when it equals previous, the

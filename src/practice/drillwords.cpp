@@ -144,22 +144,23 @@ DrillWords::DrillWords(const std::vector<std::string>& sampleLines,
 }
 
 std::vector<FittingWord> DrillWords::wordsWithin(const KeySet& keys, uint8_t focus, size_t wanted,
-                                                 uint8_t first) const {
+                                                 std::string_view holding, uint8_t first) const {
   std::vector<FittingWord> fitting;
-  auto begins = [first](const std::string& word) {
-    return first == 0 || (!word.empty() && static_cast<uint8_t>(word.front()) == first);
+  const auto holds = [holding, first](const std::string& word) {
+    return (holding.empty() || word.find(holding) != std::string::npos) &&
+           (first == 0 || (!word.empty() && static_cast<uint8_t>(word.front()) == first));
   };
   const auto& words = sample_.words();
   for (size_t i = 0; i < words.size(); ++i) {
     if (!allIn(sampleKeys_[i], keys) || (focus != 0 && !sampleKeys_[i].test(focus)) ||
-        !begins(words[i]))
+        !holds(words[i]))
       continue;
     fitting.push_back({&words[i], sampleWeights_[i]});
   }
   if (fitting.size() >= wanted) return fitting;
   size_t fromList = 0;
   for (const ListWord& w : ranked_) {
-    if (!allIn(w.keys, keys) || (focus != 0 && !w.keys.test(focus)) || !begins(w.word)) continue;
+    if (!allIn(w.keys, keys) || (focus != 0 && !w.keys.test(focus)) || !holds(w.word)) continue;
     if (w.inSample) continue;
     fitting.push_back({&w.word, 1.0 / (1.0 + static_cast<double>(fromList))});
     if (++fromList == kListWordsPerLine) break;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/scripted.h"
@@ -181,6 +182,75 @@ TEST_F(DrillRulesTest, AFocusWordUsedUpGivesWayToAnotherRealWordNotAMadeUpOne) {
       ASSERT_NE(line.find(c.pair.empty() ? c.keys.substr(0, 1) : c.pair), std::string::npos)
           << line;
     }
+  }
+}
+
+// Among real words that hold the focus, a line draws those where the focus
+// is dense: the focus more often, or in fewer strokes. Each word of the text
+// occurs once, so only the density tells them apart.
+TEST_F(DrillRulesTest, FocusWordsWhereTheFocusIsDenserComeMoreOften) {
+  const DrillWords bank(
+      {"zeze zete zet zetters set sat rat tar eat tea sea tree rest star rate seat\n"}, {});
+  const DrillPlan plan = planOf("zetrsa");
+  std::map<std::string, int> first;
+  // The first word of a line is always a focus word, drawn by weight alone
+  // (no word is yet used up).
+  for (int n = 0; n < 400; ++n) ++first[wordsOf(makeDrillLine(plan, bank)).front()];
+  struct Case {
+    const char* denser;
+    const char* sparser;
+  } cases[] = {
+      {"zeze", "zete"},    // the focus twice in as many strokes
+      {"zet", "zetters"},  // the focus once, in fewer strokes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.denser) + " against " + c.sparser);
+    EXPECT_GT(first[c.denser], 4 * first[c.sparser]) << first[c.denser] << " " << first[c.sparser];
+  }
+  EXPECT_EQ(first["zeze"] + first["zete"] + first["zet"] + first["zetters"], 400);
+}
+
+// A capital's line goes on with the words the text itself writes with it
+// (the nouns of German) once the words it begins sentences with are used
+// up, never capitalising a small word away from a sentence's head.
+TEST_F(DrillRulesTest, ACapitalGoesOnWithTheWordsTheTextWritesWithIt) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "kann kein sie sah das und den die hat der ist nie bis oft ";
+  text += "sie sah das Kind und den Kopf, den Korb, die Kuh, die Kunst, die Kante und das Kinn\n";
+  const DrillWords bank({text}, {});
+  const DrillPlan plan = planOf("Kkanisehdutoprfb");
+  size_t capitals = 0, all = 0;
+  for (int n = 0; n < 50; ++n) {
+    const std::string line = makeDrillLine(plan, bank);
+    const std::vector<std::string> words = wordsOf(line);
+    all += words.size();
+    for (size_t i = 0; i < words.size(); ++i) {
+      if (words[i].front() != 'K') continue;
+      ++capitals;
+      if (i > 0 && bank.sample().occurrences(words[i]) == 0) {
+        ASSERT_NE(std::string_view(".!?").find(words[i - 1].back()), std::string_view::npos)
+            << words[i] << " mid-sentence in " << line;
+      }
+    }
+  }
+  // Seven nouns, each up to twice in a line of some fifteen words: far
+  // more than the one in five that the small words' weight alone would give.
+  EXPECT_GE(5 * capitals, 2 * all) << capitals << " capitals of " << all << " words";
+}
+
+// A pair the text's words seldom hold is drilled on real words of the list
+// that hold it, not on made-up ones.
+TEST_F(DrillRulesTest, APairTheTextSeldomHoldsIsDrilledOnRealWordsOfTheList) {
+  // Enough words of the text hold e, none of them ee.
+  const DrillWords bank({"the test set tea sea eat ate hat has she ash sat seat heat east hate "
+                         "these teas meat mate team steam seam tame\n"},
+                        {"sheet", "sheets", "tee", "tees", "thee", "esteem", "settee"});
+  DrillPlan plan = planOf("esthamT");
+  plan.focusPair = "ee";
+  for (int n = 0; n < 50; ++n) {
+    const std::string line = makeDrillLine(plan, bank);
+    ASSERT_NE(line.find(plan.focusPair), std::string::npos) << line;
+    for (const std::string& w : wordsOf(line)) ASSERT_TRUE(bank.isReal(w)) << w << " in " << line;
   }
 }
 
