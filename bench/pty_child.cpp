@@ -18,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -52,20 +53,55 @@ std::vector<std::string> childEnvironment() {
 
 }  // namespace
 
+namespace {
+
+// Each CPU's busy and total clock ticks so far, from /proc/stat.
+std::vector<std::pair<int64_t, int64_t>> cpuTicks(size_t cpus) {
+  std::vector<std::pair<int64_t, int64_t>> ticks(cpus, {0, 0});
+  std::ifstream in("/proc/stat");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("cpu", 0) != 0 || line.size() < 4 || line[3] < '0' || line[3] > '9') continue;
+    std::istringstream fields(line.substr(3));
+    size_t cpu = 0;
+    fields >> cpu;
+    int64_t v = 0, total = 0, idle = 0;
+    for (int i = 0; fields >> v; ++i) {
+      total += v;
+      if (i == 3 || i == 4) idle += v;  // idle and iowait
+    }
+    if (cpu < cpus) ticks[cpu] = {total - idle, total};
+  }
+  return ticks;
+}
+
+}  // namespace
+
 Cpus pickCpus() {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   Cpus c;
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return c;
-  for (int i = 0; i < CPU_SETSIZE && c.programs < 0; ++i) {
-    if (!CPU_ISSET(static_cast<size_t>(i), &allowed)) continue;
-    if (c.bench < 0) {
-      c.bench = i;
-    } else {
-      c.programs = i;
-    }
-  }
-  if (c.programs < 0) c.programs = c.bench;
+  std::vector<int> choice;
+  for (int i = 0; i < CPU_SETSIZE; ++i)
+    if (CPU_ISSET(static_cast<size_t>(i), &allowed)) choice.push_back(i);
+  if (choice.empty()) return c;
+  // The two idlest over a moment: a process that happens to hold a CPU
+  // would otherwise delay every key of the programs pinned beside it.
+  const size_t n = static_cast<size_t>(choice.back()) + 1;
+  const auto before = cpuTicks(n);
+  usleep(300'000);
+  const auto after = cpuTicks(n);
+  const auto busy = [&](int cpu) {
+    const auto i = static_cast<size_t>(cpu);
+    const int64_t total = after[i].second - before[i].second;
+    return total > 0
+               ? static_cast<double>(after[i].first - before[i].first) / static_cast<double>(total)
+               : 0.0;
+  };
+  std::stable_sort(choice.begin(), choice.end(), [&](int a, int b) { return busy(a) < busy(b); });
+  c.bench = choice[0];
+  c.programs = choice.size() > 1 ? choice[1] : choice[0];
   return c;
 }
 

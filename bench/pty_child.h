@@ -35,7 +35,7 @@ struct Cpus {
   int bench = -1, programs = -1;  // -1: none to choose from
 };
 
-// The first CPU this process may use for itself, the second for the
+// The idlest CPU this process may use for itself, the next idlest for the
 // programs (the same one when there is only one).
 Cpus pickCpus();
 
