@@ -1,7 +1,9 @@
 #include "practice/drillwords.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -70,9 +72,36 @@ std::vector<std::string> readWordList(std::istream& in, size_t limit) {
 
 std::vector<std::string> spreadEvenly(std::vector<std::string> words, size_t limit) {
   if (words.size() <= limit) return words;
+  std::vector<bool> kept(words.size(), false);
+  for (size_t i = 0; i < limit; ++i) kept[i * words.size() / limit] = true;
+  std::array<size_t, 256> inSpread{}, inAll{};
+  for (size_t i = 0; i < words.size(); ++i) {
+    KeySet counted;
+    for (char ch : words[i]) {
+      const auto c = static_cast<uint8_t>(ch);
+      if (counted.test(c)) continue;
+      counted.set(c);
+      ++inAll[c];
+      if (kept[i]) ++inSpread[c];
+    }
+  }
+  // One word in nine of a long list leaves a letter that few words hold a
+  // handful of them, and mostly long ones ("revoilà", not "déjà"): such a
+  // letter keeps its shortest words too, where a line drills it densest.
+  const size_t least = limit / DrillWords::kRareShare;
+  for (size_t c = 0; c < inAll.size(); ++c) {
+    if (inSpread[c] >= least || inSpread[c] == inAll[c]) continue;
+    std::vector<size_t> holding;
+    for (size_t i = 0; i < words.size(); ++i)
+      if (words[i].find(static_cast<char>(c)) != std::string::npos) holding.push_back(i);
+    std::stable_sort(holding.begin(), holding.end(),
+                     [&words](size_t a, size_t b) { return words[a].size() < words[b].size(); });
+    holding.resize(std::min(holding.size(), least));
+    for (size_t i : holding) kept[i] = true;
+  }
   std::vector<std::string> spread;
-  spread.reserve(limit);
-  for (size_t i = 0; i < limit; ++i) spread.push_back(std::move(words[i * words.size() / limit]));
+  for (size_t i = 0; i < words.size(); ++i)
+    if (kept[i]) spread.push_back(std::move(words[i]));
   return spread;
 }
 
