@@ -295,8 +295,9 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
     }
     return true;
   };
+  const std::string starts = wordStartLetters(order, words);
   for (int n = 1; n <= kTypistLines; ++n) {
-    plan = planNextLine(order, strikes, DrillTarget{}, plan).plan;
+    plan = planNextLine(order, strikes, DrillTarget{}, plan, starts).plan;
     if (n == 37) f.keysAfter36 = plan.included.size();
     const std::string line = makeDrillLine(plan, words);
     const size_t run = longestRun(line);
@@ -423,7 +424,7 @@ TypistFigures runTypist(const DrillWords& words, const std::unordered_set<std::s
     std::string line;
     for (int r = 0; r < kRepeats; ++r) {
       const auto start = Clock::now();
-      timed = planNextLine(order, full, DrillTarget{}, timed).plan;
+      timed = planNextLine(order, full, DrillTarget{}, timed, starts).plan;
       line = makeDrillLine(timed, words);
       fastest = std::min(fastest,
                          std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -787,6 +788,28 @@ class ForgettingLearner {
     return held;
   }
 
+  // The letters whose key alone is not within criterion (slow in any
+  // context, or wrong more than 5 % of strikes), and the common pairs not
+  // within it.
+  std::string keysNotWithin(const std::string& letters, double targetMs) const {
+    std::string held;
+    for (char l : letters) {
+      const auto c = static_cast<uint8_t>(l);
+      if (meanMs(0, c) > std::max(targetMs, 1.2 * floorMs(' ', c)) || errorChance(c) > 0.05)
+        held.push_back(l);
+    }
+    return held;
+  }
+  std::vector<uint32_t> pairsNotWithin(const std::vector<uint32_t>& common, double targetMs) const {
+    std::vector<uint32_t> held;
+    for (uint32_t p : common) {
+      const auto a = static_cast<uint8_t>(p >> 8), b = static_cast<uint8_t>(p & 0xFF);
+      if (meanMs(a, b) > std::max(targetMs, 1.2 * floorMs(a, b) * (1 + kNewPairShare)))
+        held.push_back(p);
+    }
+    return held;
+  }
+
   bool allWithin(const std::string& letters, const std::vector<uint32_t>& common,
                  double targetMs) const {
     for (char l : letters) {
@@ -907,6 +930,10 @@ struct TargetRun {
   // letters new after a blank (newAtWordStart), and those letters.
   bool onlyWordStarts = false;
   std::string wordStarts;
+  // What else held it out: letters whose key alone is not within
+  // criterion, and common pairs not within it.
+  std::string keysHeld;
+  std::vector<uint32_t> pairsHeld;
   double nextDaySpeed = 0, nextDayAccuracy = 0;
   double belowShare = 0;
   bool allInByStuckLimit = false;
@@ -992,6 +1019,8 @@ TargetRun runTargets(ForgettingLearner& person, Policy& policy, const std::strin
     for (char l : letters)
       if (r.wordStarts.find(l) == std::string::npos) rest.push_back(l);
     r.onlyWordStarts = !r.wordStarts.empty() && person.allWithin(rest, common, target);
+    r.keysHeld = person.keysNotWithin(letters, target);
+    r.pairsHeld = person.pairsNotWithin(common, target);
   }
   if (!budgetDone) {
     r.belowShare = counted == 0 ? 0 : double(below) / double(counted);
@@ -1038,6 +1067,7 @@ RaceResult raceOurs(const DrillWords& words, const std::string& letters, uint32_
   seedRandom(seed);
   Learner person(seed);
   const std::string order = drillOrder(words);
+  const std::string starts = wordStartLetters(order, words);
   std::vector<stats::KeyStrike> strikes;
   DrillPlan plan;
   RaceResult r;
@@ -1048,7 +1078,7 @@ RaceResult raceOurs(const DrillWords& words, const std::string& letters, uint32_
     const size_t from =
         strikes.size() > drill::kStrikeHistory ? strikes.size() - drill::kStrikeHistory : 0;
     plan = planNextLine(order, {strikes.begin() + static_cast<std::ptrdiff_t>(from), strikes.end()},
-                        DrillTarget{}, plan)
+                        DrillTarget{}, plan, starts)
                .plan;
     if (!r.finished && std::all_of(letters.begin(), letters.end(), [&](char c) {
           return plan.included.find(c) != std::string::npos;
@@ -1278,6 +1308,7 @@ TargetPair raceTargets(const DrillWords& words, const std::string& letters, uint
     seedRandom(seed);
     ForgettingLearner person(seed, letters, common, stuck);
     const std::string order = drillOrder(words);
+    const std::string starts = wordStartLetters(order, words);
     std::vector<stats::KeyStrike> history;
     DrillPlan plan;
     ReferencePolicy reference(words, letters, seed);
@@ -1287,7 +1318,7 @@ TargetPair raceTargets(const DrillWords& words, const std::string& letters, uint
               history.size() > drill::kStrikeHistory ? history.size() - drill::kStrikeHistory : 0;
           plan = planNextLine(order,
                               {history.begin() + static_cast<std::ptrdiff_t>(from), history.end()},
-                              DrillTarget{}, plan)
+                              DrillTarget{}, plan, starts)
                      .plan;
           return makeDrillLine(plan, words);
         },
@@ -1622,26 +1653,39 @@ int main(int argc, char** argv) {
                   mean(ow), mean(tw), 100 * (mean(ow) / mean(tw) - 1), within.low, within.high,
                   oWithin, tWithin);
       // The runs not within criterion that only letters new after a blank
-      // held out, and those letters by how often.
+      // held out, and those letters by how often; then what held the runs
+      // out at all: letters new after a blank, letters whose key alone is
+      // not within criterion, and common pairs.
       int onlyStarts = 0, notWithin = 0;
-      std::map<char, int> startLetters;
+      std::map<std::string, int> startLetters, keyLetters, heldPairs;
       for (const TargetPair& r : tr.runs) {
         if (r.ours.strokesWithin > 0) continue;
         ++notWithin;
         onlyStarts += r.ours.onlyWordStarts;
-        for (char l : r.ours.wordStarts) ++startLetters[l];
+        for (char l : r.ours.wordStarts) ++startLetters[std::string(1, l)];
+        for (char l : r.ours.keysHeld) ++keyLetters[std::string(1, l)];
+        for (uint32_t p : r.ours.pairsHeld)
+          ++heldPairs[std::string{static_cast<char>(p >> 8), static_cast<char>(p & 0xFF)}];
       }
-      std::vector<std::pair<int, char>> byCount;
-      for (const auto& [l, n] : startLetters) byCount.emplace_back(n, l);
-      std::sort(byCount.rbegin(), byCount.rend());
-      std::string commonest;
-      for (size_t i = 0; i < byCount.size() && i < 6; ++i)
-        commonest += std::string(commonest.empty() ? "" : " ") + byCount[i].second + " " +
-                     std::to_string(byCount[i].first);
+      // The commonest few, in UTF-8, by how often.
+      const auto commonest = [](const std::map<std::string, int>& counts) {
+        std::vector<std::pair<int, std::string>> byCount;
+        for (const auto& [what, n] : counts) byCount.emplace_back(n, what);
+        std::sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) {
+          return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        std::string text;
+        for (size_t i = 0; i < byCount.size() && i < 6; ++i)
+          text += std::string(text.empty() ? "" : " ") + charset::toUtf8(byCount[i].second) + " " +
+                  std::to_string(byCount[i].first);
+        return text;
+      };
       std::printf(
           "           ours not within: %d runs, %d of them held out only by letters new after a "
           "blank (%s)\n",
-          notWithin, onlyStarts, commonest.c_str());
+          notWithin, onlyStarts, commonest(startLetters).c_str());
+      std::printf("           held out by keys alone (%s), by pairs (%s)\n",
+                  commonest(keyLetters).c_str(), commonest(heldPairs).c_str());
       std::vector<double> leastWithin;
       for (const TargetPair& r : tr.runs) leastWithin.push_back(r.ours.leastWithin);
       std::printf(

@@ -53,6 +53,7 @@ int16_t DrillPractice::loadSamples() {
   }
   words_ = DrillWords(lines, spreadEvenly(list_, DrillWords::kListLimit));
   order_ = drillOrder(words_);
+  wordStarts_ = wordStartLetters(order_, words_);
   return result;
 }
 
@@ -88,8 +89,9 @@ void DrillPractice::showPlan(const KeyFigureTable& figures, const PairFigureTabl
 
 int16_t DrillPractice::nextSample() {
   // Keys brought in during this run stay in, whatever their figures do.
-  const DrillStep next = planNextLine(
-      order_, inCharset(strikes_.recentStrikes(drill::kStrikeHistory)), target_, plan_);
+  const DrillStep next =
+      planNextLine(order_, inCharset(strikes_.recentStrikes(drill::kStrikeHistory)), target_, plan_,
+                   wordStarts_);
   plan_ = next.plan;
   showPlan(next.keys, next.pairs);
   std::string line = makeDrillLine(plan_, words_);

@@ -70,6 +70,7 @@ class DrillPractice : public linePractice {
   DrillWords words_;
   DrillTarget target_;
   std::string order_;
+  std::string wordStarts_;  // wordStartLetters of the order
   DrillPlan plan_;
   std::string lastLine_;
   std::function<std::string()> goalRow_;

@@ -58,12 +58,13 @@ void addStrike(DrillKeyFigures& key, bool right, uint32_t ms, bool recent) {
 PairFigureTable pairFigures(const std::vector<stats::KeyStrike>& strikes,
                             const DrillTarget& target) {
   // A pair is two printable keys in one line (a line's first strike has no
-  // time), the first struck right. The strikes are in the character set's
+  // time), the first struck right; or a blank and the key after it, the
+  // key at the start of a word. The strikes are in the character set's
   // codes, one byte each, so that a pair is one of 65536.
   auto pairAt = [&](size_t i) -> int {
     const auto& a = strikes[i - 1];
     const auto& b = strikes[i];
-    if (b.ms == 0 || a.expected <= 32 || b.expected <= 32 || b.typed < 32 || a.typed != a.expected)
+    if (b.ms == 0 || a.expected < 32 || b.expected <= 32 || b.typed < 32 || a.typed != a.expected)
       return -1;
     return checked::narrow<uint8_t>(a.expected) * 256 + checked::narrow<uint8_t>(b.expected);
   };

@@ -92,6 +92,15 @@ inline constexpr size_t kFirstKeys = 6;
 inline constexpr std::string_view kNewKeyHint = "new key: type it a few times";
 // What row 5 says of a focus key holding on a plateau, after its time.
 inline constexpr std::string_view kHoldingHint = "moving on, back later";
+// The first key of a pair that is its second key at the start of a word.
+inline constexpr char kWordStart = ' ';
+// A letter at the start of words is the focus on one line in this many
+// at most.
+inline constexpr size_t kStartSpacing = 4;
+// What row 5 says after a letter in focus at the start of words.
+inline constexpr std::string_view kWordStartHint = " at word starts";
+// What row 5 says of a letter at word starts not yet typed there.
+inline constexpr std::string_view kNewWordStartHint = "new: words that begin with it";
 // A pair of keys needs this many timed strikes before it can be the focus.
 inline constexpr uint32_t kPairStrikes = 5;
 // Missed and slow words: looked for in this many of the latest strikes (some
@@ -116,6 +125,8 @@ KeyFigureTable keyFigures(const std::vector<stats::KeyStrike>& strikes, const Dr
 // The figures of each pair of keys struck one after the other in a line,
 // by first * 256 + second, as for keys: the time is the second key's (from
 // the first key to it), an error a wrong second key after a right first.
+// A blank and the key after it are a pair too (kWordStart): that key at
+// the start of a word; a key and the blank after it are none.
 using PairFigureTable = std::unordered_map<uint16_t, DrillKeyFigures>;
 PairFigureTable pairFigures(const std::vector<stats::KeyStrike>& strikes,
                             const DrillTarget& target);

@@ -46,6 +46,8 @@ constexpr double kMarkedShare = 1.0 / 3;
 constexpr size_t kMostInLine = 2;
 // Tries at a made-up word that holds a pair.
 constexpr int kPairTries = 40;
+// Made-up words that begin with a letter, of which the shortest is taken.
+constexpr int kStartTries = 8;
 // Characters that end a sentence: a word capitalised by the drill follows
 // one of them (or begins the line).
 constexpr std::string_view kSentenceEnd = ".!?";
@@ -89,7 +91,19 @@ class LineMaker {
         general_(words.wordsWithin(keys_)) {
     for (FittingWord& w : general_) w.weight *= 1.0 + weakness(*w.word);
     const uint8_t base = unshiftedOf(focus_);
-    if (!plan.focusPair.empty()) {
+    if (!plan.focusPair.empty() && plan.focusPair[0] == drill::kWordStart) {
+      // A letter at the start of words: the text's words that begin with
+      // it, the short ones most. Not the word list's: those that begin
+      // with a letter words seldom begin with are its oddest ("xcvi",
+      // "zinzinulas").
+      unit_ = plan.focusPair;
+      wordStart_ = true;
+      constexpr size_t kTextAlone = 0;
+      for (FittingWord w : words.wordsWithin(keys_, focus_, kTextAlone, {}, focus_)) {
+        w.weight /= static_cast<double>(w.word->size() + 1);
+        focused_.push_back(w);
+      }
+    } else if (!plan.focusPair.empty()) {
       // A pair: the words that hold it, the ones where it is dense most,
       // the list's joining the text's where these are few.
       unit_ = plan.focusPair;
@@ -131,6 +145,14 @@ class LineMaker {
   }
 
   std::string line() {
+    // A letter no real word of the keys in begins with: one made-up word
+    // that begins with it ends the line, its room kept from the start.
+    std::string madeStart;
+    size_t limit = drill::kLineLimit;
+    if (wordStart_ && focused_.empty()) {
+      madeStart = startWord();
+      limit -= std::min(limit - 1, madeStart.size() + 1);
+    }
     std::string text, before;
     size_t focusCount = 0;
     int misfits = 0;
@@ -138,16 +160,18 @@ class LineMaker {
     size_t againIn = 0;
     for (const std::string& w : plan_.again) {
       if (againIn == drill::kWordsAgain) break;
-      if (!fits(w) || !isRealWord(w) || text.size() + 1 + w.size() > drill::kLineLimit) continue;
+      if (!fits(w) || !isRealWord(w) || text.size() + 1 + w.size() > limit) continue;
       if (!text.empty()) text.push_back(' ');
       text += w;
-      focusCount += occurrences(w) * unit_.size();
+      focusCount += focusStrokes(w);
       before = w;
       ++againIn;
     }
     for (int tries = 0; tries < kWordTries && misfits < kMisfits; ++tries) {
+      // A line's first word follows no blank: no start of a word to drill.
       const bool wantFocus =
-          static_cast<double>(focusCount) <= kFocusShare * static_cast<double>(text.size());
+          static_cast<double>(focusCount) <= kFocusShare * static_cast<double>(text.size()) &&
+          !(wordStart_ && text.empty());
       std::string word = wantFocus ? focusWord() : generalWord();
       if (word.empty()) continue;
       auto welcome = [&](const std::string& w) {
@@ -168,21 +192,23 @@ class LineMaker {
       }
       if (word.empty() || !welcome(word)) continue;
       // A word after the first needs a blank before it.
-      if (!text.empty() && text.size() + 1 >= drill::kLineLimit) break;
-      const size_t room = text.empty() ? drill::kLineLimit : drill::kLineLimit - text.size() - 1;
+      if (!text.empty() && text.size() + 1 >= limit) break;
+      const size_t room = text.empty() ? limit : limit - text.size() - 1;
       if (word.size() > room) {
         ++misfits;
         continue;
       }
       if (!text.empty()) text.push_back(' ');
       text += word;
-      focusCount += occurrences(word) * unit_.size();
+      focusCount += focusStrokes(word);
       before = word;
     }
     if (text.empty()) text = keyGroup(true);
     // Whatever the words were, the focus key is in its line.
     if (focusCount == 0) {
-      const std::string group = unit_.size() > 1 ? pairWord() : keyGroup(true);
+      const std::string group = !madeStart.empty() ? madeStart
+                                : unit_.size() > 1 ? pairWord()
+                                                   : keyGroup(true);
       while (!text.empty() && text.size() + 1 + group.size() > drill::kLineLimit) {
         const size_t blank = text.rfind(' ');
         text.resize(blank == std::string::npos ? 0 : blank);
@@ -193,7 +219,17 @@ class LineMaker {
   }
 
  private:
+  // The strokes of a word that go to the focus share. A word that begins
+  // with a letter in focus at word starts counts whole, with its blank: the
+  // start of a word is typed as part of the word, and a line of nothing but
+  // the few words a rare letter begins with would read like no text.
+  size_t focusStrokes(const std::string& word) const {
+    if (wordStart_) return occurrences(word) == 0 ? 0 : word.size() + 1;
+    return occurrences(word) * unit_.size();
+  }
+
   size_t occurrences(const std::string& word) const {
+    if (wordStart_) return !word.empty() && word.front() == unit_[1] ? 1 : 0;
     size_t n = 0;
     for (size_t at = word.find(unit_); at != std::string::npos;
          at = word.find(unit_, at + unit_.size()))
@@ -291,6 +327,10 @@ class LineMaker {
 
   // A word that holds the focus key.
   std::string focusWord() {
+    // A letter no real word of the keys in begins with: words of the keys
+    // in, and one made-up word that begins with it ends the line, so that
+    // made-up words stay few among the line's real ones.
+    if (wordStart_ && focused_.empty()) return generalWord();
     if (unit_.size() > 1) {
       if (!focused_.empty()) return *focused_[pickWeighted(focused_)].word;
       return pairWord();
@@ -377,6 +417,7 @@ class LineMaker {
   // for a capital or a pair that holds one, as no made-up word is
   // capitalised.
   std::string madeFocusWord() {
+    if (wordStart_) return {};
     if (unit_.size() > 1)
       return std::any_of(unit_.begin(), unit_.end(),
                          [](char c) { return isCapital(static_cast<uint8_t>(c)); })
@@ -390,6 +431,7 @@ class LineMaker {
   // real word fits: the first of some tries that has it, else one built
   // round it (a made-up word that ends in its first key, then the rest).
   std::string pairWord() {
+    if (wordStart_) return startWord();
     const auto first = static_cast<uint8_t>(unit_[0]);
     for (int i = 0; i < kPairTries; ++i) {
       const std::string made = words_.model().makeWord(keys_, first);
@@ -407,6 +449,28 @@ class LineMaker {
     group.insert(group.size() / 2, unit_);
     groups_.insert(group);
     return group;
+  }
+
+  // A made-up word of the letter model that begins with the letter in
+  // focus, for a letter no real word of the keys in begins with; else the
+  // letter before a made-up word (or a group of keys), never alone.
+  std::string startWord() {
+    const auto letter = static_cast<uint8_t>(unit_[1]);
+    // The shortest of a few: a made-up word reads the easier, and leaves
+    // the line the more room for real ones.
+    std::string shortest;
+    for (int i = 0; i < kStartTries; ++i) {
+      std::string made = words_.model().makeWord(keys_, 0, letter);
+      if (!made.empty() && (shortest.empty() || made.size() < shortest.size()))
+        shortest = std::move(made);
+    }
+    if (!shortest.empty()) return shortest;
+    std::string rest = words_.model().makeWord(keys_);
+    if (rest.empty()) {
+      rest = keyGroup(false);
+      groups_.insert(unit_[1] + rest);
+    }
+    return unit_[1] + rest;
   }
 
   // Two to four digits of those in, the focus among them.
@@ -493,7 +557,8 @@ class LineMaker {
   KeySet keys_;
   uint8_t focus_;
   std::string unit_ = std::string(1, static_cast<char>(focus_));  // the key or pair in focus
-  uint8_t capitalOf_ = 0;  // the small letter of a capital focus
+  bool wordStart_ = false;  // the pair is a blank and a letter: the letter at word starts
+  uint8_t capitalOf_ = 0;   // the small letter of a capital focus
   std::vector<FittingWord> general_;
   std::vector<FittingWord> focused_;
   std::unordered_set<std::string> groups_;  // the key groups made, which may repeat

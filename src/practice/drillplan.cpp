@@ -1,6 +1,7 @@
 #include "practice/drillplan.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/charset.h"
 #include "keyboard/learningorder.h"
@@ -28,6 +29,19 @@ std::string drillOrder(const DrillWords& words) {
   return order.empty() ? learningOrder() : order;
 }
 
+std::string wordStartLetters(std::string_view order, const DrillWords& words) {
+  std::array<bool, 256> begins{};
+  for (const auto* list : {&words.sample().words(), &words.listWords()})
+    for (const std::string& w : *list)
+      if (!w.empty()) begins[static_cast<uint8_t>(w.front())] = true;
+  std::string starts;
+  for (char c : order) {
+    const auto letter = static_cast<uint8_t>(c);
+    if (isSmallLetter(c) && (begins[letter] || words.model().leadsOn(letter))) starts.push_back(c);
+  }
+  return starts;
+}
+
 namespace {
 
 // A holding key is back as the focus for a while in every spacing of its
@@ -52,7 +66,8 @@ bool pairToBlame(const DrillKeyFigures& pair, const DrillKeyFigures& second) {
 }  // namespace
 
 DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::string_view keptIn,
-                    const PairFigureTable* pairs, std::string_view settledBefore) {
+                    const PairFigureTable* pairs, std::string_view settledBefore,
+                    std::string_view wordStarts) {
   auto figuresOf = [&figures](char c) -> const DrillKeyFigures& {
     return figures[static_cast<uint8_t>(c)];
   };
@@ -132,39 +147,68 @@ DrillPlan planDrill(std::string_view order, const KeyFigureTable& figures, std::
   const bool everyKeyLearned =
       plan.included.size() == order.size() && std::all_of(order.begin(), order.end(), settledNow);
   const DrillKeyFigures& focusKey = figuresOf(plan.focus);
+  auto weakerThanFocus = [&](const DrillKeyFigures& f, char second) {
+    return focusKey.strikes == 0 || f.confidence < focusKey.confidence || second == plan.focus;
+  };
   // The weakest pair of two letters in: at any stage one that is to blame
   // for its trouble and weaker than the focus key (or ends in it); once
-  // every key is in and settled, any pair below the target.
+  // every key is in and settled, any pair below the target. A letter at the
+  // start of a word is such a pair too, of a blank and the letter, once the
+  // letter's key is within the target: the words of a language begin with
+  // some letters seldom, so that their start stays new and slow while the
+  // key itself has long been fast.
   const DrillKeyFigures* weakestPair = nullptr;
+  double weakestConfidence = 0;
+  auto consider = [&](const std::string& candidate, const DrillKeyFigures& f) {
+    if (weakestPair == nullptr || f.confidence < weakestConfidence ||
+        (f.confidence == weakestConfidence && candidate < plan.focusPair)) {
+      weakestPair = &f;
+      weakestConfidence = f.confidence;
+      plan.focusPair = candidate;
+    }
+  };
   for (const auto& [pair, f] : *pairs) {
     const auto a = static_cast<char>(pair >> 8), b = static_cast<char>(pair & 0xFF);
-    if (f.timed < drill::kPairStrikes || (f.holding && !returning(f)) ||
+    if (a == drill::kWordStart || f.timed < drill::kPairStrikes || (f.holding && !returning(f)) ||
         !isLetterCode(static_cast<uint8_t>(a)) || !isLetterCode(static_cast<uint8_t>(b)) ||
         plan.included.find(a) == std::string::npos || plan.included.find(b) == std::string::npos)
       continue;
-    const bool blamed =
-        pairToBlame(f, figuresOf(b)) &&
-        (focusKey.strikes == 0 || f.confidence < focusKey.confidence || b == plan.focus);
+    const bool blamed = pairToBlame(f, figuresOf(b)) && weakerThanFocus(f, b);
     if (!blamed && !everyKeyLearned) continue;
-    const std::string candidate{a, b};
-    if (weakestPair == nullptr || f.confidence < weakestPair->confidence ||
-        (f.confidence == weakestPair->confidence && candidate < plan.focusPair)) {
-      weakestPair = &f;
-      plan.focusPair = candidate;
-    }
+    consider(std::string{a, b}, f);
   }
-  if (weakestPair != nullptr) plan.focus = plan.focusPair[0];
+  // A letter's start of a word, by its pair with a blank: known (struck
+  // often enough there) and below the target; or, once every letter is in,
+  // hardly struck there at all, as new as a start gets.
+  static const DrillKeyFigures kNeverTyped{};
+  for (char b : plan.included) {
+    if (wordStarts.find(b) == std::string_view::npos || figuresOf(b).confidence < 1.0) continue;
+    const auto at = pairs->find(static_cast<uint16_t>(
+        static_cast<uint8_t>(drill::kWordStart) * 256 + static_cast<uint8_t>(b)));
+    const DrillKeyFigures& f = at == pairs->end() ? kNeverTyped : at->second;
+    if (f.confidence >= 1.0 || (f.holding && !returning(f))) continue;
+    // A start hardly typed waits, as a key never typed does, while the
+    // focus key is struck, weak and not near the target.
+    const bool known = f.strikes >= drill::kLearnedStrikes;
+    if (!known && !(lettersAllIn && f.timed < drill::kPairStrikes && !weakNotNear(plan.focus)))
+      continue;
+    if (!weakerThanFocus(f, b) && !everyKeyLearned) continue;
+    consider(std::string{drill::kWordStart, b}, f);
+  }
+  if (weakestPair != nullptr)
+    plan.focus = plan.focusPair[0] == drill::kWordStart ? plan.focusPair[1] : plan.focusPair[0];
   plan.holding = plan.focusPair.empty() && figuresOf(plan.focus).holding;
   return plan;
 }
 
 DrillStep planNextLine(std::string_view order, const std::vector<stats::KeyStrike>& strikes,
-                       const DrillTarget& target, const DrillPlan& previous) {
+                       const DrillTarget& target, const DrillPlan& previous,
+                       std::string_view wordStarts) {
   DrillStep step;
   step.keys = keyFigures(strikes, target);
   step.pairs = pairFigures(strikes, target);
   const std::string_view keptIn = previous.included;
-  step.plan = planDrill(order, step.keys, keptIn, &step.pairs, previous.settled);
+  step.plan = planDrill(order, step.keys, keptIn, &step.pairs, previous.settled, wordStarts);
   // Before every key is in, a pair has every other line at most: the weak
   // key that pairs would crowd out keeps its lines, and the next key its
   // way in. Told by the previous line's plan, not by the lines among the
@@ -173,6 +217,19 @@ DrillStep planNextLine(std::string_view order, const std::vector<stats::KeyStrik
   if (!step.plan.focusPair.empty() && step.plan.included.size() < order.size() &&
       !previous.focusPair.empty())
     step.plan = planDrill(order, step.keys, keptIn, nullptr, previous.settled);
+  // A letter at word starts has one line in kStartSpacing at most: its
+  // words are ones the text seldom has, and spaced out they leave the
+  // lines between to read as the language does.
+  auto atWordStarts = [](const DrillPlan& p) {
+    return p.focusPair.size() == 2 && p.focusPair[0] == drill::kWordStart;
+  };
+  if (atWordStarts(step.plan) && previous.sinceWordStart + 1 < drill::kStartSpacing) {
+    step.plan = planDrill(order, step.keys, keptIn, &step.pairs, previous.settled);
+    if (!step.plan.focusPair.empty() && step.plan.included.size() < order.size() &&
+        !previous.focusPair.empty())
+      step.plan = planDrill(order, step.keys, keptIn, nullptr, previous.settled);
+  }
+  step.plan.sinceWordStart = atWordStarts(step.plan) ? 0 : previous.sinceWordStart + 1;
   step.plan.again = wordsToRepeat(strikes);
   return step;
 }
@@ -181,17 +238,27 @@ std::string focusText(const DrillPlan& plan, const KeyFigureTable& figures,
                       const DrillTarget& target, const PairFigureTable* pairs) {
   DrillKeyFigures key = figures[static_cast<uint8_t>(plan.focus)];
   std::string text = "Focus: ";
+  const bool wordStart =
+      pairs != nullptr && !plan.focusPair.empty() && plan.focusPair[0] == drill::kWordStart;
   if (!plan.focusPair.empty() && pairs != nullptr) {
     const auto at = pairs->find(static_cast<uint16_t>(
         static_cast<uint8_t>(plan.focusPair[0]) * 256 + static_cast<uint8_t>(plan.focusPair[1])));
     key = at == pairs->end() ? DrillKeyFigures{} : at->second;
-    text += plan.focusPair;
+    if (wordStart) {
+      text.push_back(plan.focusPair[1]);
+      text += drill::kWordStartHint;
+    } else {
+      text += plan.focusPair;
+    }
   } else {
     text.push_back(plan.focus);
   }
   text += "   ";
   // Until the key has a time there is nothing to measure it by.
-  if (key.timed == 0) return text + std::string(drill::kNewKeyHint);
+  if (key.timed == 0) {
+    text += wordStart ? drill::kNewWordStartHint : drill::kNewKeyHint;
+    return text;
+  }
   if (plan.holding)
     return text + "holding at " + std::to_string(static_cast<unsigned>(key.emaMs + 0.5)) +
            " ms: " + std::string(drill::kHoldingHint);

@@ -173,10 +173,11 @@ DrillWords::DrillWords(const std::vector<std::string>& sampleLines,
 }
 
 std::vector<FittingWord> DrillWords::wordsWithin(const KeySet& keys, uint8_t focus, size_t wanted,
-                                                 std::string_view holding) const {
+                                                 std::string_view holding, uint8_t first) const {
   std::vector<FittingWord> fitting;
-  const auto holds = [holding](const std::string& word) {
-    return holding.empty() || word.find(holding) != std::string::npos;
+  const auto holds = [holding, first](const std::string& word) {
+    return (holding.empty() || word.find(holding) != std::string::npos) &&
+           (first == 0 || (!word.empty() && static_cast<uint8_t>(word.front()) == first));
   };
   const auto& words = sample_.words();
   for (size_t i = 0; i < words.size(); ++i) {

@@ -52,14 +52,15 @@ class DrillWords {
   const std::vector<std::string>& listWords() const { return list_; }
 
   // The real words made only of the keys (and holding `focus` where it is
-  // not 0, and `holding` where it is not empty): the text's, drawn by how
-  // often they occur to kFrequencyPower; and, when fewer than `wanted` of
-  // those fit, up to kListWordsPerLine of the list's, the most likely under
-  // the letter model first, the n-th weighing 1/n: a word list has no
-  // frequencies, and its likeliest words stand in for them.
+  // not 0, `holding` where it is not empty, and beginning with `first`
+  // where it is not 0): the text's, drawn by how often they occur to
+  // kFrequencyPower; and, when fewer than `wanted` of those fit, up to
+  // kListWordsPerLine of the list's, the most likely under the letter model
+  // first, the n-th weighing 1/n: a word list has no frequencies, and its
+  // likeliest words stand in for them.
   std::vector<FittingWord> wordsWithin(const KeySet& keys, uint8_t focus = 0,
-                                       size_t wanted = kEnoughWords,
-                                       std::string_view holding = {}) const;
+                                       size_t wanted = kEnoughWords, std::string_view holding = {},
+                                       uint8_t first = 0) const;
 
   // Whether the word is in the text or the list.
   bool isReal(std::string_view word) const;

@@ -1,5 +1,6 @@
 #include "practice/lettermodel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "console/console.h"
@@ -30,6 +31,12 @@ uint32_t LetterModel::key(std::string_view history, size_t order) {
 const LetterModel::Next* LetterModel::find(std::string_view history, size_t order) const {
   const auto at = contexts_.find(key(history, order));
   return at == contexts_.end() ? nullptr : &at->second;
+}
+
+bool LetterModel::leadsOn(uint8_t c) const {
+  const Next* next = find(std::string(1, static_cast<char>(c)), 1);
+  return next != nullptr && std::any_of(next->counts.begin(), next->counts.end(),
+                                        [](const auto& n) { return n.first != kEnd; });
 }
 
 void LetterModel::add(std::string_view word, double weight) {

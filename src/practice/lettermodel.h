@@ -40,6 +40,10 @@ class LetterModel {
   // word. Draws on the console's random numbers.
   std::string makeWord(const KeySet& keys, uint8_t focus = 0, uint8_t first = 0) const;
 
+  // Whether some word added has a letter after c: a made-up word can then
+  // begin with it.
+  bool leadsOn(uint8_t c) const;
+
   // The mean bits per character of the words (each word's end counted as
   // a character) under the model, smoothed over the alphabet of `keys` and
   // the end: interpolated Witten-Bell down to a uniform choice.

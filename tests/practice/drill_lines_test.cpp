@@ -2,7 +2,8 @@
 // on every shipped layout with its language's sample: no word more than
 // twice, capitals only where text has them, hyphens and apostrophes only in
 // real words, punctuation after a few words of a line, never after most,
-// and a pair in focus inside words, never typed bare.
+// and a pair in focus inside words, never typed bare (a letter at the start
+// of words in words that begin with it).
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,10 @@ std::vector<std::string> problemsOf(const std::string& line, const DrillPlan& pl
     if (kClosing.find(t.back()) != std::string_view::npos) ++marked;
     if (!plan.focusPair.empty() && t == plan.focusPair && sample.occurrences(t) == 0)
       problems.push_back("the pair bare");
+    // A letter in focus at word starts: in words, never alone.
+    if (plan.focusPair.size() == 2 && plan.focusPair[0] == drill::kWordStart &&
+        t == plan.focusPair.substr(1) && sample.occurrences(t) == 0)
+      problems.push_back("the letter bare");
   }
   if (marked > 1 && marked * 2 > tokens.size()) problems.push_back("marks after most words");
   if (!plan.focusPair.empty() && line.find(plan.focusPair) == std::string::npos)
@@ -114,6 +119,7 @@ TEST_P(DrillLineRules, KeepTheRulesAtEveryStage) {
       linesOf(std::string(MORVANE_SOURCE_DIR "/data/") + GetParam().sample);
   const DrillWords words(lines, {});
   const std::string order = drillOrder(words);
+  const std::string starts = wordStartLetters(order, words);
   ASSERT_GE(order.size(), 30u);
   std::vector<std::string> problems;
   size_t made = 0;
@@ -124,11 +130,16 @@ TEST_P(DrillLineRules, KeepTheRulesAtEveryStage) {
     for (size_t f = 0; f < in; f += 3) {
       plan.focus = plan.included[f];
       plan.focusPair.clear();
-      // A key's lines, and a pair's: the focus with the key before it.
-      for (int pair = 0; pair < 2; ++pair) {
+      // A key's lines, and a pair's: the focus with the key before it, and
+      // a small letter at the start of words.
+      for (int pair = 0; pair < 3; ++pair) {
         if (pair == 1) {
           if (f == 0 || !isLetter(plan.included[f]) || !isLetter(plan.included[f - 1])) continue;
           plan.focusPair = {plan.included[f], plan.included[f - 1]};
+        }
+        if (pair == 2) {
+          if (starts.find(plan.included[f]) == std::string::npos) continue;
+          plan.focusPair = {drill::kWordStart, plan.included[f]};
         }
         for (int n = 0; n < 3; ++n) {
           const std::string line = makeDrillLine(plan, words);

@@ -49,7 +49,10 @@ TEST(DrillPairs, APairIsTimedFromItsFirstKeyToItsSecondWithinALine) {
   EXPECT_EQ(th.timed, 2u);
   EXPECT_DOUBLE_EQ(th.emaMs, 400 + 0.1 * (200 - 400));
   EXPECT_EQ(th.recentWrong, 1u);
-  EXPECT_EQ(pairs.count(pair('t', ' ')), 0u) << "a blank is no part of a pair";
+  EXPECT_EQ(pairs.count(pair('t', ' ')), 0u) << "a key and the blank after it are no pair";
+  const DrillKeyFigures& start = pairs.at(pair(' ', 't'));  // t at the start of "the"
+  EXPECT_EQ(start.timed, 1u);
+  EXPECT_DOUBLE_EQ(start.emaMs, 200);
   EXPECT_EQ(pairs.at(pair('h', 'a')).strikes, 2u);
   EXPECT_EQ(pairs.at(pair('a', 't')).strikes, 2u);
 }
@@ -253,6 +256,164 @@ TEST(DrillPlateau, APairSlowForGoodComesBackAtIntervalsOnly) {
     EXPECT_EQ(pairs.at(pair('e', 'd')).holding, c.lines > 100);
     const DrillPlan plan = planDrill(order, keys, "", &pairs);
     EXPECT_EQ(plan.focusPair == "ed", c.focus) << plan.focusPair;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// German in the character set's codes: \x81 is ü.
+const std::string kGerman =
+    "\x81"
+    "ber \x81"
+    "ben \x81"
+    "brig \x81"
+    "bel gr\x81n t\x81r r\x81"
+    "be b\x81gel tiger bergen "
+    "regen riegel gibt bitte ein neun ring brennen leiter";
+
+std::vector<std::string> tokensOf(const std::string& line) {
+  std::vector<std::string> words;
+  std::string w;
+  for (const char c : line + " ") {
+    if (c != ' ') {
+      w.push_back(c);
+    } else if (!w.empty()) {
+      words.push_back(w);
+      w.clear();
+    }
+  }
+  return words;
+}
+
+// A letter slow at the start of words while its key is fast everywhere else
+// ("über" 600 ms from the blank to ü, ü inside "grün" and "tür" 200 ms):
+// the start is drilled as the pair of a blank and the letter, at any stage,
+// in real words that begin with it; not when the key itself is slow, nor
+// when the start is fast, nor for a letter the words cannot begin with.
+TEST(DrillWordStarts, ALetterSlowAtWordStartsIsDrilledInWordsThatBeginWithIt) {
+  // q and z, never typed, keep the course from being all in.
+  const std::string order = "enritgb\x81lqz";
+  const std::string line =
+      "bitte t\x81r \x81"
+      "ber gr\x81n r\x81"
+      "be b\x81gel";
+  struct Case {
+    const char* what;
+    uint32_t startMs, insideMs;
+    std::string_view starts;
+    std::string pair;
+    char focus;
+  };
+  const Case cases[] = {
+      {"slow at word starts alone", 600, 200, order, " \x81", '\x81'},
+      {"slow everywhere: the key's own trouble", 600, 600, order, "", '\x81'},
+      {"fast at word starts too", 200, 200, order, "", 'q'},
+      {"a letter no word begins with", 600, 200, "enritgblqz", "", 'q'},
+  };
+  const DrillTarget target;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Twenty lines: ü slow everywhere is not yet holding on a plateau.
+    std::vector<stats::KeyStrike> strikes;
+    for (int n = 0; n < 20; ++n) {
+      std::vector<stats::KeyStrike> typed = typedLine(line, 200);
+      for (size_t i = 1; i < line.size(); ++i)
+        if (line[i] == '\x81') typed[i].ms = line[i - 1] == ' ' ? c.startMs : c.insideMs;
+      append(strikes, typed);
+    }
+    const KeyFigureTable keys = keyFigures(strikes, target);
+    const PairFigureTable pairs = pairFigures(strikes, target);
+    const DrillPlan plan = planDrill(order, keys, "", &pairs, {}, c.starts);
+    EXPECT_EQ(plan.focusPair, c.pair);
+    EXPECT_EQ(plan.focus, c.focus);
+    if (c.pair.empty()) continue;
+    EXPECT_EQ(focusText(plan, keys, target, &pairs),
+              "Focus: \x81 at word starts   600 ms  100 %   target 343 ms  95 %");
+    // Line by line, one in kStartSpacing; the others go to q.
+    DrillPlan previous;
+    std::string foci;
+    for (size_t n = 0; n < 2 * drill::kStartSpacing; ++n) {
+      previous = planNextLine(order, strikes, target, previous, c.starts).plan;
+      foci += previous.focusPair.empty() ? std::string(1, previous.focus) : "S";
+    }
+    EXPECT_EQ(foci,
+              "Sqqq"
+              "Sqqq");
+
+    ScriptedConsole console;
+    const DrillWords words({kGerman}, {});
+    size_t strokes = 0, starting = 0;
+    for (int n = 0; n < 20; ++n) {
+      const std::string made = makeDrillLine(plan, words);
+      SCOPED_TRACE(made);
+      const std::vector<std::string> tokens = tokensOf(made);
+      ASSERT_GE(tokens.size(), 2u);
+      EXPECT_NE(made.find(" \x81"), std::string::npos);
+      strokes += made.size();
+      for (size_t i = 1; i < tokens.size(); ++i) {
+        if (tokens[i][0] != '\x81') continue;
+        starting += tokens[i].size() + 1;
+        EXPECT_TRUE(words.isReal(tokens[i])) << tokens[i];
+      }
+    }
+    EXPECT_GE(starting * 100 / strokes, 15u)
+        << "words that begin with it, and their blanks, are a fair share of the strokes";
+  }
+}
+
+// A letter that no real word begins with, never typed at the start of a
+// word: once every letter is in, its start is the focus, and a line holds
+// one made-up word that begins with it (never the letter alone) among real
+// ones. A letter that only ends words ("tau") begins none, made up or not.
+TEST(DrillWordStarts, ALetterNoWordBeginsWithGetsOneMadeUpWordALine) {
+  ScriptedConsole console;
+  const std::string text =
+      "taxe axt text nett tante ente tau anna tat tee tanne etat taten tenne nette anne neat tent "
+      "ten net tan ant";
+  const DrillWords words({text}, {});
+  const std::string order = "taenxu";
+  const std::string starts = wordStartLetters(order, words);
+  EXPECT_NE(starts.find('x'), std::string::npos) << starts;
+  EXPECT_EQ(starts.find('u'), std::string::npos) << starts;
+
+  std::vector<stats::KeyStrike> strikes;
+  for (int n = 0; n < 15; ++n) append(strikes, typedLine(text, 150));
+  const DrillTarget target;
+  const KeyFigureTable keys = keyFigures(strikes, target);
+  const PairFigureTable pairs = pairFigures(strikes, target);
+  const DrillPlan plan = planDrill(order, keys, "", &pairs, {}, starts);
+  EXPECT_EQ(plan.focusPair, " x");
+  EXPECT_EQ(plan.focus, 'x');
+  EXPECT_EQ(focusText(plan, keys, target, &pairs),
+            "Focus: x at word starts   new: words that begin with it");
+  EXPECT_NE(planDrill(order, keys, "", &pairs).focusPair, " x") << "with no letters' starts given";
+  // A key struck and far from the target (n slowed to 600 ms in the
+  // latest lines) comes first, as before a key never typed.
+  std::vector<stats::KeyStrike> slowN = strikes;
+  for (size_t i = slowN.size() * 3 / 4; i < slowN.size(); ++i)
+    if (slowN[i].expected == 'n' && slowN[i].ms > 0) slowN[i].ms = 600;
+  const KeyFigureTable slowKeys = keyFigures(slowN, target);
+  const PairFigureTable slowPairs = pairFigures(slowN, target);
+  const DrillPlan weakFirst = planDrill(order, slowKeys, "", &slowPairs, {}, starts);
+  EXPECT_EQ(weakFirst.weakest.front(), 'n');
+  EXPECT_NE(weakFirst.focusPair, " x");
+
+  for (int n = 0; n < 20; ++n) {
+    const std::string made = makeDrillLine(plan, words);
+    SCOPED_TRACE(made);
+    const std::vector<std::string> tokens = tokensOf(made);
+    ASSERT_GE(tokens.size(), 2u);
+    size_t madeUp = 0;
+    for (const std::string& t : tokens) {
+      if (words.isReal(t)) continue;
+      ++madeUp;
+      EXPECT_EQ(t, tokens.back()) << "the made-up word ends the line";
+      EXPECT_EQ(t[0], 'x');
+      EXPECT_GE(t.size(), 3u) << "never the letter alone";
+    }
+    EXPECT_EQ(madeUp, 1u);
   }
 }
 
