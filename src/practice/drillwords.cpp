@@ -46,6 +46,27 @@ std::optional<std::string> fromLatin1(std::string_view line) {
 
 bool allIn(const KeySet& word, const KeySet& keys) { return (word & ~keys).none(); }
 
+// A number as it is written in Roman numerals, small ("xxiv", "xvi"): each
+// decimal place in its one written form, so that "mix" is one too, while
+// "mild" and "dim" are not. A list of English words holds dozens of them.
+bool isRomanNumeral(std::string_view word) {
+  static constexpr std::array<std::array<std::string_view, 10>, 4> kPlaces = {{
+      {"", "m", "mm", "mmm"},
+      {"", "c", "cc", "ccc", "cd", "d", "dc", "dcc", "dccc", "cm"},
+      {"", "x", "xx", "xxx", "xl", "l", "lx", "lxx", "lxxx", "xc"},
+      {"", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix"},
+  }};
+  std::string_view rest = word;
+  for (const auto& place : kPlaces) {
+    // The longest form that begins the rest: "ix" before "i".
+    size_t best = 0;
+    for (std::string_view form : place)
+      if (form.size() > best && rest.substr(0, form.size()) == form) best = form.size();
+    rest.remove_prefix(best);
+  }
+  return rest.empty() && !word.empty();
+}
+
 }  // namespace
 
 std::vector<std::string> readWordList(std::istream& in, size_t limit) {
@@ -64,7 +85,7 @@ std::vector<std::string> readWordList(std::istream& in, size_t limit) {
     bool thrice = false;
     for (size_t i = 2; i < word->size(); ++i)
       thrice = thrice || ((*word)[i] == (*word)[i - 1] && (*word)[i] == (*word)[i - 2]);
-    if (thrice) continue;
+    if (thrice || isRomanNumeral(*word)) continue;
     words.push_back(std::move(*word));
   }
   return spreadEvenly(std::move(words), limit);

@@ -120,9 +120,12 @@ TEST(WordList, ReadsWordsOfThreeToTenLettersInTheConsolesCharacterSet) {
       "extraordinary\n"   // too long
       "cat's\n"           // not letters alone
       "xxiii\n"           // a Roman numeral
+      "xxiv\n"            // another
+      "mild\n"            // of the same letters, no numeral
       "\xe0\x81\xa1pe\n"  // an overlong "a" is no UTF-8, nor a Latin-1 word (U+0081)
       "dog\r\n");         // a DOS line end
-  EXPECT_EQ(readWordList(list), (std::vector<std::string>{"Haus", "caf\x82", "na\x8bve", "dog"}));
+  EXPECT_EQ(readWordList(list),
+            (std::vector<std::string>{"Haus", "caf\x82", "na\x8bve", "mild", "dog"}));
   std::istringstream many("one\ntwo\nsix\nten\nfig\nyew\n");
   EXPECT_EQ(readWordList(many, 3), (std::vector<std::string>{"one", "six", "fig"}));
 }
