@@ -1,6 +1,5 @@
 #include "pace_run.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,59 +69,11 @@ void medians(std::vector<double>& echoes, PaceSide& side) {
   }
 }
 
-// The CPUs this process may use: the first for itself, the second for the
-// two programs typed at (the same one when there is only one).
-struct Cpus {
-  int bench = -1, programs = -1;
-};
-
-Cpus pickCpus() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  Cpus c;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return c;
-  for (int i = 0; i < CPU_SETSIZE && c.programs < 0; ++i) {
-    if (!CPU_ISSET(static_cast<size_t>(i), &allowed)) continue;
-    if (c.bench < 0) {
-      c.bench = i;
-    } else {
-      c.programs = i;
-    }
-  }
-  if (c.programs < 0) c.programs = c.bench;
-  return c;
-}
-
-// Holds this process on one CPU for its lifetime; the old set after.
-class PinnedHere {
- public:
-  explicit PinnedHere(int cpu) {
-    CPU_ZERO(&old_);
-    if (cpu < 0 || sched_getaffinity(0, sizeof old_, &old_) != 0) return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(static_cast<size_t>(cpu), &one);
-    pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
-  }
-  ~PinnedHere() {
-    if (pinned_) sched_setaffinity(0, sizeof old_, &old_);
-  }
-  PinnedHere(const PinnedHere&) = delete;
-  PinnedHere& operator=(const PinnedHere&) = delete;
-
- private:
-  cpu_set_t old_;
-  bool pinned_ = false;
-};
-
 }  // namespace
 
 PaceFigures runPace(const std::string& program, const Fixture& fixture, int idleSeconds) {
   PaceFigures f;
-  // The two programs run on one CPU and this one on another: which core a
-  // process lands on moves its echo by a tenth or more, and would otherwise
-  // be read as the marker's cost. They never run at once, as the keys go to
-  // one at a time.
+  // Unpinned, the core each test landed on, not the marker, set the ratio.
   const Cpus cpus = pickCpus();
   const PinnedHere pinned(cpus.bench);
   const auto off = startAndIdle(program, fixture, false, idleSeconds, cpus.programs, f.off);

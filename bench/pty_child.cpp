@@ -52,6 +52,36 @@ std::vector<std::string> childEnvironment() {
 
 }  // namespace
 
+Cpus pickCpus() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  Cpus c;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return c;
+  for (int i = 0; i < CPU_SETSIZE && c.programs < 0; ++i) {
+    if (!CPU_ISSET(static_cast<size_t>(i), &allowed)) continue;
+    if (c.bench < 0) {
+      c.bench = i;
+    } else {
+      c.programs = i;
+    }
+  }
+  if (c.programs < 0) c.programs = c.bench;
+  return c;
+}
+
+PinnedHere::PinnedHere(int cpu) {
+  CPU_ZERO(&old_);
+  if (cpu < 0 || sched_getaffinity(0, sizeof old_, &old_) != 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(static_cast<size_t>(cpu), &one);
+  pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
+PinnedHere::~PinnedHere() {
+  if (pinned_) sched_setaffinity(0, sizeof old_, &old_);
+}
+
 PtyChild::PtyChild(const Options& options) {
   std::vector<std::string> argvText;
   argvText.push_back(options.program);

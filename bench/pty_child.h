@@ -3,6 +3,7 @@
 // writes kept together with the moment it arrived, so that the time from a
 // key to the program's answer can be measured from the outside.
 
+#include <sched.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -23,6 +24,32 @@ struct Chunk {
 struct ChildCpu {
   int64_t ticks = -1;  // utime + stime from /proc/<pid>/stat, in clock ticks
   int64_t runNs = -1;  // time on a CPU from /proc/<pid>/schedstat (-1 if absent)
+};
+
+// Programs typed at in turn run on one CPU and the bench on another: which
+// core a process lands on moves its echo by a tenth or more, which would
+// otherwise be read as a difference between the programs. They never run at
+// once, as the keys go to one at a time; a thread of a program that did run
+// meanwhile would delay its echo, as on a machine with one free core.
+struct Cpus {
+  int bench = -1, programs = -1;  // -1: none to choose from
+};
+
+// The first CPU this process may use for itself, the second for the
+// programs (the same one when there is only one).
+Cpus pickCpus();
+
+// Holds this process on one CPU while it lives; the old set after.
+class PinnedHere {
+ public:
+  explicit PinnedHere(int cpu);
+  ~PinnedHere();
+  PinnedHere(const PinnedHere&) = delete;
+  PinnedHere& operator=(const PinnedHere&) = delete;
+
+ private:
+  cpu_set_t old_;
+  bool pinned_ = false;
 };
 
 class PtyChild {

@@ -170,11 +170,12 @@ struct PeerRun {
 
 // Starts a peer and waits until it takes keys; its start-up figures are
 // timed as the tutor's are.
-void startPeer(PeerRun& p, const Fixture& fixture) {
+void startPeer(PeerRun& p, const Fixture& fixture, int cpu) {
   p.run.program = p.peer->program;
   try {
-    p.child =
-        std::make_unique<PtyChild>(PtyChild::Options{p.peer->program, p.peer->args, fixture.dir});
+    PtyChild::Options options{p.peer->program, p.peer->args, fixture.dir};
+    options.cpu = cpu;
+    p.child = std::make_unique<PtyChild>(options);
   } catch (const std::exception& e) {
     p.run.problems.push_back(e.what());
     return;
@@ -218,10 +219,14 @@ InterleavedFigures runInterleaved(const std::string& program, const Fixture& fix
                                   const std::vector<Step>& plan,
                                   const std::vector<PeerProgram>& peers) {
   InterleavedFigures figures;
+  // The tutor and its peers on one CPU, so that a ratio between them is
+  // theirs and not that of the cores they landed on.
+  const Cpus cpus = pickCpus();
+  const PinnedHere pinned(cpus.bench);
   std::vector<PeerRun> peerRuns(peers.size());
   for (size_t i = 0; i < peers.size(); ++i) {
     peerRuns[i].peer = &peers[i];
-    startPeer(peerRuns[i], fixture);
+    startPeer(peerRuns[i], fixture, cpus.programs);
   }
   auto finish = [&]() {
     for (PeerRun& p : peerRuns) {
@@ -233,7 +238,9 @@ InterleavedFigures runInterleaved(const std::string& program, const Fixture& fix
 
   RunFigures& run = figures.tutor;
   run.program = program;
-  PtyChild child({program, fixture.arguments(), fixture.dir});
+  PtyChild::Options options{program, fixture.arguments(), fixture.dir};
+  options.cpu = cpus.programs;
+  PtyChild child(options);
   const int64_t start = child.startedNs();
 
   // Start-up: the first frame is there once the prompt has arrived and the

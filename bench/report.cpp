@@ -172,6 +172,13 @@ void judge(Report& r) {
   for (const auto& p : r.tutor.problems) r.problems.push_back("tutor in the terminal: " + p);
   for (const auto& p : r.floor.problems) r.problems.push_back("echo floor: " + p);
   for (const auto& p : r.peer.problems) r.problems.push_back("gtypist: " + p);
+  // The programs share one CPU: what else runs there shows in the floor's
+  // tail first, and then the tutor's tail tells nothing of the tutor.
+  if (floor.firstUs.p99 >= kFirstByteP99Us) {
+    r.problems.push_back("echo floor: its own 99th percentile is " +
+                         std::to_string(std::lround(floor.firstUs.p99)) +
+                         " us, so the CPU the programs ran on was too busy for the tail to tell");
+  }
   if (!r.changes.finished) r.problems.push_back("scripted tutor: " + r.changes.problem);
   for (size_t i = 0; i < r.changes.expectMet.size(); ++i) {
     if (!r.changes.expectMet[i]) {
