@@ -106,9 +106,10 @@ std::vector<std::string> spreadEvenly(std::vector<std::string> words, size_t lim
       if (kept[i]) ++inSpread[c];
     }
   }
-  // One word in nine of a long list leaves a letter that few words hold a
-  // handful of them, and mostly long ones ("revoilà", not "déjà"): such a
-  // letter keeps its shortest words too, where a line drills it densest.
+  // A list spread to a fifth of itself leaves a letter that few words hold
+  // a handful of them, mostly long ones (French "à" two of eight, without
+  // "déjà"): such a letter keeps its shortest words too, where a line
+  // drills it densest.
   const size_t least = limit / DrillWords::kRareShare;
   for (size_t c = 0; c < inAll.size(); ++c) {
     if (inSpread[c] >= least || inSpread[c] == inAll[c]) continue;
