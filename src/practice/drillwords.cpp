@@ -1,7 +1,9 @@
 #include "practice/drillwords.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -44,6 +46,27 @@ std::optional<std::string> fromLatin1(std::string_view line) {
 
 bool allIn(const KeySet& word, const KeySet& keys) { return (word & ~keys).none(); }
 
+// A number as it is written in Roman numerals, small ("xxiv", "xvi"): each
+// decimal place in its one written form, so that "mix" is one too, while
+// "mild" and "dim" are not. A list of English words holds dozens of them.
+bool isRomanNumeral(std::string_view word) {
+  static constexpr std::array<std::array<std::string_view, 10>, 4> kPlaces = {{
+      {"", "m", "mm", "mmm"},
+      {"", "c", "cc", "ccc", "cd", "d", "dc", "dcc", "dccc", "cm"},
+      {"", "x", "xx", "xxx", "xl", "l", "lx", "lxx", "lxxx", "xc"},
+      {"", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix"},
+  }};
+  std::string_view rest = word;
+  for (const auto& place : kPlaces) {
+    // The longest form that begins the rest: "ix" before "i".
+    size_t best = 0;
+    for (std::string_view form : place)
+      if (form.size() > best && rest.substr(0, form.size()) == form) best = form.size();
+    rest.remove_prefix(best);
+  }
+  return rest.empty() && !word.empty();
+}
+
 }  // namespace
 
 std::vector<std::string> readWordList(std::istream& in, size_t limit) {
@@ -62,7 +85,7 @@ std::vector<std::string> readWordList(std::istream& in, size_t limit) {
     bool thrice = false;
     for (size_t i = 2; i < word->size(); ++i)
       thrice = thrice || ((*word)[i] == (*word)[i - 1] && (*word)[i] == (*word)[i - 2]);
-    if (thrice) continue;
+    if (thrice || isRomanNumeral(*word)) continue;
     words.push_back(std::move(*word));
   }
   return spreadEvenly(std::move(words), limit);
@@ -70,9 +93,37 @@ std::vector<std::string> readWordList(std::istream& in, size_t limit) {
 
 std::vector<std::string> spreadEvenly(std::vector<std::string> words, size_t limit) {
   if (words.size() <= limit) return words;
+  std::vector<bool> kept(words.size(), false);
+  for (size_t i = 0; i < limit; ++i) kept[i * words.size() / limit] = true;
+  std::array<size_t, 256> inSpread{}, inAll{};
+  for (size_t i = 0; i < words.size(); ++i) {
+    KeySet counted;
+    for (char ch : words[i]) {
+      const auto c = static_cast<uint8_t>(ch);
+      if (counted.test(c)) continue;
+      counted.set(c);
+      ++inAll[c];
+      if (kept[i]) ++inSpread[c];
+    }
+  }
+  // A list spread to a fifth of itself leaves a letter that few words hold
+  // a handful of them, mostly long ones (French "à" two of eight, without
+  // "déjà"): such a letter keeps its shortest words too, where a line
+  // drills it densest.
+  const size_t least = limit / DrillWords::kRareShare;
+  for (size_t c = 0; c < inAll.size(); ++c) {
+    if (inSpread[c] >= least || inSpread[c] == inAll[c]) continue;
+    std::vector<size_t> holding;
+    for (size_t i = 0; i < words.size(); ++i)
+      if (words[i].find(static_cast<char>(c)) != std::string::npos) holding.push_back(i);
+    std::stable_sort(holding.begin(), holding.end(),
+                     [&words](size_t a, size_t b) { return words[a].size() < words[b].size(); });
+    holding.resize(std::min(holding.size(), least));
+    for (size_t i : holding) kept[i] = true;
+  }
   std::vector<std::string> spread;
-  spread.reserve(limit);
-  for (size_t i = 0; i < limit; ++i) spread.push_back(std::move(words[i * words.size() / limit]));
+  for (size_t i = 0; i < words.size(); ++i)
+    if (kept[i]) spread.push_back(std::move(words[i]));
   return spread;
 }
 

@@ -30,6 +30,9 @@ class DrillWords {
   // hold a third of a million): enough for every letter's patterns and for
   // real words at every stage, few enough to scan for each line.
   static constexpr size_t kListLimit = 40000;
+  // A character that fewer than this share of the words kept hold (400 of
+  // 40,000) keeps as many of its shortest words (spreadEvenly).
+  static constexpr size_t kRareShare = 100;
   // Fewer fitting words than this, and words of the list join the text's.
   static constexpr size_t kEnoughWords = 15;
   // A word of the text is drawn by its count to this power: at 1 the
@@ -90,7 +93,10 @@ class DrillWords {
 // when the list holds more.
 std::vector<std::string> readWordList(std::istream& in, size_t limit = DrillWords::kListLimit);
 
-// The words, or `limit` of them taken at even steps through the list.
+// The words, or `limit` of them taken at even steps through the list and,
+// for each character that fewer than limit / DrillWords::kRareShare of
+// those hold, that many of its shortest words (all it has, where fewer),
+// in the list's order.
 std::vector<std::string> spreadEvenly(std::vector<std::string> words, size_t limit);
 
 // A sample counts as in a language at this share of its words in the

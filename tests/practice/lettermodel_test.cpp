@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/scripted.h"
@@ -119,11 +120,54 @@ TEST(WordList, ReadsWordsOfThreeToTenLettersInTheConsolesCharacterSet) {
       "extraordinary\n"   // too long
       "cat's\n"           // not letters alone
       "xxiii\n"           // a Roman numeral
+      "xxiv\n"            // another
+      "mild\n"            // of the same letters, no numeral
       "\xe0\x81\xa1pe\n"  // an overlong "a" is no UTF-8, nor a Latin-1 word (U+0081)
       "dog\r\n");         // a DOS line end
-  EXPECT_EQ(readWordList(list), (std::vector<std::string>{"Haus", "caf\x82", "na\x8bve", "dog"}));
+  EXPECT_EQ(readWordList(list),
+            (std::vector<std::string>{"Haus", "caf\x82", "na\x8bve", "mild", "dog"}));
   std::istringstream many("one\ntwo\nsix\nten\nfig\nyew\n");
   EXPECT_EQ(readWordList(many, 3), (std::vector<std::string>{"one", "six", "fig"}));
+}
+
+// A long list spread evenly keeps one word in two here; a letter that few
+// of the kept words hold keeps its shortest words too, in the list's order,
+// and a letter the spread holds often enough gets nothing more.
+TEST(WordList, ALetterFewWordsHoldKeepsItsShortestWordsWhenTheListIsSpread) {
+  constexpr size_t kLeast = 2;
+  constexpr size_t kLimit = kLeast * DrillWords::kRareShare;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<size_t, std::string>> placed;  // at these places of the list
+    std::vector<std::string> added;                      // kept beyond the even spread
+  };
+  const std::vector<Case> cases = {
+      {"none in the spread", {{1, "xenophobes"}, {3, "fox"}, {5, "axe"}}, {"fox", "axe"}},
+      {"one in the spread, a long one",
+       {{0, "xenophobes"}, {3, "fox"}, {5, "axe"}},
+       {"fox", "axe"}},
+      {"enough in the spread", {{0, "xenophobes"}, {2, "fox"}, {5, "axe"}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Every word but the placed ones holds the same letters, none an x.
+    std::vector<std::string> list(2 * kLimit, "abefhnops");
+    for (const auto& [at, word] : c.placed) list[at] = word;
+    std::vector<std::string> even;
+    for (size_t i = 0; i < list.size(); i += 2) even.push_back(list[i]);
+    const std::vector<std::string> spread = spreadEvenly(list, kLimit);
+    std::vector<std::string> beyond;
+    size_t next = 0;
+    for (const std::string& w : spread) {
+      if (next < even.size() && w == even[next]) {
+        ++next;
+        continue;
+      }
+      beyond.push_back(w);
+    }
+    EXPECT_EQ(next, even.size());
+    EXPECT_EQ(beyond, c.added);
+  }
 }
 
 TEST(DrillWords, TheTextsWordsComeFirstAndTheListFillsInWhenTooFewFit) {
