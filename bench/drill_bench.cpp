@@ -1570,6 +1570,9 @@ int main(int argc, char** argv) {
         "within 120k keystrokes\n",
         seeds);
     for (const TargetRace& tr : targetRaces) {
+      // The layout's own character set, so that its letters below are
+      // printed as its letters and not as those of the last layout loaded.
+      loadLayout(tr.layout);
       std::printf("%s\n", tr.layout.c_str());
       for (size_t c = 0; c < kCheckpoints.size(); ++c) {
         std::vector<double> ol, tl, op, tp, os, ts;
