@@ -6,23 +6,9 @@
 # the next, and the teacher reads the result.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$@"
 
-# --- the private cluster: its socket in its own folder, no TCP --------------
-pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2> /dev/null | sort -V | tail -1)
-[[ -x $pg_bin/initdb ]] || fail "the PostgreSQL server is not installed (scripts/setup.sh installs it)"
-pg=$(mktemp -d "${TMPDIR:-/tmp}/morvane-pg.XXXXXX")
-as_owner() {
-  # The server refuses to run as root.
-  if [[ $(id -u) == 0 ]]; then setpriv --reuid postgres --regid postgres --init-groups "$@"; else "$@"; fi
-}
-[[ $(id -u) == 0 ]] && chown postgres: "$pg"
-pg_stop() { as_owner "$pg_bin/pg_ctl" -D "$pg/data" -m fast -w stop > /dev/null; }
-trap 'pg_stop 2> /dev/null; rm -rf "$pg"; cleanup' EXIT
-as_owner "$pg_bin/initdb" -D "$pg/data" --auth=trust -U admin --no-sync -E UTF8 --locale=C > "$pg/initdb.log" 2>&1 ||
-  fail "initdb failed: $(cat "$pg/initdb.log")"
-as_owner "$pg_bin/pg_ctl" -D "$pg/data" -o "-k $pg -c listen_addresses='' -c fsync=off" -l "$pg/log" -w start \
-  > /dev/null || fail "the server did not start: $(cat "$pg/log")"
+# --- the private cluster ---------------------------------------------------
+source "$(dirname "${BASH_SOURCE[0]}")/pgcluster.sh"
 sql() { "$pg_bin/psql" -X -q -t -A -v ON_ERROR_STOP=1 "host=$pg dbname=$1 user=admin" -c "$2"; }
-server() { printf 'host=%s dbname=class user=%s' "$pg" "$1"; }
 
 sql postgres "CREATE DATABASE class" || fail "no database"
 out=$("$exe" --server-setup --server "$(server admin)") || fail "--server-setup failed: $out"
