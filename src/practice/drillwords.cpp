@@ -111,15 +111,27 @@ std::vector<std::string> spreadEvenly(std::vector<std::string> words, size_t lim
   // "déjà"): such a letter keeps its shortest words too, where a line
   // drills it densest.
   const size_t least = limit / DrillWords::kRareShare;
-  for (size_t c = 0; c < inAll.size(); ++c) {
-    if (inSpread[c] >= least || inSpread[c] == inAll[c]) continue;
-    std::vector<size_t> holding;
-    for (size_t i = 0; i < words.size(); ++i)
-      if (words[i].find(static_cast<char>(c)) != std::string::npos) holding.push_back(i);
-    std::stable_sort(holding.begin(), holding.end(),
-                     [&words](size_t a, size_t b) { return words[a].size() < words[b].size(); });
-    holding.resize(std::min(holding.size(), least));
-    for (size_t i : holding) kept[i] = true;
+  KeySet rare;
+  for (size_t c = 0; c < inAll.size(); ++c)
+    if (inSpread[c] < least && inSpread[c] != inAll[c]) rare.set(c);
+  if (rare.any()) {
+    // One more pass over the list, however many letters are rare.
+    std::array<std::vector<size_t>, 256> holding;
+    for (size_t i = 0; i < words.size(); ++i) {
+      KeySet counted;
+      for (char ch : words[i]) {
+        const auto c = static_cast<uint8_t>(ch);
+        if (!rare.test(c) || counted.test(c)) continue;
+        counted.set(c);
+        holding[c].push_back(i);
+      }
+    }
+    for (std::vector<size_t>& h : holding) {
+      std::stable_sort(h.begin(), h.end(),
+                       [&words](size_t a, size_t b) { return words[a].size() < words[b].size(); });
+      h.resize(std::min(h.size(), least));
+      for (size_t i : h) kept[i] = true;
+    }
   }
   std::vector<std::string> spread;
   for (size_t i = 0; i < words.size(); ++i)
